@@ -1,0 +1,58 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zorlan {
+
+// A failed file operation, with the path and the system's reason in readable form.
+struct FileError {
+    enum class Kind { notFound, accessDenied, io };
+    Kind kind = Kind::io;
+    std::string message;
+    friend bool operator==(const FileError&, const FileError&) = default;
+};
+
+// Reads a whole file; `maxBytes` guards against files far larger than any the system writes.
+std::expected<std::string, FileError> readFile(const std::filesystem::path& path,
+                                               std::size_t maxBytes = 64 * 1024 * 1024);
+
+// Writes `contents` so that a reader sees either the old file or the new one, never a mixture: a temporary file in
+// the same folder is written, flushed and synced, renamed over `path`, and the folder is synced. Creates missing
+// parent folders. On failure the previous file is untouched and the temporary file removed.
+std::expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
+
+// The stored-file rule: when `path` exists its current contents are first copied to `path` + ".backup" (itself
+// written atomically), then the new contents are written atomically. A failed backup stops the write.
+std::expected<void, FileError> writeFileWithBackup(const std::filesystem::path& path, std::string_view contents);
+
+// `path` + ".backup".
+std::filesystem::path backupPath(const std::filesystem::path& path);
+
+// Tests only: while alive, the `nthWrite`-th call of writeFileAtomically from now on (1 = the next one, backups
+// included) fails at `step` with an io error, as a full disk or a crash mid-write would. `write` leaves half the
+// contents in the temporary file before failing; `rename` fails after the temporary file is complete and synced.
+class ScopedFileFaultInjection {
+public:
+    enum class Step { write, rename };
+    explicit ScopedFileFaultInjection(int nthWrite, Step step = Step::write);
+    ~ScopedFileFaultInjection();
+    ScopedFileFaultInjection(const ScopedFileFaultInjection&) = delete;
+    ScopedFileFaultInjection& operator=(const ScopedFileFaultInjection&) = delete;
+
+private:
+    int previousCountdown_;
+    Step previousStep_;
+};
+
+// The program's Application Support folder: $ZORLAN_HOME when set and not empty, else $XDG_DATA_HOME/Zorlan, else
+// ~/.local/share/Zorlan. Not created here.
+std::filesystem::path applicationSupportDirectory();
+
+// Where user defaults live: $ZORLAN_HOME/Preferences when ZORLAN_HOME is set, else $XDG_CONFIG_HOME/Zorlan, else
+// ~/.config/Zorlan.
+std::filesystem::path preferencesDirectory();
+
+}  // namespace zorlan

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ZorlanFoundation/Uuid.hpp"
+
+namespace zorlan {
+
+// Keys keep the order they were written in, so encoded files list fields in their declared order.
+using Json = nlohmann::ordered_json;
+
+// Why a value could not be decoded; `message` is readable by a person and names the offending key where known.
+struct DecodeError {
+    std::string message;
+    friend bool operator==(const DecodeError&, const DecodeError&) = default;
+};
+
+template <typename T>
+using Decoded = std::expected<T, DecodeError>;
+
+inline std::unexpected<DecodeError> decodeFailure(std::string message) {
+    return std::unexpected(DecodeError{std::move(message)});
+}
+
+// Limits for text that comes from outside the process (files, peers, URLs).
+struct JsonLimits {
+    std::size_t maxBytes = 16 * 1024 * 1024;  // checked before parsing starts
+    std::size_t maxDepth = 64;                // nesting of arrays and objects, checked while parsing
+};
+
+// Parses outside input: the size is checked first, then the nesting depth while parsing; malformed text, text over
+// the limits and trailing garbage are errors, never exceptions.
+Decoded<Json> parseJson(std::string_view text, const JsonLimits& limits = {});
+
+// Compact (indent < 0) or indented text; invalid UTF-8 in strings is replaced rather than thrown on.
+std::string encodeJson(const Json& value, int indent = -1);
+
+// ---- Typed member access for decoders. Each names the key in its error. ----
+
+// The member `key` of `object` (which must be an object); error if missing.
+Decoded<const Json*> requireMember(const Json& object, std::string_view key);
+Decoded<std::string> requireString(const Json& object, std::string_view key);
+Decoded<bool> requireBool(const Json& object, std::string_view key);
+// Any JSON number; integers are converted.
+Decoded<double> requireDouble(const Json& object, std::string_view key);
+// A JSON integer (or a float with an integral value) that fits in int64.
+Decoded<std::int64_t> requireInt(const Json& object, std::string_view key);
+Decoded<Uuid> requireUuid(const Json& object, std::string_view key);
+// Absent or null → nullopt; present with the wrong type → error.
+Decoded<std::optional<std::string>> optionalString(const Json& object, std::string_view key);
+Decoded<std::optional<double>> optionalDouble(const Json& object, std::string_view key);
+Decoded<std::optional<std::int64_t>> optionalInt(const Json& object, std::string_view key);
+Decoded<std::optional<bool>> optionalBool(const Json& object, std::string_view key);
+
+// ---- Shapes the stored files use. ----
+
+// UUIDs are written as upper-case canonical text.
+Json uuidToJson(const Uuid& uuid);
+Decoded<Uuid> uuidFromJson(const Json& value);
+
+// An enumeration case with one payload: {"case":{"_0":payload}}.
+Json enumCaseToJson(std::string_view caseName, Json payload);
+// An enumeration case without payload: {"case":{}}.
+Json enumCaseToJson(std::string_view caseName);
+// Reads {"case":{...}}: exactly one key, whose value must be an object. Returns the case name and its object;
+// more or fewer keys give "Invalid number of keys found, expected one."
+Decoded<std::pair<std::string, const Json*>> enumCaseFromJson(const Json& value);
+// The "_0" payload of a case object.
+Decoded<const Json*> enumPayload(const Json& caseObject);
+
+// Adds `key` only when the optional holds a value (absent optionals are left out, not written as null).
+template <typename T, typename ToJson>
+void putOptional(Json& object, std::string_view key, const std::optional<T>& value, ToJson&& toJson) {
+    if (value) object[std::string(key)] = toJson(*value);
+}
+template <typename T>
+void putOptional(Json& object, std::string_view key, const std::optional<T>& value) {
+    if (value) object[std::string(key)] = *value;
+}
+
+// A map keyed by a non-string type as a flat array alternating key and value: [k1, v1, k2, v2, ...].
+template <typename Map, typename KeyToJson, typename ValueToJson>
+Json flatMapToJson(const Map& map, KeyToJson&& keyToJson, ValueToJson&& valueToJson) {
+    Json array = Json::array();
+    for (const auto& [key, value] : map) {
+        array.push_back(keyToJson(key));
+        array.push_back(valueToJson(value));
+    }
+    return array;
+}
+// Splits a flat key/value array into pairs; an odd length or a non-array is an error. Duplicate keys are the
+// caller's to judge.
+Decoded<std::vector<std::pair<const Json*, const Json*>>> flatMapPairs(const Json& value);
+
+}  // namespace zorlan

@@ -1,0 +1,283 @@
+#include "ZorlanFoundation/UserDefaults.hpp"
+
+#include <utility>
+
+#include "ZorlanFoundation/AtomicFile.hpp"
+
+namespace zorlan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The longest suite name whose file ("<name>.json") and that file's backup still fit in a file name.
+constexpr std::size_t maxSuiteNameBytes = 255 - std::string_view(".json.backup").size();
+
+bool isValidSuiteName(std::string_view name) {
+    if (name.empty() || name == UserDefaults::standardSuiteName || name.size() > maxSuiteNameBytes) return false;
+    if (name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos) return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return false;
+    }
+    return true;
+}
+
+fs::path fileFor(const fs::path& folder, std::string_view suiteName) {
+    return folder / (std::string(suiteName) + ".json");
+}
+
+// Where stores come from: the real preferences folder, memory (tests), or a test's own folder.
+struct Registry {
+    std::mutex mutex;
+    std::shared_ptr<UserDefaults> standard;
+    std::optional<fs::path> directory;  // set by a test guard
+    bool inMemory = false;              // set by a test guard without a folder
+    // Keyed by file path for persisted suites, so a changed ZORLAN_HOME gives the suite of the new folder.
+    std::map<std::string, std::shared_ptr<UserDefaults>, std::less<>> suites;
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+// ---- base64 (standard alphabet, padded), as the platform stores data values ----
+
+constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64Encode(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t remaining = bytes.size() - i;
+        const std::uint32_t chunk = (std::uint32_t{bytes[i]} << 16) |
+                                    (remaining > 1 ? std::uint32_t{bytes[i + 1]} << 8 : 0) |
+                                    (remaining > 2 ? std::uint32_t{bytes[i + 2]} : 0);
+        text.push_back(base64Alphabet[(chunk >> 18) & 0x3F]);
+        text.push_back(base64Alphabet[(chunk >> 12) & 0x3F]);
+        text.push_back(remaining > 1 ? base64Alphabet[(chunk >> 6) & 0x3F] : '=');
+        text.push_back(remaining > 2 ? base64Alphabet[chunk & 0x3F] : '=');
+    }
+    return text;
+}
+
+int base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+// Strict: whole groups of four, padding only at the end; anything else is not data.
+std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int padding = 0;
+        std::uint32_t chunk = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            const char c = text[i + j];
+            if (c == '=' && last && j >= 2) {
+                ++padding;
+                chunk <<= 6;
+                continue;
+            }
+            const int value = base64Value(c);
+            if (value < 0 || padding > 0) return std::nullopt;
+            chunk = (chunk << 6) | static_cast<std::uint32_t>(value);
+        }
+        bytes.push_back(static_cast<std::uint8_t>(chunk >> 16));
+        if (padding < 2) bytes.push_back(static_cast<std::uint8_t>(chunk >> 8));
+        if (padding < 1) bytes.push_back(static_cast<std::uint8_t>(chunk));
+    }
+    return bytes;
+}
+
+std::optional<std::int64_t> integralNumber(const Json& value) {
+    auto result = requireInt(Json{{"value", value}}, "value");
+    if (!result) return std::nullopt;
+    return *result;
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults(std::string suiteName, std::optional<fs::path> file)
+    : suiteName_(std::move(suiteName)), file_(std::move(file)) {}
+
+std::shared_ptr<UserDefaults> UserDefaults::makeStandard(std::optional<fs::path> file) {
+    if (!file) return inMemory();
+    if (auto store = persisted(std::string(standardSuiteName), *file)) return store;
+    // The program must have a standard store, but an unreadable file may be the user's only copy of the settings.
+    std::shared_ptr<UserDefaults> store(new UserDefaults(std::string(standardSuiteName), *file));
+    store->writable_ = false;
+    return store;
+}
+
+UserDefaults& UserDefaults::standard() {
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    if (!shared.standard) {
+        if (shared.inMemory)
+            shared.standard = makeStandard(std::nullopt);
+        else
+            shared.standard =
+                makeStandard(fileFor(shared.directory.value_or(preferencesDirectory()), standardSuiteName));
+    }
+    return *shared.standard;
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::suite(std::string_view suiteName) {
+    if (!isValidSuiteName(suiteName)) return nullptr;
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+
+    std::optional<fs::path> file;
+    if (!shared.inMemory) file = fileFor(shared.directory.value_or(preferencesDirectory()), suiteName);
+    const std::string cacheKey = file ? file->string() : std::string(suiteName);
+    if (const auto cached = shared.suites.find(cacheKey); cached != shared.suites.end()) return cached->second;
+
+    auto store = file ? persisted(std::string(suiteName), *file) : inMemory(std::string(suiteName));
+    if (store) shared.suites.emplace(cacheKey, store);
+    return store;
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::inMemory(std::string suiteName) {
+    return std::shared_ptr<UserDefaults>(new UserDefaults(std::move(suiteName), std::nullopt));
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::persisted(std::string suiteName, fs::path file) {
+    std::shared_ptr<UserDefaults> store(new UserDefaults(std::move(suiteName), file));
+    auto contents = readFile(file);
+    if (!contents) {
+        if (contents.error().kind == FileError::Kind::notFound) return store;
+        return nullptr;
+    }
+    auto parsed = parseJson(*contents);
+    if (!parsed || !parsed->is_object()) return nullptr;
+    store->values_ = std::move(*parsed);
+    return store;
+}
+
+std::optional<Json> UserDefaults::object(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    const auto found = values_.find(key);
+    if (found == values_.end()) return std::nullopt;
+    return *found;
+}
+
+std::optional<std::string> UserDefaults::string(std::string_view key) const {
+    const auto value = object(key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+}
+
+std::optional<bool> UserDefaults::boolean(std::string_view key) const {
+    const auto value = object(key);
+    if (!value || !value->is_boolean()) return std::nullopt;
+    return value->get<bool>();
+}
+
+std::optional<std::int64_t> UserDefaults::integer(std::string_view key) const {
+    const auto value = object(key);
+    if (!value || !value->is_number()) return std::nullopt;
+    return integralNumber(*value);
+}
+
+std::optional<double> UserDefaults::number(std::string_view key) const {
+    const auto value = object(key);
+    if (!value || !value->is_number()) return std::nullopt;
+    return value->get<double>();
+}
+
+std::optional<std::vector<std::string>> UserDefaults::stringArray(std::string_view key) const {
+    const auto value = object(key);
+    if (!value || !value->is_array()) return std::nullopt;
+    std::vector<std::string> strings;
+    strings.reserve(value->size());
+    for (const auto& element : *value) {
+        if (!element.is_string()) return std::nullopt;
+        strings.push_back(element.get<std::string>());
+    }
+    return strings;
+}
+
+std::optional<std::vector<std::uint8_t>> UserDefaults::data(std::string_view key) const {
+    const auto text = string(key);
+    if (!text) return std::nullopt;
+    return base64Decode(*text);
+}
+
+bool UserDefaults::contains(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    return values_.contains(key);
+}
+
+std::vector<std::string> UserDefaults::keys() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    names.reserve(values_.size());
+    for (const auto& [key, value] : values_.items()) names.push_back(key);
+    return names;
+}
+
+bool UserDefaults::set(std::string_view key, Json value) {
+    std::lock_guard lock(mutex_);
+    values_[std::string(key)] = std::move(value);
+    return save();
+}
+
+bool UserDefaults::setData(std::string_view key, const std::vector<std::uint8_t>& bytes) {
+    return set(key, base64Encode(bytes));
+}
+
+bool UserDefaults::remove(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    if (values_.erase(std::string(key)) == 0) return true;  // nothing changed, nothing to save
+    return save();
+}
+
+bool UserDefaults::save() {
+    if (!file_) return true;
+    if (!writable_) return false;
+    return writeFileAtomically(*file_, encodeJson(values_, 2) + "\n").has_value();
+}
+
+// ---- Test guard ----
+
+struct ScopedStandardDefaults::Saved {
+    std::shared_ptr<UserDefaults> standard;
+    std::optional<fs::path> directory;
+    bool inMemory = false;
+    std::map<std::string, std::shared_ptr<UserDefaults>, std::less<>> suites;
+};
+
+ScopedStandardDefaults::ScopedStandardDefaults(std::optional<fs::path> directory) : saved_(std::make_unique<Saved>()) {
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    saved_->standard = std::exchange(shared.standard, nullptr);
+    saved_->directory = std::exchange(shared.directory, directory);
+    saved_->inMemory = std::exchange(shared.inMemory, !directory.has_value());
+    saved_->suites = std::exchange(shared.suites, {});
+    shared.standard = UserDefaults::makeStandard(
+        directory ? std::optional<fs::path>(fileFor(*directory, UserDefaults::standardSuiteName)) : std::nullopt);
+}
+
+ScopedStandardDefaults::~ScopedStandardDefaults() {
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    shared.standard = std::move(saved_->standard);
+    shared.directory = std::move(saved_->directory);
+    shared.inMemory = saved_->inMemory;
+    shared.suites = std::move(saved_->suites);
+}
+
+UserDefaults& ScopedStandardDefaults::standard() {
+    return UserDefaults::standard();
+}
+
+}  // namespace zorlan

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ZorlanFoundation/Json.hpp"
+
+namespace zorlan {
+
+// A preferences store: the standard one of the program, or a named suite ("com.varnel.app.workspace.2"). Values are
+// JSON values; typed reads give nothing for a missing key or for a value of another type, as the Parts expect.
+// Persisted stores keep one JSON object per suite in a file and write it through the atomic file helper after every
+// change; in-memory stores (tests) keep it in memory only.
+class UserDefaults {
+public:
+    static constexpr std::string_view standardSuiteName = "com.zorlan.app";
+
+    // The process-wide standard store (persisted under preferencesDirectory()). Tests replace it with
+    // ScopedStandardDefaults.
+    static UserDefaults& standard();
+
+    // A named suite. Returns null when the name is empty, is the standard suite's name, or holds characters that
+    // could not name a file (path separators, "..", control characters, more than 243 bytes, so that the file and
+    // its backup fit a file name), or when its file exists but cannot be read. Suites are shared: asking twice for
+    // a name gives the same store.
+    static std::shared_ptr<UserDefaults> suite(std::string_view suiteName);
+
+    // A store that lives in memory only.
+    static std::shared_ptr<UserDefaults> inMemory(std::string suiteName = std::string(standardSuiteName));
+    // A store persisted at `file` (read now if it exists). Null when the file exists and is not a JSON object.
+    static std::shared_ptr<UserDefaults> persisted(std::string suiteName, std::filesystem::path file);
+
+    const std::string& suiteName() const { return suiteName_; }
+
+    std::optional<Json> object(std::string_view key) const;
+    std::optional<std::string> string(std::string_view key) const;
+    std::optional<bool> boolean(std::string_view key) const;
+    // Integers only; a fractional number gives nothing.
+    std::optional<std::int64_t> integer(std::string_view key) const;
+    // Any number.
+    std::optional<double> number(std::string_view key) const;
+    // An array whose every element is a string; otherwise nothing.
+    std::optional<std::vector<std::string>> stringArray(std::string_view key) const;
+    std::optional<std::vector<std::uint8_t>> data(std::string_view key) const;  // stored as base64 text
+    bool contains(std::string_view key) const;
+    std::vector<std::string> keys() const;
+
+    // Writes return false when a persisted store could not save its file; the value is kept in memory regardless.
+    bool set(std::string_view key, Json value);
+    bool setData(std::string_view key, const std::vector<std::uint8_t>& bytes);
+    bool remove(std::string_view key);
+
+private:
+    UserDefaults(std::string suiteName, std::optional<std::filesystem::path> file);
+    // The standard store at `file` (in memory without one); an unreadable file gives a store that leaves it alone.
+    static std::shared_ptr<UserDefaults> makeStandard(std::optional<std::filesystem::path> file);
+    bool save();  // callers hold mutex_
+
+    std::string suiteName_;
+    std::optional<std::filesystem::path> file_;
+    // False when the file exists but could not be read: it is left as it is and writes stay in memory.
+    bool writable_ = true;
+    mutable std::mutex mutex_;
+    Json values_ = Json::object();
+
+    friend class ScopedStandardDefaults;
+};
+
+// Replaces the standard store and forgets the cached suites for the lifetime of the guard; suites created while it
+// lives are in memory (or under `directory` when one is given). Tests only.
+class ScopedStandardDefaults {
+public:
+    explicit ScopedStandardDefaults(std::optional<std::filesystem::path> directory = std::nullopt);
+    ~ScopedStandardDefaults();
+    ScopedStandardDefaults(const ScopedStandardDefaults&) = delete;
+    ScopedStandardDefaults& operator=(const ScopedStandardDefaults&) = delete;
+    UserDefaults& standard();
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+
+}  // namespace zorlan

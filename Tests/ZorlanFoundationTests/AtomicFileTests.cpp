@@ -1,0 +1,155 @@
+#include "ZorlanFoundation/AtomicFile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "Support/FileTestSupport.hpp"
+
+namespace zorlan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnvironment;
+using testing::TemporaryDirectory;
+using Fault = ScopedFileFaultInjection::Step;
+
+std::string contentsOf(const fs::path& path) {
+    auto contents = readFile(path);
+    EXPECT_TRUE(contents.has_value()) << path;
+    return contents.value_or("<unreadable>");
+}
+
+TEST(AtomicFileTest, WritesCreateFoldersReplaceContentsAndLeaveNoTemporaryFiles) {
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / "nested" / "deeper" / "state.json";
+    ASSERT_TRUE(writeFileAtomically(file, "first").has_value());
+    EXPECT_EQ(contentsOf(file), "first");
+    ASSERT_TRUE(writeFileAtomically(file, "").has_value());
+    EXPECT_EQ(contentsOf(file), "");
+    const std::string binary("a\0b\xFF", 4);
+    ASSERT_TRUE(writeFileAtomically(file, binary).has_value());
+    EXPECT_EQ(contentsOf(file), binary);
+    EXPECT_EQ(dir.entries(file.parent_path()), std::vector<std::string>{"state.json"});
+}
+
+TEST(AtomicFileTest, ReplacingKeepsTheFilesPermissions) {
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / "secret.json";
+    ASSERT_TRUE(writeFileAtomically(file, "1").has_value());
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    ASSERT_TRUE(writeFileAtomically(file, "2").has_value());
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(AtomicFileTest, BackupHoldsThePreviousContents) {
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / "groups.json";
+    ASSERT_TRUE(writeFileWithBackup(file, "v1").has_value());
+    EXPECT_FALSE(fs::exists(backupPath(file)));  // nothing to keep yet
+
+    ASSERT_TRUE(writeFileWithBackup(file, "v2").has_value());
+    EXPECT_EQ(contentsOf(file), "v2");
+    EXPECT_EQ(contentsOf(backupPath(file)), "v1");
+
+    ASSERT_TRUE(writeFileWithBackup(file, "v3").has_value());
+    EXPECT_EQ(contentsOf(file), "v3");
+    EXPECT_EQ(contentsOf(backupPath(file)), "v2");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"groups.json", "groups.json.backup"}));
+    EXPECT_EQ(backupPath("/a/b.json"), fs::path("/a/b.json.backup"));
+}
+
+TEST(AtomicFileTest, AFailedWriteLeavesThePreviousFileAndItsBackupReadable) {
+    // Writes 1 and 2 of writeFileWithBackup are the backup and the file itself.
+    const struct { const char* name; int nthWrite; Fault step; const char* backupAfter; } cases[] = {
+        {"file write cut short",   2, Fault::write,  "v1"},
+        {"file rename fails",      2, Fault::rename, "v1"},
+        {"backup write cut short", 1, Fault::write,  "v0"},
+        {"backup rename fails",    1, Fault::rename, "v0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const fs::path file = dir.path() / "sets.json";
+        ASSERT_TRUE(writeFileWithBackup(file, "v0").has_value());
+        ASSERT_TRUE(writeFileWithBackup(file, "v1").has_value());
+        {
+            ScopedFileFaultInjection fault(c.nthWrite, c.step);
+            const auto result = writeFileWithBackup(file, "v2 is a longer text than the others");
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error().kind, FileError::Kind::io);
+            EXPECT_FALSE(result.error().message.empty());
+        }
+        EXPECT_EQ(contentsOf(file), "v1");
+        EXPECT_EQ(contentsOf(backupPath(file)), c.backupAfter);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"sets.json", "sets.json.backup"}));
+
+        // The fault was for one write only: the next save goes through.
+        ASSERT_TRUE(writeFileWithBackup(file, "v3").has_value());
+        EXPECT_EQ(contentsOf(file), "v3");
+        EXPECT_EQ(contentsOf(backupPath(file)), "v1");
+    }
+}
+
+TEST(AtomicFileTest, AFolderInTheWayIsAnErrorAndStaysUntouched) {
+    TemporaryDirectory dir;
+    const fs::path target = dir.path() / "state.json";
+    fs::create_directories(target / "inside");
+
+    EXPECT_FALSE(writeFileAtomically(target, "x").has_value());
+    EXPECT_FALSE(writeFileWithBackup(target, "x").has_value());
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"state.json"});
+
+    // The backup's place taken by a folder stops the write before the file is replaced.
+    const fs::path file = dir.path() / "other.json";
+    ASSERT_TRUE(writeFileAtomically(file, "old").has_value());
+    fs::create_directories(backupPath(file) / "inside");
+    EXPECT_FALSE(writeFileWithBackup(file, "new").has_value());
+    EXPECT_EQ(contentsOf(file), "old");
+}
+
+TEST(AtomicFileTest, ReadsReportMissingFilesAndEnforceTheSizeLimit) {
+    TemporaryDirectory dir;
+    const auto missing = readFile(dir.path() / "absent.json");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().kind, FileError::Kind::notFound);
+    EXPECT_NE(missing.error().message.find("absent.json"), std::string::npos);
+
+    const fs::path file = dir.path() / "ten.txt";
+    ASSERT_TRUE(writeFileAtomically(file, "0123456789").has_value());
+    EXPECT_EQ(readFile(file, 10).value_or(""), "0123456789");
+    EXPECT_FALSE(readFile(file, 9).has_value());
+    EXPECT_FALSE(readFile(dir.path()).has_value());
+}
+
+TEST(AtomicFileTest, FoldersFollowZorlanHomeThenXdgThenHome) {
+    const struct {
+        const char* name;
+        std::optional<std::string> zorlanHome, xdgData, xdgConfig;
+        const char* support;
+        const char* preferences;
+    } cases[] = {
+        {"zorlan home",        "/z",         "/data",  "/config", "/z",                        "/z/Preferences"},
+        {"xdg",                std::nullopt, "/data",  "/config", "/data/Zorlan",              "/config/Zorlan"},
+        {"empty zorlan home",  "",           "/data",  "/config", "/data/Zorlan",              "/config/Zorlan"},
+        {"home fallback",      std::nullopt, "",       "",        "/h/.local/share/Zorlan",    "/h/.config/Zorlan"},
+        {"relative xdg",       std::nullopt, "rel",    "rel",     "/h/.local/share/Zorlan",    "/h/.config/Zorlan"},
+    };
+    ScopedEnvironment home("HOME", "/h");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnvironment zorlanHome("ZORLAN_HOME", c.zorlanHome);
+        ScopedEnvironment xdgData("XDG_DATA_HOME", c.xdgData);
+        ScopedEnvironment xdgConfig("XDG_CONFIG_HOME", c.xdgConfig);
+        EXPECT_EQ(applicationSupportDirectory(), fs::path(c.support));
+        EXPECT_EQ(preferencesDirectory(), fs::path(c.preferences));
+    }
+}
+
+}  // namespace
+}  // namespace zorlan

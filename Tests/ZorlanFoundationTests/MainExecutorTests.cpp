@@ -1,0 +1,118 @@
+#include "ZorlanFoundation/MainExecutor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zorlan {
+namespace {
+
+TEST(ManualExecutorTest, OneShotTimerFiresOnceAtItsTimeAndNeverBefore) {
+    ManualExecutor executor;
+    int fired = 0;
+    executor.schedule(5, [&] { ++fired; });
+
+    executor.advance(4.999);
+    EXPECT_EQ(fired, 0);
+    executor.advance(0.001);
+    EXPECT_EQ(fired, 1);
+    executor.advance(100);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(executor.pendingTimerCount(), 0u);
+}
+
+TEST(ManualExecutorTest, TimersRunInTimeOrderAndTiesInSchedulingOrder) {
+    ManualExecutor executor;
+    std::vector<std::string> order;
+    executor.schedule(2, [&] { order.push_back("b@2"); });
+    executor.schedule(1, [&] { order.push_back("a@1"); });
+    executor.schedule(2, [&] { order.push_back("c@2"); });
+    executor.post([&] { order.push_back("posted"); });
+
+    executor.advance(3);
+    EXPECT_EQ(order, (std::vector<std::string>{"posted", "a@1", "b@2", "c@2"}));
+}
+
+TEST(ManualExecutorTest, ClockReadsEachTimersDueTimeWhileItRuns) {
+    ManualExecutor executor;
+    const double start = executor.clock().continuous();
+    std::vector<double> seen;
+    executor.schedule(1.5, [&] { seen.push_back(executor.clock().continuous() - start); });
+    executor.schedule(0.25, [&] { seen.push_back(executor.clock().continuous() - start); });
+    executor.advance(10);
+    EXPECT_EQ(seen, (std::vector<double>{0.25, 1.5}));
+    EXPECT_DOUBLE_EQ(executor.clock().continuous() - start, 10);
+    EXPECT_EQ(&Clock::current(), &executor.clock());
+}
+
+TEST(ManualExecutorTest, RepeatingTimerFiresEveryIntervalUntilCancelledEvenFromItself) {
+    ManualExecutor executor;
+    int ticks = 0;
+    TimerId timer = 0;
+    timer = executor.scheduleRepeating(1, [&] {
+        if (++ticks == 3) executor.cancel(timer);
+    });
+    executor.advance(0.5);
+    EXPECT_EQ(ticks, 0);
+    executor.advance(2);
+    EXPECT_EQ(ticks, 2);
+    executor.advance(10);
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST(ManualExecutorTest, CancelledTimerNeverRunsAndUnknownIdsAreIgnored) {
+    ManualExecutor executor;
+    bool fired = false;
+    const auto timer = executor.schedule(1, [&] { fired = true; });
+    executor.cancel(timer);
+    executor.cancel(timer);
+    executor.cancel(12345);
+    executor.advance(5);
+    EXPECT_FALSE(fired);
+}
+
+TEST(ManualExecutorTest, WorkScheduledWhileRunningIsRunWhenDueWithinTheSameAdvance) {
+    ManualExecutor executor;
+    std::vector<int> order;
+    executor.schedule(1, [&] {
+        order.push_back(1);
+        executor.schedule(1, [&] { order.push_back(2); });  // due at 2
+        executor.schedule(5, [&] { order.push_back(3); });  // due at 6
+    });
+    executor.advance(3);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    executor.advance(3);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(ManualExecutorTest, NegativeAndNanDelaysRunAtOnceWithoutMovingTime) {
+    ManualExecutor executor;
+    const double start = executor.clock().continuous();
+    int fired = 0;
+    executor.schedule(-3, [&] { ++fired; });
+    executor.schedule(std::numeric_limits<double>::quiet_NaN(), [&] { ++fired; });
+    executor.runUntilIdle();
+    EXPECT_EQ(fired, 2);
+    EXPECT_EQ(executor.clock().continuous(), start);
+}
+
+TEST(ManualExecutorTest, RunUntilIdleStopsAtItsLimitForWorkThatRepostsItself) {
+    ManualExecutor executor;
+    std::function<void()> again = [&] { executor.post(again); };
+    executor.post(again);
+    EXPECT_EQ(executor.runUntilIdle(100), 100u);
+}
+
+TEST(VirtualClockTest, WallClockMaySetBackWhileUptimeOnlyMovesForward) {
+    VirtualClock clock;
+    const double uptime = clock.uptime();
+    clock.setWallClock(clock.wallClock() - 3600);
+    clock.advance(-5);
+    clock.advance(2);
+    EXPECT_EQ(clock.uptime(), uptime + 2);
+    EXPECT_EQ(clock.wallClock(), 1'800'000'000 - 3600 + 2);
+}
+
+}  // namespace
+}  // namespace zorlan

@@ -1,0 +1,76 @@
+#include "ZorlanFoundation/Published.hpp"
+#include "ZorlanFoundation/Signal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zorlan {
+namespace {
+
+TEST(SignalTest, HandlersRunInConnectionOrderUntilTheirSubscriptionGoes) {
+    Signal<int> signal;
+    std::vector<std::string> calls;
+    auto first = signal.connect([&](int v) { calls.push_back("a" + std::to_string(v)); });
+    std::optional<Subscription> second = signal.connect([&](int v) { calls.push_back("b" + std::to_string(v)); });
+    signal.emit(1);
+    second.reset();
+    signal.emit(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a1", "b1", "a2"}));
+    EXPECT_EQ(signal.connectionCount(), 1u);
+}
+
+TEST(SignalTest, AHandlerDisconnectedDuringAnEmissionIsNotCalledByIt) {
+    Signal<> signal;
+    int laterCalls = 0;
+    Subscription later;
+    auto first = signal.connect([&] { later.reset(); });
+    later = signal.connect([&] { ++laterCalls; });
+    signal.emit();
+    EXPECT_EQ(laterCalls, 0);
+}
+
+TEST(SignalTest, SubscriptionMayOutliveItsSignal) {
+    Subscription subscription;
+    {
+        Signal<> signal;
+        subscription = signal.connect([] {});
+    }
+    subscription.reset();
+    EXPECT_FALSE(subscription.isConnected());
+}
+
+TEST(PublishedTest, SinkSeesTheCurrentValueAndEveryAssignmentOnChangeOnlyChanges) {
+    Published<int> count(1);
+    std::vector<int> sunk, changed;
+    auto a = count.sink([&](const int& v) { sunk.push_back(v); });
+    auto b = count.onChange([&](const int& v) { changed.push_back(v); });
+    count = 2;
+    count.set(2);
+    EXPECT_FALSE(count.setIfChanged(2));
+    EXPECT_TRUE(count.setIfChanged(3));
+    count.modify([](int& v) { v += 10; });
+    EXPECT_EQ(sunk, (std::vector<int>{1, 2, 2, 3, 13}));
+    EXPECT_EQ(changed, (std::vector<int>{2, 2, 3, 13}));
+    EXPECT_EQ(count.get(), 13);
+}
+
+TEST(PublishedTest, ADestroyedSubscriberIsNeverCalled) {
+    Published<std::string> title;
+    struct View {
+        std::vector<std::string> shown;
+        Subscription subscription;
+    };
+    auto view = std::make_unique<View>();
+    view->subscription = title.onChange([raw = view.get()](const std::string& t) { raw->shown.push_back(t); });
+    title = "Панель 1";
+    view.reset();
+    title = "Панель 2";  // would touch freed memory if the handler were still connected
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace zorlan

@@ -1,0 +1,225 @@
+#include "ZorlanFoundation/UserDefaults.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Support/FileTestSupport.hpp"
+#include "ZorlanFoundation/AtomicFile.hpp"
+
+namespace zorlan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnvironment;
+using testing::TemporaryDirectory;
+
+TEST(UserDefaultsTest, TypedReadsGiveNothingForMissingKeysAndOtherTypes) {
+    auto defaults = UserDefaults::inMemory();
+    defaults->set("string", "Панель");
+    defaults->set("bool", true);
+    defaults->set("int", 42);
+    defaults->set("integralDouble", 3.0);
+    defaults->set("fraction", 0.35);
+    defaults->set("strings", Json::array({"a", "b"}));
+    defaults->set("mixed", Json::array({"a", 1}));
+    defaults->set("null", nullptr);
+
+    const struct {
+        const char* key;
+        std::optional<std::string> string;
+        std::optional<bool> boolean;
+        std::optional<std::int64_t> integer;
+        std::optional<double> number;
+        bool stringArray;
+    } cases[] = {
+        {"missing",        std::nullopt, std::nullopt, std::nullopt, std::nullopt, false},
+        {"string",         "Панель",     std::nullopt, std::nullopt, std::nullopt, false},
+        {"bool",           std::nullopt, true,         std::nullopt, std::nullopt, false},
+        {"int",            std::nullopt, std::nullopt, 42,           42.0,         false},
+        {"integralDouble", std::nullopt, std::nullopt, 3,            3.0,          false},
+        {"fraction",       std::nullopt, std::nullopt, std::nullopt, 0.35,         false},
+        {"strings",        std::nullopt, std::nullopt, std::nullopt, std::nullopt, true},
+        {"mixed",          std::nullopt, std::nullopt, std::nullopt, std::nullopt, false},
+        {"null",           std::nullopt, std::nullopt, std::nullopt, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(defaults->string(c.key), c.string);
+        EXPECT_EQ(defaults->boolean(c.key), c.boolean);
+        EXPECT_EQ(defaults->integer(c.key), c.integer);
+        EXPECT_EQ(defaults->number(c.key), c.number);
+        EXPECT_EQ(defaults->stringArray(c.key).has_value(), c.stringArray);
+    }
+    EXPECT_EQ(defaults->stringArray("strings"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(defaults->object("mixed"), Json::array({"a", 1}));
+    EXPECT_EQ(defaults->stringArray("missing"), std::nullopt);
+}
+
+TEST(UserDefaultsTest, WritesRemovalKeysAndData) {
+    auto defaults = UserDefaults::inMemory("com.varnel.app.workspace.2");
+    EXPECT_EQ(defaults->suiteName(), "com.varnel.app.workspace.2");
+    EXPECT_TRUE(defaults->set("panelEdge", "left"));
+    EXPECT_TRUE(defaults->set("panelFraction", 0.3));
+    EXPECT_TRUE(defaults->set("panelEdge", "right"));
+    EXPECT_EQ(defaults->string("panelEdge"), "right");
+    EXPECT_EQ(defaults->keys(), (std::vector<std::string>{"panelEdge", "panelFraction"}));
+
+    EXPECT_TRUE(defaults->remove("panelEdge"));
+    EXPECT_TRUE(defaults->remove("never-set"));
+    EXPECT_FALSE(defaults->contains("panelEdge"));
+    EXPECT_TRUE(defaults->contains("panelFraction"));
+
+    // Every length modulo 3, so each padding form is covered.
+    for (const std::vector<std::uint8_t>& bytes :
+         {std::vector<std::uint8_t>{}, {0x00}, {0xFF, 0x10}, {0x01, 0x02, 0x03}, {0xFB, 0xFF, 0xBF, 0x7E}}) {
+        defaults->setData("blob", bytes);
+        EXPECT_EQ(defaults->data("blob"), bytes);
+    }
+    defaults->setData("blob", {'M', 'a', 'n'});
+    EXPECT_EQ(defaults->string("blob"), "TWFu");
+    for (const char* text : {"TWF", "TW=u", "T===", "TWFu!", "====", "TQ==TQ=="}) {
+        SCOPED_TRACE(text);
+        defaults->set("blob", text);
+        EXPECT_EQ(defaults->data("blob"), std::nullopt);
+    }
+    defaults->set("blob", 5);
+    EXPECT_EQ(defaults->data("blob"), std::nullopt);
+}
+
+TEST(UserDefaultsTest, SuitesPersistUnderZorlanHomeAndAreShared) {
+    TemporaryDirectory dir;
+    ScopedEnvironment home("ZORLAN_HOME", dir.path().string());
+    const fs::path file = dir.path() / "Preferences" / "com.varnel.app.workspace.2.json";
+
+    auto suite = UserDefaults::suite("com.varnel.app.workspace.2");
+    ASSERT_NE(suite, nullptr);
+    EXPECT_EQ(UserDefaults::suite("com.varnel.app.workspace.2"), suite);
+    EXPECT_TRUE(suite->set("disabledGroups", Json::array({"pdf"})));
+    EXPECT_TRUE(suite->set("panelFraction", 0.25));
+    EXPECT_TRUE(suite->remove("panelFraction"));
+
+    const auto written = parseJson(readFile(file).value_or(""));
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(*written, Json::parse(R"({"disabledGroups":["pdf"]})"));
+
+    // A fresh store on the same file sees what was saved.
+    auto reread = UserDefaults::persisted("com.varnel.app.workspace.2", file);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->stringArray("disabledGroups"), std::vector<std::string>{"pdf"});
+    EXPECT_FALSE(reread->contains("panelFraction"));
+    EXPECT_EQ(dir.entries(file.parent_path()), std::vector<std::string>{"com.varnel.app.workspace.2.json"});
+}
+
+TEST(UserDefaultsTest, InvalidSuiteNamesAreRefused) {
+    ScopedStandardDefaults scope;
+    const std::string longest(243, 'a');
+    const struct { const char* name; std::string suiteName; bool valid; } cases[] = {
+        {"ordinary",          "com.varnel.app.workspace.2", true},
+        {"longest",           longest,                      true},
+        {"too long",          longest + "a",                false},
+        {"empty",             "",                           false},
+        {"standard name",     "com.zorlan.app",             false},
+        {"slash",             "com/varnel",                 false},
+        {"parent",            "..",                         false},
+        {"dots inside",       "com..varnel",                false},
+        {"newline",           "com.varnel\n",               false},
+        {"nul",               std::string("com\0x", 5),     false},
+        {"delete character",  "com\x7F",                   false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UserDefaults::suite(c.suiteName) != nullptr, c.valid);
+    }
+}
+
+TEST(UserDefaultsTest, ACorruptedSuiteFileGivesNoSuiteAndIsLeftUntouched) {
+    TemporaryDirectory dir;
+    ScopedStandardDefaults scope(dir.path());
+    const struct { const char* name; std::string contents; } cases[] = {
+        {"not json",      "{\"panelEdge\": "},
+        {"json array",    "[1, 2]"},
+        {"json string",   "\"text\""},
+        {"too deep",      std::string(1000, '[') + std::string(1000, ']')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.path() / "com.varnel.app.workspace.3.json";
+        ASSERT_TRUE(writeFileAtomically(file, c.contents).has_value());
+        EXPECT_EQ(UserDefaults::suite("com.varnel.app.workspace.3"), nullptr);
+        EXPECT_EQ(UserDefaults::persisted("com.varnel.app.workspace.3", file), nullptr);
+        EXPECT_EQ(readFile(file).value_or(""), c.contents);
+    }
+}
+
+TEST(UserDefaultsTest, AnUnreadableStandardFileIsKeptAndWritesStayInMemory) {
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / "com.zorlan.app.json";
+    ASSERT_TRUE(writeFileAtomically(file, "not json").has_value());
+
+    ScopedStandardDefaults scope(dir.path());
+    EXPECT_FALSE(scope.standard().set("panelEdge", "left"));
+    EXPECT_EQ(scope.standard().string("panelEdge"), "left");
+    EXPECT_EQ(readFile(file).value_or(""), "not json");
+}
+
+TEST(UserDefaultsTest, AFailedSaveIsReportedAndKeepsTheValueAndThePreviousFile) {
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / "suite.json";
+    auto defaults = UserDefaults::persisted("suite", file);
+    ASSERT_NE(defaults, nullptr);
+    ASSERT_TRUE(defaults->set("a", 1));
+    {
+        ScopedFileFaultInjection fault(1);
+        EXPECT_FALSE(defaults->set("b", 2));
+    }
+    EXPECT_EQ(defaults->integer("b"), 2);
+    EXPECT_EQ(parseJson(readFile(file).value_or("")).value_or(Json()), Json::parse(R"({"a":1})"));
+}
+
+TEST(UserDefaultsTest, ScopedStandardDefaultsReplacesAndRestoresTheStores) {
+    UserDefaults* outerStandard = nullptr;
+    std::shared_ptr<UserDefaults> outerSuite;
+    {
+        ScopedStandardDefaults outer;
+        outerStandard = &UserDefaults::standard();
+        EXPECT_EQ(&outer.standard(), outerStandard);
+        outerStandard->set("level", "outer");
+        outerSuite = UserDefaults::suite("com.varnel.app.workspace.2");
+        outerSuite->set("level", "outer");
+        {
+            TemporaryDirectory dir;
+            ScopedStandardDefaults inner(dir.path());
+            EXPECT_NE(&UserDefaults::standard(), outerStandard);
+            EXPECT_FALSE(UserDefaults::standard().contains("level"));
+            auto innerSuite = UserDefaults::suite("com.varnel.app.workspace.2");
+            ASSERT_NE(innerSuite, nullptr);
+            EXPECT_NE(innerSuite, outerSuite);
+            EXPECT_TRUE(UserDefaults::standard().set("level", "inner"));
+            EXPECT_TRUE(innerSuite->set("level", "inner"));
+            EXPECT_EQ(dir.entries(), (std::vector<std::string>{"com.varnel.app.workspace.2.json", "com.zorlan.app.json"}));
+        }
+        EXPECT_EQ(&UserDefaults::standard(), outerStandard);
+        EXPECT_EQ(UserDefaults::standard().string("level"), "outer");
+        EXPECT_EQ(UserDefaults::suite("com.varnel.app.workspace.2"), outerSuite);
+    }
+}
+
+TEST(UserDefaultsTest, ConcurrentReadsAndWritesAreSafe) {
+    auto defaults = UserDefaults::inMemory();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i) {
+                defaults->set("key" + std::to_string(t), i);
+                (void)defaults->integer("key" + std::to_string((t + 1) % 4));
+                (void)defaults->keys();
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(defaults->integer("key" + std::to_string(t)), 499);
+}
+
+}  // namespace
+}  // namespace zorlan
