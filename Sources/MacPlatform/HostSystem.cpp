@@ -1,0 +1,155 @@
+#include "MacPlatform/HostSystem.hpp"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace mac {
+
+namespace {
+
+std::optional<std::string> readSmallFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad()) return std::nullopt;
+    return text.str();
+}
+
+template <typename T>
+std::optional<T> parseInteger(std::string_view text) {
+    T value{};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+class NoScreens final : public Screens {
+public:
+    std::vector<ScreenRef> screens() const override { return {}; }
+    std::optional<zorlan::Uuid> displayUUID(std::uint32_t) const override { return std::nullopt; }
+};
+
+class NoSession final : public Session {
+public:
+    std::optional<Value> copyCurrentDictionary() const override { return std::nullopt; }
+};
+
+class NoFrameworks final : public DynamicLoader {
+public:
+    std::shared_ptr<const DynamicImage> open(std::string_view, int) override { return nullptr; }
+};
+
+class NoClasses final : public ObjCRuntime {
+public:
+    std::shared_ptr<ObjCClass> classFromString(std::string_view) override { return nullptr; }
+};
+
+constexpr std::string_view kBootSessionName = "kern.bootsessionuuid";
+
+}  // namespace
+
+// ---- LinuxProcessInfo ----
+
+LinuxProcessInfo::LinuxProcessInfo(std::string procRoot) : procRoot_(std::move(procRoot)) {}
+
+// The kernel derives "btime" from the current time each time it is read, so it can differ by a second between
+// reads; it is read once so that a process's start time stays the same number every time it is asked for.
+std::optional<std::int64_t> LinuxProcessInfo::bootTime() const {
+    std::call_once(bootTimeOnce_, [this] {
+        auto text = readSmallFile(procRoot_ + "/stat");
+        if (!text) return;
+        std::istringstream lines(*text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("btime ", 0) != 0) continue;
+            bootTime_ = parseInteger<std::int64_t>(std::string_view(line).substr(6));
+            return;
+        }
+    });
+    return bootTime_;
+}
+
+int LinuxProcessInfo::procPidInfo(std::int32_t processID, int flavor, std::uint64_t,
+                                  std::span<std::byte> buffer) const {
+    if (flavor != PROC_PIDTBSDINFO || buffer.size() < kProcBsdInfoSize || processID < 1) return 0;
+    auto stat = readSmallFile(procRoot_ + "/" + std::to_string(processID) + "/stat");
+    if (!stat) return 0;
+    // "pid (command) state ppid …": the command may hold spaces and parentheses, so fields are counted after the
+    // last ')'. The state is field 3 and the start time (clock ticks after boot) field 22.
+    const auto close = stat->rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat->substr(close + 1));
+    std::vector<std::string> tokens;
+    for (std::string token; fields >> token;) tokens.push_back(token);
+    if (tokens.size() < 20) return 0;
+    if (tokens[0] == "Z" || tokens[0] == "X") return 0;  // exited, only waiting to be reaped
+    const auto ticks = parseInteger<std::uint64_t>(tokens[19]);
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    const auto boot = bootTime();
+    if (!ticks || ticksPerSecond <= 0 || !boot) return 0;
+    const auto hz = static_cast<std::uint64_t>(ticksPerSecond);
+    const auto seconds = *boot + static_cast<std::int64_t>(*ticks / hz);
+    const auto microseconds = (*ticks % hz) * 1'000'000 / hz;
+    const auto record = encodeProcBsdInfo(static_cast<std::uint32_t>(processID), seconds, microseconds);
+    std::memcpy(buffer.data(), record.data(), record.size());
+    return static_cast<int>(record.size());
+}
+
+int LinuxProcessInfo::sysctlByName(std::string_view name, void* oldValue, std::size_t* oldLength) const {
+    if (name != kBootSessionName || !oldLength) return -1;
+    auto text = readSmallFile(procRoot_ + "/sys/kernel/random/boot_id");
+    if (!text) return -1;
+    while (!text->empty() && (text->back() == '\n' || text->back() == ' ')) text->pop_back();
+    text->push_back('\0');  // the value counts its terminating zero, as the Mac's does
+    if (!oldValue) {
+        *oldLength = text->size();
+        return 0;
+    }
+    if (*oldLength < text->size()) return -1;
+    std::memcpy(oldValue, text->data(), text->size());
+    *oldLength = text->size();
+    return 0;
+}
+
+// ---- HostSystem ----
+
+struct HostSystem::Areas {
+    NoScreens screens;
+    NoSession session;
+    NoFrameworks loader;
+    NoClasses runtime;
+    LinuxProcessInfo processInfo;
+};
+
+HostSystem::HostSystem() : areas_(std::make_unique<Areas>()) {}
+HostSystem::~HostSystem() = default;
+
+Screens& HostSystem::screens() {
+    return areas_->screens;
+}
+Session& HostSystem::session() {
+    return areas_->session;
+}
+DynamicLoader& HostSystem::dynamicLoader() {
+    return areas_->loader;
+}
+ObjCRuntime& HostSystem::objcRuntime() {
+    return areas_->runtime;
+}
+ProcessInfo& HostSystem::processInfo() {
+    return areas_->processInfo;
+}
+
+HostSystem& HostSystem::shared() {
+    static HostSystem system;
+    return system;
+}
+
+}  // namespace mac

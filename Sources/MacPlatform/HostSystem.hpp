@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "MacPlatform/System.hpp"
+
+namespace mac {
+
+// The Linux machine the program runs on, as a Mac without the Mac: no screens, no window-server session, none of
+// the private frameworks and no runtime classes, so every desktop function gives its "unavailable" answer. Process
+// start times come from /proc/<pid>/stat and the boot session from /proc/sys/kernel/random/boot_id.
+class HostSystem final : public System {
+public:
+    HostSystem();
+    ~HostSystem() override;
+
+    Screens& screens() override;
+    Session& session() override;
+    DynamicLoader& dynamicLoader() override;
+    ObjCRuntime& objcRuntime() override;
+    ProcessInfo& processInfo() override;
+
+    static HostSystem& shared();
+
+private:
+    struct Areas;
+    std::unique_ptr<Areas> areas_;
+};
+
+// The Linux process information on its own: start times from /proc and the boot id as "kern.bootsessionuuid";
+// the operating-system version is unknown (all zero).
+class LinuxProcessInfo final : public ProcessInfo {
+public:
+    // `procRoot` is where proc is mounted (tests point it at a folder of their own).
+    explicit LinuxProcessInfo(std::string procRoot = "/proc");
+
+    OperatingSystemVersion operatingSystemVersion() const override { return {}; }
+    int procPidInfo(std::int32_t processID, int flavor, std::uint64_t argument,
+                    std::span<std::byte> buffer) const override;
+    int sysctlByName(std::string_view name, void* oldValue, std::size_t* oldLength) const override;
+
+private:
+    std::optional<std::int64_t> bootTime() const;
+
+    std::string procRoot_;
+    mutable std::once_flag bootTimeOnce_;
+    mutable std::optional<std::int64_t> bootTime_;
+};
+
+}  // namespace mac

@@ -1,0 +1,233 @@
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "MacPlatform/PrivateSpaces.hpp"
+#include "MacPlatform/System.hpp"
+#include "ZorlanFoundation/Uuid.hpp"
+
+namespace mac {
+
+// One display of the simulated Mac and its desktops (Spaces).
+struct SimDisplay {
+    std::uint32_t id = 0;
+    std::optional<zorlan::Uuid> uuid;  // none: the display has no persistent UUID
+    Rect frame;                        // AppKit coordinates: origin at the bottom left of the first screen
+    Rect visibleFrame;
+    std::string name;
+    double backingScaleFactor = 2;
+    std::optional<Value> screenNumber;  // "NSScreenNumber" in the device description; none leaves the key out
+    std::vector<std::uint64_t> spaces;  // in desktop order
+    std::uint64_t currentSpace = 0;     // 0: the display reports no current desktop
+};
+
+struct SimSpace {
+    std::uint64_t id = 0;
+    zorlan::Uuid uuid;
+    std::int32_t type = kSpaceTypeUser;
+    std::uint32_t displayID = 0;
+};
+
+// A running process, as far as the kernel's process record shows it.
+struct SimProcess {
+    std::int32_t pid = 0;
+    std::int64_t startSeconds = 0;  // since 1970
+    std::uint64_t startMicroseconds = 0;
+
+    // Faults of the process record.
+    std::optional<int> recordSize;           // the record comes back this many bytes long
+    std::optional<std::uint32_t> recordPID;  // the record names this process id instead
+};
+
+// A window of the window server.
+struct SimWindow {
+    std::uint32_t number = 0;
+    std::int32_t ownerPID = 0;
+    std::vector<std::uint64_t> spaces;  // the desktops it is on: none, one or several
+    std::uint64_t elementObject = 0;    // its Accessibility element's object (set when the window is added)
+
+    // How a requested move to another desktop plays out.
+    double moveDelay = 0;                      // seconds of uptime until the move lands
+    bool movesArrive = true;                   // false: requests are taken and the window stays where it is
+    std::optional<std::uint64_t> movesLandOn;  // the window lands on this desktop instead of the requested one
+
+    // Faults.
+    bool spacesUnreadable = false;             // asking for its desktops answers nothing
+    std::optional<AXError> windowNumberError;  // reading its number from its element fails with this code
+};
+
+// A move between desktops that somebody asked the window server for.
+struct SimMoveRequest {
+    enum class Route { bridged, legacy };
+    std::uint32_t window = 0;
+    std::uint64_t space = 0;
+    Route route = Route::bridged;
+    double at = 0;  // uptime of the request
+
+    friend bool operator==(const SimMoveRequest&, const SimMoveRequest&) = default;
+};
+
+// The shape of the system class that moves windows between desktops; every part can be taken away or changed.
+struct SimBridgedMoveClass {
+    std::optional<MethodSignature> initMethod = MethodSignature{"@", {"@", ":", "@", "Q"}};
+    std::optional<MethodSignature> performMethod = MethodSignature{"v", {"@", ":"}};
+    bool initAnswersNil = false;
+    bool performRaises = false;  // the move raises an Objective-C exception
+};
+
+// An in-memory Mac: displays with their desktops, windows on desktops, processes, the login session and the
+// private desktop functions, with faults a test can script. Time-dependent behaviour (moves that land later) runs
+// on zorlan::Clock::current(), so a test drives it with its virtual clock.
+//
+// Built with short chained calls:
+//     mac::SimulatedMac sim;
+//     sim.addDisplay(1, {0, 0, 1440, 900}).addSpace(101).addSpace(102).addFullScreenSpace(103);
+//     sim.addWindow(7, 42, {101});
+//     mac::ScopedSystem installed(sim);
+//
+// The platform side is safe to call from any thread. The accessors that hand out references (display(), window(),
+// …) are for the test's own thread, between calls into the code under test.
+class SimulatedMac final : public System {
+public:
+    SimulatedMac();
+    ~SimulatedMac() override;
+
+    // ---- Displays and desktops ----
+
+    // A display with the given AppKit frame; its visible frame is the frame, its UUID derives from the id, its
+    // screen number is the id. Displays are listed in the order added; the first is the primary screen.
+    SimulatedMac& addDisplay(std::uint32_t id, Rect frame);
+    SimulatedMac& addDisplay(SimDisplay display);
+    // A desktop on the display added last, at the end of its desktop order; the first desktop of a display becomes
+    // its current one. The UUID derives from the id unless given.
+    SimulatedMac& addSpace(std::uint64_t id, std::int32_t type = kSpaceTypeUser,
+                           std::optional<zorlan::Uuid> uuid = std::nullopt);
+    SimulatedMac& addFullScreenSpace(std::uint64_t id) { return addSpace(id, kSpaceTypeFullScreen); }
+    SimulatedMac& setCurrentSpace(std::uint32_t displayID, std::uint64_t spaceID);
+    SimulatedMac& removeDisplay(std::uint32_t id);
+    // "Displays have separate Spaces" switched off: the managed-display list has one entry, "Main", holding the
+    // primary display's desktops.
+    SimulatedMac& setDisplaysShareSpaces(bool shared);
+    // Edits the managed-display list after it is built, on every read (keys taken away, wrong types, duplicates,
+    // lower-case identifiers …). Setting the value to null makes the call answer nothing.
+    SimulatedMac& editManagedDisplays(std::function<void(Value& list)> edit);
+
+    // ---- Processes and windows ----
+
+    SimulatedMac& addProcess(std::int32_t pid, std::int64_t startSeconds, std::uint64_t startMicroseconds = 0);
+    SimulatedMac& terminateProcess(std::int32_t pid);
+    SimulatedMac& addWindow(std::uint32_t number, std::int32_t ownerPID, std::vector<std::uint64_t> spaces);
+    SimulatedMac& removeWindow(std::uint32_t number);
+
+    // ---- The session ----
+
+    // None: no window-server session at all. Any value may stand in for the dictionary.
+    SimulatedMac& setSessionDictionary(std::optional<Value> session);
+    // Sets one key of the session dictionary, or removes it (none).
+    SimulatedMac& setSessionValue(const std::string& key, std::optional<Value> value);
+    SimulatedMac& setScreenLocked(bool locked) { return setSessionValue(kCGSSessionScreenIsLocked, locked); }
+
+    // ---- The system ----
+
+    SimulatedMac& setOperatingSystemVersion(OperatingSystemVersion version);
+    // The raw "kern.bootsessionuuid" value, terminating zero included; none makes the read fail.
+    SimulatedMac& setBootSessionValue(std::optional<std::string> bytes);
+    static zorlan::Uuid defaultBootSession();
+    // A framework that cannot be opened, or an entry point the loader does not find.
+    SimulatedMac& removeFramework(const std::string& path);
+    SimulatedMac& removeEntryPoint(const std::string& name);
+    // None: the runtime has no such class.
+    SimulatedMac& setBridgedMoveClass(std::optional<SimBridgedMoveClass> shape);
+    SimulatedMac& setLegacyMoveRaises(bool raises);
+
+    // ---- Looking at the world ----
+
+    // The first display, space, window or process with that id; std::out_of_range when there is none.
+    SimDisplay& display(std::uint32_t id);
+    SimSpace& space(std::uint64_t id);
+    SimWindow& window(std::uint32_t number);
+    SimProcess& process(std::int32_t pid);
+    // The desktops a window is on now, after every move due by now has landed.
+    std::vector<std::uint64_t> spacesOf(std::uint32_t window);
+    AXUIElement windowElement(std::uint32_t window);
+    std::vector<SimMoveRequest> moveRequests() const;
+    std::size_t pendingMoveCount() const;
+    // The connection id the window server hands this process.
+    static constexpr CGSConnectionID connectionID = 0x5A17;
+
+    // ---- System ----
+
+    Screens& screens() override;
+    Session& session() override;
+    DynamicLoader& dynamicLoader() override;
+    ObjCRuntime& objcRuntime() override;
+    ProcessInfo& processInfo() override;
+
+private:
+    struct Areas;
+    struct PendingMove {
+        double due = 0;
+        std::uint64_t sequence = 0;
+        std::uint32_t window = 0;
+        std::uint64_t space = 0;
+    };
+    struct DisplayRecord {
+        SimDisplay display;
+        ScreenRef screen;  // handed out while the display is unchanged, so screens keep their identity
+    };
+
+    // The platform side, called by the area objects.
+    std::vector<ScreenRef> currentScreens();
+    std::optional<zorlan::Uuid> currentDisplayUUID(std::uint32_t displayID) const;
+    std::optional<Value> copySessionDictionary() const;
+    std::shared_ptr<const DynamicImage> openImage(std::string_view path);
+    std::any entryPoint(std::string_view image, std::string_view name);
+    std::shared_ptr<ObjCClass> lookUpClass(std::string_view name);
+    int processRecord(std::int32_t pid, int flavor, std::span<std::byte> buffer) const;
+    int readSysctl(std::string_view name, void* oldValue, std::size_t* oldLength) const;
+
+    std::optional<Value> copyWindowSpaces(const Array& windowIDs);
+    std::optional<Value> copyManagedDisplaySpaces();
+    std::int32_t spaceType(std::uint64_t spaceID);
+    void requestMove(const Array& windowIDs, std::uint64_t spaceID, SimMoveRequest::Route route);
+    AXError windowNumberOf(const AXUIElement& element, std::uint32_t* windowID);
+    void bridgedPerform(const Array& windowIDs, std::uint64_t spaceID);
+    bool bridgedInitAnswersNil();
+
+    Dictionary spaceDictionary(std::uint64_t spaceID) const;
+    SimWindow* findWindow(std::uint32_t number);
+    SimSpace* findSpace(std::uint64_t id);
+    void settleMoves();
+
+    mutable std::recursive_mutex mutex_;
+    std::unique_ptr<Areas> areas_;
+    std::vector<DisplayRecord> displays_;
+    std::map<std::uint64_t, SimSpace> spaces_;
+    std::vector<SimWindow> windows_;
+    std::map<std::int32_t, SimProcess> processes_;
+    bool displaysShareSpaces_ = false;
+    std::function<void(Value&)> editManagedDisplays_;
+    std::optional<Value> session_;
+    OperatingSystemVersion osVersion_{15, 0, 0};
+    std::optional<std::string> bootSessionValue_;
+    std::set<std::string> missingFrameworks_;
+    std::set<std::string> missingEntryPoints_;
+    std::optional<SimBridgedMoveClass> bridgedMoveClass_ = SimBridgedMoveClass{};
+    bool legacyMoveRaises_ = false;
+    std::vector<SimMoveRequest> moveRequests_;
+    std::vector<PendingMove> pendingMoves_;
+    std::uint64_t moveSequence_ = 0;
+    std::uint64_t nextElementObject_ = 1;
+};
+
+}  // namespace mac

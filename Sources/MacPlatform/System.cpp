@@ -1,0 +1,24 @@
+#include "MacPlatform/System.hpp"
+
+#include <atomic>
+
+#include "MacPlatform/HostSystem.hpp"
+
+namespace mac {
+
+namespace {
+std::atomic<System*> installed{nullptr};
+}  // namespace
+
+System& System::current() {
+    System* system = installed.load(std::memory_order_acquire);
+    return system ? *system : HostSystem::shared();
+}
+
+ScopedSystem::ScopedSystem(System& system) : previous_(installed.exchange(&system, std::memory_order_acq_rel)) {}
+
+ScopedSystem::~ScopedSystem() {
+    installed.store(previous_, std::memory_order_release);
+}
+
+}  // namespace mac

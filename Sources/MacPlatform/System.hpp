@@ -1,0 +1,67 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "MacPlatform/DynamicLoader.hpp"
+#include "MacPlatform/ObjCRuntime.hpp"
+#include "MacPlatform/ProcessInfo.hpp"
+#include "MacPlatform/Screens.hpp"
+#include "MacPlatform/Session.hpp"
+
+namespace mac {
+
+// Names one piece of state that the program computes once per process (declare one as a static object and pass
+// its address).
+struct ProcessWideKey {
+    const char* name;
+};
+
+// The platform the running program talks to, one area per accessor. The program reaches it through
+// System::current(); tests install a fresh simulated Mac for each test with ScopedSystem.
+class System {
+public:
+    System() = default;
+    virtual ~System() = default;
+    System(const System&) = delete;
+    System& operator=(const System&) = delete;
+
+    virtual Screens& screens() = 0;
+    virtual Session& session() = 0;
+    virtual DynamicLoader& dynamicLoader() = 0;
+    virtual ObjCRuntime& objcRuntime() = 0;
+    virtual ProcessInfo& processInfo() = 0;
+
+    // What the program keeps once per process (loaded entry points, the boot session) is kept once per System,
+    // so every installed system starts as a fresh process would. `make` runs at most once per key and system,
+    // under a lock, so concurrent first uses wait for the one that computes it.
+    template <typename T, typename Make>
+    std::shared_ptr<const T> processWide(const ProcessWideKey& key, Make&& make) {
+        std::lock_guard lock(processWideMutex_);
+        auto& slot = processWide_[&key];
+        if (!slot) slot = std::make_shared<const T>(make());
+        return std::static_pointer_cast<const T>(slot);
+    }
+
+    // The installed system; the host system (HostSystem) when none is installed.
+    static System& current();
+
+private:
+    std::recursive_mutex processWideMutex_;
+    std::map<const ProcessWideKey*, std::shared_ptr<const void>> processWide_;
+};
+
+// Installs `system` as System::current() while it lives; nesting restores the previous one.
+class ScopedSystem {
+public:
+    explicit ScopedSystem(System& system);
+    ~ScopedSystem();
+    ScopedSystem(const ScopedSystem&) = delete;
+    ScopedSystem& operator=(const ScopedSystem&) = delete;
+
+private:
+    System* previous_;
+};
+
+}  // namespace mac

@@ -1,0 +1,130 @@
+#include "MacPlatform/HostSystem.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "MacPlatform/PrivateSpaces.hpp"
+#include "ZorlanFoundation/Uuid.hpp"
+
+namespace mac {
+namespace {
+
+struct StartTime {
+    std::uint32_t pid = 0;
+    std::int64_t seconds = 0;
+    std::uint64_t microseconds = 0;
+};
+
+std::optional<StartTime> read(const ProcessInfo& info, std::int32_t pid) {
+    ProcBsdInfoRecord record{};
+    if (info.procPidInfo(pid, PROC_PIDTBSDINFO, 0, record) != static_cast<int>(kProcBsdInfoSize)) return std::nullopt;
+    StartTime time;
+    std::memcpy(&time.pid, record.data() + kProcBsdInfoPidOffset, sizeof time.pid);
+    std::memcpy(&time.seconds, record.data() + kProcBsdInfoStartSecondsOffset, sizeof time.seconds);
+    std::memcpy(&time.microseconds, record.data() + kProcBsdInfoStartMicrosecondsOffset, sizeof time.microseconds);
+    return time;
+}
+
+TEST(LinuxProcessInfoTest, OwnProcessHasAStableStartTime) {
+    LinuxProcessInfo info;
+    const auto first = read(info, getpid());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->pid, static_cast<std::uint32_t>(getpid()));
+    EXPECT_GT(first->seconds, 1'000'000'000);
+    EXPECT_LT(first->microseconds, 1'000'000u);
+    const auto again = read(LinuxProcessInfo(), getpid());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->seconds, first->seconds);
+    EXPECT_EQ(again->microseconds, first->microseconds);
+}
+
+TEST(LinuxProcessInfoTest, NoRecordForExitedOrInvalidProcesses) {
+    LinuxProcessInfo info;
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(read(info, child), std::nullopt);
+    EXPECT_EQ(read(info, 0), std::nullopt);
+    EXPECT_EQ(read(info, -5), std::nullopt);
+    ProcBsdInfoRecord record{};
+    EXPECT_EQ(info.procPidInfo(getpid(), 2, 0, record), 0);  // other flavours are not offered
+}
+
+class FakeProcTest : public ::testing::Test {
+protected:
+    std::filesystem::path root = std::filesystem::temp_directory_path() / ("zorlan-proc-" + std::to_string(getpid()));
+
+    void SetUp() override {
+        std::filesystem::create_directories(root / "sys/kernel/random");
+        write("stat", "cpu  1 2 3\nbtime 1700000000\nprocesses 5\n");
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+
+    void write(const std::string& relative, const std::string& text) {
+        std::filesystem::create_directories((root / relative).parent_path());
+        std::ofstream(root / relative) << text;
+    }
+    // A stat line with the start time (field 22) set and zeros elsewhere.
+    static std::string stat(const std::string& command, char state, const std::string& ticks) {
+        std::string text = "77 (" + command + ") " + state;
+        for (int field = 4; field <= 21; ++field) text += " 0";
+        return text + " " + ticks + " 0 0\n";
+    }
+};
+
+TEST_F(FakeProcTest, StartTimeIsBootTimePlusTicksAndSurvivesOddCommandNames) {
+    const long hz = sysconf(_SC_CLK_TCK);
+    write("77/stat", stat("a) (b", 'S', std::to_string(hz * 12 + hz / 4)));
+    const auto time = read(LinuxProcessInfo(root.string()), 77);
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->seconds, 1'700'000'012);
+    EXPECT_EQ(time->microseconds, 250'000u);
+}
+
+TEST_F(FakeProcTest, ZombiesAndMalformedRecordsGiveNothing) {
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"zombie", stat("app", 'Z', "100")},
+        {"no closing parenthesis", "77 (app S 0 0"},
+        {"too few fields", "77 (app) S 0 0\n"},
+        {"ticks not a number", stat("app", 'S', "x")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("77/stat", c.text);
+        EXPECT_EQ(read(LinuxProcessInfo(root.string()), 77), std::nullopt);
+    }
+}
+
+TEST_F(FakeProcTest, BootIdIsOfferedAsTheBootSessionValue) {
+    write("sys/kernel/random/boot_id", "0b0c5e1d-95c3-4f2e-9e1a-2d5b7c1f0a42\n");
+    LinuxProcessInfo info(root.string());
+    std::size_t size = 0;
+    ASSERT_EQ(info.sysctlByName("kern.bootsessionuuid", nullptr, &size), 0);
+    ASSERT_EQ(size, 37u);
+    std::string value(size, 'x');
+    ASSERT_EQ(info.sysctlByName("kern.bootsessionuuid", value.data(), &size), 0);
+    EXPECT_EQ(zorlan::Uuid::parse(value.c_str()), zorlan::Uuid::parse("0B0C5E1D-95C3-4F2E-9E1A-2D5B7C1F0A42"));
+    EXPECT_EQ(info.sysctlByName("kern.hostname", nullptr, &size), -1);
+}
+
+TEST(HostSystemTest, OffersNoMacFacilities) {
+    HostSystem& host = HostSystem::shared();
+    EXPECT_TRUE(host.screens().screens().empty());
+    EXPECT_EQ(host.session().copyCurrentDictionary(), std::nullopt);
+    EXPECT_EQ(host.dynamicLoader().open(kSkyLightPath, 5), nullptr);
+    EXPECT_EQ(host.objcRuntime().classFromString("NSObject"), nullptr);
+    EXPECT_EQ(host.processInfo().operatingSystemVersion(), OperatingSystemVersion{});
+}
+
+}  // namespace
+}  // namespace mac
