@@ -143,6 +143,26 @@ Decoded<std::int64_t> requireInt(const Json& object, std::string_view key) {
     return *value;
 }
 
+Decoded<std::uint64_t> requireUInt64(const Json& object, std::string_view key) {
+    auto member = requireMember(object, key);
+    if (!member) return std::unexpected(member.error());
+    const Json& value = **member;
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer()) {
+        const auto signedValue = value.get<std::int64_t>();
+        if (signedValue < 0) return decodeFailure("key " + quotedKey(key) + " is negative");
+        return static_cast<std::uint64_t>(signedValue);
+    }
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        // 2^64 itself is out of range; every double below it converts exactly when it is integral.
+        if (std::isfinite(number) && number >= 0 && number < 18446744073709551616.0 && std::trunc(number) == number)
+            return static_cast<std::uint64_t>(number);
+        return decodeFailure("key " + quotedKey(key) + " is not an unsigned integer in range");
+    }
+    return decodeFailure("key " + quotedKey(key) + " is not a number");
+}
+
 Decoded<Uuid> requireUuid(const Json& object, std::string_view key) {
     auto member = requireMember(object, key);
     if (!member) return std::unexpected(member.error());

@@ -54,6 +54,8 @@ Decoded<bool> requireBool(const Json& object, std::string_view key);
 Decoded<double> requireDouble(const Json& object, std::string_view key);
 // A JSON integer (or a float with an integral value) that fits in int64.
 Decoded<std::int64_t> requireInt(const Json& object, std::string_view key);
+// A JSON integer (or a float with an integral value) in 0 … 2^64 − 1, for counters that use the full unsigned range.
+Decoded<std::uint64_t> requireUInt64(const Json& object, std::string_view key);
 Decoded<Uuid> requireUuid(const Json& object, std::string_view key);
 // Absent or null → nullopt; present with the wrong type → error.
 Decoded<std::optional<std::string>> optionalString(const Json& object, std::string_view key);
