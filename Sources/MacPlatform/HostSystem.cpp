@@ -51,6 +51,58 @@ public:
     std::shared_ptr<ObjCClass> classFromString(std::string_view) override { return nullptr; }
 };
 
+// Linux has no Accessibility of other applications' windows: the program is never trusted, and every call answers
+// as an untrusted program's calls do.
+class NoAccessibility final : public Accessibility {
+public:
+    bool isProcessTrusted() override { return false; }
+    bool isProcessTrustedWithOptions(bool) override { return false; }
+    AXError copyAttributeValue(const AXUIElement&, std::string_view, Value*) override { return kAXErrorAPIDisabled; }
+    AXError copyMultipleAttributeValues(const AXUIElement&, std::span<const std::string>, Array*) override {
+        return kAXErrorAPIDisabled;
+    }
+    AXError getAttributeValueCount(const AXUIElement&, std::string_view, std::int64_t*) override {
+        return kAXErrorAPIDisabled;
+    }
+    AXError copyAttributeValues(const AXUIElement&, std::string_view, std::int64_t, std::int64_t, Array*) override {
+        return kAXErrorAPIDisabled;
+    }
+    AXError isAttributeSettable(const AXUIElement&, std::string_view, bool*) override { return kAXErrorAPIDisabled; }
+    AXError setAttributeValue(const AXUIElement&, std::string_view, const Value&) override {
+        return kAXErrorAPIDisabled;
+    }
+    AXError performAction(const AXUIElement&, std::string_view) override { return kAXErrorAPIDisabled; }
+    AXError setMessagingTimeout(const AXUIElement&, float) override { return kAXErrorAPIDisabled; }
+    AXError createObserver(std::int32_t, AXObserverCallback, AXObserverRef*) override { return kAXErrorAPIDisabled; }
+    AXError addNotification(AXObserverRef, const AXUIElement&, std::string_view, void*) override {
+        return kAXErrorAPIDisabled;
+    }
+    AXError removeNotification(AXObserverRef, const AXUIElement&, std::string_view) override {
+        return kAXErrorAPIDisabled;
+    }
+    void releaseObserver(AXObserverRef) override {}
+};
+
+class NoWindowServer final : public WindowServer {
+public:
+    std::optional<Value> copyWindowInfo(std::uint32_t, std::uint32_t) override { return std::nullopt; }
+};
+
+// No other applications are visible; the program itself is its only process.
+class HostWorkspace final : public Workspace {
+public:
+    std::vector<RunningApplicationRef> runningApplications() override { return {}; }
+    RunningApplicationRef runningApplication(std::int32_t) override { return nullptr; }
+    std::vector<RunningApplicationRef> runningApplications(const std::string&) override { return {}; }
+    RunningApplicationRef frontmostApplication() override { return nullptr; }
+    std::int32_t ownProcessIdentifier() const override { return static_cast<std::int32_t>(::getpid()); }
+    std::string ownBundleIdentifier() const override { return "com.zorlan.app"; }
+    NotificationCenter& notificationCenter() override { return center_; }
+
+private:
+    NotificationCenter center_;
+};
+
 constexpr std::string_view kBootSessionName = "kern.bootsessionuuid";
 
 }  // namespace
@@ -126,6 +178,10 @@ struct HostSystem::Areas {
     NoFrameworks loader;
     NoClasses runtime;
     LinuxProcessInfo processInfo;
+    NoAccessibility accessibility;
+    NoWindowServer windowServer;
+    HostWorkspace workspace;
+    NotificationCenter defaultCenter;
 };
 
 HostSystem::HostSystem() : areas_(std::make_unique<Areas>()) {}
@@ -145,6 +201,19 @@ ObjCRuntime& HostSystem::objcRuntime() {
 }
 ProcessInfo& HostSystem::processInfo() {
     return areas_->processInfo;
+}
+
+Accessibility& HostSystem::accessibility() {
+    return areas_->accessibility;
+}
+WindowServer& HostSystem::windowServer() {
+    return areas_->windowServer;
+}
+Workspace& HostSystem::workspace() {
+    return areas_->workspace;
+}
+NotificationCenter& HostSystem::defaultNotificationCenter() {
+    return areas_->defaultCenter;
 }
 
 HostSystem& HostSystem::shared() {

@@ -23,6 +23,10 @@ public:
     DynamicLoader& dynamicLoader() override;
     ObjCRuntime& objcRuntime() override;
     ProcessInfo& processInfo() override;
+    Accessibility& accessibility() override;
+    WindowServer& windowServer() override;
+    Workspace& workspace() override;
+    NotificationCenter& defaultNotificationCenter() override;
 
     static HostSystem& shared();
 

@@ -4,11 +4,15 @@
 #include <memory>
 #include <mutex>
 
+#include "MacPlatform/Accessibility.hpp"
 #include "MacPlatform/DynamicLoader.hpp"
+#include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/ObjCRuntime.hpp"
 #include "MacPlatform/ProcessInfo.hpp"
 #include "MacPlatform/Screens.hpp"
 #include "MacPlatform/Session.hpp"
+#include "MacPlatform/WindowServer.hpp"
+#include "MacPlatform/Workspace.hpp"
 
 namespace mac {
 
@@ -32,6 +36,11 @@ public:
     virtual DynamicLoader& dynamicLoader() = 0;
     virtual ObjCRuntime& objcRuntime() = 0;
     virtual ProcessInfo& processInfo() = 0;
+    virtual Accessibility& accessibility() = 0;
+    virtual WindowServer& windowServer() = 0;
+    virtual Workspace& workspace() = 0;
+    // The default (in-process) notification centre: screen parameter changes and the program's own posts.
+    virtual NotificationCenter& defaultNotificationCenter() = 0;
 
     // What the program keeps once per process (loaded entry points, the boot session) is kept once per System,
     // so every installed system starts as a fresh process would. `make` runs at most once per key and system,

@@ -126,5 +126,26 @@ TEST(HostSystemTest, OffersNoMacFacilities) {
     EXPECT_EQ(host.processInfo().operatingSystemVersion(), OperatingSystemVersion{});
 }
 
+// Linux shows no other applications' windows: Accessibility is untrusted, the window list is absent and the
+// program is the only application; in-process notifications still work.
+TEST(HostSystemTest, WindowAreasAnswerUnavailable) {
+    HostSystem host;
+    EXPECT_FALSE(host.accessibility().isProcessTrusted());
+    Value value;
+    EXPECT_EQ(
+        host.accessibility().copyAttributeValue(Accessibility::createSystemWide(), "AXFocusedApplication", &value),
+        kAXErrorAPIDisabled);
+    EXPECT_FALSE(host.windowServer().copyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID));
+    EXPECT_TRUE(host.workspace().runningApplications().empty());
+    EXPECT_EQ(host.workspace().ownProcessIdentifier(), static_cast<std::int32_t>(::getpid()));
+
+    int delivered = 0;
+    host.defaultNotificationCenter().addObserver("ZorlanApplicationWindowsChanged",
+                                                 [&](const Notification&) { ++delivered; });
+    host.defaultNotificationCenter().post({"ZorlanApplicationWindowsChanged", nullptr, {}});
+    host.defaultNotificationCenter().post({"Other", nullptr, {}});
+    EXPECT_EQ(delivered, 1);  // inline: no main executor installed
+}
+
 }  // namespace
 }  // namespace mac

@@ -135,7 +135,7 @@ struct SimulatedMac::Areas {
 
 // ---- Construction ----
 
-SimulatedMac::SimulatedMac() : areas_(std::make_unique<Areas>(*this)) {
+SimulatedMac::SimulatedMac() : areas_(std::make_unique<Areas>(*this)), appAreas_(makeAppAreas(*this)) {
     session_ = Dictionary{
         {kCGSSessionOnConsoleKey, true},
         {kCGSessionLoginDoneKey, true},
@@ -186,6 +186,7 @@ SimulatedMac& SimulatedMac::addDisplay(SimDisplay display) {
     for (std::uint64_t space : display.spaces)
         if (!spaces_.contains(space)) throw std::logic_error("addDisplay: unknown space " + std::to_string(space));
     displays_.push_back({std::move(display), nullptr});
+    defaultNotificationCenter().post({NSApplicationDidChangeScreenParametersNotification, nullptr, {}});
     return *this;
 }
 
@@ -201,8 +202,14 @@ SimulatedMac& SimulatedMac::addSpace(std::uint64_t id, std::int32_t type, std::o
 }
 
 SimulatedMac& SimulatedMac::setCurrentSpace(std::uint32_t displayID, std::uint64_t spaceID) {
-    std::lock_guard lock(mutex_);
-    display(displayID).currentSpace = spaceID;
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        SimDisplay& found = display(displayID);
+        changed = found.currentSpace != spaceID;
+        found.currentSpace = spaceID;
+    }
+    if (changed) workspace().notificationCenter().post({NSWorkspaceActiveSpaceDidChangeNotification, nullptr, {}});
     return *this;
 }
 
@@ -211,6 +218,7 @@ SimulatedMac& SimulatedMac::removeDisplay(std::uint32_t id) {
     auto it = std::find_if(displays_.begin(), displays_.end(), [&](const auto& r) { return r.display.id == id; });
     if (it == displays_.end()) throw std::out_of_range("no display " + std::to_string(id));
     displays_.erase(it);
+    defaultNotificationCenter().post({NSApplicationDidChangeScreenParametersNotification, nullptr, {}});
     return *this;
 }
 
@@ -239,21 +247,38 @@ SimulatedMac& SimulatedMac::terminateProcess(std::int32_t pid) {
 }
 
 SimulatedMac& SimulatedMac::addWindow(std::uint32_t number, std::int32_t ownerPID, std::vector<std::uint64_t> spaces) {
-    std::lock_guard lock(mutex_);
-    if (number == 0 || findWindow(number)) throw std::logic_error("addWindow: number 0 or taken");
     SimWindow window;
     window.number = number;
     window.ownerPID = ownerPID;
     window.spaces = std::move(spaces);
-    window.elementObject = nextElementObject_++;
-    windows_.push_back(std::move(window));
+    window.title = "Window " + std::to_string(number);
+    return addWindow(std::move(window));
+}
+
+SimulatedMac& SimulatedMac::addWindow(SimWindow window) {
+    {
+        std::lock_guard lock(mutex_);
+        if (window.number == 0 || findWindow(window.number)) throw std::logic_error("addWindow: number 0 or taken");
+        window.elementObject = nextElementObject_++;
+        for (SimChild& child : window.children) child.object = nextElementObject_++;
+        const AXUIElement element{window.ownerPID, window.elementObject};
+        windows_.push_back(std::move(window));
+        queueNotification(element, "AXWindowCreated");
+    }
+    flushNotifications();
     return *this;
 }
 
 SimulatedMac& SimulatedMac::removeWindow(std::uint32_t number) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(windows_, [&](const SimWindow& w) { return w.number == number; });
-    std::erase_if(pendingMoves_, [&](const PendingMove& m) { return m.window == number; });
+    {
+        std::lock_guard lock(mutex_);
+        if (const SimWindow* window = findWindow(number))
+            queueNotification(AXUIElement{window->ownerPID, window->elementObject}, "AXUIElementDestroyed");
+        std::erase_if(windows_, [&](const SimWindow& w) { return w.number == number; });
+        std::erase_if(pendingMoves_, [&](const PendingMove& m) { return m.window == number; });
+        std::erase_if(pendingWrites_, [&](const PendingWrite& w) { return w.window == number; });
+    }
+    flushNotifications();
     return *this;
 }
 

@@ -14,6 +14,7 @@
 
 #include "MacPlatform/PrivateSpaces.hpp"
 #include "MacPlatform/System.hpp"
+#include "MacPlatform/Workspace.hpp"
 #include "ZorlanFoundation/Uuid.hpp"
 
 namespace mac {
@@ -49,12 +50,64 @@ struct SimProcess {
     std::optional<std::uint32_t> recordPID;  // the record names this process id instead
 };
 
-// A window of the window server.
+// A running application: what the workspace and its Accessibility application element show.
+struct SimApplication {
+    std::int32_t pid = 0;
+    std::optional<std::string> bundleIdentifier;
+    std::optional<std::string> bundleURL;  // a file URL's absolute string
+    std::optional<std::string> name;
+    double launchDate = 1'700'000'000;  // seconds since 1970; also the process's start time
+    bool hidden = false;
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
+
+    // Faults.
+    bool unresponsive = false;          // every Accessibility call waits out its messaging time-out and cannot complete
+    bool observersUnavailable = false;  // AXObserverCreate fails
+    std::optional<AXError> addNotificationError;  // every AXObserverAddNotification answers this code
+    bool refusesActivation = false;               // activate() answers false and changes nothing
+
+    bool terminated = false;   // set by terminateApplication
+    std::uint64_t serial = 0;  // which launch this is (set when added; a reused pid is a new launch)
+};
+
+// An element inside a window (a sheet, a button …), listed under the window's "AXChildren".
+struct SimChild {
+    std::uint64_t object = 0;  // set when the child is added
+    std::string role;
+    std::string subrole;
+    std::string title;
+};
+
+// A window of the window server, and of Accessibility when its owner is an application.
 struct SimWindow {
     std::uint32_t number = 0;
     std::int32_t ownerPID = 0;
     std::vector<std::uint64_t> spaces;  // the desktops it is on: none, one or several
     std::uint64_t elementObject = 0;    // its Accessibility element's object (set when the window is added)
+
+    std::string title;
+    Rect frame{100, 100, 800, 600};  // top-left coordinates of the first screen, y downwards
+    std::int32_t layer = 0;
+    bool minimized = false;
+    bool fullScreen = false;
+    bool modal = false;
+    bool desktopElement = false;  // part of the desktop itself (left out with the exclude-desktop option)
+    std::string role = "AXWindow";
+    std::string subrole = "AXStandardWindow";
+    std::optional<Value> document;  // "AXDocument": a URL object or text; none: no value
+    Size minimumSize{100, 50};      // size writes are clamped up to it
+    bool positionSettable = true;
+    bool sizeSettable = true;
+    std::vector<SimChild> children;
+
+    // Accessibility faults.
+    std::map<std::string, AXError> attributeErrors;  // reads of these attributes fail with the code
+    std::map<std::string, Value> attributeValues;    // reads of these attributes answer this value instead
+    std::optional<AXError> settableError;            // settable checks fail with the code
+    std::optional<AXError> writeError;               // writes fail with the code and change nothing
+    double writeDelay = 0;                           // writes land this many seconds of uptime later
+    bool writesLandPartly = false;                   // a position write moves x only, a size write sets width only
+    std::optional<int> vanishAfterReads;             // the window closes after this many more attribute reads
 
     // How a requested move to another desktop plays out.
     double moveDelay = 0;                      // seconds of uptime until the move lands
@@ -128,6 +181,41 @@ public:
     SimulatedMac& terminateProcess(std::int32_t pid);
     SimulatedMac& addWindow(std::uint32_t number, std::int32_t ownerPID, std::vector<std::uint64_t> spaces);
     SimulatedMac& removeWindow(std::uint32_t number);
+    // A window with every field given (its element object is assigned); it goes behind the windows already there.
+    SimulatedMac& addWindow(SimWindow window);
+    // An element inside a window, e.g. a sheet: addChild(7, "AXSheet").
+    SimulatedMac& addChild(std::uint32_t window, std::string role, std::string subrole = "", std::string title = "");
+    AXUIElement childElement(std::uint32_t window, std::size_t index);
+    // Moves or resizes a window as its user would, with the notifications that go with it.
+    SimulatedMac& setWindowFrame(std::uint32_t number, Rect frame);
+
+    // ---- Applications and the workspace ----
+
+    // Adds a running application (and its process record when there is none), with the launch notification.
+    SimulatedMac& addApplication(SimApplication application);
+    SimulatedMac& addApplication(std::int32_t pid, std::string bundleIdentifier, std::string name);
+    // Quits an application: its windows and process record go, its objects turn terminated.
+    SimulatedMac& terminateApplication(std::int32_t pid);
+    SimulatedMac& setFrontmostApplication(std::int32_t pid);
+    SimulatedMac& setApplicationHidden(std::int32_t pid, bool hidden);
+    SimApplication& application(std::int32_t pid);
+    SimulatedMac& setOwnProcess(std::int32_t pid, std::string bundleIdentifier);
+
+    // ---- Accessibility and the window list ----
+
+    SimulatedMac& setAccessibilityTrusted(bool trusted);
+    std::size_t trustPromptCount() const;
+    // Fires an Accessibility notification about `element` at the observers registered for it (or for its
+    // application element), on the main executor.
+    SimulatedMac& postAccessibilityNotification(const AXUIElement& element, const std::string& name);
+    // Edits the window list after it is built, on every read; setting it to null makes the call answer nothing.
+    SimulatedMac& editWindowList(std::function<void(Value& list)> edit);
+    // The messaging time-out an element answers with when its application does not respond: its own, else the
+    // one set on the system-wide element, else 6 s.
+    double messagingTimeout(const AXUIElement& element) const;
+    std::size_t accessibilityObserverCount() const;
+    // Whether the window shows on a current desktop, not minimised and not hidden with its application.
+    bool isOnScreen(std::uint32_t window);
 
     // ---- The session ----
 
@@ -172,9 +260,42 @@ public:
     DynamicLoader& dynamicLoader() override;
     ObjCRuntime& objcRuntime() override;
     ProcessInfo& processInfo() override;
+    Accessibility& accessibility() override;
+    WindowServer& windowServer() override;
+    Workspace& workspace() override;
+    NotificationCenter& defaultNotificationCenter() override;
 
 private:
     struct Areas;
+    struct AppAreas;
+    class SimAccessibility;
+    class SimWindowServer;
+    class SimWorkspace;
+    class SimRunningApplication;
+    struct PendingWrite {
+        double due = 0;
+        std::uint32_t window = 0;
+        std::string attribute;
+        Value value;
+    };
+    struct ObserverRecord {
+        std::int32_t pid = 0;
+        AXObserverCallback callback;
+        std::map<std::pair<std::uint64_t, std::string>, void*> registrations;  // (element object, name) → context
+    };
+    struct ElementTarget {
+        enum class Kind { none, systemWide, application, window, child } kind = Kind::none;
+        SimApplication* application = nullptr;
+        SimWindow* window = nullptr;
+        SimChild* child = nullptr;
+    };
+    struct Delivery {
+        AXObserverCallback callback;
+        AXObserverRef observer;
+        AXUIElement element;
+        std::string name;
+        void* context = nullptr;
+    };
     struct PendingMove {
         double due = 0;
         std::uint64_t sequence = 0;
@@ -209,8 +330,52 @@ private:
     SimSpace* findSpace(std::uint64_t id);
     void settleMoves();
 
+    // Applications, Accessibility and the window list (SimulatedApplications.cpp).
+    static std::shared_ptr<AppAreas> makeAppAreas(SimulatedMac& mac);
+    ElementTarget resolve(const AXUIElement& element);
+    SimApplication* findApplication(std::int32_t pid);
+    SimWindow* frontWindowOf(std::int32_t pid);
+    AXError enterCall(const AXUIElement& element, ElementTarget* target);
+    AXError readAttribute(const AXUIElement& element, std::string_view attribute, Value* value);
+    AXError readAttributeLocked(const AXUIElement& element, const ElementTarget& target, std::string_view attribute,
+                                Value* value);
+    AXError settable(const AXUIElement& element, std::string_view attribute, bool* result);
+    AXError writeAttribute(const AXUIElement& element, std::string_view attribute, const Value& value);
+    AXError action(const AXUIElement& element, std::string_view name);
+    void applyWrite(SimWindow& window, const std::string& attribute, const Value& value);
+    void settleWrites();
+    void raiseWindow(std::uint32_t number);
+    void activateApplication(std::int32_t pid);
+    void queueNotification(const AXUIElement& element, const std::string& name);
+    void flushNotifications();
+    void postWorkspace(const char* name, std::uint64_t serial);
+    std::shared_ptr<RunningApplication> runningApplicationFor(std::uint64_t serial);
+    std::optional<Value> windowList(std::uint32_t options, std::uint32_t relativeTo);
+    bool onScreenLocked(const SimWindow& window);
+    double minimumWindowY() const;
+    AXUIElement applicationElement(std::int32_t pid) const { return AXUIElement{pid, 0}; }
+
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<Areas> areas_;
+    std::shared_ptr<AppAreas> appAreas_;        // made by makeAppAreas, so this file needs no complete type
+    std::vector<SimApplication> applications_;  // in launch order; terminated ones stay for their objects
+    std::map<std::uint64_t, std::shared_ptr<RunningApplication>> runningApplicationObjects_;
+    std::uint64_t nextApplicationSerial_ = 1;
+    std::int32_t frontmostPID_ = 0;
+    std::int32_t ownPID_ = 999;
+    std::string ownBundleIdentifier_ = "com.zorlan.app";
+    bool accessibilityTrusted_ = true;
+    std::size_t trustPrompts_ = 0;
+    std::map<AXUIElement, double, bool (*)(const AXUIElement&, const AXUIElement&)> timeouts_{
+        +[](const AXUIElement& a, const AXUIElement& b) {
+            return a.processID != b.processID ? a.processID < b.processID : a.object < b.object;
+        }};
+    double globalTimeout_ = 0;
+    std::map<std::uint64_t, ObserverRecord> observers_;
+    std::uint64_t nextObserver_ = 1;
+    std::vector<Delivery> pendingDeliveries_;
+    std::vector<PendingWrite> pendingWrites_;
+    std::function<void(Value&)> editWindowList_;
     std::vector<DisplayRecord> displays_;
     std::map<std::uint64_t, SimSpace> spaces_;
     std::vector<SimWindow> windows_;

@@ -1,0 +1,906 @@
+// The applications, Accessibility and the window list of the simulated Mac.
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+
+#include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "ZorlanFoundation/Clock.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
+
+namespace mac {
+
+namespace {
+
+constexpr double kDefaultMessagingTimeout = 6.0;
+
+const std::set<std::string, std::less<>> kKnownNotifications = {
+    "AXWindowCreated",        "AXFocusedWindowChanged",   "AXApplicationHidden",
+    "AXApplicationShown",     "AXSheetCreated",           "AXWindowMoved",
+    "AXWindowResized",        "AXUIElementDestroyed",     "AXWindowMiniaturized",
+    "AXWindowDeminiaturized", "AXTitleChanged",           "AXMainWindowChanged",
+    "AXApplicationActivated", "AXApplicationDeactivated",
+};
+
+double now() {
+    return zorlan::Clock::current().uptime();
+}
+
+// An unanswered request costs the caller its whole time-out; on a virtual clock that time passes at once.
+void waitOut(double seconds) {
+    if (auto* clock = dynamic_cast<zorlan::VirtualClock*>(&zorlan::Clock::current())) clock->advance(seconds);
+}
+
+Array elementsOf(const std::vector<AXUIElement>& elements) {
+    Array array;
+    for (const AXUIElement& element : elements) array.emplace_back(element);
+    return array;
+}
+
+}  // namespace
+
+// ---- The area objects ----
+
+class SimulatedMac::SimRunningApplication final : public RunningApplication {
+public:
+    SimRunningApplication(SimulatedMac& mac, std::uint64_t serial, std::int32_t pid)
+        : mac_(mac), serial_(serial), pid_(pid) {}
+
+    std::int32_t processIdentifier() const override { return pid_; }
+    std::optional<std::string> bundleIdentifier() const override {
+        return read([](const SimApplication& a) { return a.bundleIdentifier; }, std::optional<std::string>{});
+    }
+    std::optional<std::string> bundleURL() const override {
+        return read([](const SimApplication& a) { return a.bundleURL; }, std::optional<std::string>{});
+    }
+    std::optional<std::string> localizedName() const override {
+        return read([](const SimApplication& a) { return a.name; }, std::optional<std::string>{});
+    }
+    std::optional<double> launchDate() const override {
+        return read([](const SimApplication& a) { return std::optional<double>(a.launchDate); },
+                    std::optional<double>{});
+    }
+    bool isTerminated() const override {
+        return read([](const SimApplication& a) { return a.terminated; }, true);
+    }
+    bool isHidden() const override {
+        return read([](const SimApplication& a) { return a.hidden && !a.terminated; }, false);
+    }
+    bool isActive() const override {
+        std::lock_guard lock(mac_.mutex_);
+        const SimApplication* app = record();
+        return app && !app->terminated && mac_.frontmostPID_ == pid_;
+    }
+    ActivationPolicy activationPolicy() const override {
+        return read([](const SimApplication& a) { return a.activationPolicy; }, ActivationPolicy::prohibited);
+    }
+    bool activate(std::uint32_t) override {
+        {
+            std::lock_guard lock(mac_.mutex_);
+            const SimApplication* app = record();
+            if (!app || app->terminated || app->refusesActivation) return false;
+        }
+        mac_.setFrontmostApplication(pid_);
+        return true;
+    }
+    bool unhide() override { return setHidden(false); }
+    bool hide() override { return setHidden(true); }
+
+private:
+    bool setHidden(bool hidden) {
+        {
+            std::lock_guard lock(mac_.mutex_);
+            const SimApplication* app = record();
+            if (!app || app->terminated) return false;
+        }
+        mac_.setApplicationHidden(pid_, hidden);
+        return true;
+    }
+    const SimApplication* record() const {
+        for (const SimApplication& app : mac_.applications_)
+            if (app.serial == serial_) return &app;
+        return nullptr;
+    }
+    template <typename F, typename R>
+    R read(F f, R fallback) const {
+        std::lock_guard lock(mac_.mutex_);
+        const SimApplication* app = record();
+        return app ? f(*app) : fallback;
+    }
+
+    SimulatedMac& mac_;
+    std::uint64_t serial_;
+    std::int32_t pid_;
+};
+
+class SimulatedMac::SimAccessibility final : public Accessibility {
+public:
+    explicit SimAccessibility(SimulatedMac& mac) : mac_(mac) {}
+
+    bool isProcessTrusted() override {
+        std::lock_guard lock(mac_.mutex_);
+        return mac_.accessibilityTrusted_;
+    }
+    bool isProcessTrustedWithOptions(bool prompt) override {
+        std::lock_guard lock(mac_.mutex_);
+        if (prompt && !mac_.accessibilityTrusted_) ++mac_.trustPrompts_;
+        return mac_.accessibilityTrusted_;
+    }
+    AXError copyAttributeValue(const AXUIElement& element, std::string_view attribute, Value* value) override {
+        return mac_.readAttribute(element, attribute, value);
+    }
+    AXError copyMultipleAttributeValues(const AXUIElement& element, std::span<const std::string> attributes,
+                                        Array* values) override {
+        Array result;
+        {
+            std::lock_guard lock(mac_.mutex_);
+            ElementTarget target;
+            if (const AXError error = mac_.enterCall(element, &target); error != AXError::success) return error;
+            for (const std::string& attribute : attributes) {
+                // A window that vanishes part-way leaves the rest of the entries invalid.
+                if (target.kind == ElementTarget::Kind::window) target = mac_.resolve(element);
+                Value value;
+                const AXError error = mac_.readAttributeLocked(element, target, attribute, &value);
+                if (error == AXError::success)
+                    result.push_back(std::move(value));
+                else
+                    result.emplace_back(AXValue{error});
+            }
+        }
+        mac_.flushNotifications();
+        if (values) *values = std::move(result);
+        return AXError::success;
+    }
+    AXError getAttributeValueCount(const AXUIElement& element, std::string_view attribute,
+                                   std::int64_t* count) override {
+        Value value;
+        const AXError error = mac_.readAttribute(element, attribute, &value);
+        if (error != AXError::success) return error;
+        const Array* array = value.asArray();
+        if (!array) return AXError::illegalArgument;
+        if (count) *count = static_cast<std::int64_t>(array->size());
+        return AXError::success;
+    }
+    AXError copyAttributeValues(const AXUIElement& element, std::string_view attribute, std::int64_t index,
+                                std::int64_t maxValues, Array* values) override {
+        Value value;
+        const AXError error = mac_.readAttribute(element, attribute, &value);
+        if (error != AXError::success) return error;
+        const Array* array = value.asArray();
+        if (!array || index < 0 || maxValues < 0) return AXError::illegalArgument;
+        const auto size = static_cast<std::int64_t>(array->size());
+        const std::int64_t begin = std::min(index, size);
+        const std::int64_t end = std::min(size, begin + maxValues);
+        if (values) *values = Array(array->begin() + begin, array->begin() + end);
+        return AXError::success;
+    }
+    AXError isAttributeSettable(const AXUIElement& element, std::string_view attribute, bool* settable) override {
+        return mac_.settable(element, attribute, settable);
+    }
+    AXError setAttributeValue(const AXUIElement& element, std::string_view attribute, const Value& value) override {
+        return mac_.writeAttribute(element, attribute, value);
+    }
+    AXError performAction(const AXUIElement& element, std::string_view action) override {
+        return mac_.action(element, action);
+    }
+    AXError setMessagingTimeout(const AXUIElement& element, float seconds) override {
+        if (!std::isfinite(seconds) || seconds < 0) return AXError::illegalArgument;
+        std::lock_guard lock(mac_.mutex_);
+        if (element == createSystemWide()) {
+            mac_.globalTimeout_ = seconds;
+            return AXError::success;
+        }
+        if (mac_.resolve(element).kind == ElementTarget::Kind::none) return AXError::invalidUIElement;
+        if (seconds == 0)
+            mac_.timeouts_.erase(element);
+        else
+            mac_.timeouts_[element] = seconds;
+        return AXError::success;
+    }
+    AXError createObserver(std::int32_t processID, AXObserverCallback callback, AXObserverRef* observer) override {
+        std::lock_guard lock(mac_.mutex_);
+        if (!mac_.accessibilityTrusted_) return kAXErrorAPIDisabled;
+        SimApplication* app = mac_.findApplication(processID);
+        if (!app || !callback) return AXError::illegalArgument;
+        if (app->observersUnavailable) return AXError::failure;
+        const std::uint64_t id = mac_.nextObserver_++;
+        mac_.observers_[id] = ObserverRecord{processID, std::move(callback), {}};
+        if (observer) *observer = AXObserverRef{id};
+        return AXError::success;
+    }
+    AXError addNotification(AXObserverRef observer, const AXUIElement& element, std::string_view notification,
+                            void* context) override {
+        std::lock_guard lock(mac_.mutex_);
+        auto it = mac_.observers_.find(observer.id);
+        if (it == mac_.observers_.end() || element.processID != it->second.pid) return AXError::illegalArgument;
+        ElementTarget target;
+        if (const AXError error = mac_.enterCall(element, &target); error != AXError::success) return error;
+        if (target.application && target.application->addNotificationError)
+            return *target.application->addNotificationError;
+        if (!kKnownNotifications.contains(notification)) return AXError::notificationUnsupported;
+        auto key = std::make_pair(element.object, std::string(notification));
+        if (it->second.registrations.contains(key)) return AXError::notificationAlreadyRegistered;
+        it->second.registrations[key] = context;
+        return AXError::success;
+    }
+    AXError removeNotification(AXObserverRef observer, const AXUIElement& element,
+                               std::string_view notification) override {
+        std::lock_guard lock(mac_.mutex_);
+        auto it = mac_.observers_.find(observer.id);
+        if (it == mac_.observers_.end()) return AXError::illegalArgument;
+        if (it->second.registrations.erase(std::make_pair(element.object, std::string(notification))) == 0)
+            return AXError::notificationUnsupported;
+        return AXError::success;
+    }
+    void releaseObserver(AXObserverRef observer) override {
+        std::lock_guard lock(mac_.mutex_);
+        mac_.observers_.erase(observer.id);
+    }
+
+private:
+    SimulatedMac& mac_;
+};
+
+class SimulatedMac::SimWindowServer final : public WindowServer {
+public:
+    explicit SimWindowServer(SimulatedMac& mac) : mac_(mac) {}
+    std::optional<Value> copyWindowInfo(std::uint32_t options, std::uint32_t relativeTo) override {
+        return mac_.windowList(options, relativeTo);
+    }
+
+private:
+    SimulatedMac& mac_;
+};
+
+class SimulatedMac::SimWorkspace final : public Workspace {
+public:
+    explicit SimWorkspace(SimulatedMac& mac) : mac_(mac) {}
+
+    std::vector<RunningApplicationRef> runningApplications() override {
+        return select([](const SimApplication&) { return true; });
+    }
+    RunningApplicationRef runningApplication(std::int32_t processID) override {
+        auto found = select([&](const SimApplication& a) { return a.pid == processID; });
+        return found.empty() ? nullptr : found.front();
+    }
+    std::vector<RunningApplicationRef> runningApplications(const std::string& bundleIdentifier) override {
+        return select([&](const SimApplication& a) { return a.bundleIdentifier == bundleIdentifier; });
+    }
+    RunningApplicationRef frontmostApplication() override {
+        std::int32_t pid = 0;
+        {
+            std::lock_guard lock(mac_.mutex_);
+            pid = mac_.frontmostPID_;
+        }
+        return pid == 0 ? nullptr : runningApplication(pid);
+    }
+    std::int32_t ownProcessIdentifier() const override {
+        std::lock_guard lock(mac_.mutex_);
+        return mac_.ownPID_;
+    }
+    std::string ownBundleIdentifier() const override {
+        std::lock_guard lock(mac_.mutex_);
+        return mac_.ownBundleIdentifier_;
+    }
+    NotificationCenter& notificationCenter() override { return center; }
+
+    NotificationCenter center;
+
+private:
+    template <typename P>
+    std::vector<RunningApplicationRef> select(P predicate) {
+        std::lock_guard lock(mac_.mutex_);
+        std::vector<RunningApplicationRef> result;
+        for (const SimApplication& app : mac_.applications_)
+            if (!app.terminated && predicate(app)) result.push_back(mac_.runningApplicationFor(app.serial));
+        return result;
+    }
+
+    SimulatedMac& mac_;
+};
+
+struct SimulatedMac::AppAreas {
+    explicit AppAreas(SimulatedMac& mac) : accessibility(mac), windowServer(mac), workspace(mac) {}
+    SimAccessibility accessibility;
+    SimWindowServer windowServer;
+    SimWorkspace workspace;
+    NotificationCenter defaultCenter;
+};
+
+std::shared_ptr<SimulatedMac::AppAreas> SimulatedMac::makeAppAreas(SimulatedMac& mac) {
+    return std::make_shared<AppAreas>(mac);
+}
+
+Accessibility& SimulatedMac::accessibility() {
+    return appAreas_->accessibility;
+}
+WindowServer& SimulatedMac::windowServer() {
+    return appAreas_->windowServer;
+}
+Workspace& SimulatedMac::workspace() {
+    return appAreas_->workspace;
+}
+NotificationCenter& SimulatedMac::defaultNotificationCenter() {
+    return appAreas_->defaultCenter;
+}
+
+// ---- Building ----
+
+SimulatedMac& SimulatedMac::addChild(std::uint32_t number, std::string role, std::string subrole, std::string title) {
+    {
+        std::lock_guard lock(mutex_);
+        SimWindow& found = window(number);
+        found.children.push_back(SimChild{nextElementObject_++, role, std::move(subrole), std::move(title)});
+        if (role == "AXSheet")
+            queueNotification(AXUIElement{found.ownerPID, found.children.back().object}, "AXSheetCreated");
+    }
+    flushNotifications();
+    return *this;
+}
+
+AXUIElement SimulatedMac::childElement(std::uint32_t number, std::size_t index) {
+    std::lock_guard lock(mutex_);
+    const SimWindow& found = window(number);
+    return AXUIElement{found.ownerPID, found.children.at(index).object};
+}
+
+SimulatedMac& SimulatedMac::setWindowFrame(std::uint32_t number, Rect frame) {
+    {
+        std::lock_guard lock(mutex_);
+        SimWindow& found = window(number);
+        const AXUIElement element{found.ownerPID, found.elementObject};
+        const bool moved = found.frame.x != frame.x || found.frame.y != frame.y;
+        const bool resized = found.frame.width != frame.width || found.frame.height != frame.height;
+        found.frame = frame;
+        if (moved) queueNotification(element, "AXWindowMoved");
+        if (resized) queueNotification(element, "AXWindowResized");
+    }
+    flushNotifications();
+    return *this;
+}
+
+SimulatedMac& SimulatedMac::addApplication(SimApplication application) {
+    std::uint64_t serial = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (application.pid <= 0 || findApplication(application.pid))
+            throw std::logic_error("addApplication: pid not positive or running: " + std::to_string(application.pid));
+        application.serial = serial = nextApplicationSerial_++;
+        application.terminated = false;
+        if (!processes_.contains(application.pid)) {
+            const double seconds = std::floor(application.launchDate);
+            processes_[application.pid] = SimProcess{
+                application.pid, static_cast<std::int64_t>(seconds),
+                static_cast<std::uint64_t>(std::llround((application.launchDate - seconds) * 1e6)) % 1'000'000,
+                std::nullopt, std::nullopt};
+        }
+        applications_.push_back(std::move(application));
+    }
+    postWorkspace(NSWorkspaceDidLaunchApplicationNotification, serial);
+    return *this;
+}
+
+SimulatedMac& SimulatedMac::addApplication(std::int32_t pid, std::string bundleIdentifier, std::string name) {
+    SimApplication application;
+    application.pid = pid;
+    application.bundleURL = "file:///Applications/" + name + ".app/";
+    application.bundleIdentifier = std::move(bundleIdentifier);
+    application.name = std::move(name);
+    return addApplication(std::move(application));
+}
+
+SimulatedMac& SimulatedMac::terminateApplication(std::int32_t pid) {
+    std::uint64_t serial = 0;
+    std::vector<std::uint32_t> windows;
+    {
+        std::lock_guard lock(mutex_);
+        SimApplication* app = findApplication(pid);
+        if (!app) throw std::out_of_range("no application " + std::to_string(pid));
+        app->terminated = true;
+        serial = app->serial;
+        for (const SimWindow& window : windows_)
+            if (window.ownerPID == pid) windows.push_back(window.number);
+        if (frontmostPID_ == pid) frontmostPID_ = 0;
+        std::erase_if(observers_, [&](const auto& entry) { return entry.second.pid == pid; });
+    }
+    for (std::uint32_t number : windows) removeWindow(number);
+    {
+        std::lock_guard lock(mutex_);
+        processes_.erase(pid);
+    }
+    postWorkspace(NSWorkspaceDidTerminateApplicationNotification, serial);
+    return *this;
+}
+
+SimulatedMac& SimulatedMac::setFrontmostApplication(std::int32_t pid) {
+    std::uint64_t serial = 0;
+    {
+        std::lock_guard lock(mutex_);
+        SimApplication* app = findApplication(pid);
+        if (!app) throw std::out_of_range("no application " + std::to_string(pid));
+        if (frontmostPID_ == pid) return *this;
+        activateApplication(pid);
+        serial = app->serial;
+    }
+    flushNotifications();
+    postWorkspace(NSWorkspaceDidActivateApplicationNotification, serial);
+    return *this;
+}
+
+SimulatedMac& SimulatedMac::setApplicationHidden(std::int32_t pid, bool hidden) {
+    std::uint64_t serial = 0;
+    {
+        std::lock_guard lock(mutex_);
+        SimApplication* app = findApplication(pid);
+        if (!app) throw std::out_of_range("no application " + std::to_string(pid));
+        if (app->hidden == hidden) return *this;
+        app->hidden = hidden;
+        serial = app->serial;
+        queueNotification(applicationElement(pid), hidden ? "AXApplicationHidden" : "AXApplicationShown");
+    }
+    flushNotifications();
+    postWorkspace(hidden ? NSWorkspaceDidHideApplicationNotification : NSWorkspaceDidUnhideApplicationNotification,
+                  serial);
+    return *this;
+}
+
+SimApplication& SimulatedMac::application(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    if (SimApplication* app = findApplication(pid)) return *app;
+    throw std::out_of_range("no application " + std::to_string(pid));
+}
+
+SimulatedMac& SimulatedMac::setOwnProcess(std::int32_t pid, std::string bundleIdentifier) {
+    std::lock_guard lock(mutex_);
+    ownPID_ = pid;
+    ownBundleIdentifier_ = std::move(bundleIdentifier);
+    return *this;
+}
+
+SimulatedMac& SimulatedMac::setAccessibilityTrusted(bool trusted) {
+    std::lock_guard lock(mutex_);
+    accessibilityTrusted_ = trusted;
+    return *this;
+}
+
+std::size_t SimulatedMac::trustPromptCount() const {
+    std::lock_guard lock(mutex_);
+    return trustPrompts_;
+}
+
+SimulatedMac& SimulatedMac::postAccessibilityNotification(const AXUIElement& element, const std::string& name) {
+    {
+        std::lock_guard lock(mutex_);
+        queueNotification(element, name);
+    }
+    flushNotifications();
+    return *this;
+}
+
+SimulatedMac& SimulatedMac::editWindowList(std::function<void(Value&)> edit) {
+    std::lock_guard lock(mutex_);
+    editWindowList_ = std::move(edit);
+    return *this;
+}
+
+double SimulatedMac::messagingTimeout(const AXUIElement& element) const {
+    std::lock_guard lock(mutex_);
+    if (auto it = timeouts_.find(element); it != timeouts_.end()) return it->second;
+    return globalTimeout_ > 0 ? globalTimeout_ : kDefaultMessagingTimeout;
+}
+
+std::size_t SimulatedMac::accessibilityObserverCount() const {
+    std::lock_guard lock(mutex_);
+    return observers_.size();
+}
+
+bool SimulatedMac::isOnScreen(std::uint32_t number) {
+    std::lock_guard lock(mutex_);
+    return onScreenLocked(window(number));
+}
+
+// ---- The world behind Accessibility ----
+
+SimApplication* SimulatedMac::findApplication(std::int32_t pid) {
+    for (SimApplication& app : applications_)
+        if (app.pid == pid && !app.terminated) return &app;
+    return nullptr;
+}
+
+SimWindow* SimulatedMac::frontWindowOf(std::int32_t pid) {
+    for (SimWindow& window : windows_)
+        if (window.ownerPID == pid && !window.minimized && !window.desktopElement) return &window;
+    return nullptr;
+}
+
+SimulatedMac::ElementTarget SimulatedMac::resolve(const AXUIElement& element) {
+    ElementTarget target;
+    if (element.processID == 0 && element.object == 0) {
+        target.kind = ElementTarget::Kind::systemWide;
+        return target;
+    }
+    target.application = findApplication(element.processID);
+    if (!target.application) return target;
+    if (element.object == 0) {
+        target.kind = ElementTarget::Kind::application;
+        return target;
+    }
+    for (SimWindow& window : windows_) {
+        if (window.ownerPID != element.processID) continue;
+        if (window.elementObject == element.object) {
+            target.kind = ElementTarget::Kind::window;
+            target.window = &window;
+            return target;
+        }
+        for (SimChild& child : window.children) {
+            if (child.object != element.object) continue;
+            target.kind = ElementTarget::Kind::child;
+            target.window = &window;
+            target.child = &child;
+            return target;
+        }
+    }
+    return target;
+}
+
+// Every call starts here: the trust check, the element's identity and an unresponsive owner's time-out.
+AXError SimulatedMac::enterCall(const AXUIElement& element, ElementTarget* target) {
+    if (!accessibilityTrusted_) return kAXErrorAPIDisabled;
+    settleMoves();
+    settleWrites();
+    *target = resolve(element);
+    if (target->kind == ElementTarget::Kind::none) return AXError::invalidUIElement;
+    if (target->application && target->application->unresponsive) {
+        waitOut(messagingTimeout(element));
+        return AXError::cannotComplete;
+    }
+    return AXError::success;
+}
+
+AXError SimulatedMac::readAttribute(const AXUIElement& element, std::string_view attribute, Value* value) {
+    AXError result = AXError::success;
+    {
+        std::lock_guard lock(mutex_);
+        ElementTarget target;
+        result = enterCall(element, &target);
+        if (result == AXError::success) {
+            Value read;
+            result = readAttributeLocked(element, target, attribute, &read);
+            if (value) *value = result == AXError::success ? std::move(read) : Value();
+        }
+    }
+    flushNotifications();
+    return result;
+}
+
+AXError SimulatedMac::readAttributeLocked(const AXUIElement& element, const ElementTarget& target,
+                                          std::string_view attribute, Value* value) {
+    using Kind = ElementTarget::Kind;
+    const std::string name(attribute);
+    switch (target.kind) {
+        case Kind::none:
+            return AXError::invalidUIElement;
+        case Kind::systemWide:
+            if (name == "AXRole") return *value = "AXSystemWide", AXError::success;
+            if (name == "AXFocusedApplication") {
+                if (!findApplication(frontmostPID_)) return AXError::noValue;
+                return *value = applicationElement(frontmostPID_), AXError::success;
+            }
+            return AXError::attributeUnsupported;
+        case Kind::application: {
+            const SimApplication& app = *target.application;
+            const std::int32_t pid = app.pid;
+            if (name == "AXRole") return *value = "AXApplication", AXError::success;
+            if (name == "AXTitle") return *value = app.name.value_or(""), AXError::success;
+            if (name == "AXHidden") return *value = app.hidden, AXError::success;
+            if (name == "AXFrontmost") return *value = frontmostPID_ == pid, AXError::success;
+            if (name == "AXWindows" || name == "AXChildren") {
+                std::vector<AXUIElement> elements;
+                for (const SimWindow& window : windows_)
+                    if (window.ownerPID == pid && !window.desktopElement)
+                        elements.push_back(AXUIElement{pid, window.elementObject});
+                return *value = elementsOf(elements), AXError::success;
+            }
+            if (name == "AXFocusedWindow" || name == "AXMainWindow") {
+                const SimWindow* front = frontWindowOf(pid);
+                if (!front) return AXError::noValue;
+                return *value = AXUIElement{pid, front->elementObject}, AXError::success;
+            }
+            return AXError::attributeUnsupported;
+        }
+        case Kind::child: {
+            const SimChild& child = *target.child;
+            if (name == "AXRole") return *value = child.role, AXError::success;
+            if (name == "AXSubrole") return *value = child.subrole, AXError::success;
+            if (name == "AXTitle") return *value = child.title, AXError::success;
+            if (name == "AXParent")
+                return *value = AXUIElement{element.processID, target.window->elementObject}, AXError::success;
+            return AXError::attributeUnsupported;
+        }
+        case Kind::window:
+            break;
+    }
+    SimWindow& window = *target.window;
+    if (window.vanishAfterReads) {
+        if (*window.vanishAfterReads <= 0) {
+            const std::uint32_t number = window.number;
+            queueNotification(element, "AXUIElementDestroyed");
+            std::erase_if(windows_, [&](const SimWindow& w) { return w.number == number; });
+            return AXError::invalidUIElement;
+        }
+        --*window.vanishAfterReads;
+    }
+    if (auto it = window.attributeErrors.find(name); it != window.attributeErrors.end()) return it->second;
+    if (auto it = window.attributeValues.find(name); it != window.attributeValues.end())
+        return *value = it->second, AXError::success;
+    const bool front = frontWindowOf(window.ownerPID) == &window;
+    if (name == "AXRole") return *value = window.role, AXError::success;
+    if (name == "AXSubrole") return *value = window.subrole, AXError::success;
+    if (name == "AXTitle") return *value = window.title, AXError::success;
+    if (name == "AXPosition") return *value = AXValue{Point{window.frame.x, window.frame.y}}, AXError::success;
+    if (name == "AXSize") return *value = AXValue{Size{window.frame.width, window.frame.height}}, AXError::success;
+    if (name == "AXMinimized") return *value = window.minimized, AXError::success;
+    if (name == "AXFullScreen") return *value = window.fullScreen, AXError::success;
+    if (name == "AXModal") return *value = window.modal, AXError::success;
+    if (name == "AXMain") return *value = front, AXError::success;
+    if (name == "AXFocused") return *value = front && frontmostPID_ == window.ownerPID, AXError::success;
+    if (name == "AXParent") return *value = applicationElement(window.ownerPID), AXError::success;
+    if (name == "AXDocument") {
+        if (!window.document) return AXError::noValue;
+        return *value = *window.document, AXError::success;
+    }
+    if (name == "AXChildren") {
+        std::vector<AXUIElement> elements;
+        for (const SimChild& child : window.children) elements.push_back(AXUIElement{window.ownerPID, child.object});
+        return *value = elementsOf(elements), AXError::success;
+    }
+    return AXError::attributeUnsupported;
+}
+
+AXError SimulatedMac::settable(const AXUIElement& element, std::string_view attribute, bool* result) {
+    std::lock_guard lock(mutex_);
+    ElementTarget target;
+    if (const AXError error = enterCall(element, &target); error != AXError::success) return error;
+    bool answer = false;
+    if (target.kind == ElementTarget::Kind::window) {
+        if (target.window->settableError) return *target.window->settableError;
+        if (attribute == "AXPosition")
+            answer = target.window->positionSettable;
+        else if (attribute == "AXSize")
+            answer = target.window->sizeSettable;
+        else
+            answer = attribute == "AXMinimized" || attribute == "AXMain" || attribute == "AXFocused";
+    } else if (target.kind == ElementTarget::Kind::application) {
+        answer = attribute == "AXFrontmost" || attribute == "AXHidden" || attribute == "AXFocusedWindow";
+    }
+    if (result) *result = answer;
+    return AXError::success;
+}
+
+AXError SimulatedMac::writeAttribute(const AXUIElement& element, std::string_view attribute, const Value& value) {
+    AXError result = AXError::success;
+    std::optional<std::int32_t> activate;
+    std::optional<std::pair<std::int32_t, bool>> hide;
+    {
+        std::lock_guard lock(mutex_);
+        ElementTarget target;
+        result = enterCall(element, &target);
+        if (result != AXError::success) return result;
+        const std::string name(attribute);
+        if (target.kind == ElementTarget::Kind::application) {
+            const std::int32_t pid = target.application->pid;
+            if (name == "AXFrontmost" && value.boolValue()) {
+                if (*value.boolValue()) activate = pid;
+            } else if (name == "AXHidden" && value.boolValue()) {
+                hide = std::make_pair(pid, *value.boolValue());
+            } else if (name == "AXFocusedWindow" && value.asElement()) {
+                ElementTarget focused = resolve(*value.asElement());
+                if (focused.kind != ElementTarget::Kind::window) return AXError::illegalArgument;
+                raiseWindow(focused.window->number);
+            } else {
+                return AXError::attributeUnsupported;
+            }
+        } else if (target.kind == ElementTarget::Kind::window) {
+            SimWindow& window = *target.window;
+            if (window.writeError) return *window.writeError;
+            if (name == "AXPosition") {
+                if (!window.positionSettable) return AXError::attributeUnsupported;
+                if (!value.asAXValue() || !AXValueGetPoint(*value.asAXValue())) return AXError::illegalArgument;
+            } else if (name == "AXSize") {
+                if (!window.sizeSettable) return AXError::attributeUnsupported;
+                if (!value.asAXValue() || !AXValueGetSize(*value.asAXValue())) return AXError::illegalArgument;
+            } else if (name == "AXMinimized" || name == "AXMain" || name == "AXFocused") {
+                if (!value.boolValue()) return AXError::illegalArgument;
+            } else {
+                return AXError::attributeUnsupported;
+            }
+            if (window.writeDelay > 0)
+                pendingWrites_.push_back({now() + window.writeDelay, window.number, name, value});
+            else
+                applyWrite(window, name, value);
+        } else {
+            return AXError::attributeUnsupported;
+        }
+    }
+    if (activate) setFrontmostApplication(*activate);
+    if (hide) setApplicationHidden(hide->first, hide->second);
+    flushNotifications();
+    return result;
+}
+
+// Applies a window write the way the window server does: sizes never go below the minimum, and a window is never
+// placed above the top of the screens (under the menu bar).
+void SimulatedMac::applyWrite(SimWindow& window, const std::string& attribute, const Value& value) {
+    const AXUIElement element{window.ownerPID, window.elementObject};
+    if (attribute == "AXPosition") {
+        const Point point = *AXValueGetPoint(*value.asAXValue());
+        const Rect before = window.frame;
+        window.frame.x = point.x;
+        if (!window.writesLandPartly) window.frame.y = std::max(point.y, minimumWindowY());
+        if (window.frame != before) queueNotification(element, "AXWindowMoved");
+    } else if (attribute == "AXSize") {
+        const Size size = *AXValueGetSize(*value.asAXValue());
+        const Rect before = window.frame;
+        window.frame.width = std::max(size.width, window.minimumSize.width);
+        if (!window.writesLandPartly) window.frame.height = std::max(size.height, window.minimumSize.height);
+        if (window.frame != before) queueNotification(element, "AXWindowResized");
+    } else if (attribute == "AXMinimized") {
+        const bool minimized = *value.boolValue();
+        if (minimized == window.minimized) return;
+        window.minimized = minimized;
+        queueNotification(element, minimized ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
+    } else if ((attribute == "AXMain" || attribute == "AXFocused") && *value.boolValue()) {
+        raiseWindow(window.number);
+    }
+}
+
+void SimulatedMac::settleWrites() {
+    if (pendingWrites_.empty()) return;
+    const double time = now();
+    std::vector<PendingWrite> due;
+    std::erase_if(pendingWrites_, [&](PendingWrite& write) {
+        if (write.due > time) return false;
+        due.push_back(std::move(write));
+        return true;
+    });
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.due < b.due; });
+    for (const PendingWrite& write : due)
+        if (SimWindow* window = findWindow(write.window)) applyWrite(*window, write.attribute, write.value);
+}
+
+void SimulatedMac::raiseWindow(std::uint32_t number) {
+    auto it = std::find_if(windows_.begin(), windows_.end(), [&](const SimWindow& w) { return w.number == number; });
+    if (it == windows_.end()) return;
+    const std::int32_t pid = it->ownerPID;
+    const bool wasFront = frontWindowOf(pid) == &*it;
+    std::rotate(windows_.begin(), it, it + 1);
+    if (!wasFront) queueNotification(applicationElement(pid), "AXFocusedWindowChanged");
+}
+
+void SimulatedMac::activateApplication(std::int32_t pid) {
+    frontmostPID_ = pid;
+    if (SimApplication* app = findApplication(pid)) app->hidden = false;
+    // Activation brings the application's windows in front of every other application's, in their own order.
+    std::stable_partition(windows_.begin(), windows_.end(), [&](const SimWindow& w) { return w.ownerPID == pid; });
+}
+
+AXError SimulatedMac::action(const AXUIElement& element, std::string_view name) {
+    {
+        std::lock_guard lock(mutex_);
+        ElementTarget target;
+        if (const AXError error = enterCall(element, &target); error != AXError::success) return error;
+        if (target.kind != ElementTarget::Kind::window && target.kind != ElementTarget::Kind::child)
+            return AXError::illegalArgument;
+        if (name == "AXRaise" && target.kind == ElementTarget::Kind::window) {
+            if (target.window->writeError) return *target.window->writeError;
+            raiseWindow(target.window->number);
+        } else if (name != "AXPress") {
+            return AXError::illegalArgument;
+        }
+    }
+    flushNotifications();
+    return AXError::success;
+}
+
+// ---- Notifications ----
+
+// Queued under the lock, delivered after it: observers may call straight back into the simulated Mac.
+void SimulatedMac::queueNotification(const AXUIElement& element, const std::string& name) {
+    for (const auto& [id, observer] : observers_) {
+        if (observer.pid != element.processID) continue;
+        auto it = observer.registrations.find(std::make_pair(element.object, name));
+        if (it == observer.registrations.end())
+            it = observer.registrations.find(std::make_pair(std::uint64_t{0}, name));
+        if (it == observer.registrations.end()) continue;
+        pendingDeliveries_.push_back({observer.callback, AXObserverRef{id}, element, name, it->second});
+    }
+}
+
+void SimulatedMac::flushNotifications() {
+    std::vector<Delivery> deliveries;
+    {
+        std::lock_guard lock(mutex_);
+        deliveries.swap(pendingDeliveries_);
+    }
+    for (Delivery& delivery : deliveries) {
+        auto run = [delivery = std::move(delivery)] {
+            delivery.callback(delivery.observer, delivery.element, delivery.name, delivery.context);
+        };
+        if (zorlan::MainExecutor::hasCurrent())
+            zorlan::MainExecutor::current().post(std::move(run));
+        else
+            run();
+    }
+}
+
+std::shared_ptr<RunningApplication> SimulatedMac::runningApplicationFor(std::uint64_t serial) {
+    std::lock_guard lock(mutex_);
+    auto& slot = runningApplicationObjects_[serial];
+    if (!slot) {
+        for (const SimApplication& app : applications_)
+            if (app.serial == serial) slot = std::make_shared<SimRunningApplication>(*this, serial, app.pid);
+    }
+    return slot;
+}
+
+void SimulatedMac::postWorkspace(const char* name, std::uint64_t serial) {
+    appAreas_->workspace.center.post(Notification{name, runningApplicationFor(serial), {}});
+}
+
+// ---- The window list ----
+
+double SimulatedMac::minimumWindowY() const {
+    if (displays_.empty()) return -1e9;
+    const Rect& primary = displays_.front().display.frame;
+    double top = 1e18;
+    for (const auto& record : displays_) {
+        const Rect& visible = record.display.visibleFrame;
+        top = std::min(top, primary.maxY() - visible.maxY());
+    }
+    return top;
+}
+
+bool SimulatedMac::onScreenLocked(const SimWindow& window) {
+    if (window.minimized) return false;
+    if (window.ownerPID != 0) {
+        const SimApplication* app = findApplication(window.ownerPID);
+        if (app && app->hidden) return false;
+    }
+    for (const auto& record : displays_)
+        if (record.display.currentSpace != 0 &&
+            std::find(window.spaces.begin(), window.spaces.end(), record.display.currentSpace) != window.spaces.end())
+            return true;
+    return false;
+}
+
+std::optional<Value> SimulatedMac::windowList(std::uint32_t options, std::uint32_t relativeTo) {
+    std::lock_guard lock(mutex_);
+    settleMoves();
+    settleWrites();
+    Array rows;
+    for (const SimWindow& window : windows_) {
+        if ((options & kCGWindowListOptionIncludingWindow) && window.number != relativeTo) continue;
+        if ((options & kCGWindowListExcludeDesktopElements) && window.desktopElement) continue;
+        const bool onScreen = onScreenLocked(window);
+        if ((options & kCGWindowListOptionOnScreenOnly) && !onScreen) continue;
+        Dictionary row{
+            {kCGWindowNumber, window.number},
+            {kCGWindowOwnerPID, window.ownerPID},
+            {kCGWindowBounds, rectDictionary(window.frame)},
+            {kCGWindowLayer, window.layer},
+            {kCGWindowAlpha, 1.0},
+        };
+        if (!window.title.empty()) row.set(kCGWindowName, window.title);
+        if (const SimApplication* app = findApplication(window.ownerPID); app && app->name)
+            row.set(kCGWindowOwnerName, *app->name);
+        if (onScreen) row.set(kCGWindowIsOnscreen, true);
+        rows.emplace_back(std::move(row));
+    }
+    Value value(std::move(rows));
+    if (editWindowList_) editWindowList_(value);
+    if (value.isNull()) return std::nullopt;
+    return value;
+}
+
+}  // namespace mac

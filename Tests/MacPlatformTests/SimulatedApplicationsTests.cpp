@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
+
+namespace mac {
+namespace {
+
+// One display with two desktops; TextEdit (pid 42) with windows 7 and 8 on the current desktop and 9 on the other.
+class SimulatedApplicationsTest : public ::testing::Test {
+protected:
+    zorlan::ManualExecutor executor;
+    SimulatedMac sim;
+    ScopedSystem installed{sim};
+    Accessibility& ax = sim.accessibility();
+
+    SimulatedApplicationsTest() {
+        sim.addDisplay(1, {0, 0, 1440, 900}).addSpace(101).addSpace(102);
+        sim.addApplication(42, "com.apple.TextEdit", "TextEdit");
+        sim.addWindow(7, 42, {101}).addWindow(8, 42, {101}).addWindow(9, 42, {102});
+        sim.window(7).title = "Report.txt";
+        sim.window(7).document = Value(Url{"file:///Users/me/Report.txt"});
+    }
+
+    Value read(const AXUIElement& element, const char* attribute, AXError expected = AXError::success) {
+        Value value;
+        EXPECT_EQ(ax.copyAttributeValue(element, attribute, &value), expected) << attribute;
+        return value;
+    }
+};
+
+TEST_F(SimulatedApplicationsTest, WindowAttributesFollowTheWorld) {
+    const AXUIElement window = sim.windowElement(7);
+    EXPECT_EQ(read(window, "AXTitle"), Value("Report.txt"));
+    EXPECT_EQ(read(window, "AXRole"), Value("AXWindow"));
+    EXPECT_EQ(read(window, "AXPosition"), Value(AXValue{Point{100, 100}}));
+    EXPECT_EQ(read(window, "AXDocument"), Value(Url{"file:///Users/me/Report.txt"}));
+    EXPECT_EQ(read(window, "AXMain"), Value(true));
+    EXPECT_EQ(read(sim.windowElement(8), "AXMain"), Value(false));
+    read(sim.windowElement(8), "AXDocument", AXError::noValue);
+    read(window, "AXNoSuchThing", AXError::attributeUnsupported);
+
+    const AXUIElement app = Accessibility::createApplication(42);
+    EXPECT_EQ(read(app, "AXWindows"), Value(Array{sim.windowElement(7), sim.windowElement(8), sim.windowElement(9)}));
+    EXPECT_EQ(read(app, "AXFocusedWindow"), Value(window));
+    read(Accessibility::createSystemWide(), "AXFocusedApplication", AXError::noValue);
+    sim.setFrontmostApplication(42);
+    EXPECT_EQ(read(Accessibility::createSystemWide(), "AXFocusedApplication"), Value(app));
+    read(AXUIElement{42, 9999}, "AXRole", AXError::invalidUIElement);
+    read(Accessibility::createApplication(77), "AXRole", AXError::invalidUIElement);
+}
+
+TEST_F(SimulatedApplicationsTest, AnUnresponsiveApplicationTimesOutOnTheVirtualClock) {
+    sim.application(42).unresponsive = true;
+    const AXUIElement window = sim.windowElement(7);
+    const double start = executor.virtualClock().uptime();
+    read(window, "AXTitle", AXError::cannotComplete);
+    EXPECT_DOUBLE_EQ(executor.virtualClock().uptime() - start, 6.0);  // the system default
+
+    ASSERT_EQ(ax.setMessagingTimeout(window, 0.25f), AXError::success);
+    read(window, "AXTitle", AXError::cannotComplete);
+    EXPECT_DOUBLE_EQ(executor.virtualClock().uptime() - start, 6.25);
+
+    ASSERT_EQ(ax.setMessagingTimeout(Accessibility::createSystemWide(), 0.5f), AXError::success);
+    read(sim.windowElement(8), "AXTitle", AXError::cannotComplete);  // the global time-out; 7 keeps its own
+    EXPECT_DOUBLE_EQ(executor.virtualClock().uptime() - start, 6.75);
+}
+
+TEST_F(SimulatedApplicationsTest, WritesClampAndNotifyObserversOnTheMainExecutor) {
+    std::vector<std::string> seen;
+    AXObserverRef observer;
+    ASSERT_EQ(ax.createObserver(
+                  42, [&](AXObserverRef, const AXUIElement&, const std::string& name, void*) { seen.push_back(name); },
+                  &observer),
+              AXError::success);
+    const AXUIElement window = sim.windowElement(7);
+    ASSERT_EQ(ax.addNotification(observer, window, "AXWindowMoved", nullptr), AXError::success);
+    ASSERT_EQ(ax.addNotification(observer, Accessibility::createApplication(42), "AXWindowResized", nullptr),
+              AXError::success);
+    EXPECT_EQ(ax.addNotification(observer, window, "AXWindowMoved", nullptr), AXError::notificationAlreadyRegistered);
+    EXPECT_EQ(ax.addNotification(observer, window, "AXBogus", nullptr), AXError::notificationUnsupported);
+
+    sim.window(7).minimumSize = {300, 200};
+    ASSERT_EQ(ax.setAttributeValue(window, "AXSize", AXValue{Size{50, 40}}), AXError::success);
+    ASSERT_EQ(ax.setAttributeValue(window, "AXPosition", AXValue{Point{20, -300}}), AXError::success);
+    EXPECT_EQ(sim.window(7).frame, (Rect{20, 0, 300, 200}));  // never smaller than the minimum, never above the top
+
+    EXPECT_TRUE(seen.empty());  // nothing runs inside the write
+    executor.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"AXWindowResized", "AXWindowMoved"}));
+
+    // Delivered once queued, even when the observer goes before its turn.
+    seen.clear();
+    sim.setWindowFrame(7, {40, 40, 300, 200});
+    ax.releaseObserver(observer);
+    executor.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"AXWindowMoved"}));
+}
+
+TEST_F(SimulatedApplicationsTest, ScriptedWriteFaults) {
+    const AXUIElement window = sim.windowElement(7);
+    sim.window(7).writeDelay = 0.3;
+    ASSERT_EQ(ax.setAttributeValue(window, "AXPosition", AXValue{Point{500, 400}}), AXError::success);
+    EXPECT_EQ(read(window, "AXPosition"), Value(AXValue{Point{100, 100}}));
+    executor.advance(0.3);
+    EXPECT_EQ(read(window, "AXPosition"), Value(AXValue{Point{500, 400}}));
+
+    sim.window(7).writeDelay = 0;
+    sim.window(7).writesLandPartly = true;
+    ax.setAttributeValue(window, "AXPosition", AXValue{Point{10, 20}});
+    EXPECT_EQ(read(window, "AXPosition"), Value(AXValue{Point{10, 400}}));
+
+    sim.window(7).positionSettable = false;
+    bool settable = true;
+    EXPECT_EQ(ax.isAttributeSettable(window, "AXPosition", &settable), AXError::success);
+    EXPECT_FALSE(settable);
+    EXPECT_EQ(ax.setAttributeValue(window, "AXPosition", AXValue{Point{1, 1}}), AXError::attributeUnsupported);
+
+    sim.window(7).writeError = AXError::cannotComplete;
+    EXPECT_EQ(ax.setAttributeValue(window, "AXSize", AXValue{Size{400, 400}}), AXError::cannotComplete);
+}
+
+TEST_F(SimulatedApplicationsTest, AWindowVanishesBetweenReads) {
+    sim.window(8).vanishAfterReads = 1;
+    const AXUIElement window = sim.windowElement(8);
+    read(window, "AXTitle");
+    read(window, "AXTitle", AXError::invalidUIElement);
+    EXPECT_THROW(sim.window(8), std::out_of_range);
+}
+
+TEST_F(SimulatedApplicationsTest, BatchAndRangedReadsCarryPerEntryErrors) {
+    sim.window(7).attributeErrors["AXSubrole"] = AXError::cannotComplete;
+    const std::vector<std::string> names{"AXTitle", "AXSubrole", "AXDocument", "AXBogus"};
+    Array values;
+    ASSERT_EQ(ax.copyMultipleAttributeValues(sim.windowElement(7), names, &values), AXError::success);
+    EXPECT_EQ(values,
+              (Array{Value("Report.txt"), Value(AXValue{AXError::cannotComplete}),
+                     Value(Url{"file:///Users/me/Report.txt"}), Value(AXValue{AXError::attributeUnsupported})}));
+
+    const AXUIElement app = Accessibility::createApplication(42);
+    std::int64_t count = 0;
+    ASSERT_EQ(ax.getAttributeValueCount(app, "AXWindows", &count), AXError::success);
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(ax.copyAttributeValues(app, "AXWindows", 1, 8, &values), AXError::success);
+    EXPECT_EQ(values, (Array{sim.windowElement(8), sim.windowElement(9)}));
+}
+
+TEST_F(SimulatedApplicationsTest, WindowListRowsAndOptions) {
+    sim.window(8).minimized = true;
+    SimWindow desktop;
+    desktop.number = 1;
+    desktop.desktopElement = true;
+    desktop.layer = -2147483623;
+    desktop.spaces = {101};
+    sim.addWindow(desktop);
+
+    auto numbers = [&](std::uint32_t options, std::uint32_t relative = 0) {
+        std::vector<std::uint32_t> result;
+        const auto list = sim.windowServer().copyWindowInfo(options, relative);
+        for (const Value& row : *list->asArray())
+            result.push_back(*row.asDictionary()->find(kCGWindowNumber)->uint32Value());
+        return result;
+    };
+    EXPECT_EQ(numbers(kCGWindowListOptionAll), (std::vector<std::uint32_t>{7, 8, 9, 1}));
+    EXPECT_EQ(numbers(kCGWindowListExcludeDesktopElements), (std::vector<std::uint32_t>{7, 8, 9}));
+    EXPECT_EQ(numbers(kCGWindowListExcludeDesktopElements | kCGWindowListOptionOnScreenOnly),
+              (std::vector<std::uint32_t>{7}));
+    EXPECT_EQ(numbers(kCGWindowListOptionIncludingWindow, 9), (std::vector<std::uint32_t>{9}));
+
+    const auto row =
+        *sim.windowServer().copyWindowInfo(kCGWindowListOptionIncludingWindow, 7)->asArray()->front().asDictionary();
+    EXPECT_EQ(*row.string(kCGWindowName), "Report.txt");
+    EXPECT_EQ(rectFromDictionary(*row.dictionary(kCGWindowBounds)), (Rect{100, 100, 800, 600}));
+    EXPECT_EQ(row.boolean(kCGWindowIsOnscreen), true);
+
+    sim.editWindowList([](Value& list) { list = Value(); });
+    EXPECT_FALSE(sim.windowServer().copyWindowInfo(kCGWindowListOptionAll, 0));
+}
+
+TEST_F(SimulatedApplicationsTest, WorkspaceApplicationsAndTheirNotifications) {
+    std::vector<std::string> seen;
+    Workspace& workspace = sim.workspace();
+    workspace.notificationCenter().addObserver("", [&](const Notification& n) {
+        seen.push_back(n.name + ":" + (n.application ? std::to_string(n.application->processIdentifier()) : "-"));
+    });
+    sim.addApplication(50, "com.microsoft.Word", "Microsoft Word");
+    const RunningApplicationRef word = workspace.runningApplication(50);
+    ASSERT_TRUE(word);
+    EXPECT_EQ(workspace.runningApplication(50), word);  // one object per launch
+    EXPECT_TRUE(word->activate(NSApplicationActivateIgnoringOtherApps));
+    EXPECT_EQ(workspace.frontmostApplication(), word);
+    EXPECT_TRUE(word->hide());
+    EXPECT_TRUE(word->isHidden());
+    EXPECT_EQ(workspace.runningApplications("com.microsoft.Word").size(), 1u);
+    sim.setCurrentSpace(1, 102);
+    sim.terminateApplication(50);
+    EXPECT_TRUE(word->isTerminated());
+    sim.addApplication(50, "com.other", "Other");  // the pid is reused by a new launch
+    EXPECT_TRUE(word->isTerminated());
+    EXPECT_NE(workspace.runningApplication(50), word);
+
+    EXPECT_TRUE(seen.empty());
+    executor.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "NSWorkspaceDidLaunchApplicationNotification:50",
+                        "NSWorkspaceDidActivateApplicationNotification:50",
+                        "NSWorkspaceDidHideApplicationNotification:50",
+                        "NSWorkspaceActiveSpaceDidChangeNotification:-",
+                        "NSWorkspaceDidTerminateApplicationNotification:50",
+                        "NSWorkspaceDidLaunchApplicationNotification:50",
+                    }));
+}
+
+TEST_F(SimulatedApplicationsTest, DisplayChangesAnnounceNewScreenParameters) {
+    int changes = 0;
+    sim.defaultNotificationCenter().addObserver(NSApplicationDidChangeScreenParametersNotification,
+                                                [&](const Notification&) { ++changes; });
+    sim.addDisplay(2, {1440, 0, 1920, 1080});
+    sim.removeDisplay(2);
+    EXPECT_EQ(changes, 0);
+    executor.runUntilIdle();
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(SimulatedApplicationsTest, UntrustedProgramGetsNothing) {
+    sim.setAccessibilityTrusted(false);
+    EXPECT_FALSE(ax.isProcessTrustedWithOptions(true));
+    EXPECT_EQ(sim.trustPromptCount(), 1u);
+    read(sim.windowElement(7), "AXTitle", kAXErrorAPIDisabled);
+}
+
+TEST_F(SimulatedApplicationsTest, RaiseBringsAWindowToTheFront) {
+    ASSERT_EQ(ax.performAction(sim.windowElement(8), "AXRaise"), AXError::success);
+    EXPECT_EQ(read(Accessibility::createApplication(42), "AXFocusedWindow"), Value(sim.windowElement(8)));
+    EXPECT_EQ(read(sim.windowElement(8), "AXMain"), Value(true));
+}
+
+}  // namespace
+}  // namespace mac
