@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ZorlanCore/PanelGeometry.hpp"
-#include "ZorlanCore/Rect.hpp"
+#include "ZorlanFoundation/Geometry.hpp"
 
 namespace zorlan {
 

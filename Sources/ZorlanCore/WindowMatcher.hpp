@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ZorlanCore/Rect.hpp"
+#include "ZorlanFoundation/Geometry.hpp"
 
 namespace zorlan {
 

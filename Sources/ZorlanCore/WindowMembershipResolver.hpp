@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "ZorlanCore/Rect.hpp"
+#include "ZorlanFoundation/Geometry.hpp"
 #include "ZorlanCore/WindowMatcher.hpp"
 
 namespace zorlan {

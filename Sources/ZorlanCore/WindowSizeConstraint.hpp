@@ -3,7 +3,7 @@
 #include <limits>
 #include <optional>
 
-#include "ZorlanCore/Rect.hpp"
+#include "ZorlanFoundation/Geometry.hpp"
 
 namespace zorlan {
 

@@ -1,4 +1,4 @@
-#include "ZorlanCore/Rect.hpp"
+#include "ZorlanFoundation/Geometry.hpp"
 
 #include <algorithm>
 #include <cmath>
