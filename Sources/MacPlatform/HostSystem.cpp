@@ -88,6 +88,18 @@ public:
     std::optional<Value> copyWindowInfo(std::uint32_t, std::uint32_t) override { return std::nullopt; }
 };
 
+// Nothing on Linux may be captured this way: access is never granted and every request fails as a declined one.
+class NoScreenCapture final : public ScreenCapture {
+public:
+    bool preflightAccess() override { return false; }
+    void getShareableContent(bool, bool, ShareableContentCompletion completion) override {
+        completion(std::unexpected(CaptureError{kSCStreamErrorDomain, kSCStreamErrorUserDeclined}));
+    }
+    void captureImage(const ContentFilter&, const StreamConfiguration&, ImageCompletion completion) override {
+        completion(std::unexpected(CaptureError{kSCStreamErrorDomain, kSCStreamErrorUserDeclined}));
+    }
+};
+
 // No other applications are visible; the program itself is its only process.
 class HostWorkspace final : public Workspace {
 public:
@@ -182,6 +194,7 @@ struct HostSystem::Areas {
     NoWindowServer windowServer;
     HostWorkspace workspace;
     NotificationCenter defaultCenter;
+    NoScreenCapture screenCapture;
 };
 
 HostSystem::HostSystem() : areas_(std::make_unique<Areas>()) {}
@@ -214,6 +227,10 @@ Workspace& HostSystem::workspace() {
 }
 NotificationCenter& HostSystem::defaultNotificationCenter() {
     return areas_->defaultCenter;
+}
+
+ScreenCapture& HostSystem::screenCapture() {
+    return areas_->screenCapture;
 }
 
 HostSystem& HostSystem::shared() {

@@ -27,6 +27,7 @@ public:
     WindowServer& windowServer() override;
     Workspace& workspace() override;
     NotificationCenter& defaultNotificationCenter() override;
+    ScreenCapture& screenCapture() override;
 
     static HostSystem& shared();
 

@@ -9,6 +9,7 @@
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/ObjCRuntime.hpp"
 #include "MacPlatform/ProcessInfo.hpp"
+#include "MacPlatform/ScreenCapture.hpp"
 #include "MacPlatform/Screens.hpp"
 #include "MacPlatform/Session.hpp"
 #include "MacPlatform/WindowServer.hpp"
@@ -41,6 +42,7 @@ public:
     virtual Workspace& workspace() = 0;
     // The default (in-process) notification centre: screen parameter changes and the program's own posts.
     virtual NotificationCenter& defaultNotificationCenter() = 0;
+    virtual ScreenCapture& screenCapture() = 0;
 
     // What the program keeps once per process (loaded entry points, the boot session) is kept once per System,
     // so every installed system starts as a fresh process would. `make` runs at most once per key and system,

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "ZorlanCore/DocumentGroup.hpp"
+#include "ZorlanFoundation/Localization.hpp"
 
 namespace zorlan {
 
@@ -66,6 +67,93 @@ std::string_view bundleID(OfficeKind kind) {
             return "";
     }
     return "";
+}
+
+std::string title(OfficeKind kind) {
+    switch (kind) {
+        case OfficeKind::word:
+            return "Word";
+        case OfficeKind::excel:
+            return "Excel";
+        case OfficeKind::numbers:
+            return "Numbers";
+        case OfficeKind::powerPoint:
+            return "PowerPoint";
+        case OfficeKind::keynote:
+            return "Keynote";
+        case OfficeKind::pdf:
+            return "PDF";
+        case OfficeKind::images:
+            return L("Изображения");
+        case OfficeKind::text:
+            return "TextEdit";
+        case OfficeKind::sublime:
+            return "Sublime Text";
+        case OfficeKind::folders:
+            return L("Папка");
+        case OfficeKind::applications:
+            return L("Программа");
+    }
+    return L("Программа");
+}
+
+std::string applicationTitle(OfficeKind kind) {
+    switch (kind) {
+        case OfficeKind::pdf:
+        case OfficeKind::images:
+            return L("Просмотр");
+        case OfficeKind::folders:
+            return "Finder";
+        default:
+            return title(kind);
+    }
+}
+
+std::string_view toString(SystemColor color) {
+    switch (color) {
+        case SystemColor::blue:
+            return "systemBlue";
+        case SystemColor::green:
+            return "systemGreen";
+        case SystemColor::orange:
+            return "systemOrange";
+        case SystemColor::cyan:
+            return "systemCyan";
+        case SystemColor::red:
+            return "systemRed";
+        case SystemColor::purple:
+            return "systemPurple";
+        case SystemColor::brown:
+            return "systemBrown";
+        case SystemColor::indigo:
+            return "systemIndigo";
+    }
+    return "systemIndigo";
+}
+
+SystemColor accent(OfficeKind kind) {
+    switch (kind) {
+        case OfficeKind::word:
+        case OfficeKind::folders:
+            return SystemColor::blue;
+        case OfficeKind::excel:
+        case OfficeKind::numbers:
+            return SystemColor::green;
+        case OfficeKind::powerPoint:
+            return SystemColor::orange;
+        case OfficeKind::keynote:
+            return SystemColor::cyan;
+        case OfficeKind::pdf:
+            return SystemColor::red;
+        case OfficeKind::images:
+            return SystemColor::purple;
+        case OfficeKind::text:
+        case OfficeKind::sublime:
+            return SystemColor::brown;
+        case OfficeKind::applications:
+            return SystemColor::indigo;
+    }
+    return SystemColor::indigo;
 }
 
 DocumentGroup source(OfficeKind kind) {

@@ -40,6 +40,16 @@ std::optional<OfficeKind> officeKindFromString(std::string_view rawValue);
 // The bundle identifier of the kind's application; pdf and images share the viewer's, applications has none ("").
 std::string_view bundleID(OfficeKind kind);
 
+// The name of the kind on cards; "Изображения", "Папка" and "Программа" come through the string table.
+std::string title(OfficeKind kind);
+// The application that shows such a document, for card texts ("Просмотр" through the string table).
+std::string applicationTitle(OfficeKind kind);
+
+// The system colours the kinds' symbol images are tinted with.
+enum class SystemColor { blue, green, orange, cyan, red, purple, brown, indigo };
+std::string_view toString(SystemColor color);
+SystemColor accent(OfficeKind kind);
+
 // The kind's own built-in document group: the fallback of the group rule.
 DocumentGroup source(OfficeKind kind);
 

@@ -598,7 +598,7 @@ AXError SimulatedMac::readAttributeLocked(const AXUIElement& element, const Elem
             if (name == "AXWindows" || name == "AXChildren") {
                 std::vector<AXUIElement> elements;
                 for (const SimWindow& window : windows_)
-                    if (window.ownerPID == pid && !window.desktopElement)
+                    if (window.ownerPID == pid && !window.desktopElement && window.listedByApplication)
                         elements.push_back(AXUIElement{pid, window.elementObject});
                 return *value = elementsOf(elements), AXError::success;
             }

@@ -1,4 +1,5 @@
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "MacPlatform/Simulated/SimulatedScreenCapture.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -135,7 +136,10 @@ struct SimulatedMac::Areas {
 
 // ---- Construction ----
 
-SimulatedMac::SimulatedMac() : areas_(std::make_unique<Areas>(*this)), appAreas_(makeAppAreas(*this)) {
+SimulatedMac::SimulatedMac()
+    : areas_(std::make_unique<Areas>(*this)),
+      appAreas_(makeAppAreas(*this)),
+      screenCapture_(std::make_unique<SimulatedScreenCapture>(*this)) {
     session_ = Dictionary{
         {kCGSSessionOnConsoleKey, true},
         {kCGSessionLoginDoneKey, true},
@@ -166,6 +170,12 @@ ObjCRuntime& SimulatedMac::objcRuntime() {
 }
 ProcessInfo& SimulatedMac::processInfo() {
     return areas_->processInfo;
+}
+ScreenCapture& SimulatedMac::screenCapture() {
+    return *screenCapture_;
+}
+SimulatedScreenCapture& SimulatedMac::simulatedScreenCapture() {
+    return *screenCapture_;
 }
 
 // ---- Building ----

@@ -92,6 +92,7 @@ struct SimWindow {
     bool fullScreen = false;
     bool modal = false;
     bool desktopElement = false;  // part of the desktop itself (left out with the exclude-desktop option)
+    bool listedByApplication = true;  // false: its application leaves it out of "AXWindows" (a full-screen window may)
     std::string role = "AXWindow";
     std::string subrole = "AXStandardWindow";
     std::optional<Value> document;  // "AXDocument": a URL object or text; none: no value
@@ -150,6 +151,8 @@ struct SimBridgedMoveClass {
 //
 // The platform side is safe to call from any thread. The accessors that hand out references (display(), window(),
 // …) are for the test's own thread, between calls into the code under test.
+class SimulatedScreenCapture;
+
 class SimulatedMac final : public System {
 public:
     SimulatedMac();
@@ -264,6 +267,9 @@ public:
     WindowServer& windowServer() override;
     Workspace& workspace() override;
     NotificationCenter& defaultNotificationCenter() override;
+    ScreenCapture& screenCapture() override;
+    // The same object, for scripting its answers (SimulatedScreenCapture.hpp).
+    SimulatedScreenCapture& simulatedScreenCapture();
 
 private:
     struct Areas;
@@ -358,6 +364,7 @@ private:
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<Areas> areas_;
     std::shared_ptr<AppAreas> appAreas_;        // made by makeAppAreas, so this file needs no complete type
+    std::unique_ptr<SimulatedScreenCapture> screenCapture_;
     std::vector<SimApplication> applications_;  // in launch order; terminated ones stay for their objects
     std::map<std::uint64_t, std::shared_ptr<RunningApplication>> runningApplicationObjects_;
     std::uint64_t nextApplicationSerial_ = 1;

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MacPlatform/Geometry.hpp"
+
+namespace mac {
+
+// A captured picture: `width` × `height` pixels, four bytes (red, green, blue, alpha) per pixel, row by row.
+struct Image {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    friend bool operator==(const Image&, const Image&) = default;
+};
+
+// An error of the capture framework (an NSError's domain and code).
+struct CaptureError {
+    std::string domain;
+    std::int64_t code = 0;
+
+    friend bool operator==(const CaptureError&, const CaptureError&) = default;
+};
+
+// One window of the shareable content (SCWindow).
+struct ShareableWindow {
+    std::uint32_t windowID = 0;
+    std::int32_t ownerPID = 0;
+    std::string title;
+    Rect frame;  // window-server coordinates: top left of the first screen, y downwards
+    bool onScreen = false;
+
+    friend bool operator==(const ShareableWindow&, const ShareableWindow&) = default;
+};
+
+// SCShareableContent, as far as the program reads it.
+struct ShareableContent {
+    std::vector<ShareableWindow> windows;
+};
+
+// SCContentFilter for one window, independent of the desktop it is on.
+struct ContentFilter {
+    std::uint32_t windowID = 0;
+
+    friend bool operator==(const ContentFilter&, const ContentFilter&) = default;
+};
+
+// SCStreamConfiguration, the parts the program sets.
+struct StreamConfiguration {
+    std::int32_t width = 0;  // pixels of the output picture
+    std::int32_t height = 0;
+    bool showsCursor = true;
+    bool capturesAudio = false;
+    std::int32_t queueDepth = 8;
+
+    friend bool operator==(const StreamConfiguration&, const StreamConfiguration&) = default;
+};
+
+// ScreenCaptureKit's error domain, and its code for a capture the user has not allowed.
+inline constexpr const char* kSCStreamErrorDomain = "com.apple.ScreenCaptureKit.SCStreamErrorDomain";
+inline constexpr std::int64_t kSCStreamErrorUserDeclined = -3801;
+
+using ShareableContentCompletion = std::function<void(std::expected<ShareableContent, CaptureError>)>;
+using ImageCompletion = std::function<void(std::expected<Image, CaptureError>)>;
+
+// Screen capture (CoreGraphics' access check and ScreenCaptureKit). The completions are called once, later and
+// possibly on another thread; the caller brings the result back to the main executor.
+class ScreenCapture {
+public:
+    virtual ~ScreenCapture() = default;
+
+    // CGPreflightScreenCaptureAccess: whether window contents may be captured; never prompts.
+    virtual bool preflightAccess() = 0;
+    // SCShareableContent getShareableContentExcludingDesktopWindows:onScreenWindowsOnly:completionHandler:.
+    virtual void getShareableContent(bool excludeDesktopWindows, bool onScreenWindowsOnly,
+                                     ShareableContentCompletion completion) = 0;
+    // SCScreenshotManager captureImageWithFilter:configuration:completionHandler: (one picture of the filter's
+    // window, scaled into the configured size).
+    virtual void captureImage(const ContentFilter& filter, const StreamConfiguration& configuration,
+                              ImageCompletion completion) = 0;
+};
+
+}  // namespace mac

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "MacPlatform/ScreenCapture.hpp"
+
+namespace mac {
+
+class SimulatedMac;
+
+// Screen capture of the simulated Mac. The shareable content is the window server's on-screen list; a capture
+// answers a generated picture of the configured size, filled with a colour derived from the window number
+// (`colourOf`), or the error a test scripted. Answers arrive on the main executor `answerDelay` seconds after the
+// request (posted when 0), so a test can act while a capture is in flight; without a main executor they come at
+// once.
+class SimulatedScreenCapture final : public ScreenCapture {
+public:
+    struct CaptureRequest {
+        ContentFilter filter;
+        StreamConfiguration configuration;
+        friend bool operator==(const CaptureRequest&, const CaptureRequest&) = default;
+    };
+
+    // The largest picture side the simulated framework renders; larger requests fail to start.
+    static constexpr std::int32_t maximumSide = 16384;
+    // Codes of ScreenCaptureKit's error domain the simulation answers with.
+    static constexpr std::int64_t failedToStartCode = -3802;
+    static constexpr std::int64_t noCaptureSourceCode = -3815;
+
+    explicit SimulatedScreenCapture(SimulatedMac& mac);
+
+    bool preflightAccess() override;
+    void getShareableContent(bool excludeDesktopWindows, bool onScreenWindowsOnly,
+                             ShareableContentCompletion completion) override;
+    void captureImage(const ContentFilter& filter, const StreamConfiguration& configuration,
+                      ImageCompletion completion) override;
+
+    // ---- Scripting ----
+    SimulatedScreenCapture& setAccessGranted(bool granted);
+    SimulatedScreenCapture& setShareableContentError(std::optional<CaptureError> error);
+    // Every capture fails with `error` (none: captures succeed again).
+    SimulatedScreenCapture& setCaptureError(std::optional<CaptureError> error);
+    // Captures of one window fail with `error`.
+    SimulatedScreenCapture& setCaptureError(std::uint32_t windowID, CaptureError error);
+    SimulatedScreenCapture& setAnswerDelay(double seconds);
+
+    // ---- Looking ----
+    std::vector<CaptureRequest> captureRequests() const;
+    std::size_t shareableContentRequestCount() const;
+    // The colour of every pixel of a window's generated picture: red, green, blue, alpha.
+    static std::uint32_t colourOf(std::uint32_t windowID);
+
+private:
+    template <typename Completion, typename Result>
+    void answer(Completion completion, Result result);
+
+    SimulatedMac& mac_;
+    mutable std::mutex mutex_;
+    bool accessGranted_ = true;
+    std::optional<CaptureError> contentError_;
+    std::optional<CaptureError> captureError_;
+    std::map<std::uint32_t, CaptureError> windowErrors_;
+    double answerDelay_ = 0;
+    std::vector<CaptureRequest> captureRequests_;
+    std::size_t contentRequests_ = 0;
+};
+
+}  // namespace mac

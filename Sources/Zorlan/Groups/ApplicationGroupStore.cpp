@@ -1,0 +1,49 @@
+#include "Zorlan/Groups/ApplicationGroupStore.hpp"
+
+#include <set>
+#include <system_error>
+
+#include "ZorlanFoundation/AtomicFile.hpp"
+#include "ZorlanFoundation/Json.hpp"
+#include "ZorlanFoundation/Localization.hpp"
+#include "ZorlanFoundation/Text.hpp"
+
+namespace zorlan {
+
+ApplicationGroupStore::ApplicationGroupStore(std::optional<std::filesystem::path> url)
+    : url_(url ? *url : applicationSupportDirectory() / "ApplicationGroups.json") {
+    std::error_code code;
+    if (!std::filesystem::exists(url_, code)) return;  // nothing stored yet: empty and writable
+    std::optional<ApplicationGroupRules> loaded;
+    if (auto text = readFile(url_)) {
+        if (auto json = parseJson(*text)) {
+            if (auto decoded = applicationGroupRulesFromJson(*json); decoded && isValid(*decoded))
+                loaded = std::move(*decoded);
+        }
+    }
+    if (loaded) {
+        rules = std::move(*loaded);
+        return;
+    }
+    writable_ = false;
+    error = L("Не удалось прочитать группы. Исходный файл сохранён.");
+}
+
+ApplicationGroupStore& ApplicationGroupStore::shared() {
+    static ApplicationGroupStore store;
+    return store;
+}
+
+bool ApplicationGroupStore::isValid(const ApplicationGroupRules& rules) {
+    if (rules.version != 1) return false;
+    std::set<DocumentGroup> seen;
+    for (const DocumentGroup& group : rules.allGroups())
+        if (!seen.insert(group).second) return false;
+    for (const auto& [bundleID, group] : rules.assignments)
+        if (bundleID.empty() || !seen.contains(group)) return false;
+    for (const NamedDocumentGroup& group : rules.groups)
+        if (!group.id.isCustom() || trimmed(group.name).empty()) return false;
+    return true;
+}
+
+}  // namespace zorlan

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ZorlanCore/OfficeKind.hpp"
+#include "ZorlanCore/OpeningApplication.hpp"
+#include "ZorlanCore/SavedFileStatus.hpp"
+#include "ZorlanFoundation/FileUrl.hpp"
+
+namespace zorlan {
+
+// One card of the side panel, built from a window record or from a saved reference and rebuilt on every refresh.
+// Identified by `id`; it has no equality of its own. The texts below are computed from the value alone on every
+// read (only the home folder is remembered), so callers may read them while rendering.
+// Pictures (the window's thumbnail, the opening application's icon) belong to the views and are kept there.
+struct OfficeDocument {
+    // An open window's card: the id the panel gave the window; a saved-only card: the saved reference's id (top bit
+    // set).
+    std::uint64_t id = 0;
+    std::optional<std::uint32_t> windowID;
+    OfficeKind kind = OfficeKind::applications;
+    std::string title;
+    bool minimized = false;
+    bool hasSheet = false;
+    bool active = false;  // the focused window of the frontmost process
+    bool captureEligible = false;
+    std::optional<FileUrl> fileURL;  // the document, standardised; for an application card, the application
+    std::optional<std::string> folderPath;
+    std::optional<std::uint64_t> savedFileID;
+    std::optional<std::uint64_t> importedFileID;
+    std::optional<SavedFileStatus> savedStatus;  // none while not yet known
+    bool savedOnly = false;
+    std::optional<std::string> savedNote;  // replaces the status line
+    std::optional<OpeningApplication> openingApplication;
+    bool launchOnly = false;
+    bool fullScreen = false;
+    std::optional<std::string> applicationBundleID;
+    std::optional<std::string> applicationName;
+    bool isApplicationShortcut = false;
+    std::optional<std::uint64_t> pinnedFileID;
+
+    // The key card orders are stored under: the pin's reference when pinned, else the card's id.
+    std::uint64_t displayOrderID() const { return pinnedFileID.value_or(id); }
+    bool canBatchClose() const;
+    // The parent of a folder card's folder, shortened for the card: "~" for the home folder, and only the last two
+    // components behind "…/" when the path is longer.
+    std::optional<std::string> compactFolderPath() const;
+    std::optional<std::string> compactFolderPath(std::string_view homePath) const;
+    std::optional<std::string> savedStatusText() const;
+    // What a click on the card does, when it needs saying.
+    std::optional<std::string> cardActionHint() const;
+    // The tooltip: title, pin, path and status (or hint) lines.
+    std::string cardHelpText() const;
+};
+
+}  // namespace zorlan
