@@ -88,6 +88,14 @@ std::vector<std::uint64_t> spaces(std::uint32_t windowID) {
     return result;
 }
 
+bool onlyOnFullScreenSpaces(std::uint32_t windowID) {
+    if (windowID == 0) return false;
+    const std::vector<std::uint64_t> windowSpaces = spaces(windowID);
+    return !windowSpaces.empty() && std::all_of(windowSpaces.begin(), windowSpaces.end(), [](std::uint64_t space) {
+        return VRNSpaceType(space) == mac::kSpaceTypeFullScreen;
+    });
+}
+
 std::optional<std::uint64_t> desktop(std::uint32_t windowID) {
     const auto list = spaces(windowID);
     const std::set<std::uint64_t> distinct(list.begin(), list.end());

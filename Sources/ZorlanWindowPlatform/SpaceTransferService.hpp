@@ -25,6 +25,9 @@ struct DesktopLocation {
 std::vector<DesktopLocation> desktopLocations();
 // The window's desktops in the shim's order (duplicates kept); empty when the shim cannot tell.
 std::vector<std::uint64_t> spaces(std::uint32_t windowID);
+// Whether the window is known to be on full-screen spaces and nothing else (false when the shim cannot tell or
+// the window number is 0).
+bool onlyOnFullScreenSpaces(std::uint32_t windowID);
 // The one user desktop the window is on; none on several, none, or only a full-screen space.
 std::optional<std::uint64_t> desktop(std::uint32_t windowID);
 // Every user desktop of every display.

@@ -14,12 +14,7 @@ namespace zorlan::WindowFrameMutation {
 namespace {
 
 bool onlyInFullScreenSpaces(const mac::AXUIElement& window) {
-    const std::uint32_t number = VRNAXWindowID(window);
-    if (number == 0) return false;
-    const auto spaces = SpaceTransferService::spaces(number);
-    return !spaces.empty() && std::all_of(spaces.begin(), spaces.end(), [](std::uint64_t space) {
-        return VRNSpaceType(space) == mac::kSpaceTypeFullScreen;
-    });
+    return SpaceTransferService::onlyOnFullScreenSpaces(VRNAXWindowID(window));
 }
 
 }  // namespace

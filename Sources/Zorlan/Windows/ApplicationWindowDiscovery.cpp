@@ -19,8 +19,6 @@
 namespace zorlan {
 namespace {
 
-constexpr std::int64_t fullScreenSpaceType = 4;
-
 const std::array<const char*, 6> observedNotifications = {
     "AXWindowCreated",     "AXUIElementDestroyed", "AXFocusedWindowChanged",
     "AXTitleChanged",      "AXWindowMiniaturized", "AXWindowDeminiaturized",
@@ -52,12 +50,6 @@ std::optional<std::vector<mac::AXUIElement>> elementsOf(const mac::Value& value)
     return elements;
 }
 
-bool onlyOnFullScreenSpaces(std::uint32_t windowID) {
-    const std::vector<std::uint64_t> spaces = SpaceTransferService::spaces(windowID);
-    if (spaces.empty()) return false;
-    return std::all_of(spaces.begin(), spaces.end(),
-                       [](std::uint64_t space) { return VRNSpaceType(space) == fullScreenSpaceType; });
-}
 
 }  // namespace
 
@@ -260,7 +252,7 @@ void ApplicationWindowDiscovery::apply(DiscoveredWindows result, const std::set<
         const auto freshOwners = ownerMap();
         for (auto& [id, record] : missing) {
             if (id == 0 || !ownedBy(freshOwners, id, record.pid) || !candidates.contains(record.pid)) continue;
-            if (!onlyOnFullScreenSpaces(id)) continue;
+            if (!SpaceTransferService::onlyOnFullScreenSpaces(id)) continue;
             record.fullScreen = true;
             records.push_back(std::move(record));
         }
