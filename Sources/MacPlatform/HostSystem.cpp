@@ -98,6 +98,21 @@ public:
     void captureImage(const ContentFilter&, const StreamConfiguration&, ImageCompletion completion) override {
         completion(std::unexpected(CaptureError{kSCStreamErrorDomain, kSCStreamErrorUserDeclined}));
     }
+    std::shared_ptr<CaptureStream> makeStream(const ContentFilter&, const StreamConfiguration&,
+                                              std::function<void(CaptureError)>) override {
+        return std::make_shared<DeclinedStream>();
+    }
+
+private:
+    struct DeclinedStream final : CaptureStream {
+        std::optional<CaptureError> addOutput(std::function<void(const StreamSample&)>) override {
+            return CaptureError{kSCStreamErrorDomain, kSCStreamErrorUserDeclined};
+        }
+        void startCapture(StreamCompletion completion) override {
+            completion(CaptureError{kSCStreamErrorDomain, kSCStreamErrorUserDeclined});
+        }
+        void stopCapture(StreamCompletion completion) override { completion(std::nullopt); }
+    };
 };
 
 // No other applications are visible; the program itself is its only process.

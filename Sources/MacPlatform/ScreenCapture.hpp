@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,31 @@ struct StreamConfiguration {
 inline constexpr const char* kSCStreamErrorDomain = "com.apple.ScreenCaptureKit.SCStreamErrorDomain";
 inline constexpr std::int64_t kSCStreamErrorUserDeclined = -3801;
 
+// The frame status (SCFrameStatus) of a complete frame.
+inline constexpr std::int64_t SCFrameStatusComplete = 0;
+
+// One sample a stream hands its output (a CMSampleBuffer, as far as the program reads it).
+struct StreamSample {
+    bool isScreen = true;  // of the screen output type, not audio
+    bool isValid = true;
+    std::optional<std::int64_t> frameStatus;  // from the first attachment dictionary; none without one
+    std::optional<Image> image;               // its image buffer as rendered; none when rendering yields nothing
+
+    friend bool operator==(const StreamSample&, const StreamSample&) = default;
+};
+
+using StreamCompletion = std::function<void(std::optional<CaptureError>)>;
+
+// A running screen stream of one content filter (SCStream). Samples and the stop notice may come on any thread.
+class CaptureStream {
+public:
+    virtual ~CaptureStream() = default;
+    // addStreamOutput:type:sampleHandlerQueue:error: for screen samples; an error when the output is refused.
+    virtual std::optional<CaptureError> addOutput(std::function<void(const StreamSample&)> output) = 0;
+    virtual void startCapture(StreamCompletion completion) = 0;
+    virtual void stopCapture(StreamCompletion completion) = 0;
+};
+
 using ShareableContentCompletion = std::function<void(std::expected<ShareableContent, CaptureError>)>;
 using ImageCompletion = std::function<void(std::expected<Image, CaptureError>)>;
 
@@ -83,6 +110,11 @@ public:
     // window, scaled into the configured size).
     virtual void captureImage(const ContentFilter& filter, const StreamConfiguration& configuration,
                               ImageCompletion completion) = 0;
+    // SCStream initWithFilter:configuration:delegate: (before macOS 14 the only way to one picture); the delegate
+    // is told through `didStopWithError` when the stream stops on its own.
+    virtual std::shared_ptr<CaptureStream> makeStream(const ContentFilter& filter,
+                                                      const StreamConfiguration& configuration,
+                                                      std::function<void(CaptureError)> didStopWithError) = 0;
 };
 
 }  // namespace mac

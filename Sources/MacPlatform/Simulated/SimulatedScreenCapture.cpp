@@ -1,5 +1,6 @@
 #include "MacPlatform/Simulated/SimulatedScreenCapture.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
@@ -9,6 +10,18 @@
 namespace mac {
 
 SimulatedScreenCapture::SimulatedScreenCapture(SimulatedMac& mac) : mac_(mac) {}
+
+// Asked of the window list, so a window that has gone (or never was) is simply not there.
+bool SimulatedScreenCapture::isOnScreen(std::uint32_t windowID) {
+    const auto list = mac_.windowServer().copyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
+    const Array* rows = list ? list->asArray() : nullptr;
+    if (!rows) return false;
+    return std::any_of(rows->begin(), rows->end(), [&](const Value& row) {
+        const Dictionary* entry = row.asDictionary();
+        const Number* number = entry ? entry->number(kCGWindowNumber) : nullptr;
+        return number && number->exactUInt32() == windowID;
+    });
+}
 
 bool SimulatedScreenCapture::preflightAccess() {
     std::lock_guard lock(mutex_);
@@ -80,12 +93,11 @@ void SimulatedScreenCapture::getShareableContent(bool excludeDesktopWindows, boo
     answer(std::move(completion), std::expected<ShareableContent, CaptureError>(std::move(content)));
 }
 
-void SimulatedScreenCapture::captureImage(const ContentFilter& filter, const StreamConfiguration& configuration,
-                                          ImageCompletion completion) {
+std::expected<Image, CaptureError> SimulatedScreenCapture::picture(const ContentFilter& filter,
+                                                                   const StreamConfiguration& configuration) {
     std::optional<CaptureError> error;
     {
         std::lock_guard lock(mutex_);
-        captureRequests_.push_back({filter, configuration});
         if (!accessGranted_) {
             error = CaptureError{kSCStreamErrorDomain, kSCStreamErrorUserDeclined};
         } else if (auto found = windowErrors_.find(filter.windowID); found != windowErrors_.end()) {
@@ -97,11 +109,8 @@ void SimulatedScreenCapture::captureImage(const ContentFilter& filter, const Str
     if (!error && (configuration.width <= 0 || configuration.height <= 0 || configuration.width > maximumSide ||
                    configuration.height > maximumSide))
         error = CaptureError{kSCStreamErrorDomain, failedToStartCode};
-    if (!error && !mac_.isOnScreen(filter.windowID)) error = CaptureError{kSCStreamErrorDomain, noCaptureSourceCode};
-    if (error) {
-        answer(std::move(completion), std::expected<Image, CaptureError>(std::unexpected(*error)));
-        return;
-    }
+    if (!error && !isOnScreen(filter.windowID)) error = CaptureError{kSCStreamErrorDomain, noCaptureSourceCode};
+    if (error) return std::unexpected(*error);
     Image image;
     image.width = configuration.width;
     image.height = configuration.height;
@@ -111,7 +120,102 @@ void SimulatedScreenCapture::captureImage(const ContentFilter& filter, const Str
     const auto count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
     image.rgba.reserve(count * 4);
     for (std::size_t i = 0; i < count; ++i) image.rgba.insert(image.rgba.end(), pixel, pixel + 4);
-    answer(std::move(completion), std::expected<Image, CaptureError>(std::move(image)));
+    return image;
+}
+
+void SimulatedScreenCapture::captureImage(const ContentFilter& filter, const StreamConfiguration& configuration,
+                                          ImageCompletion completion) {
+    {
+        std::lock_guard lock(mutex_);
+        captureRequests_.push_back({filter, configuration});
+    }
+    answer(std::move(completion), picture(filter, configuration));
+}
+
+class SimulatedScreenCapture::SimStream final : public CaptureStream {
+public:
+    SimStream(SimulatedScreenCapture& capture, ContentFilter filter, StreamConfiguration configuration,
+              std::function<void(CaptureError)> didStop, StreamScript script)
+        : capture_(capture),
+          filter_(filter),
+          configuration_(configuration),
+          didStop_(std::move(didStop)),
+          script_(std::move(script)) {}
+
+    std::optional<CaptureError> addOutput(std::function<void(const StreamSample&)> output) override {
+        if (script_.addOutputError) return script_.addOutputError;
+        output_ = std::move(output);
+        return std::nullopt;
+    }
+
+    void startCapture(StreamCompletion completion) override {
+        if (script_.startError) {
+            capture_.answer(std::move(completion), script_.startError);
+            return;
+        }
+        {
+            std::lock_guard lock(capture_.mutex_);
+            ++capture_.streamsStarted_;
+            capture_.captureRequests_.push_back({filter_, configuration_});
+        }
+        capture_.answer(std::move(completion), std::optional<CaptureError>{});
+        const auto picture = capture_.picture(filter_, configuration_);
+        const auto send = [this](StreamSample sample) {
+            if (output_) capture_.answer(output_, std::move(sample));
+        };
+        send(StreamSample{.isScreen = false, .isValid = true, .frameStatus = SCFrameStatusComplete, .image = {}});
+        send(StreamSample{.isScreen = true, .isValid = true, .frameStatus = 1, .image = Image{1, 1, {0, 0, 0, 0}}});
+        if (!picture) {
+            if (didStop_) capture_.answer(didStop_, picture.error());
+        } else if (script_.sendsCompleteFrame) {
+            send(StreamSample{
+                .isScreen = true, .isValid = true, .frameStatus = SCFrameStatusComplete, .image = *picture});
+        }
+    }
+
+    void stopCapture(StreamCompletion completion) override {
+        {
+            std::lock_guard lock(capture_.mutex_);
+            ++capture_.streamsStopped_;
+        }
+        output_ = nullptr;
+        capture_.answer(std::move(completion), script_.stopError);
+    }
+
+private:
+    SimulatedScreenCapture& capture_;
+    ContentFilter filter_;
+    StreamConfiguration configuration_;
+    std::function<void(CaptureError)> didStop_;
+    StreamScript script_;
+    std::function<void(const StreamSample&)> output_;
+};
+
+std::shared_ptr<CaptureStream> SimulatedScreenCapture::makeStream(const ContentFilter& filter,
+                                                                  const StreamConfiguration& configuration,
+                                                                  std::function<void(CaptureError)> didStopWithError) {
+    StreamScript script;
+    {
+        std::lock_guard lock(mutex_);
+        script = streamScript_;
+    }
+    return std::make_shared<SimStream>(*this, filter, configuration, std::move(didStopWithError), std::move(script));
+}
+
+SimulatedScreenCapture& SimulatedScreenCapture::setStreamScript(StreamScript script) {
+    std::lock_guard lock(mutex_);
+    streamScript_ = std::move(script);
+    return *this;
+}
+
+std::size_t SimulatedScreenCapture::streamsStarted() const {
+    std::lock_guard lock(mutex_);
+    return streamsStarted_;
+}
+
+std::size_t SimulatedScreenCapture::streamsStopped() const {
+    std::lock_guard lock(mutex_);
+    return streamsStopped_;
 }
 
 SimulatedScreenCapture& SimulatedScreenCapture::setAccessGranted(bool granted) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -38,6 +40,18 @@ public:
                              ShareableContentCompletion completion) override;
     void captureImage(const ContentFilter& filter, const StreamConfiguration& configuration,
                       ImageCompletion completion) override;
+    // A started stream sends an audio sample, an incomplete frame and then the complete frame with the picture
+    // `captureImage` would answer (or stops with its error), each as an answer of its own.
+    std::shared_ptr<CaptureStream> makeStream(const ContentFilter& filter, const StreamConfiguration& configuration,
+                                              std::function<void(CaptureError)> didStopWithError) override;
+
+    // How the next streams behave.
+    struct StreamScript {
+        std::optional<CaptureError> addOutputError;
+        std::optional<CaptureError> startError;
+        std::optional<CaptureError> stopError;  // what stopping answers
+        bool sendsCompleteFrame = true;         // false: only the audio sample and the incomplete frame come
+    };
 
     // ---- Scripting ----
     SimulatedScreenCapture& setAccessGranted(bool granted);
@@ -47,16 +61,22 @@ public:
     // Captures of one window fail with `error`.
     SimulatedScreenCapture& setCaptureError(std::uint32_t windowID, CaptureError error);
     SimulatedScreenCapture& setAnswerDelay(double seconds);
+    SimulatedScreenCapture& setStreamScript(StreamScript script);
 
     // ---- Looking ----
     std::vector<CaptureRequest> captureRequests() const;
     std::size_t shareableContentRequestCount() const;
+    std::size_t streamsStarted() const;
+    std::size_t streamsStopped() const;
     // The colour of every pixel of a window's generated picture: red, green, blue, alpha.
     static std::uint32_t colourOf(std::uint32_t windowID);
 
 private:
+    class SimStream;
+    std::expected<Image, CaptureError> picture(const ContentFilter& filter, const StreamConfiguration& configuration);
     template <typename Completion, typename Result>
     void answer(Completion completion, Result result);
+    bool isOnScreen(std::uint32_t windowID);
 
     SimulatedMac& mac_;
     mutable std::mutex mutex_;
@@ -67,6 +87,9 @@ private:
     double answerDelay_ = 0;
     std::vector<CaptureRequest> captureRequests_;
     std::size_t contentRequests_ = 0;
+    StreamScript streamScript_;
+    std::size_t streamsStarted_ = 0;
+    std::size_t streamsStopped_ = 0;
 };
 
 }  // namespace mac
