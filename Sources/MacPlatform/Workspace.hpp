@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MacPlatform/NotificationCenter.hpp"
+#include "ZorlanFoundation/FileUrl.hpp"
 
 namespace mac {
 
@@ -35,6 +36,10 @@ public:
 };
 
 using RunningApplicationRef = std::shared_ptr<RunningApplication>;
+
+// The application's bundle as a standardised file URL, the form window registrations keep; none when it has no
+// bundle URL or that URL is not a file URL.
+std::optional<zorlan::FileUrl> standardizedBundleURL(const RunningApplication& application);
 
 // NSWorkspace and the program's own process.
 class Workspace {

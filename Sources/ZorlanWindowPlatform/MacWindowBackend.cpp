@@ -25,14 +25,9 @@ mac::Workspace& workspace() {
     return mac::System::current().workspace();
 }
 
-// The application's bundle URL in the form registrations keep; none when it has none or it is not a file URL.
 std::optional<FileUrl> standardizedBundleURL(const mac::RunningApplicationRef& application) {
     if (!application) return std::nullopt;
-    const auto text = application->bundleURL();
-    if (!text) return std::nullopt;
-    const auto url = FileUrl::parse(*text);
-    if (!url) return std::nullopt;
-    return url->standardized();
+    return mac::standardizedBundleURL(*application);
 }
 
 mac::RunningApplicationRef runningApplication(std::int32_t processID) {

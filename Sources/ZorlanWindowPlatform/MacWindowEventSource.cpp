@@ -30,14 +30,6 @@ constexpr std::array<CentreObservation, 9> kCentreObservations{{
     {mac::NSApplicationDidChangeScreenParametersNotification, false, NativeWindowEventKind::topology, false},
 }};
 
-std::optional<FileUrl> standardizedBundleURL(const mac::RunningApplication& application) {
-    const auto text = application.bundleURL();
-    if (!text) return std::nullopt;
-    const auto url = FileUrl::parse(*text);
-    if (!url) return std::nullopt;
-    return url->standardized();
-}
-
 }  // namespace
 
 MacWindowEventSource::MacWindowEventSource(MacWindowBackend& backend)
@@ -70,7 +62,7 @@ std::expected<WindowObserverCoverage, WindowDiscoveryError> MacWindowEventSource
         return std::unexpected(WindowDiscoveryError::unexpectedProcess);
     const auto application = system.workspace().runningApplication(processID);
     if (!application || application->isTerminated()) return std::unexpected(WindowDiscoveryError::unexpectedProcess);
-    if (standardizedBundleURL(*application) != expectedBundleURL.standardized())
+    if (mac::standardizedBundleURL(*application) != expectedBundleURL.standardized())
         return std::unexpected(WindowDiscoveryError::unexpectedProcess);
     const auto startedAt = NativeProcessIdentity::startedAt(processID);
     if (!startedAt || !std::isfinite(*startedAt) || *startedAt <= 0 ||

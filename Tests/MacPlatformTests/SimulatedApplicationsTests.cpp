@@ -240,3 +240,19 @@ TEST_F(SimulatedApplicationsTest, RaiseBringsAWindowToTheFront) {
 
 }  // namespace
 }  // namespace mac
+
+namespace mac {
+namespace {
+
+TEST_F(SimulatedApplicationsTest, ABundleNameWithASpaceGivesAFileUrlThatParses) {
+    sim.addApplication(43, "com.microsoft.Word", "Microsoft Word");
+    const auto application = sim.workspace().runningApplication(43);
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->bundleURL(), "file:///Applications/Microsoft%20Word.app/");
+    const auto url = standardizedBundleURL(*application);
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->path(), "/Applications/Microsoft Word.app");
+}
+
+}  // namespace
+}  // namespace mac

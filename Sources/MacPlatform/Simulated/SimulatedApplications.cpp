@@ -384,7 +384,8 @@ SimulatedMac& SimulatedMac::addApplication(SimApplication application) {
 SimulatedMac& SimulatedMac::addApplication(std::int32_t pid, std::string bundleIdentifier, std::string name) {
     SimApplication application;
     application.pid = pid;
-    application.bundleURL = "file:///Applications/" + name + ".app/";
+    // Encoded as the platform encodes it, so names with spaces give a URL that parses.
+    if (auto url = zorlan::FileUrl::fromPath("/Applications/" + name + ".app", true)) application.bundleURL = url->absoluteString();
     application.bundleIdentifier = std::move(bundleIdentifier);
     application.name = std::move(name);
     return addApplication(std::move(application));
