@@ -1,8 +1,8 @@
 #include "ZorlanFoundation/AtomicFile.hpp"
 
+
 #include <fcntl.h>
 #include <limits.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <optional>
 #include <system_error>
 
+#include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanFoundation/Uuid.hpp"
 
 namespace zorlan {
@@ -120,23 +121,13 @@ std::string environment(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
-fs::path homeDirectory() {
-    if (auto home = environment("HOME"); !home.empty()) return home;
-    long bufferSize = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::string buffer(bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 16384, '\0');
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return fs::path("/");
-}
-
 // An XDG base folder: the variable when it holds an absolute path (relative ones are to be ignored), else the
 // fallback under the home folder.
 fs::path xdgDirectory(const char* variable, const char* fallbackUnderHome) {
     const fs::path value = environment(variable);
     if (!value.empty() && value.is_absolute()) return value;
-    return homeDirectory() / fallbackUnderHome;
+    const std::string home = homeDirectory();
+    return fs::path(home.empty() ? "/" : home) / fallbackUnderHome;
 }
 
 }  // namespace
