@@ -93,16 +93,20 @@ TEST_F(DesktopShimTest, AMisshapenBridgedClassCountsAsMissing) {
         {"no initialiser", misshapen([](auto& s) { s.initMethod.reset(); })},
         {"no perform", misshapen([](auto& s) { s.performMethod.reset(); })},
     };
+    // The window stays on 101, so every case issues a request of its own instead of finding the window moved.
+    sim.window(7).movesArrive = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim.setBridgedMoveClass(c.shape);
         sim.setOperatingSystemVersion({14, 5, 0});
+        const auto before = sim.moveRequests().size();
         EXPECT_FALSE(VRNSpacesAvailable());
         EXPECT_FALSE(VRNRequestWindowMove(7, 102));
+        EXPECT_EQ(sim.moveRequests().size(), before);
         // Below 14.5 the legacy function takes over.
         sim.setOperatingSystemVersion({14, 4, 0});
         EXPECT_TRUE(VRNRequestWindowMove(7, 102));
-        ASSERT_FALSE(sim.moveRequests().empty());
+        ASSERT_EQ(sim.moveRequests().size(), before + 1);
         EXPECT_EQ(sim.moveRequests().back().route, SimMoveRequest::Route::legacy);
     }
 }
