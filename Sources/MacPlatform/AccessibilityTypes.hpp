@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "MacPlatform/Geometry.hpp"
+#include "ZorlanFoundation/Hashing.hpp"
 
 namespace mac {
 
@@ -62,8 +63,8 @@ struct AXValue {
 template <>
 struct std::hash<mac::AXUIElement> {
     std::size_t operator()(const mac::AXUIElement& element) const noexcept {
-        const std::size_t a = std::hash<std::int32_t>{}(element.processID);
-        const std::size_t b = std::hash<std::uint64_t>{}(element.object);
-        return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+        std::size_t seed = std::hash<std::int32_t>{}(element.processID);
+        zorlan::hashCombine(seed, std::hash<std::uint64_t>{}(element.object));
+        return seed;
     }
 };

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "ZorlanFoundation/Hashing.hpp"
+
 namespace zorlan {
 
 // An application chosen to open files, identified well enough to find it again. Two copies of one application
@@ -23,7 +25,7 @@ template <>
 struct std::hash<zorlan::OpeningApplication> {
     std::size_t operator()(const zorlan::OpeningApplication& application) const noexcept {
         std::size_t seed = std::hash<std::string>{}(application.bundleID);
-        const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+        const auto mix = [&seed](std::size_t value) { zorlan::hashCombine(seed, value); };
         mix(std::hash<std::string>{}(application.name));
         mix(application.path.has_value());
         if (application.path) mix(std::hash<std::string>{}(*application.path));

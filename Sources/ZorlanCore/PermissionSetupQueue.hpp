@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "ZorlanFoundation/Hashing.hpp"
+
 namespace zorlan {
 
 // One system permission the panel asks the user for. Automation carries the bundle identifier of the application
@@ -69,8 +71,8 @@ private:
 template <>
 struct std::hash<zorlan::PermissionSetupRequest> {
     std::size_t operator()(const zorlan::PermissionSetupRequest& request) const noexcept {
-        const std::size_t kindHash = std::hash<int>{}(static_cast<int>(request.kind()));
-        return kindHash ^ (std::hash<std::string>{}(request.bundleID()) + 0x9e3779b97f4a7c15ULL + (kindHash << 6) +
-                           (kindHash >> 2));
+        std::size_t seed = std::hash<int>{}(static_cast<int>(request.kind()));
+        zorlan::hashCombine(seed, std::hash<std::string>{}(request.bundleID()));
+        return seed;
     }
 };

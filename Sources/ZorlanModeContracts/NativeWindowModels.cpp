@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ZorlanModeContracts/Hashing.hpp"
+#include "ZorlanFoundation/Hashing.hpp"
 
 namespace zorlan {
 
@@ -34,8 +34,8 @@ bool NativePlacementContext::isActive(std::span<const NativeDisplay> current) co
 std::size_t std::hash<zorlan::NativeWindowIdentity>::operator()(
     const zorlan::NativeWindowIdentity& identity) const noexcept {
     std::size_t seed = std::hash<zorlan::WindowToken>{}(identity.token);
-    zorlan::detail::hashCombine(seed, std::hash<std::int32_t>{}(identity.processID));
-    zorlan::detail::hashCombine(seed, std::hash<std::uint32_t>{}(identity.windowID));
-    zorlan::detail::hashCombine(seed, zorlan::detail::hashDouble(identity.processStartedAt));
+    zorlan::hashCombine(seed, std::hash<std::int32_t>{}(identity.processID));
+    zorlan::hashCombine(seed, std::hash<std::uint32_t>{}(identity.windowID));
+    zorlan::hashCombine(seed, zorlan::hashDouble(identity.processStartedAt));
     return seed;
 }

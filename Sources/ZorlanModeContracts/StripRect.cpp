@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ZorlanModeContracts/Hashing.hpp"
+#include "ZorlanFoundation/Hashing.hpp"
 
 namespace zorlan {
 
@@ -37,9 +37,9 @@ Decoded<StripRect> stripRectFromJson(const Json& value) {
 
 std::size_t std::hash<zorlan::StripRect>::operator()(const zorlan::StripRect& rect) const noexcept {
     std::size_t seed = 0;
-    zorlan::detail::hashCombine(seed, zorlan::detail::hashDouble(rect.x));
-    zorlan::detail::hashCombine(seed, zorlan::detail::hashDouble(rect.y));
-    zorlan::detail::hashCombine(seed, zorlan::detail::hashDouble(rect.width));
-    zorlan::detail::hashCombine(seed, zorlan::detail::hashDouble(rect.height));
+    zorlan::hashCombine(seed, zorlan::hashDouble(rect.x));
+    zorlan::hashCombine(seed, zorlan::hashDouble(rect.y));
+    zorlan::hashCombine(seed, zorlan::hashDouble(rect.width));
+    zorlan::hashCombine(seed, zorlan::hashDouble(rect.height));
     return seed;
 }

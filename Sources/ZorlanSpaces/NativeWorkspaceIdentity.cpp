@@ -6,6 +6,7 @@
 #include <string>
 
 #include "MacPlatform/System.hpp"
+#include "ZorlanFoundation/Hashing.hpp"
 
 namespace zorlan {
 
@@ -104,7 +105,7 @@ std::optional<Uuid> NativeWorkspaceIdentity::bootSession() {
 std::size_t std::hash<zorlan::NativeWorkspaceIdentity>::operator()(
     const zorlan::NativeWorkspaceIdentity& identity) const noexcept {
     std::size_t seed = std::hash<std::uint32_t>{}(identity.displayID);
-    const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    const auto mix = [&seed](std::size_t value) { zorlan::hashCombine(seed, value); };
     mix(std::hash<std::uint64_t>{}(identity.spaceID));
     mix(identity.displayUUID ? std::hash<zorlan::Uuid>{}(*identity.displayUUID) : 0x5bd1e995);
     mix(identity.spaceUUID ? std::hash<zorlan::Uuid>{}(*identity.spaceUUID) : 0x5bd1e995);

@@ -8,7 +8,7 @@
 
 #include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanFoundation/Text.hpp"
-#include "ZorlanModeContracts/Hashing.hpp"
+#include "ZorlanFoundation/Hashing.hpp"
 
 namespace zorlan {
 
@@ -292,7 +292,7 @@ Decoded<StripSavedLayout> stripSavedLayoutFromJson(const Json& value) {
 
 std::size_t std::hash<zorlan::StripWorkspaceKey>::operator()(const zorlan::StripWorkspaceKey& key) const noexcept {
     std::size_t seed = 0;
-    zorlan::detail::hashCombine(seed, std::hash<zorlan::Uuid>{}(key.display));
-    zorlan::detail::hashCombine(seed, std::hash<zorlan::Uuid>{}(key.space));
+    zorlan::hashCombine(seed, std::hash<zorlan::Uuid>{}(key.display));
+    zorlan::hashCombine(seed, std::hash<zorlan::Uuid>{}(key.space));
     return seed;
 }

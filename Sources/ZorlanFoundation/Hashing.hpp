@@ -3,9 +3,10 @@
 #include <cstddef>
 #include <functional>
 
-namespace zorlan::detail {
+namespace zorlan {
 
-// Mixes one more value into a running hash (the boost recipe with a 64-bit constant).
+// Mixes one more value into a running hash (the boost recipe with a 64-bit constant); the one recipe of every
+// hash the system defines over several fields.
 inline void hashCombine(std::size_t& seed, std::size_t value) {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
@@ -15,4 +16,4 @@ inline std::size_t hashDouble(double value) {
     return std::hash<double>{}(value == 0 ? 0.0 : value);
 }
 
-}  // namespace zorlan::detail
+}  // namespace zorlan
