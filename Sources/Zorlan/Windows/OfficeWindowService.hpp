@@ -146,8 +146,4 @@ private:
     std::shared_ptr<Life> life_;
 };
 
-// A window number is on full-screen desktops when it lies on at least one desktop and every one is a full-screen
-// space; an unknown window (0) or no desktops never counts.
-bool isOnFullScreenDesktops(std::uint32_t windowID);
-
 }  // namespace zorlan
