@@ -1,6 +1,7 @@
 #include "ZorlanFoundation/Task.hpp"
 
 #include <unordered_set>
+#include <utility>
 
 namespace zorlan {
 
@@ -54,7 +55,12 @@ void destroyAbandonedTasks() {
     std::vector<std::shared_ptr<TaskStateBase>> abandoned;
     for (auto* state : running) abandoned.push_back(std::move(state->selfWhileRunning));
     running.clear();
-    // Destroying a frame destroys its awaiters, which unhook themselves from timers and callbacks.
+    // Destroying a frame destroys its awaiters, which unhook themselves from timers and callbacks. That must happen
+    // now, while the executor still exists, even when a handle elsewhere keeps the task's state alive for longer.
+    for (const auto& state : abandoned) {
+        state->suspension.reset();
+        if (const auto frame = std::exchange(state->frame, nullptr)) frame.destroy();
+    }
     abandoned.clear();
 }
 

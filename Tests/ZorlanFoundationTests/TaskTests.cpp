@@ -221,6 +221,30 @@ TEST(TaskTest, ACallbackArrivingAfterItsTaskWasDestroyedDoesNothing) {
     EXPECT_EQ(next.runUntilIdle(), 0u);
 }
 
+TEST(TaskTest, AHandleThatOutlivesItsExecutorReleasesTheWaitingTaskWithTheExecutor) {
+    // The handle is declared before the executor, so it is destroyed after it: whatever the suspended task still
+    // holds (a timer, a callback hook) must have let go of the executor by then.
+    std::function<void(int)> stored;
+    auto sleeper = []() -> Task<> { co_await sleepFor(10); };
+    auto waiter = [&]() -> Task<> { co_await withCompletion<int>([&](Completion<int> done) { stored = done; }); };
+    Task<> sleeping;
+    Task<> waiting;
+    {
+        ManualExecutor executor;
+        sleeping = spawn(sleeper());
+        waiting = spawn(waiter());
+        executor.runUntilIdle();
+        ASSERT_EQ(executor.pendingTimerCount(), 1u);
+    }
+    EXPECT_FALSE(sleeping.isFinished());
+    EXPECT_FALSE(waiting.isFinished());
+    ManualExecutor next;
+    stored(1);  // a late callback finds nobody to wake
+    EXPECT_EQ(next.runUntilIdle(), 0u);
+    sleeping = Task<>();
+    waiting = Task<>();
+}
+
 struct Owner {
     explicit Owner(int& touches) : touches(touches) {}
     Task<> tick() {
