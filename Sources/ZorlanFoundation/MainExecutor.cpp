@@ -112,8 +112,11 @@ std::size_t ManualExecutor::runUntilIdle(std::size_t limit) {
 
 std::size_t ManualExecutor::advance(double seconds) {
     const double target = clock_.continuous() + sanitizedDelay(seconds);
+    // Decimal steps do not add up exactly in binary (1000 + 0.05 + 0.05 < 1000 + 0.1): a timer due within a
+    // nanosecond of the target is due, so steps that add up to a delay reach it.
+    constexpr double dueTolerance = 1e-9;
     std::size_t count = runUntilIdle();
-    while (!queue_.empty() && queue_.begin()->first.first <= target) {
+    while (!queue_.empty() && queue_.begin()->first.first <= target + dueTolerance) {
         clock_.advanceTo(queue_.begin()->first.first);
         count += runUntilIdle();
     }

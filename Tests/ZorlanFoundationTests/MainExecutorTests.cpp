@@ -22,6 +22,26 @@ TEST(ManualExecutorTest, OneShotTimerFiresOnceAtItsTimeAndNeverBefore) {
     EXPECT_EQ(executor.pendingTimerCount(), 0u);
 }
 
+TEST(ManualExecutorTest, ATimerFiresWhenStepsAddUpToItsDelayWhateverTheRounding) {
+    // Decimal steps do not add up exactly in binary: 1000 + 0.05 + 0.05 is a hair below 1000 + 0.1.
+    const struct { const char* name; double delay; double step; int steps; } cases[] = {
+        {"0.1 in two steps", 0.1, 0.05, 2},
+        {"0.1 in ten steps", 0.1, 0.01, 10},
+        {"0.3 in six steps", 0.3, 0.05, 6},
+        {"5 in fifty steps", 5, 0.1, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualExecutor executor;
+        int fired = 0;
+        executor.schedule(c.delay, [&] { ++fired; });
+        for (int i = 0; i < c.steps - 1; ++i) executor.advance(c.step);
+        EXPECT_EQ(fired, 0);
+        executor.advance(c.step);
+        EXPECT_EQ(fired, 1);
+    }
+}
+
 TEST(ManualExecutorTest, TimersRunInTimeOrderAndTiesInSchedulingOrder) {
     ManualExecutor executor;
     std::vector<std::string> order;
