@@ -176,7 +176,11 @@ std::expected<std::string, FileError> readFile(const fs::path& path, std::size_t
     return contents;
 }
 
-std::expected<void, FileError> writeFileAtomically(const fs::path& path, std::string_view contents) {
+namespace {
+
+// The atomic write; `copiedMode` gives the new file the permissions of the file whose contents it copies.
+std::expected<void, FileError> writeAtomically(const fs::path& path, std::string_view contents,
+                                               std::optional<mode_t> copiedMode) {
     const auto fault = takeInjectedFault();
 
     if (path.filename().empty()) return std::unexpected(ioError(path, "is not a file path"));
@@ -192,6 +196,8 @@ std::expected<void, FileError> writeFileAtomically(const fs::path& path, std::st
     struct stat existing {};
     const bool replacing = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     if (replacing) mode = existing.st_mode & 0777;
+    if (copiedMode) mode = *copiedMode & 0777;
+    const bool explicitMode = replacing || copiedMode.has_value();
 
     Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (file.fd < 0) return std::unexpected(errorFromErrno(errno, temporary, "cannot create"));
@@ -202,7 +208,8 @@ std::expected<void, FileError> writeFileAtomically(const fs::path& path, std::st
         return std::unexpected(std::move(error));
     };
 
-    if (replacing && ::fchmod(file.fd, mode) != 0) return fail(errorFromErrno(errno, temporary, "cannot set mode of"));
+    if (explicitMode && ::fchmod(file.fd, mode) != 0)
+        return fail(errorFromErrno(errno, temporary, "cannot set mode of"));
 
     if (fault == ScopedFileFaultInjection::Step::write) {
         writeAll(file.fd, contents.data(), contents.size() / 2);
@@ -221,10 +228,20 @@ std::expected<void, FileError> writeFileAtomically(const fs::path& path, std::st
     return {};
 }
 
+}  // namespace
+
+std::expected<void, FileError> writeFileAtomically(const fs::path& path, std::string_view contents) {
+    return writeAtomically(path, contents, std::nullopt);
+}
+
 std::expected<void, FileError> writeFileWithBackup(const fs::path& path, std::string_view contents) {
     auto previous = readFile(path);
     if (previous) {
-        auto backedUp = writeFileAtomically(backupPath(path), *previous);
+        // A copy of a file the user narrowed to themselves must not be readable by others.
+        struct stat original {};
+        std::optional<mode_t> mode;
+        if (::stat(path.c_str(), &original) == 0) mode = original.st_mode;
+        auto backedUp = writeAtomically(backupPath(path), *previous, mode);
         if (!backedUp) return backedUp;
     } else if (previous.error().kind != FileError::Kind::notFound) {
         // A file that exists but cannot be read cannot be backed up, so it is not replaced either.

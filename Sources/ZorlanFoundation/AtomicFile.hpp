@@ -25,7 +25,8 @@ std::expected<std::string, FileError> readFile(const std::filesystem::path& path
 std::expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
 
 // The stored-file rule: when `path` exists its current contents are first copied to `path` + ".backup" (itself
-// written atomically), then the new contents are written atomically. A failed backup stops the write.
+// written atomically, with the file's permissions), then the new contents are written atomically. A failed backup
+// stops the write.
 std::expected<void, FileError> writeFileWithBackup(const std::filesystem::path& path, std::string_view contents);
 
 // `path` + ".backup".

@@ -44,6 +44,14 @@ TEST(AtomicFileTest, ReplacingKeepsTheFilesPermissions) {
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // The backup is a copy of a private file, so it stays as private, whatever the umask says of new files.
+    ASSERT_TRUE(writeFileWithBackup(file, "3").has_value());
+    struct stat backup {};
+    ASSERT_EQ(::stat(backupPath(file).c_str(), &backup), 0);
+    EXPECT_EQ(backup.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(AtomicFileTest, BackupHoldsThePreviousContents) {
