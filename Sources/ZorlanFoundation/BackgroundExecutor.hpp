@@ -145,7 +145,8 @@ public:
             state->done = true;
             // Nobody waits any more when the awaiting task was destroyed (its executor may be gone too).
             if (state->synchronous || state->abandoned) return;
-            lock.unlock();
+            // Posted under the lock: the task's teardown marks it abandoned under the same lock before its
+            // executor goes, so the executor is alive here.
             main->post([state] {
                 detail::Waiter waiter;
                 {

@@ -327,9 +327,9 @@ public:
         if (state_->value || state_->abandoned) return;
         state_->value.emplace(std::move(value));
         if (state_->synchronous) return;
-        auto* executor = state_->executor;
-        lock.unlock();
-        executor->post([state = state_] {
+        // Posted under the lock: the task's teardown marks it abandoned under the same lock before its executor
+        // goes, so the executor is alive here.
+        state_->executor->post([state = state_] {
             detail::Waiter waiter;
             {
                 std::lock_guard guard(state->mutex);
