@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
 
     mac::SimulatedMac simulated;
     if (auto loaded = mac::loadScenarioFile(simulated, scenario); !loaded) {
-        std::cerr << "zorlan: cannot load " << scenario << ": " << loaded.error().message << "\n";
+        std::cerr << "zorlan: cannot load " << scenario << ": " << loaded.error().description() << "\n";
         return 1;
     }
     mac::ScopedSystem installed(simulated);

@@ -89,6 +89,31 @@ Decoded<const Json*> optionalMember(const Json& object, std::string_view key) {
 
 }  // namespace
 
+std::string DecodeError::description() const {
+    return path.empty() ? message : path + ": " + message;
+}
+
+std::string pathWithKey(std::string_view path, std::string_view key) {
+    std::string joined(path);
+    if (!joined.empty()) joined += '.';
+    joined += key;
+    return joined;
+}
+
+std::string pathWithIndex(std::string_view path, std::size_t index) {
+    return std::string(path) + "[" + std::to_string(index) + "]";
+}
+
+DecodeError underPath(DecodeError error, std::string_view parent) {
+    if (error.path.empty())
+        error.path = parent;
+    else if (error.path.front() == '[' || parent.empty())
+        error.path = std::string(parent) + error.path;
+    else
+        error.path = std::string(parent) + "." + error.path;
+    return error;
+}
+
 Decoded<Json> parseJson(std::string_view text, const JsonLimits& limits) {
     if (text.size() > limits.maxBytes)
         return decodeFailure("JSON text of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
@@ -203,6 +228,64 @@ Decoded<std::optional<bool>> optionalBool(const Json& object, std::string_view k
     if (*member == nullptr) return std::optional<bool>();
     if (!(*member)->is_boolean()) return decodeFailure("key " + quotedKey(key) + " is not a boolean");
     return std::optional<bool>((*member)->get<bool>());
+}
+
+Decoded<std::string> stringFromJson(const Json& value) {
+    if (!value.is_string()) return decodeFailure("expected a string");
+    return value.get<std::string>();
+}
+
+Decoded<bool> boolFromJson(const Json& value) {
+    if (!value.is_boolean()) return decodeFailure("expected a boolean");
+    return value.get<bool>();
+}
+
+Decoded<double> numberFromJson(const Json& value, double min, double max) {
+    if (!value.is_number()) return decodeFailure("expected a number");
+    const double number = value.get<double>();
+    if (!std::isfinite(number) || number < min || number > max) return decodeFailure("out of range");
+    return number;
+}
+
+Decoded<std::int64_t> int64FromJson(const Json& value, std::int64_t min, std::int64_t max) {
+    if (!value.is_number()) return decodeFailure("expected an integer");
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::isfinite(number) && std::trunc(number) != number) return decodeFailure("expected an integer");
+    }
+    // Integral but not representable (a huge float, an unsigned integer past int64) is out of range as well.
+    const auto integral = integralValue(value);
+    if (!integral || *integral < min || *integral > max) return decodeFailure("out of range");
+    return *integral;
+}
+
+Decoded<std::uint64_t> uint64FromJson(const Json& value, std::uint64_t min, std::uint64_t max) {
+    if (!value.is_number()) return decodeFailure("expected an integer");
+    std::optional<std::uint64_t> integral;
+    if (value.is_number_unsigned()) {
+        integral = value.get<std::uint64_t>();
+    } else if (value.is_number_integer()) {
+        if (const auto signedValue = value.get<std::int64_t>(); signedValue >= 0)
+            integral = static_cast<std::uint64_t>(signedValue);
+    } else {
+        const double number = value.get<double>();
+        if (std::isfinite(number) && std::trunc(number) != number) return decodeFailure("expected an integer");
+        // 2^64 itself is out of range; every integral double below it converts exactly.
+        if (std::isfinite(number) && number >= 0 && number < 18446744073709551616.0)
+            integral = static_cast<std::uint64_t>(number);
+    }
+    if (!integral || *integral < min || *integral > max) return decodeFailure("out of range");
+    return *integral;
+}
+
+Decoded<const Json*> objectWithKeys(const Json& value, std::initializer_list<std::string_view> known) {
+    if (!value.is_object()) return decodeFailure("expected an object");
+    for (auto entry = value.begin(); entry != value.end(); ++entry) {
+        bool listed = false;
+        for (const std::string_view key : known) listed = listed || key == entry.key();
+        if (!listed) return decodeFailureAt(entry.key(), "unknown key");
+    }
+    return &value;
 }
 
 Json uuidToJson(const Uuid& uuid) {

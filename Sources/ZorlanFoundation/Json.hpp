@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <concepts>
 #include <expected>
+#include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +24,13 @@ using Json = nlohmann::ordered_json;
 // Why a value could not be decoded; `message` is readable by a person and names the offending key where known.
 struct DecodeError {
     std::string message;
+    // Where in the document the fault is, as `applications[1].windows[0].frame`; empty when the error is about the
+    // whole value or its decoder names the key in the message instead.
+    std::string path = {};
+
+    // "path: message", or the message alone when there is no path.
+    std::string description() const;
+
     friend bool operator==(const DecodeError&, const DecodeError&) = default;
 };
 
@@ -30,6 +40,17 @@ using Decoded = std::expected<T, DecodeError>;
 inline std::unexpected<DecodeError> decodeFailure(std::string message) {
     return std::unexpected(DecodeError{std::move(message)});
 }
+
+inline std::unexpected<DecodeError> decodeFailureAt(std::string path, std::string message) {
+    return std::unexpected(DecodeError{std::move(message), std::move(path)});
+}
+
+// Paths as errors write them: pathWithKey("windows[0]", "frame") is "windows[0].frame", pathWithIndex("windows", 0)
+// is "windows[0]"; an empty path is the document itself.
+std::string pathWithKey(std::string_view path, std::string_view key);
+std::string pathWithIndex(std::string_view path, std::size_t index);
+// The error as its caller one level up reports it: `parent` goes in front of the error's own path.
+DecodeError underPath(DecodeError error, std::string_view parent);
 
 // Limits for text that comes from outside the process (files, peers, URLs).
 struct JsonLimits {
@@ -62,6 +83,35 @@ Decoded<std::optional<std::string>> optionalString(const Json& object, std::stri
 Decoded<std::optional<double>> optionalDouble(const Json& object, std::string_view key);
 Decoded<std::optional<std::int64_t>> optionalInt(const Json& object, std::string_view key);
 Decoded<std::optional<bool>> optionalBool(const Json& object, std::string_view key);
+
+// ---- Strict value decoders for outside input. ----
+// A value of the wrong type or out of the range its field holds is refused, never converted or defaulted. Errors
+// carry no path: the caller knows where the value sits and puts it in with underPath.
+
+Decoded<std::string> stringFromJson(const Json& value);  // "expected a string"
+Decoded<bool> boolFromJson(const Json& value);           // "expected a boolean"
+// A finite number in min … max: "expected a number", "out of range".
+Decoded<double> numberFromJson(const Json& value, double min = std::numeric_limits<double>::lowest(),
+                               double max = std::numeric_limits<double>::max());
+// A JSON integer, or a float with an integral value, in min … max: "expected an integer", "out of range".
+Decoded<std::int64_t> int64FromJson(const Json& value, std::int64_t min, std::int64_t max);
+Decoded<std::uint64_t> uint64FromJson(const Json& value, std::uint64_t min, std::uint64_t max);
+template <std::integral T>
+Decoded<T> integerFromJson(const Json& value, T min = std::numeric_limits<T>::min(),
+                           T max = std::numeric_limits<T>::max()) {
+    if constexpr (std::is_signed_v<T>) {
+        auto decoded = int64FromJson(value, min, max);
+        if (!decoded) return std::unexpected(decoded.error());
+        return static_cast<T>(*decoded);
+    } else {
+        auto decoded = uint64FromJson(value, min, max);
+        if (!decoded) return std::unexpected(decoded.error());
+        return static_cast<T>(*decoded);
+    }
+}
+// An object whose keys are all among `known`; the first other key is refused with its path ("unknown key"), so a
+// misspelt key is an error instead of a silently applied default.
+Decoded<const Json*> objectWithKeys(const Json& value, std::initializer_list<std::string_view> known);
 
 // ---- Shapes the stored files use. ----
 

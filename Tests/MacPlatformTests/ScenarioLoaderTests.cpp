@@ -35,28 +35,220 @@ TEST(ScenarioLoaderTest, LoadsTheDemoScenario) {
     EXPECT_FALSE(sim.isOnScreen(1202));
 }
 
-TEST(ScenarioLoaderTest, BadScenariosAreErrorsNotCrashes) {
+// Every key the format knows, with values that differ from the defaults, so a key that is read wrongly or not at
+// all shows.
+TEST(ScenarioLoaderTest, AValidScenarioBuildsTheWorldItDescribes) {
+    zorlan::ManualExecutor executor;
+    SimulatedMac sim;
+    const auto loaded = loadScenario(sim, R"({
+        "ownProcess": {"pid": 900, "bundleIdentifier": "com.example.own"},
+        "frontmost": 12,
+        "applications": [
+            {"pid": 11, "bundleIdentifier": "com.example.a", "name": "A", "bundleURL": "file:///A.app/",
+             "launchDate": 1700000123.5, "hidden": true,
+             "windows": [{"number": 7, "title": "Doc", "frame": [-20, 30.5, 640, 480], "spaces": [102, 201],
+                          "document": "file:///doc.txt", "minimized": true, "fullScreen": true, "modal": true,
+                          "subrole": "AXDialog", "sheets": 2}]},
+            {"pid": 12, "launchDate": 0, "windows": [{"number": 8, "document": "/plain/path", "spaces": []},
+                                                     {"number": 9, "title": null}]}
+        ],
+        "displaysShareSpaces": true,
+        "displays": [
+            {"id": 3, "frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875], "name": "Main",
+             "spaces": [{"id": 101}, {"id": 102, "type": 4}], "currentSpace": 102},
+            {"id": 4, "frame": [1440, 0, 800, 600], "spaces": [{"id": 201}]}
+        ]
+    })");
+    ASSERT_TRUE(loaded) << loaded.error().description();
+
+    EXPECT_EQ(sim.display(3).visibleFrame, (Rect{0, 0, 1440, 875}));
+    EXPECT_EQ(sim.display(3).name, "Main");
+    EXPECT_EQ(sim.display(3).spaces, (std::vector<std::uint64_t>{101, 102}));
+    EXPECT_EQ(sim.display(3).currentSpace, 102u);
+    EXPECT_EQ(sim.space(102).type, kSpaceTypeFullScreen);
+    EXPECT_EQ(sim.space(101).type, kSpaceTypeUser);
+    EXPECT_EQ(sim.display(4).visibleFrame, (Rect{1440, 0, 800, 600}));  // defaults to the frame
+    EXPECT_EQ(sim.display(4).currentSpace, 201u);                        // a display's first desktop
+    EXPECT_EQ(sim.space(201).displayID, 4u);
+
+    const SimApplication& a = sim.application(11);
+    EXPECT_EQ(a.bundleIdentifier, "com.example.a");
+    EXPECT_EQ(a.name, "A");
+    EXPECT_EQ(a.bundleURL, "file:///A.app/");
+    EXPECT_EQ(a.launchDate, 1700000123.5);
+    EXPECT_TRUE(a.hidden);
+    EXPECT_EQ(sim.application(12).launchDate, 0);
+    EXPECT_FALSE(sim.application(12).hidden);
+    EXPECT_EQ(sim.application(12).bundleIdentifier, std::nullopt);
+
+    const SimWindow& w = sim.window(7);
+    EXPECT_EQ(w.ownerPID, 11);
+    EXPECT_EQ(w.title, "Doc");
+    EXPECT_EQ(w.frame, (Rect{-20, 30.5, 640, 480}));
+    EXPECT_EQ(w.spaces, (std::vector<std::uint64_t>{102, 201}));
+    EXPECT_EQ(w.document, Value(Url{"file:///doc.txt"}));
+    EXPECT_TRUE(w.minimized);
+    EXPECT_TRUE(w.fullScreen);
+    EXPECT_TRUE(w.modal);
+    EXPECT_EQ(w.subrole, "AXDialog");
+    EXPECT_EQ(w.children.size(), 2u);
+    EXPECT_EQ(sim.window(8).document, Value(std::string("/plain/path")));
+    EXPECT_TRUE(sim.window(8).spaces.empty());
+    // Left out (or null) keys take the builder's defaults.
+    const SimWindow& plain = sim.window(9);
+    EXPECT_EQ(plain.title, "");
+    EXPECT_EQ(plain.frame, SimWindow{}.frame);
+    EXPECT_FALSE(plain.minimized);
+    EXPECT_EQ(plain.subrole, "AXStandardWindow");
+    EXPECT_EQ(plain.document, std::nullopt);
+    EXPECT_TRUE(plain.children.empty());
+
+    EXPECT_EQ(sim.workspace().frontmostApplication()->processIdentifier(), 12);
+    EXPECT_EQ(sim.workspace().ownProcessIdentifier(), 900);
+}
+
+TEST(ScenarioLoaderTest, RefusesBadScenariosNamingThePlace) {
+    // A window of the second application, on a display whose desktops it can name.
+    const auto withWindow = [](const std::string& window) {
+        return R"({"displays": [{"id": 1, "frame": [0, 0, 1440, 900], "spaces": [{"id": 101}, {"id": 102}]}],
+                   "applications": [{"pid": 5}, {"pid": 6, "windows": [)" + window + "]}]}";
+    };
     const struct {
         const char* name;
-        const char* text;
+        std::string text;
+        const char* error;
     } cases[] = {
-        {"not JSON", "{"},
-        {"not an object", "[]"},
-        {"display without frame", R"({"displays": [{"id": 1}]})"},
-        {"space id as text", R"({"displays": [{"id": 1, "frame": [0,0,10,10], "spaces": [{"id": "x"}]}]})"},
-        {"duplicate space", R"({"displays": [{"id": 1, "frame": [0,0,10,10], "spaces": [{"id": 5}, {"id": 5}]}]})"},
-        {"negative pid", R"({"applications": [{"pid": -3}]})"},
-        {"duplicate window", R"({"applications": [{"pid": 3, "windows": [{"number": 9}, {"number": 9}]}]})"},
-        {"pid out of range", R"({"applications": [{"pid": 99999999999}]})"},
-        {"frontmost unknown", R"({"frontmost": 12})"},
+        // Not a scenario at all.
+        {"not JSON", "{",
+         "invalid JSON: parse error at line 1, column 2: syntax error while parsing object key - unexpected end of input; expected string literal"},
+        {"not an object", "[]", "expected an object"},
+        {"number overflowing a double", R"({"frontmost": 1e400})", "invalid JSON: number overflow parsing '1e400'"},
+        {"too deep", std::string(40, '[') + std::string(40, ']'), "JSON nesting exceeds the limit of 32 levels"},
+
+        // Unknown keys, at every level.
+        {"unknown top-level key", R"({"display": []})", "display: unknown key"},
+        {"unknown display key", R"({"displays": [{"id": 1, "frame": [0,0,10,10], "Frame": 1}]})",
+         "displays[0].Frame: unknown key"},
+        {"unknown Space key", R"({"displays": [{"id": 1, "frame": [0,0,10,10], "spaces": [{"id": 5, "kind": 4}]}]})",
+         "displays[0].spaces[0].kind: unknown key"},
+        {"unknown application key", R"({"applications": [{"pid": 5, "bundleId": "x"}]})",
+         "applications[0].bundleId: unknown key"},
+        {"misspelt window frame", withWindow(R"({"number": 9, "Frame": [0, 0, 10, 10]})"),
+         "applications[1].windows[0].Frame: unknown key"},
+        {"unknown ownProcess key", R"({"ownProcess": {"pid": 9, "bundle": "x"}})", "ownProcess.bundle: unknown key"},
+
+        // Wrong types are refused, not defaulted.
+        {"displays not an array", R"({"displays": {}})", "displays: expected an array"},
+        {"display not an object", R"({"displays": [1]})", "displays[0]: expected an object"},
+        {"display without frame", R"({"displays": [{"id": 1}]})", "displays[0].frame: missing"},
+        {"frame with three numbers", R"({"displays": [{"id": 1, "frame": [0, 0, 10]}]})",
+         "displays[0].frame: expected [x, y, width, height]"},
+        {"frame as an object", withWindow(R"({"number": 9, "frame": {"x": 0}})"),
+         "applications[1].windows[0].frame: expected [x, y, width, height]"},
+        {"frame coordinate as text", R"({"displays": [{"id": 1, "frame": [0, "0", 10, 10]}]})",
+         "displays[0].frame[1]: expected a number"},
+        {"Space id as text", R"({"displays": [{"id": 1, "frame": [0,0,10,10], "spaces": [{"id": "x"}]}]})",
+         "displays[0].spaces[0].id: expected an integer"},
+        {"Space without id", R"({"displays": [{"id": 1, "frame": [0,0,10,10], "spaces": [{"type": 4}]}]})",
+         "displays[0].spaces[0].id: missing"},
+        {"window Spaces as text", withWindow(R"({"number": 9, "spaces": "101"})"),
+         "applications[1].windows[0].spaces: expected an array"},
+        {"window Space as text", withWindow(R"({"number": 9, "spaces": ["101"]})"),
+         "applications[1].windows[0].spaces[0]: expected an integer"},
+        {"window title as a number", withWindow(R"({"number": 9, "title": 3})"),
+         "applications[1].windows[0].title: expected a string"},
+        {"minimized as text", withWindow(R"({"number": 9, "minimized": "yes"})"),
+         "applications[1].windows[0].minimized: expected a boolean"},
+        {"fractional window number", withWindow(R"({"number": 9.5})"),
+         "applications[1].windows[0].number: expected an integer"},
+        {"hidden as a number", R"({"applications": [{"pid": 5, "hidden": 1}]})",
+         "applications[0].hidden: expected a boolean"},
+        {"launch date as text", R"({"applications": [{"pid": 5, "launchDate": "today"}]})",
+         "applications[0].launchDate: expected a number"},
+        {"share flag as text", R"({"displaysShareSpaces": "false"})", "displaysShareSpaces: expected a boolean"},
+        {"ownProcess not an object", R"({"ownProcess": 9})", "ownProcess: expected an object"},
+        {"ownProcess without pid", R"({"ownProcess": {}})", "ownProcess.pid: missing"},
+
+        // Numbers out of what their field holds.
+        {"launch date far out", R"({"applications": [{"pid": 5, "launchDate": 1e30}]})",
+         "applications[0].launchDate: out of range"},
+        {"launch date before 1970", R"({"applications": [{"pid": 5, "launchDate": -1}]})",
+         "applications[0].launchDate: out of range"},
+        {"negative pid", R"({"applications": [{"pid": -3}]})", "applications[0].pid: out of range"},
+        {"pid zero", R"({"applications": [{"pid": 0}]})", "applications[0].pid: out of range"},
+        {"pid past int32", R"({"applications": [{"pid": 99999999999}]})", "applications[0].pid: out of range"},
+        {"pid as a huge float", R"({"applications": [{"pid": 1e300}]})", "applications[0].pid: out of range"},
+        {"window number past uint32", withWindow(R"({"number": 4294967296})"),
+         "applications[1].windows[0].number: out of range"},
+        {"window number zero", withWindow(R"({"number": 0})"), "applications[1].windows[0].number: out of range"},
+        {"display id negative", R"({"displays": [{"id": -1, "frame": [0,0,10,10]}]})",
+         "displays[0].id: out of range"},
+        {"Space id past uint64", R"({"displays": [{"id": 1, "frame": [0,0,10,10], "spaces": [{"id": 18446744073709551616}]}]})",
+         "displays[0].spaces[0].id: out of range"},
+        {"Space type past int32", R"({"displays": [{"id": 1, "frame": [0,0,10,10], "spaces": [{"id": 5, "type": 2147483648}]}]})",
+         "displays[0].spaces[0].type: out of range"},
+        {"negative width", withWindow(R"({"number": 9, "frame": [0, 0, -10, 10]})"),
+         "applications[1].windows[0].frame: width and height must be positive"},
+        {"zero height", R"({"displays": [{"id": 1, "frame": [0, 0, 10, 0]}]})",
+         "displays[0].frame: width and height must be positive"},
+        {"negative sheet count", withWindow(R"({"number": 9, "sheets": -1})"),
+         "applications[1].windows[0].sheets: out of range"},
+        {"too many sheets", withWindow(R"({"number": 9, "sheets": 9})"),
+         "applications[1].windows[0].sheets: out of range"},
+
+        // Duplicates and dangling references.
+        {"duplicate display", R"({"displays": [{"id": 1, "frame": [0,0,10,10]}, {"id": 1, "frame": [0,0,10,10]}]})",
+         "displays[1].id: display 1 is already defined"},
+        {"duplicate Space across displays",
+         R"({"displays": [{"id": 1, "frame": [0,0,10,10], "spaces": [{"id": 5}]},
+                              {"id": 2, "frame": [0,0,10,10], "spaces": [{"id": 5}]}]})",
+         "displays[1].spaces[0].id: Space 5 is already defined"},
+        {"current Space of another display",
+         R"({"displays": [{"id": 1, "frame": [0,0,10,10], "spaces": [{"id": 5}]},
+                          {"id": 2, "frame": [0,0,10,10], "spaces": [{"id": 6}], "currentSpace": 5}]})",
+         "displays[1].currentSpace: no Space 5 on this display"},
+        {"duplicate application", R"({"applications": [{"pid": 3}, {"pid": 3}]})",
+         "applications[1].pid: application 3 is already defined"},
+        {"duplicate window across applications",
+         R"({"applications": [{"pid": 3, "windows": [{"number": 9}]}, {"pid": 4, "windows": [{"number": 9}]}]})",
+         "applications[1].windows[0].number: window 9 is already defined"},
+        {"window on an unknown desktop", withWindow(R"({"number": 9, "spaces": [101, 999]})"),
+         "applications[1].windows[0].spaces[1]: no Space 999"},
+        {"frontmost unknown", R"({"frontmost": 12})", "frontmost: no application 12"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        zorlan::ManualExecutor executor;
         SimulatedMac sim;
-        EXPECT_FALSE(loadScenario(sim, c.text));
+        const auto loaded = loadScenario(sim, c.text);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error().description(), c.error);
+        // Refused before anything was built.
+        EXPECT_TRUE(sim.screens().screens().empty());
+        EXPECT_TRUE(sim.workspace().runningApplications().empty());
     }
+}
+
+TEST(ScenarioLoaderTest, RefusesFilesItCannotReadOrThatAreTooLarge) {
     SimulatedMac sim;
-    EXPECT_FALSE(loadScenarioFile(sim, "/nonexistent/scenario.json"));
+    const auto missing = loadScenarioFile(sim, "/nonexistent/scenario.json");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().description(), "scenario: cannot open /nonexistent/scenario.json");
+
+    const auto large = loadScenario(sim, std::string(1024 * 1024 + 1, ' '));
+    ASSERT_FALSE(large);
+    EXPECT_EQ(large.error().description(), "JSON text of 1048577 bytes exceeds the limit of 1048576 bytes");
+}
+
+// The scenario is checked against itself; ids a test already gave the simulated Mac are the builder's to refuse,
+// and that is an error too, not an exception.
+TEST(ScenarioLoaderTest, IdsTakenBeforeLoadingAreAnError) {
+    zorlan::ManualExecutor executor;
+    SimulatedMac sim;
+    sim.addApplication(5, "com.example.taken", "Taken");
+    const auto loaded = loadScenario(sim, R"({"applications": [{"pid": 5}]})");
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().description(), "scenario: addApplication: pid not positive or running: 5");
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
+#include <variant>
 
 namespace zorlan {
 namespace {
@@ -125,6 +127,70 @@ TEST(JsonAccessTest, OptionalsTreatAbsentAndNullAsNothingAndWrongTypeAsError) {
     EXPECT_FALSE(optionalBool(object, "n").has_value());
     EXPECT_EQ(optionalInt(object, "nil").value(), std::nullopt);
     EXPECT_FALSE(optionalInt(Json("not an object"), "s").has_value());
+}
+
+TEST(JsonStrictDecodeTest, IntegersInAFieldsRangeAreTakenAndEverythingElseRefused) {
+    // A decoded value or the error's message.
+    using Expected = std::variant<std::uint64_t, std::string>;
+    const auto is = [](std::uint64_t value) { return Expected(value); };
+    const Expected outOfRange = std::string("out of range"), notInteger = std::string("expected an integer");
+    // A 32-bit field from 1 up, and the full unsigned 64-bit range, cover both conversions.
+    const struct { const char* name; Json value; Expected int32, uint64; } cases[] = {
+        {"integer",         42,                                    is(42),         is(42)},
+        {"integral float",  3.0,                                   is(3),          is(3)},
+        {"lower bound",     1,                                     is(1),          is(1)},
+        {"below the bound", 0,                                     outOfRange,     is(0)},
+        {"negative",        -1,                                    outOfRange,     outOfRange},
+        {"int32 max",       2147483647,                            is(2147483647), is(2147483647)},
+        {"past int32",      2147483648,                            outOfRange,     is(2147483648)},
+        {"uint64 max",      std::uint64_t{18446744073709551615u},  outOfRange,     is(UINT64_MAX)},
+        {"float 2^64",      18446744073709551616.0,                outOfRange,     outOfRange},
+        {"huge float",      1e30,                                  outOfRange,     outOfRange},
+        {"fraction",        2.5,                                   notInteger,     notInteger},
+        {"text",            "7",                                   notInteger,     notInteger},
+        {"boolean",         true,                                  notInteger,     notInteger},
+    };
+    const auto outcome = [](const auto& decoded) {
+        return decoded ? Expected(static_cast<std::uint64_t>(*decoded)) : Expected(decoded.error().message);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outcome(integerFromJson<std::int32_t>(c.value, 1)), c.int32);
+        EXPECT_EQ(outcome(integerFromJson<std::uint64_t>(c.value)), c.uint64);
+    }
+}
+
+TEST(JsonStrictDecodeTest, NumbersStringsAndBooleansRefuseOtherTypes) {
+    EXPECT_EQ(numberFromJson(Json(2.5)).value(), 2.5);
+    EXPECT_EQ(numberFromJson(Json(7)).value(), 7.0);
+    EXPECT_EQ(numberFromJson(Json(-1), 0, 10).error().message, "out of range");
+    EXPECT_EQ(numberFromJson(Json(10), 0, 10).value(), 10.0);
+    EXPECT_EQ(numberFromJson(Json(std::numeric_limits<double>::infinity())).error().message, "out of range");
+    EXPECT_EQ(numberFromJson(Json("1")).error().message, "expected a number");
+    EXPECT_EQ(stringFromJson(Json("x")).value(), "x");
+    EXPECT_EQ(stringFromJson(Json(1)).error().message, "expected a string");
+    EXPECT_EQ(boolFromJson(Json(false)).value(), false);
+    EXPECT_EQ(boolFromJson(Json(0)).error().message, "expected a boolean");
+}
+
+TEST(JsonStrictDecodeTest, ObjectsWithUnknownKeysAreRefusedAtTheKey) {
+    EXPECT_TRUE(objectWithKeys(Json::parse(R"({"a": 1, "b": 2})"), {"a", "b", "c"}).has_value());
+    EXPECT_TRUE(objectWithKeys(Json::object(), {}).has_value());
+    EXPECT_EQ(objectWithKeys(Json::parse(R"({"a": 1, "B": 2})"), {"a", "b"}).error(),
+              (DecodeError{"unknown key", "B"}));
+    EXPECT_EQ(objectWithKeys(Json::array(), {"a"}).error(), DecodeError{"expected an object"});
+}
+
+TEST(JsonStrictDecodeTest, PathsGrowAsErrorsPassUpward) {
+    EXPECT_EQ(pathWithIndex(pathWithKey("applications", "windows"), 0), "applications.windows[0]");
+    EXPECT_EQ(pathWithKey("", "frame"), "frame");
+    EXPECT_EQ(underPath(DecodeError{"out of range"}, "frame").description(), "frame: out of range");
+    EXPECT_EQ(underPath(DecodeError{"unknown key", "Frame"}, "windows[0]").description(),
+              "windows[0].Frame: unknown key");
+    EXPECT_EQ(underPath(DecodeError{"expected a number", "[2]"}, "frame").description(), "frame[2]: expected a number");
+    EXPECT_EQ(underPath(DecodeError{"x", "a"}, "").description(), "a: x");
+    // Errors from before paths existed read as they always did.
+    EXPECT_EQ(DecodeError{"missing key \"a\""}.description(), "missing key \"a\"");
 }
 
 TEST(JsonShapeTest, EnumerationCasesRoundTrip) {

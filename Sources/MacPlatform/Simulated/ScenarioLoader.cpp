@@ -1,9 +1,11 @@
 #include "MacPlatform/Simulated/ScenarioLoader.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
-#include <sstream>
+#include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace mac {
 
@@ -11,187 +13,318 @@ namespace {
 
 using zorlan::Decoded;
 using zorlan::decodeFailure;
+using zorlan::decodeFailureAt;
 using zorlan::Json;
+using zorlan::pathWithIndex;
+using zorlan::pathWithKey;
+using zorlan::underPath;
 
 // Scenario files are small; anything larger is not one.
 constexpr zorlan::JsonLimits kLimits{1024 * 1024, 32};
 
-const Json* member(const Json& object, const char* key) {
-    auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
-}
+// A window with more sheets than this is not a scenario anybody means; the bound keeps the work per window small.
+constexpr std::uint32_t kMaxSheets = 8;
 
-Decoded<Rect> rectAt(const Json& object, const char* key, std::string_view where) {
-    const Json* value = member(object, key);
-    if (!value || !value->is_array() || value->size() != 4)
-        return decodeFailure(std::string(where) + "." + key + ": expected [x, y, width, height]");
-    Rect rect;
-    double* fields[] = {&rect.x, &rect.y, &rect.width, &rect.height};
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (!(*value)[i].is_number()) return decodeFailure(std::string(where) + "." + key + ": not a number");
-        *fields[i] = (*value)[i].get<double>();
-    }
-    return rect;
-}
-
-template <typename T>
-Decoded<T> integerAt(const Json& object, const char* key, std::string_view where) {
-    const Json* value = member(object, key);
-    if (!value || !value->is_number_integer())
-        return decodeFailure(std::string(where) + "." + key + ": expected an integer");
-    if (value->is_number_unsigned()) {
-        const auto raw = value->get<std::uint64_t>();
-        if (raw > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
-            return decodeFailure(std::string(where) + "." + key + ": out of range");
-        return static_cast<T>(raw);
-    }
-    const auto raw = value->get<std::int64_t>();
-    if (raw < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-        (raw > 0 && static_cast<std::uint64_t>(raw) > static_cast<std::uint64_t>(std::numeric_limits<T>::max())))
-        return decodeFailure(std::string(where) + "." + key + ": out of range");
-    return static_cast<T>(raw);
-}
-
-std::optional<std::string> stringAt(const Json& object, const char* key) {
-    const Json* value = member(object, key);
-    return value && value->is_string() ? std::optional(value->get<std::string>()) : std::nullopt;
-}
-
-bool boolAt(const Json& object, const char* key) {
-    const Json* value = member(object, key);
-    return value && value->is_boolean() && value->get<bool>();
-}
-
-const Json& arrayAt(const Json& object, const char* key) {
-    static const Json empty = Json::array();
-    const Json* value = member(object, key);
-    return value && value->is_array() ? *value : empty;
-}
+// The process record keeps whole seconds as a 64-bit integer: a launch date must convert into it. 2^63 itself does
+// not; this is the largest double below it.
+constexpr double kLatestLaunchDate = 9223372036854774784.0;
 
 #define TRY(var, expr)                                               \
     auto var##Decoded = (expr);                                      \
     if (!var##Decoded) return std::unexpected(var##Decoded.error()); \
-    auto var = *var##Decoded
+    auto var = std::move(*var##Decoded)
 
-std::expected<void, zorlan::DecodeError> loadDisplay(SimulatedMac& mac, const Json& json, std::size_t index) {
-    const std::string where = "displays[" + std::to_string(index) + "]";
-    if (!json.is_object()) return decodeFailure(where + ": expected an object");
-    TRY(id, integerAt<std::uint32_t>(json, "id", where));
-    TRY(frame, rectAt(json, "frame", where));
-    mac.addDisplay(id, frame);
-    SimDisplay& display = mac.display(id);
-    if (member(json, "visibleFrame")) {
-        TRY(visible, rectAt(json, "visibleFrame", where));
-        display.visibleFrame = visible;
-    }
-    if (auto name = stringAt(json, "name")) display.name = *name;
-    const Json& spaces = arrayAt(json, "spaces");
-    for (std::size_t i = 0; i < spaces.size(); ++i) {
-        const std::string spaceWhere = where + ".spaces[" + std::to_string(i) + "]";
-        if (!spaces[i].is_object()) return decodeFailure(spaceWhere + ": expected an object");
-        TRY(space, integerAt<std::uint64_t>(spaces[i], "id", spaceWhere));
-        std::int32_t type = kSpaceTypeUser;
-        if (member(spaces[i], "type")) {
-            TRY(given, integerAt<std::int32_t>(spaces[i], "type", spaceWhere));
-            type = given;
-        }
-        mac.addSpace(space, type);
-    }
-    if (member(json, "currentSpace")) {
-        TRY(current, integerAt<std::uint64_t>(json, "currentSpace", where));
-        mac.setCurrentSpace(id, current);
-    }
-    return {};
+// The member `key` of an object already checked with objectWithKeys; null counts as absent.
+const Json* present(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    return found == object.end() || found->is_null() ? nullptr : &*found;
 }
 
-std::expected<void, zorlan::DecodeError> loadWindow(SimulatedMac& mac, std::int32_t pid, const Json& json,
-                                                    const std::string& where) {
-    if (!json.is_object()) return decodeFailure(where + ": expected an object");
+// Decodes a required member, putting its place in front of any error.
+template <typename Decode>
+auto required(const Json& object, const std::string& where, const char* key, Decode decode)
+    -> decltype(decode(object)) {
+    const Json* value = present(object, key);
+    if (!value) return decodeFailureAt(pathWithKey(where, key), "missing");
+    auto decoded = decode(*value);
+    if (!decoded) return std::unexpected(underPath(std::move(decoded.error()), pathWithKey(where, key)));
+    return decoded;
+}
+
+// Decodes a member that may be absent; present with a wrong value it is an error, never a default.
+template <typename Decode>
+auto optional(const Json& object, const std::string& where, const char* key, Decode decode)
+    -> Decoded<std::optional<typename decltype(decode(object))::value_type>> {
+    using Value = typename decltype(decode(object))::value_type;
+    const Json* value = present(object, key);
+    if (!value) return std::optional<Value>();
+    auto decoded = decode(*value);
+    if (!decoded) return std::unexpected(underPath(std::move(decoded.error()), pathWithKey(where, key)));
+    return std::optional<Value>(std::move(*decoded));
+}
+
+// An array member, absent meaning empty.
+Decoded<const Json*> arrayMember(const Json& object, const std::string& where, const char* key) {
+    static const Json empty = Json::array();
+    const Json* value = present(object, key);
+    if (!value) return &empty;
+    if (!value->is_array()) return decodeFailureAt(pathWithKey(where, key), "expected an array");
+    return value;
+}
+
+Decoded<std::string> text(const Json& value) {
+    return zorlan::stringFromJson(value);
+}
+Decoded<bool> flag(const Json& value) {
+    return zorlan::boolFromJson(value);
+}
+template <typename T>
+auto integer(T min, T max = std::numeric_limits<T>::max()) {
+    return [min, max](const Json& value) { return zorlan::integerFromJson<T>(value, min, max); };
+}
+
+// [x, y, width, height]: finite numbers, the size strictly positive.
+Decoded<Rect> rect(const Json& value) {
+    if (!value.is_array() || value.size() != 4) return decodeFailure("expected [x, y, width, height]");
+    Rect rect;
+    double* fields[] = {&rect.x, &rect.y, &rect.width, &rect.height};
+    for (std::size_t i = 0; i < 4; ++i) {
+        auto number = zorlan::numberFromJson(value[i]);
+        if (!number) return std::unexpected(underPath(std::move(number.error()), pathWithIndex("", i)));
+        *fields[i] = *number;
+    }
+    if (!(rect.width > 0) || !(rect.height > 0)) return decodeFailure("width and height must be positive");
+    return rect;
+}
+
+struct ScenarioSpace {
+    std::uint64_t id = 0;
+    std::int32_t type = kSpaceTypeUser;
+};
+
+struct ScenarioDisplay {
+    std::uint32_t id = 0;
+    Rect frame;
+    std::optional<Rect> visibleFrame;
+    std::optional<std::string> name;
+    std::vector<ScenarioSpace> spaces;
+    std::optional<std::uint64_t> currentSpace;
+};
+
+struct ScenarioWindow {
     SimWindow window;
-    TRY(number, integerAt<std::uint32_t>(json, "number", where));
+    std::uint32_t sheets = 0;
+};
+
+struct ScenarioApplication {
+    SimApplication application;
+    std::vector<ScenarioWindow> windows;
+};
+
+struct Scenario {
+    std::vector<ScenarioDisplay> displays;
+    bool displaysShareSpaces = false;
+    std::vector<ScenarioApplication> applications;
+    std::optional<std::int32_t> frontmost;
+    std::optional<std::pair<std::int32_t, std::string>> ownProcess;
+};
+
+// Ids seen so far, so that duplicates and dangling references are refused before anything is built.
+struct Seen {
+    std::set<std::uint32_t> displays;
+    std::set<std::uint64_t> spaces;
+    std::set<std::int32_t> applications;
+    std::set<std::uint32_t> windows;
+};
+
+Decoded<ScenarioDisplay> decodeDisplay(const Json& json, const std::string& where, Seen& seen) {
+    auto object = zorlan::objectWithKeys(json, {"id", "frame", "visibleFrame", "name", "spaces", "currentSpace"});
+    if (!object) return std::unexpected(underPath(std::move(object.error()), where));
+    ScenarioDisplay display;
+    TRY(id, required(json, where, "id", integer<std::uint32_t>(1)));
+    if (!seen.displays.insert(id).second)
+        return decodeFailureAt(pathWithKey(where, "id"), "display " + std::to_string(id) + " is already defined");
+    display.id = id;
+    TRY(frame, required(json, where, "frame", rect));
+    display.frame = frame;
+    TRY(visibleFrame, optional(json, where, "visibleFrame", rect));
+    display.visibleFrame = visibleFrame;
+    TRY(name, optional(json, where, "name", text));
+    display.name = std::move(name);
+
+    TRY(spaces, arrayMember(json, where, "spaces"));
+    for (std::size_t i = 0; i < spaces->size(); ++i) {
+        const Json& spaceJson = (*spaces)[i];
+        const std::string spaceWhere = pathWithIndex(pathWithKey(where, "spaces"), i);
+        auto spaceObject = zorlan::objectWithKeys(spaceJson, {"id", "type"});
+        if (!spaceObject) return std::unexpected(underPath(std::move(spaceObject.error()), spaceWhere));
+        TRY(spaceID, required(spaceJson, spaceWhere, "id", integer<std::uint64_t>(1)));
+        if (!seen.spaces.insert(spaceID).second)
+            return decodeFailureAt(pathWithKey(spaceWhere, "id"),
+                                   "Space " + std::to_string(spaceID) + " is already defined");
+        TRY(type, optional(spaceJson, spaceWhere, "type", integer<std::int32_t>(std::numeric_limits<std::int32_t>::min())));
+        display.spaces.push_back({spaceID, type.value_or(kSpaceTypeUser)});
+    }
+
+    TRY(current, optional(json, where, "currentSpace", integer<std::uint64_t>(1)));
+    if (current) {
+        const bool own = std::any_of(display.spaces.begin(), display.spaces.end(),
+                                     [&](const ScenarioSpace& space) { return space.id == *current; });
+        if (!own)
+            return decodeFailureAt(pathWithKey(where, "currentSpace"),
+                                   "no Space " + std::to_string(*current) + " on this display");
+    }
+    display.currentSpace = current;
+    return display;
+}
+
+Decoded<ScenarioWindow> decodeWindow(const Json& json, const std::string& where, std::int32_t pid, Seen& seen) {
+    auto object = zorlan::objectWithKeys(json, {"number", "title", "frame", "spaces", "document", "minimized",
+                                                "fullScreen", "modal", "subrole", "sheets"});
+    if (!object) return std::unexpected(underPath(std::move(object.error()), where));
+    ScenarioWindow scenarioWindow;
+    SimWindow& window = scenarioWindow.window;
+    TRY(number, required(json, where, "number", integer<std::uint32_t>(1)));
+    if (!seen.windows.insert(number).second)
+        return decodeFailureAt(pathWithKey(where, "number"), "window " + std::to_string(number) + " is already defined");
     window.number = number;
     window.ownerPID = pid;
-    if (member(json, "frame")) {
-        TRY(frame, rectAt(json, "frame", where));
-        window.frame = frame;
+    TRY(title, optional(json, where, "title", text));
+    window.title = title.value_or("");
+    TRY(frame, optional(json, where, "frame", rect));
+    if (frame) window.frame = *frame;
+
+    TRY(spaces, arrayMember(json, where, "spaces"));
+    for (std::size_t i = 0; i < spaces->size(); ++i) {
+        const std::string spaceWhere = pathWithIndex(pathWithKey(where, "spaces"), i);
+        auto space = zorlan::integerFromJson<std::uint64_t>((*spaces)[i], 1);
+        if (!space) return std::unexpected(underPath(std::move(space.error()), spaceWhere));
+        if (!seen.spaces.contains(*space)) return decodeFailureAt(spaceWhere, "no Space " + std::to_string(*space));
+        window.spaces.push_back(*space);
     }
-    window.title = stringAt(json, "title").value_or("");
-    for (const Json& space : arrayAt(json, "spaces")) {
-        if (!space.is_number_unsigned()) return decodeFailure(where + ".spaces: expected Space ids");
-        window.spaces.push_back(space.get<std::uint64_t>());
-    }
-    if (auto document = stringAt(json, "document"))
-        window.document = document->starts_with("file:") ? Value(Url{*document}) : Value(*document);
-    window.minimized = boolAt(json, "minimized");
-    window.fullScreen = boolAt(json, "fullScreen");
-    window.modal = boolAt(json, "modal");
-    if (auto subrole = stringAt(json, "subrole")) window.subrole = *subrole;
-    mac.addWindow(std::move(window));
-    if (const Json* sheets = member(json, "sheets"); sheets && sheets->is_number_unsigned())
-        for (std::uint64_t i = 0; i < std::min<std::uint64_t>(sheets->get<std::uint64_t>(), 8); ++i)
-            mac.addChild(number, "AXSheet", "AXStandardWindow");
-    return {};
+
+    TRY(document, optional(json, where, "document", text));
+    if (document) window.document = document->starts_with("file:") ? Value(Url{*document}) : Value(*document);
+    TRY(minimized, optional(json, where, "minimized", flag));
+    window.minimized = minimized.value_or(false);
+    TRY(fullScreen, optional(json, where, "fullScreen", flag));
+    window.fullScreen = fullScreen.value_or(false);
+    TRY(modal, optional(json, where, "modal", flag));
+    window.modal = modal.value_or(false);
+    TRY(subrole, optional(json, where, "subrole", text));
+    if (subrole) window.subrole = *subrole;
+    TRY(sheets, optional(json, where, "sheets", integer<std::uint32_t>(0, kMaxSheets)));
+    scenarioWindow.sheets = sheets.value_or(0);
+    return scenarioWindow;
 }
 
-std::expected<void, zorlan::DecodeError> loadApplication(SimulatedMac& mac, const Json& json, std::size_t index) {
-    const std::string where = "applications[" + std::to_string(index) + "]";
-    if (!json.is_object()) return decodeFailure(where + ": expected an object");
-    SimApplication application;
-    TRY(pid, integerAt<std::int32_t>(json, "pid", where));
-    if (pid <= 0) return decodeFailure(where + ".pid: must be positive");
+Decoded<ScenarioApplication> decodeApplication(const Json& json, const std::string& where, Seen& seen) {
+    auto object = zorlan::objectWithKeys(json, {"pid", "bundleIdentifier", "bundleURL", "name", "launchDate",
+                                                "hidden", "windows"});
+    if (!object) return std::unexpected(underPath(std::move(object.error()), where));
+    ScenarioApplication scenarioApplication;
+    SimApplication& application = scenarioApplication.application;
+    TRY(pid, required(json, where, "pid", integer<std::int32_t>(1)));
+    if (!seen.applications.insert(pid).second)
+        return decodeFailureAt(pathWithKey(where, "pid"), "application " + std::to_string(pid) + " is already defined");
     application.pid = pid;
-    application.bundleIdentifier = stringAt(json, "bundleIdentifier");
-    application.bundleURL = stringAt(json, "bundleURL");
-    application.name = stringAt(json, "name");
-    if (const Json* launch = member(json, "launchDate"); launch && launch->is_number())
-        application.launchDate = launch->get<double>();
-    application.hidden = boolAt(json, "hidden");
-    mac.addApplication(std::move(application));
-    const Json& windows = arrayAt(json, "windows");
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        auto loaded = loadWindow(mac, pid, windows[i], where + ".windows[" + std::to_string(i) + "]");
-        if (!loaded) return loaded;
+    TRY(bundleIdentifier, optional(json, where, "bundleIdentifier", text));
+    application.bundleIdentifier = std::move(bundleIdentifier);
+    TRY(bundleURL, optional(json, where, "bundleURL", text));
+    application.bundleURL = std::move(bundleURL);
+    TRY(name, optional(json, where, "name", text));
+    application.name = std::move(name);
+    TRY(launchDate, optional(json, where, "launchDate", [](const Json& value) {
+            return zorlan::numberFromJson(value, 0, kLatestLaunchDate);
+        }));
+    if (launchDate) application.launchDate = *launchDate;
+    TRY(hidden, optional(json, where, "hidden", flag));
+    application.hidden = hidden.value_or(false);
+
+    TRY(windows, arrayMember(json, where, "windows"));
+    for (std::size_t i = 0; i < windows->size(); ++i) {
+        TRY(window, decodeWindow((*windows)[i], pathWithIndex(pathWithKey(where, "windows"), i), pid, seen));
+        scenarioApplication.windows.push_back(std::move(window));
     }
-    return {};
+    return scenarioApplication;
 }
 
-std::expected<void, zorlan::DecodeError> load(SimulatedMac& mac, const Json& json) {
-    if (!json.is_object()) return decodeFailure("scenario: expected an object");
-    const Json& displays = arrayAt(json, "displays");
-    for (std::size_t i = 0; i < displays.size(); ++i) {
-        auto loaded = loadDisplay(mac, displays[i], i);
-        if (!loaded) return loaded;
+Decoded<Scenario> decodeScenario(const Json& json) {
+    TRY(object, zorlan::objectWithKeys(json, {"displays", "displaysShareSpaces", "applications", "frontmost",
+                                              "ownProcess"}));
+    (void)object;
+    Scenario scenario;
+    Seen seen;
+    // Displays first whatever the key order, so windows can name their desktops.
+    TRY(displays, arrayMember(json, "", "displays"));
+    for (std::size_t i = 0; i < displays->size(); ++i) {
+        TRY(display, decodeDisplay((*displays)[i], pathWithIndex("displays", i), seen));
+        scenario.displays.push_back(std::move(display));
     }
-    mac.setDisplaysShareSpaces(boolAt(json, "displaysShareSpaces"));
-    const Json& applications = arrayAt(json, "applications");
-    for (std::size_t i = 0; i < applications.size(); ++i) {
-        auto loaded = loadApplication(mac, applications[i], i);
-        if (!loaded) return loaded;
+    TRY(shared, optional(json, "", "displaysShareSpaces", flag));
+    scenario.displaysShareSpaces = shared.value_or(false);
+
+    TRY(applications, arrayMember(json, "", "applications"));
+    for (std::size_t i = 0; i < applications->size(); ++i) {
+        TRY(application, decodeApplication((*applications)[i], pathWithIndex("applications", i), seen));
+        scenario.applications.push_back(std::move(application));
     }
-    if (member(json, "frontmost")) {
-        TRY(frontmost, integerAt<std::int32_t>(json, "frontmost", "scenario"));
-        mac.setFrontmostApplication(frontmost);
+
+    TRY(frontmost, optional(json, "", "frontmost", integer<std::int32_t>(1)));
+    if (frontmost && !seen.applications.contains(*frontmost))
+        return decodeFailureAt("frontmost", "no application " + std::to_string(*frontmost));
+    scenario.frontmost = frontmost;
+
+    if (const Json* own = present(json, "ownProcess")) {
+        auto ownObject = zorlan::objectWithKeys(*own, {"pid", "bundleIdentifier"});
+        if (!ownObject) return std::unexpected(underPath(std::move(ownObject.error()), "ownProcess"));
+        TRY(pid, required(*own, "ownProcess", "pid", integer<std::int32_t>(1)));
+        TRY(bundleIdentifier, optional(*own, "ownProcess", "bundleIdentifier", text));
+        scenario.ownProcess.emplace(pid, bundleIdentifier.value_or("com.zorlan.app"));
     }
-    if (const Json* own = member(json, "ownProcess"); own && own->is_object()) {
-        TRY(pid, integerAt<std::int32_t>(*own, "pid", "ownProcess"));
-        mac.setOwnProcess(pid, stringAt(*own, "bundleIdentifier").value_or("com.zorlan.app"));
-    }
-    return {};
+    return scenario;
 }
 
 #undef TRY
+
+// Everything here was checked while decoding, so the builder's own refusals cannot trigger.
+void build(SimulatedMac& mac, Scenario scenario) {
+    for (ScenarioDisplay& display : scenario.displays) {
+        mac.addDisplay(display.id, display.frame);
+        SimDisplay& built = mac.display(display.id);
+        if (display.visibleFrame) built.visibleFrame = *display.visibleFrame;
+        if (display.name) built.name = std::move(*display.name);
+        for (const ScenarioSpace& space : display.spaces) mac.addSpace(space.id, space.type);
+        if (display.currentSpace) mac.setCurrentSpace(display.id, *display.currentSpace);
+    }
+    mac.setDisplaysShareSpaces(scenario.displaysShareSpaces);
+    for (ScenarioApplication& application : scenario.applications) {
+        mac.addApplication(std::move(application.application));
+        for (ScenarioWindow& window : application.windows) {
+            const std::uint32_t number = window.window.number;
+            mac.addWindow(std::move(window.window));
+            for (std::uint32_t i = 0; i < window.sheets; ++i) mac.addChild(number, "AXSheet", "AXStandardWindow");
+        }
+    }
+    if (scenario.frontmost) mac.setFrontmostApplication(*scenario.frontmost);
+    if (scenario.ownProcess) mac.setOwnProcess(scenario.ownProcess->first, std::move(scenario.ownProcess->second));
+}
 
 }  // namespace
 
 std::expected<void, zorlan::DecodeError> loadScenario(SimulatedMac& mac, std::string_view text) {
     const auto json = zorlan::parseJson(text, kLimits);
     if (!json) return std::unexpected(json.error());
-    // The builder refuses ids that are taken or unknown; in a scenario that is bad input, not a crash.
+    auto scenario = decodeScenario(*json);
+    if (!scenario) return std::unexpected(std::move(scenario.error()));
+    // The scenario was checked against itself, not against what `mac` already holds: ids a test added before
+    // loading may still collide, and the builder refuses those.
     try {
-        return load(mac, *json);
+        build(mac, std::move(*scenario));
     } catch (const std::logic_error& error) {
         return decodeFailure(std::string("scenario: ") + error.what());
     }
+    return {};
 }
 
 std::expected<void, zorlan::DecodeError> loadScenarioFile(SimulatedMac& mac, const std::string& path) {

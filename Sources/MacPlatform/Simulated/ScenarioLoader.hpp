@@ -9,24 +9,15 @@
 
 namespace mac {
 
-// Builds a simulated Mac from a JSON scenario, for running the program on Linux and for tests:
+// Builds a simulated Mac from a JSON scenario, for running the program on Linux and for tests. The format, with an
+// example, is described in Resources/Scenarios/README.md.
 //
-//   {"displays": [{"id": 1, "frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875], "name": "Built-in",
-//                  "spaces": [{"id": 101}, {"id": 103, "type": 4}], "currentSpace": 101}],
-//    "displaysShareSpaces": false,
-//    "applications": [{"pid": 501, "bundleIdentifier": "com.microsoft.Word", "name": "Microsoft Word",
-//                      "bundleURL": "file:///Applications/Microsoft%20Word.app/", "launchDate": 1700000000,
-//                      "hidden": false,
-//                      "windows": [{"number": 1001, "title": "Report.docx", "frame": [80, 60, 900, 700],
-//                                   "spaces": [101], "document": "file:///Users/me/Report.docx",
-//                                   "minimized": false, "fullScreen": false, "sheets": 0}]}],
-//    "frontmost": 501,
-//    "ownProcess": {"pid": 999, "bundleIdentifier": "com.zorlan.app"}}
-//
-// Display frames are AppKit frames (origin at the bottom left of the first screen); window frames are top-left
-// window-server frames. A "document" beginning with "file:" is a URL object, other text stays text. Unknown keys
-// are ignored. The text is size- and depth-checked before it is parsed. On an error the simulated Mac may be
-// partly built and should be thrown away.
+// A scenario is outside input: the text is size- and depth-checked before it is parsed, and an unknown key, a value
+// of the wrong type, a number its field cannot hold, a duplicate id or a reference to a Space or application the
+// scenario does not define is refused with an error whose path names the place
+// (`applications[1].windows[0].frame`); DecodeError::description() gives "path: message". The whole scenario is
+// checked before anything is built, so a refused scenario leaves `mac` as it was. Ids that collide with what `mac`
+// already held are refused by the builder, after the part before them was built.
 std::expected<void, zorlan::DecodeError> loadScenario(SimulatedMac& mac, std::string_view text);
 std::expected<void, zorlan::DecodeError> loadScenarioFile(SimulatedMac& mac, const std::string& path);
 
