@@ -42,7 +42,7 @@ const Json* present(const Json& object, const char* key) {
 
 // Decodes a required member, putting its place in front of any error.
 template <typename Decode>
-auto required(const Json& object, const std::string& where, const char* key, Decode decode)
+auto requiredField(const Json& object, const std::string& where, const char* key, Decode decode)
     -> decltype(decode(object)) {
     const Json* value = present(object, key);
     if (!value) return decodeFailureAt(pathWithKey(where, key), "missing");
@@ -53,14 +53,14 @@ auto required(const Json& object, const std::string& where, const char* key, Dec
 
 // Decodes a member that may be absent; present with a wrong value it is an error, never a default.
 template <typename Decode>
-auto optional(const Json& object, const std::string& where, const char* key, Decode decode)
+auto optionalField(const Json& object, const std::string& where, const char* key, Decode decode)
     -> Decoded<std::optional<typename decltype(decode(object))::value_type>> {
-    using Value = typename decltype(decode(object))::value_type;
+    using Field = typename decltype(decode(object))::value_type;
     const Json* value = present(object, key);
-    if (!value) return std::optional<Value>();
+    if (!value) return std::optional<Field>();
     auto decoded = decode(*value);
     if (!decoded) return std::unexpected(underPath(std::move(decoded.error()), pathWithKey(where, key)));
-    return std::optional<Value>(std::move(*decoded));
+    return std::optional<Field>(std::move(*decoded));
 }
 
 // An array member, absent meaning empty.
@@ -141,15 +141,15 @@ Decoded<ScenarioDisplay> decodeDisplay(const Json& json, const std::string& wher
     auto object = zorlan::objectWithKeys(json, {"id", "frame", "visibleFrame", "name", "spaces", "currentSpace"});
     if (!object) return std::unexpected(underPath(std::move(object.error()), where));
     ScenarioDisplay display;
-    TRY(id, required(json, where, "id", integer<std::uint32_t>(1)));
+    TRY(id, requiredField(json, where, "id", integer<std::uint32_t>(1)));
     if (!seen.displays.insert(id).second)
         return decodeFailureAt(pathWithKey(where, "id"), "display " + std::to_string(id) + " is already defined");
     display.id = id;
-    TRY(frame, required(json, where, "frame", rect));
+    TRY(frame, requiredField(json, where, "frame", rect));
     display.frame = frame;
-    TRY(visibleFrame, optional(json, where, "visibleFrame", rect));
+    TRY(visibleFrame, optionalField(json, where, "visibleFrame", rect));
     display.visibleFrame = visibleFrame;
-    TRY(name, optional(json, where, "name", text));
+    TRY(name, optionalField(json, where, "name", text));
     display.name = std::move(name);
 
     TRY(spaces, arrayMember(json, where, "spaces"));
@@ -158,15 +158,16 @@ Decoded<ScenarioDisplay> decodeDisplay(const Json& json, const std::string& wher
         const std::string spaceWhere = pathWithIndex(pathWithKey(where, "spaces"), i);
         auto spaceObject = zorlan::objectWithKeys(spaceJson, {"id", "type"});
         if (!spaceObject) return std::unexpected(underPath(std::move(spaceObject.error()), spaceWhere));
-        TRY(spaceID, required(spaceJson, spaceWhere, "id", integer<std::uint64_t>(1)));
+        TRY(spaceID, requiredField(spaceJson, spaceWhere, "id", integer<std::uint64_t>(1)));
         if (!seen.spaces.insert(spaceID).second)
             return decodeFailureAt(pathWithKey(spaceWhere, "id"),
                                    "Space " + std::to_string(spaceID) + " is already defined");
-        TRY(type, optional(spaceJson, spaceWhere, "type", integer<std::int32_t>(std::numeric_limits<std::int32_t>::min())));
+        TRY(type, optionalField(spaceJson, spaceWhere, "type",
+                                integer<std::int32_t>(std::numeric_limits<std::int32_t>::min())));
         display.spaces.push_back({spaceID, type.value_or(kSpaceTypeUser)});
     }
 
-    TRY(current, optional(json, where, "currentSpace", integer<std::uint64_t>(1)));
+    TRY(current, optionalField(json, where, "currentSpace", integer<std::uint64_t>(1)));
     if (current) {
         const bool own = std::any_of(display.spaces.begin(), display.spaces.end(),
                                      [&](const ScenarioSpace& space) { return space.id == *current; });
@@ -184,14 +185,15 @@ Decoded<ScenarioWindow> decodeWindow(const Json& json, const std::string& where,
     if (!object) return std::unexpected(underPath(std::move(object.error()), where));
     ScenarioWindow scenarioWindow;
     SimWindow& window = scenarioWindow.window;
-    TRY(number, required(json, where, "number", integer<std::uint32_t>(1)));
+    TRY(number, requiredField(json, where, "number", integer<std::uint32_t>(1)));
     if (!seen.windows.insert(number).second)
-        return decodeFailureAt(pathWithKey(where, "number"), "window " + std::to_string(number) + " is already defined");
+        return decodeFailureAt(pathWithKey(where, "number"),
+                               "window " + std::to_string(number) + " is already defined");
     window.number = number;
     window.ownerPID = pid;
-    TRY(title, optional(json, where, "title", text));
+    TRY(title, optionalField(json, where, "title", text));
     window.title = title.value_or("");
-    TRY(frame, optional(json, where, "frame", rect));
+    TRY(frame, optionalField(json, where, "frame", rect));
     if (frame) window.frame = *frame;
 
     TRY(spaces, arrayMember(json, where, "spaces"));
@@ -203,17 +205,17 @@ Decoded<ScenarioWindow> decodeWindow(const Json& json, const std::string& where,
         window.spaces.push_back(*space);
     }
 
-    TRY(document, optional(json, where, "document", text));
+    TRY(document, optionalField(json, where, "document", text));
     if (document) window.document = document->starts_with("file:") ? Value(Url{*document}) : Value(*document);
-    TRY(minimized, optional(json, where, "minimized", flag));
+    TRY(minimized, optionalField(json, where, "minimized", flag));
     window.minimized = minimized.value_or(false);
-    TRY(fullScreen, optional(json, where, "fullScreen", flag));
+    TRY(fullScreen, optionalField(json, where, "fullScreen", flag));
     window.fullScreen = fullScreen.value_or(false);
-    TRY(modal, optional(json, where, "modal", flag));
+    TRY(modal, optionalField(json, where, "modal", flag));
     window.modal = modal.value_or(false);
-    TRY(subrole, optional(json, where, "subrole", text));
+    TRY(subrole, optionalField(json, where, "subrole", text));
     if (subrole) window.subrole = *subrole;
-    TRY(sheets, optional(json, where, "sheets", integer<std::uint32_t>(0, kMaxSheets)));
+    TRY(sheets, optionalField(json, where, "sheets", integer<std::uint32_t>(0, kMaxSheets)));
     scenarioWindow.sheets = sheets.value_or(0);
     return scenarioWindow;
 }
@@ -224,21 +226,21 @@ Decoded<ScenarioApplication> decodeApplication(const Json& json, const std::stri
     if (!object) return std::unexpected(underPath(std::move(object.error()), where));
     ScenarioApplication scenarioApplication;
     SimApplication& application = scenarioApplication.application;
-    TRY(pid, required(json, where, "pid", integer<std::int32_t>(1)));
+    TRY(pid, requiredField(json, where, "pid", integer<std::int32_t>(1)));
     if (!seen.applications.insert(pid).second)
         return decodeFailureAt(pathWithKey(where, "pid"), "application " + std::to_string(pid) + " is already defined");
     application.pid = pid;
-    TRY(bundleIdentifier, optional(json, where, "bundleIdentifier", text));
+    TRY(bundleIdentifier, optionalField(json, where, "bundleIdentifier", text));
     application.bundleIdentifier = std::move(bundleIdentifier);
-    TRY(bundleURL, optional(json, where, "bundleURL", text));
+    TRY(bundleURL, optionalField(json, where, "bundleURL", text));
     application.bundleURL = std::move(bundleURL);
-    TRY(name, optional(json, where, "name", text));
+    TRY(name, optionalField(json, where, "name", text));
     application.name = std::move(name);
-    TRY(launchDate, optional(json, where, "launchDate", [](const Json& value) {
+    TRY(launchDate, optionalField(json, where, "launchDate", [](const Json& value) {
             return zorlan::numberFromJson(value, 0, kLatestLaunchDate);
         }));
     if (launchDate) application.launchDate = *launchDate;
-    TRY(hidden, optional(json, where, "hidden", flag));
+    TRY(hidden, optionalField(json, where, "hidden", flag));
     application.hidden = hidden.value_or(false);
 
     TRY(windows, arrayMember(json, where, "windows"));
@@ -261,7 +263,7 @@ Decoded<Scenario> decodeScenario(const Json& json) {
         TRY(display, decodeDisplay((*displays)[i], pathWithIndex("displays", i), seen));
         scenario.displays.push_back(std::move(display));
     }
-    TRY(shared, optional(json, "", "displaysShareSpaces", flag));
+    TRY(shared, optionalField(json, "", "displaysShareSpaces", flag));
     scenario.displaysShareSpaces = shared.value_or(false);
 
     TRY(applications, arrayMember(json, "", "applications"));
@@ -270,7 +272,7 @@ Decoded<Scenario> decodeScenario(const Json& json) {
         scenario.applications.push_back(std::move(application));
     }
 
-    TRY(frontmost, optional(json, "", "frontmost", integer<std::int32_t>(1)));
+    TRY(frontmost, optionalField(json, "", "frontmost", integer<std::int32_t>(1)));
     if (frontmost && !seen.applications.contains(*frontmost))
         return decodeFailureAt("frontmost", "no application " + std::to_string(*frontmost));
     scenario.frontmost = frontmost;
@@ -278,8 +280,8 @@ Decoded<Scenario> decodeScenario(const Json& json) {
     if (const Json* own = present(json, "ownProcess")) {
         auto ownObject = zorlan::objectWithKeys(*own, {"pid", "bundleIdentifier"});
         if (!ownObject) return std::unexpected(underPath(std::move(ownObject.error()), "ownProcess"));
-        TRY(pid, required(*own, "ownProcess", "pid", integer<std::int32_t>(1)));
-        TRY(bundleIdentifier, optional(*own, "ownProcess", "bundleIdentifier", text));
+        TRY(pid, requiredField(*own, "ownProcess", "pid", integer<std::int32_t>(1)));
+        TRY(bundleIdentifier, optionalField(*own, "ownProcess", "bundleIdentifier", text));
         scenario.ownProcess.emplace(pid, bundleIdentifier.value_or("com.zorlan.app"));
     }
     return scenario;
