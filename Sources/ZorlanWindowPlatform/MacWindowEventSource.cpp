@@ -82,10 +82,13 @@ std::expected<WindowObserverCoverage, WindowDiscoveryError> MacWindowEventSource
     const std::weak_ptr<Relay> relay = relay_;
     const mac::AXError created = accessibility.createObserver(
         processID,
-        [relay](mac::AXObserverRef, const mac::AXUIElement& element, const std::string& notification, void* context) {
+        [relay, run = observationID_](mac::AXObserverRef, const mac::AXUIElement& element,
+                                      const std::string& notification, void* context) {
             if (!context) return;
             const auto alive = relay.lock();
-            if (alive && alive->source) alive->source->receive(element, notification);
+            // A callback queued for an earlier run is dropped, like the notification centres' ones.
+            if (!alive || !alive->source || alive->source->observationID_ != run) return;
+            alive->source->receive(element, notification);
         },
         &observer);
     if (created != mac::AXError::success || observer.id == 0) {

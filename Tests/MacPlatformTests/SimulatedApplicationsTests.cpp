@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "MacPlatform/Simulated/SimulatedScreenCapture.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
 
 namespace mac {
@@ -92,12 +93,6 @@ TEST_F(SimulatedApplicationsTest, WritesClampAndNotifyObserversOnTheMainExecutor
     executor.runUntilIdle();
     EXPECT_EQ(seen, (std::vector<std::string>{"AXWindowResized", "AXWindowMoved"}));
 
-    // Delivered once queued, even when the observer goes before its turn.
-    seen.clear();
-    sim.setWindowFrame(7, {40, 40, 300, 200});
-    ax.releaseObserver(observer);
-    executor.runUntilIdle();
-    EXPECT_EQ(seen, (std::vector<std::string>{"AXWindowMoved"}));
 }
 
 TEST_F(SimulatedApplicationsTest, ScriptedWriteFaults) {
@@ -186,11 +181,14 @@ TEST_F(SimulatedApplicationsTest, WorkspaceApplicationsAndTheirNotifications) {
     workspace.notificationCenter().addObserver("", [&](const Notification& n) {
         seen.push_back(n.name + ":" + (n.application ? std::to_string(n.application->processIdentifier()) : "-"));
     });
+    sim.setOperatingSystemVersion({13, 6, 0});  // before macOS 14 the program may hand the focus on
     sim.addApplication(50, "com.microsoft.Word", "Microsoft Word");
     const RunningApplicationRef word = workspace.runningApplication(50);
     ASSERT_TRUE(word);
     EXPECT_EQ(workspace.runningApplication(50), word);  // one object per launch
+    EXPECT_TRUE(seen.empty());
     EXPECT_TRUE(word->activate(NSApplicationActivateIgnoringOtherApps));
+    executor.runUntilIdle();
     EXPECT_EQ(workspace.frontmostApplication(), word);
     EXPECT_TRUE(word->hide());
     EXPECT_TRUE(word->isHidden());
@@ -202,12 +200,12 @@ TEST_F(SimulatedApplicationsTest, WorkspaceApplicationsAndTheirNotifications) {
     EXPECT_TRUE(word->isTerminated());
     EXPECT_NE(workspace.runningApplication(50), word);
 
-    EXPECT_TRUE(seen.empty());
     executor.runUntilIdle();
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "NSWorkspaceDidLaunchApplicationNotification:50",
                         "NSWorkspaceDidActivateApplicationNotification:50",
                         "NSWorkspaceDidHideApplicationNotification:50",
+                        "NSWorkspaceDidActivateApplicationNotification:42",  // TextEdit's windows come forward
                         "NSWorkspaceActiveSpaceDidChangeNotification:-",
                         "NSWorkspaceDidTerminateApplicationNotification:50",
                         "NSWorkspaceDidLaunchApplicationNotification:50",
@@ -236,6 +234,127 @@ TEST_F(SimulatedApplicationsTest, RaiseBringsAWindowToTheFront) {
     ASSERT_EQ(ax.performAction(sim.windowElement(8), "AXRaise"), AXError::success);
     EXPECT_EQ(read(Accessibility::createApplication(42), "AXFocusedWindow"), Value(sim.windowElement(8)));
     EXPECT_EQ(read(sim.windowElement(8), "AXMain"), Value(true));
+}
+
+// Records every Accessibility notification of TextEdit and every workspace notification, as "name:pid".
+class NotificationLogTest : public SimulatedApplicationsTest {
+protected:
+    std::vector<std::string> seen;
+    AXObserverRef observer;
+
+    NotificationLogTest() {
+        sim.workspace().notificationCenter().addObserver("", [this](const Notification& n) {
+            seen.push_back(n.name + ":" + (n.application ? std::to_string(n.application->processIdentifier()) : "-"));
+        });
+        EXPECT_EQ(ax.createObserver(
+                      42,
+                      [this](AXObserverRef, const AXUIElement& element, const std::string& name, void*) {
+                          seen.push_back(name + ":" + std::to_string(element.object));
+                      },
+                      &observer),
+                  AXError::success);
+        for (const char* name : {"AXApplicationShown", "AXApplicationHidden", "AXFocusedWindowChanged",
+                                 "AXUIElementDestroyed", "AXWindowMoved"})
+            EXPECT_EQ(ax.addNotification(observer, Accessibility::createApplication(42), name, this), AXError::success);
+    }
+};
+
+TEST_F(NotificationLogTest, ActivatingAHiddenApplicationShowsItAsUnhidingDoes) {
+    sim.setApplicationHidden(42, true);
+    executor.runUntilIdle();
+    seen.clear();
+    sim.setFrontmostApplication(42);
+    executor.runUntilIdle();
+    EXPECT_FALSE(sim.application(42).hidden);
+    EXPECT_EQ(seen, (std::vector<std::string>{"AXApplicationShown:0", "NSWorkspaceDidUnhideApplicationNotification:42",
+                                              "NSWorkspaceDidActivateApplicationNotification:42"}));
+}
+
+TEST_F(NotificationLogTest, WindowsAndApplicationsGoingAway) {
+    const std::string front = std::to_string(sim.windowElement(7).object);
+    const std::string second = std::to_string(sim.windowElement(8).object);
+    const std::string third = std::to_string(sim.windowElement(9).object);
+    sim.removeWindow(8);  // not focused: no focus change
+    sim.removeWindow(7);  // the focused one: 9 takes the focus
+    executor.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"AXUIElementDestroyed:" + second, "AXUIElementDestroyed:" + front,
+                                              "AXFocusedWindowChanged:0"}));
+
+    seen.clear();
+    sim.terminateApplication(42);  // the windows' destroyed notifications come before the terminate notification
+    executor.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"AXUIElementDestroyed:" + third,
+                                              "NSWorkspaceDidTerminateApplicationNotification:42"}));
+}
+
+TEST_F(NotificationLogTest, NoCallbackRunsAfterItsObserverIsReleased) {
+    sim.setWindowFrame(7, {0, 30, 500, 400});  // queued on the main executor
+    ax.releaseObserver(observer);
+    executor.runUntilIdle();
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(SimulatedApplicationsTest, TheWindowListWithholdsTitlesWithoutScreenRecordingAccess) {
+    const auto titleOf7 = [&]() -> std::optional<std::string> {
+        const auto list = sim.windowServer().copyWindowInfo(kCGWindowListOptionIncludingWindow, 7);
+        const Dictionary* row = list && list->asArray() && !list->asArray()->empty()
+                                    ? list->asArray()->front().asDictionary()
+                                    : nullptr;
+        const Value* name = row ? row->find(kCGWindowName) : nullptr;
+        return name && name->asString() ? std::optional<std::string>(*name->asString()) : std::nullopt;
+    };
+    sim.simulatedScreenCapture().setAccessGranted(false);
+    EXPECT_EQ(titleOf7(), std::nullopt);
+    sim.simulatedScreenCapture().setAccessGranted(true);
+    EXPECT_EQ(titleOf7(), "Report.txt");
+}
+
+TEST_F(SimulatedApplicationsTest, ASlowApplicationAnswersWithinItsTimeOutOrNotAtAll) {
+    const AXUIElement window = sim.windowElement(7);
+    ASSERT_EQ(ax.setMessagingTimeout(window, 0.5f), AXError::success);
+    const struct {
+        const char* name;
+        double latency;
+        AXError answer;
+        double elapsed;
+    } cases[] = {
+        {"answers at once", 0, AXError::success, 0},
+        {"slow but answering", 0.3, AXError::success, 0.3},
+        {"slower than the time-out", 2, AXError::cannotComplete, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.application(42).answerLatency = c.latency;
+        const double start = executor.virtualClock().uptime();
+        read(window, "AXTitle", c.answer);
+        EXPECT_NEAR(executor.virtualClock().uptime() - start, c.elapsed, 1e-6);
+    }
+}
+
+TEST_F(SimulatedApplicationsTest, ActivationIsAskedForAndCanBeRefused) {
+    sim.addApplication(50, "com.microsoft.Word", "Microsoft Word");
+    const RunningApplicationRef word = sim.workspace().runningApplication(50);
+
+    // From macOS 14 a program that is not in front cannot bring another application forward by itself.
+    EXPECT_FALSE(word->activate(NSApplicationActivateIgnoringOtherApps));
+    executor.runUntilIdle();
+    EXPECT_FALSE(word->isActive());
+
+    // On macOS 13 the request is taken and lands on a later turn.
+    sim.setOperatingSystemVersion({13, 6, 0});
+    EXPECT_TRUE(word->activate(NSApplicationActivateIgnoringOtherApps));
+    EXPECT_FALSE(word->isActive());
+    executor.runUntilIdle();
+    EXPECT_TRUE(word->isActive());
+
+    // Hiding the frontmost application brings the next one with a visible window forward.
+    sim.setFrontmostApplication(42);
+    sim.setApplicationHidden(42, true);
+    EXPECT_FALSE(sim.workspace().runningApplication(42)->isActive());
+    sim.addWindow(20, 50, {101});
+    sim.setFrontmostApplication(42);
+    sim.setApplicationHidden(42, true);
+    EXPECT_TRUE(word->isActive());
 }
 
 }  // namespace

@@ -302,6 +302,21 @@ TEST_F(MacWindowEventSourceTest, ASecondStartEndsTheFirstRun) {
     for (const auto& e : events) EXPECT_EQ(e.observationID, second->observationID);
 }
 
+TEST_F(MacWindowEventSourceTest, ACallbackQueuedByAnEarlierRunIsDropped) {
+    discover();
+    ASSERT_TRUE(start().has_value());
+    sim.setWindowFrame(7, {10, 10, 500, 400});  // queued for the first run, not yet delivered
+    const auto second = start();
+    ASSERT_TRUE(second.has_value());
+    executor.runUntilIdle();
+    EXPECT_TRUE(events.empty());
+
+    sim.setWindowFrame(7, {20, 20, 500, 400});
+    executor.runUntilIdle();
+    ASSERT_FALSE(events.empty());
+    for (const auto& e : events) EXPECT_EQ(e.observationID, second->observationID);
+}
+
 TEST_F(MacWindowEventSourceTest, RefreshFollowsTheBackendsRegistrations) {
     auto tokens = discover();
     ASSERT_TRUE(start().has_value());

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "MacPlatform/Simulated/SimulatedScreenCapture.hpp"
 #include "ZorlanFoundation/Clock.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
 
@@ -75,13 +76,31 @@ public:
     ActivationPolicy activationPolicy() const override {
         return read([](const SimApplication& a) { return a.activationPolicy; }, ActivationPolicy::prohibited);
     }
+    // A request, answered at once; the application comes to the front on a later main-executor turn. From
+    // macOS 14 a program that is not in front cannot hand the focus to another application this way: the request
+    // is refused. (Whether the platform then answers false is not known; the refusal answers false, as a scripted
+    // one always has.)
     bool activate(std::uint32_t) override {
         {
             std::lock_guard lock(mac_.mutex_);
             const SimApplication* app = record();
             if (!app || app->terminated || app->refusesActivation) return false;
+            if (mac_.osVersion_.majorVersion >= 14 && mac_.frontmostPID_ != mac_.ownPID_ &&
+                mac_.frontmostPID_ != pid_)
+                return false;
         }
-        mac_.setFrontmostApplication(pid_);
+        auto land = [&mac = mac_, serial = serial_, pid = pid_] {
+            {
+                std::lock_guard lock(mac.mutex_);
+                const SimApplication* app = mac.findApplication(pid);
+                if (!app || app->serial != serial) return;
+            }
+            mac.setFrontmostApplication(pid);
+        };
+        if (zorlan::MainExecutor::hasCurrent())
+            zorlan::MainExecutor::current().post(std::move(land));
+        else
+            land();
         return true;
     }
     bool unhide() override { return setHidden(false); }
@@ -236,6 +255,7 @@ public:
     void releaseObserver(AXObserverRef observer) override {
         std::lock_guard lock(mac_.mutex_);
         mac_.observers_.erase(observer.id);
+        mac_.releasedObservers_.insert(observer.id);
     }
 
 private:
@@ -402,12 +422,13 @@ SimulatedMac& SimulatedMac::terminateApplication(std::int32_t pid) {
         serial = app->serial;
         for (const SimWindow& window : windows_)
             if (window.ownerPID == pid) windows.push_back(window.number);
-        if (frontmostPID_ == pid) frontmostPID_ = 0;
-        std::erase_if(observers_, [&](const auto& entry) { return entry.second.pid == pid; });
     }
+    // The windows go first, each with its destroyed notification, then the process and its observers.
     for (std::uint32_t number : windows) removeWindow(number);
     {
         std::lock_guard lock(mutex_);
+        if (frontmostPID_ == pid) frontmostPID_ = 0;
+        std::erase_if(observers_, [&](const auto& entry) { return entry.second.pid == pid; });
         processes_.erase(pid);
     }
     postWorkspace(NSWorkspaceDidTerminateApplicationNotification, serial);
@@ -416,21 +437,27 @@ SimulatedMac& SimulatedMac::terminateApplication(std::int32_t pid) {
 
 SimulatedMac& SimulatedMac::setFrontmostApplication(std::int32_t pid) {
     std::uint64_t serial = 0;
+    bool unhidden = false;
     {
         std::lock_guard lock(mutex_);
         SimApplication* app = findApplication(pid);
         if (!app) throw std::out_of_range("no application " + std::to_string(pid));
         if (frontmostPID_ == pid) return *this;
+        // Activating a hidden application shows it, as unhiding does.
+        unhidden = app->hidden;
+        if (unhidden) queueNotification(applicationElement(pid), "AXApplicationShown");
         activateApplication(pid);
         serial = app->serial;
     }
     flushNotifications();
+    if (unhidden) postWorkspace(NSWorkspaceDidUnhideApplicationNotification, serial);
     postWorkspace(NSWorkspaceDidActivateApplicationNotification, serial);
     return *this;
 }
 
 SimulatedMac& SimulatedMac::setApplicationHidden(std::int32_t pid, bool hidden) {
     std::uint64_t serial = 0;
+    std::int32_t successor = 0;
     {
         std::lock_guard lock(mutex_);
         SimApplication* app = findApplication(pid);
@@ -439,10 +466,24 @@ SimulatedMac& SimulatedMac::setApplicationHidden(std::int32_t pid, bool hidden) 
         app->hidden = hidden;
         serial = app->serial;
         queueNotification(applicationElement(pid), hidden ? "AXApplicationHidden" : "AXApplicationShown");
+        // A hidden application cannot stay in front: the owner of the frontmost visible window of another regular
+        // application takes its place, else nobody.
+        if (hidden && frontmostPID_ == pid) {
+            frontmostPID_ = 0;
+            for (const SimWindow& window : windows_) {
+                const SimApplication* owner = findApplication(window.ownerPID);
+                if (window.ownerPID == pid || !owner || owner->hidden || window.minimized ||
+                    owner->activationPolicy != ActivationPolicy::regular)
+                    continue;
+                successor = window.ownerPID;
+                break;
+            }
+        }
     }
     flushNotifications();
     postWorkspace(hidden ? NSWorkspaceDidHideApplicationNotification : NSWorkspaceDidUnhideApplicationNotification,
                   serial);
+    if (successor != 0) setFrontmostApplication(successor);
     return *this;
 }
 
@@ -552,9 +593,14 @@ AXError SimulatedMac::enterCall(const AXUIElement& element, ElementTarget* targe
     settleWrites();
     *target = resolve(element);
     if (target->kind == ElementTarget::Kind::none) return AXError::invalidUIElement;
-    if (target->application && target->application->unresponsive) {
-        waitOut(messagingTimeout(element));
-        return AXError::cannotComplete;
+    if (target->application) {
+        const double timeout = messagingTimeout(element);
+        const double latency = target->application->unresponsive ? INFINITY : target->application->answerLatency;
+        if (latency > timeout) {
+            waitOut(timeout);
+            return AXError::cannotComplete;
+        }
+        if (latency > 0) waitOut(latency);
     }
     return AXError::success;
 }
@@ -825,7 +871,12 @@ void SimulatedMac::flushNotifications() {
         deliveries.swap(pendingDeliveries_);
     }
     for (Delivery& delivery : deliveries) {
-        auto run = [delivery = std::move(delivery)] {
+        // A released observer's run-loop source is gone: nothing queued for it is delivered any more.
+        auto run = [this, delivery = std::move(delivery)] {
+            {
+                std::lock_guard lock(mutex_);
+                if (releasedObservers_.contains(delivery.observer.id)) return;
+            }
             delivery.callback(delivery.observer, delivery.element, delivery.name, delivery.context);
         };
         if (zorlan::MainExecutor::hasCurrent())
@@ -876,6 +927,8 @@ bool SimulatedMac::onScreenLocked(const SimWindow& window) {
 }
 
 std::optional<Value> SimulatedMac::windowList(std::uint32_t options, std::uint32_t relativeTo) {
+    // Titles are part of what screen recording protects: without the access the rows leave them out.
+    const bool titles = screenCapture_->preflightAccess();
     std::lock_guard lock(mutex_);
     settleMoves();
     settleWrites();
@@ -892,7 +945,7 @@ std::optional<Value> SimulatedMac::windowList(std::uint32_t options, std::uint32
             {kCGWindowLayer, window.layer},
             {kCGWindowAlpha, 1.0},
         };
-        if (!window.title.empty()) row.set(kCGWindowName, window.title);
+        if (titles && !window.title.empty()) row.set(kCGWindowName, window.title);
         if (const SimApplication* app = findApplication(window.ownerPID); app && app->name)
             row.set(kCGWindowOwnerName, *app->name);
         if (onScreen) row.set(kCGWindowIsOnscreen, true);

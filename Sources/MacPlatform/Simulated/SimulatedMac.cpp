@@ -282,9 +282,17 @@ SimulatedMac& SimulatedMac::addWindow(SimWindow window) {
 SimulatedMac& SimulatedMac::removeWindow(std::uint32_t number) {
     {
         std::lock_guard lock(mutex_);
-        if (const SimWindow* window = findWindow(number))
+        std::int32_t owner = 0;
+        bool wasFocused = false;
+        if (const SimWindow* window = findWindow(number)) {
+            owner = window->ownerPID;
+            wasFocused = frontWindowOf(owner) == window;
             queueNotification(AXUIElement{window->ownerPID, window->elementObject}, "AXUIElementDestroyed");
+        }
         std::erase_if(windows_, [&](const SimWindow& w) { return w.number == number; });
+        // Closing the focused window hands the focus to the application's next window.
+        if (wasFocused && findApplication(owner) && frontWindowOf(owner))
+            queueNotification(applicationElement(owner), "AXFocusedWindowChanged");
         std::erase_if(pendingMoves_, [&](const PendingMove& m) { return m.window == number; });
         std::erase_if(pendingWrites_, [&](const PendingWrite& w) { return w.window == number; });
     }

@@ -62,6 +62,9 @@ struct SimApplication {
 
     // Faults.
     bool unresponsive = false;          // every Accessibility call waits out its messaging time-out and cannot complete
+    // Seconds each Accessibility call takes to be answered: a call whose time-out is shorter waits the time-out
+    // out and cannot complete; otherwise the answer comes after this long (slow but answering).
+    double answerLatency = 0;
     bool observersUnavailable = false;  // AXObserverCreate fails
     std::optional<AXError> addNotificationError;  // every AXObserverAddNotification answers this code
     bool refusesActivation = false;               // activate() answers false and changes nothing
@@ -379,6 +382,7 @@ private:
         }};
     double globalTimeout_ = 0;
     std::map<std::uint64_t, ObserverRecord> observers_;
+    std::set<std::uint64_t> releasedObservers_;
     std::uint64_t nextObserver_ = 1;
     std::vector<Delivery> pendingDeliveries_;
     std::vector<PendingWrite> pendingWrites_;

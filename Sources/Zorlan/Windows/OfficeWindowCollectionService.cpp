@@ -69,36 +69,72 @@ std::string OfficeCollectionReport::text() const {
     return line;
 }
 
-// Everything one run knows; it lives in the frame of `collect` while the windows are handled.
-struct OfficeWindowCollectionService::Run {
-    std::vector<OfficeKind> kinds;
-    std::uint64_t to = 0;
-    mac::Rect frame;
-    Callbacks callbacks;
-    OfficeCollectionReport report;
-    std::map<std::uint32_t, AXWindowRecord> recordsByNumber{};
-    std::map<std::uint32_t, OfficeKind> kindByWindow{};
-    std::map<std::uint32_t, std::int32_t> processByWindow{};
+namespace {
+
+// Awaits `task` while holding what it runs on.
+template <typename T, typename Owner>
+Task<T> holding(std::shared_ptr<Owner> owner, Task<T> task) {
+    T result = co_await task;
+    (void)owner;
+    co_return result;
+}
+
+}  // namespace
+
+struct OfficeWindowCollectionService::Core {
+    using Callbacks = OfficeWindowCollectionService::Callbacks;
+    enum class Outcome { moveOn, unclaimed, interrupt };
+
+    OfficeWindowService& office_;
+    Logger logger_;
+    ApplicationWindowDiscovery* discovery_;
+    std::function<std::vector<OfficeDocumentProvider>()> activeProviders_;
+
+    // Everything one run knows; it lives in the frame of `collect` while the windows are handled.
+    struct Run {
+        std::vector<OfficeKind> kinds;
+        std::uint64_t to = 0;
+        mac::Rect frame;
+        Callbacks callbacks;
+        OfficeCollectionReport report;
+        std::map<std::uint32_t, AXWindowRecord> recordsByNumber{};
+        std::map<std::uint32_t, OfficeKind> kindByWindow{};
+        std::map<std::uint32_t, std::int32_t> processByWindow{};
+    };
+
+    Task<OfficeCollectionReport> collect(std::vector<OfficeKind> kinds, std::uint64_t to, mac::Rect frame,
+                                         Callbacks callbacks);
+    Task<std::pair<bool, bool>> place(AXWindowRecord record, std::uint32_t windowID, std::uint64_t spaceID,
+                                      mac::Rect frame, std::function<bool()> contextValid);
+    Task<bool> waitUntil(std::function<bool()> contextValid, std::function<bool()> condition);
+    Task<Outcome> collectWindow(Run& run, std::uint32_t window);
+    std::vector<OfficeDocumentProvider> providers() const {
+        return activeProviders_ ? activeProviders_() : activeDocumentProviders();
+    }
+    ApplicationWindowDiscovery& discovery() const {
+        return discovery_ ? *discovery_ : ApplicationWindowDiscovery::shared();
+    }
 };
 
 OfficeWindowCollectionService::OfficeWindowCollectionService(
     OfficeWindowService& office, Logger logger, ApplicationWindowDiscovery* discovery,
     std::function<std::vector<OfficeDocumentProvider>()> activeProviders)
-    : office_(office),
-      logger_(std::move(logger)),
-      discovery_(discovery),
-      activeProviders_(std::move(activeProviders)) {}
-
-std::vector<OfficeDocumentProvider> OfficeWindowCollectionService::providers() const {
-    return activeProviders_ ? activeProviders_() : activeDocumentProviders();
-}
-
-ApplicationWindowDiscovery& OfficeWindowCollectionService::discovery() const {
-    return discovery_ ? *discovery_ : ApplicationWindowDiscovery::shared();
-}
+    : core_(std::make_shared<Core>(Core{office, std::move(logger), discovery, std::move(activeProviders)})) {}
 
 Task<OfficeCollectionReport> OfficeWindowCollectionService::collect(std::vector<OfficeKind> kinds, std::uint64_t to,
                                                                     mac::Rect frame, Callbacks callbacks) {
+    return holding(core_, core_->collect(std::move(kinds), to, frame, std::move(callbacks)));
+}
+
+Task<std::pair<bool, bool>> OfficeWindowCollectionService::place(AXWindowRecord record, std::uint32_t windowID,
+                                                                 std::uint64_t spaceID, mac::Rect frame,
+                                                                 std::function<bool()> contextValid) {
+    return holding(core_, core_->place(std::move(record), windowID, spaceID, frame, std::move(contextValid)));
+}
+
+Task<OfficeCollectionReport> OfficeWindowCollectionService::Core::collect(std::vector<OfficeKind> kinds,
+                                                                          std::uint64_t to, mac::Rect frame,
+                                                                          Callbacks callbacks) {
     const double start = Clock::current().continuous();
     Run run{.kinds = kinds, .to = to, .frame = frame, .callbacks = std::move(callbacks), .report = {}};
     const Callbacks& call = run.callbacks;
@@ -233,8 +269,8 @@ Task<OfficeCollectionReport> OfficeWindowCollectionService::collect(std::vector<
 
 // One eligible window, reserved before anything else is read about it. An interruption releases the window here;
 // moving on leaves the release to the caller, after the progress report.
-Task<OfficeWindowCollectionService::Outcome> OfficeWindowCollectionService::collectWindow(Run& run,
-                                                                                          std::uint32_t window) {
+Task<OfficeWindowCollectionService::Core::Outcome> OfficeWindowCollectionService::Core::collectWindow(
+    Run& run, std::uint32_t window) {
     const Callbacks& call = run.callbacks;
     OfficeCollectionReport& report = run.report;
     if (isCancelled() || !call.contextValid() || !office_.isTrusted()) co_return Outcome::interrupt;
@@ -338,7 +374,7 @@ Task<OfficeWindowCollectionService::Outcome> OfficeWindowCollectionService::coll
     co_return Outcome::moveOn;
 }
 
-Task<bool> OfficeWindowCollectionService::waitUntil(std::function<bool()> contextValid,
+Task<bool> OfficeWindowCollectionService::Core::waitUntil(std::function<bool()> contextValid,
                                                     std::function<bool()> condition) {
     for (int attempt = 0; attempt < waitTries; ++attempt) {
         if (isCancelled() || !contextValid() || !office_.isTrusted()) co_return false;
@@ -349,9 +385,9 @@ Task<bool> OfficeWindowCollectionService::waitUntil(std::function<bool()> contex
     co_return !isCancelled() && contextValid() && condition();
 }
 
-Task<std::pair<bool, bool>> OfficeWindowCollectionService::place(AXWindowRecord record, std::uint32_t windowID,
-                                                                 std::uint64_t spaceID, mac::Rect frame,
-                                                                 std::function<bool()> contextValid) {
+Task<std::pair<bool, bool>> OfficeWindowCollectionService::Core::place(AXWindowRecord record, std::uint32_t windowID,
+                                                                       std::uint64_t spaceID, mac::Rect frame,
+                                                                       std::function<bool()> contextValid) {
     constexpr std::pair<bool, bool> givenUp{false, false};
     std::optional<CatalogLookup> entry;
     // Reads the entry afresh; false when placing must be given up.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,7 @@ struct OfficeCollectionReport {
 // Gathers the open document windows of the chosen kinds from every desktop and display onto one panel's desktop,
 // each at the same frame beside the panel. A new service is made for every run; main thread only. Windows are
 // handled one at a time, each reserved for the panel while it is handled; nothing is undone when a run stops.
+// A run may outlive the service; it then ends without logging its finish line through it.
 class OfficeWindowCollectionService {
 public:
     static constexpr double pause = 0.05;
@@ -72,18 +74,11 @@ public:
                                       mac::Rect frame, std::function<bool()> contextValid);
 
 private:
-    enum class Outcome { moveOn, unclaimed, interrupt };
-    struct Run;
+    // What a run works with. Each run holds it, so a run that outlives the service (cancelled or not) never
+    // reaches a released object.
+    struct Core;
 
-    Task<bool> waitUntil(std::function<bool()> contextValid, std::function<bool()> condition);
-    Task<Outcome> collectWindow(Run& run, std::uint32_t window);
-    std::vector<OfficeDocumentProvider> providers() const;
-    ApplicationWindowDiscovery& discovery() const;
-
-    OfficeWindowService& office_;
-    Logger logger_;
-    ApplicationWindowDiscovery* discovery_;
-    std::function<std::vector<OfficeDocumentProvider>()> activeProviders_;
+    std::shared_ptr<Core> core_;
 };
 
 }  // namespace zorlan

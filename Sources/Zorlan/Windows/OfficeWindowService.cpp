@@ -551,9 +551,23 @@ void OfficeWindowService::updateObservers(const std::set<std::int32_t>& pids) {
         if (accessibility().createObserver(pid, std::move(callback), &observer) != mac::AXError::success ||
             observer.id == 0)
             continue;
+        // Every registration is a request to the application: a short time-out, and no more requests once one
+        // went unanswered, keep a hung application from holding the read for a time-out per notification. Its
+        // observer is dropped, so the next read tries again.
         const mac::AXUIElement applicationElement = mac::Accessibility::createApplication(pid);
-        for (const char* notification : kObservedNotifications)
-            (void)accessibility().addNotification(observer, applicationElement, notification, this);
+        accessibility().setMessagingTimeout(applicationElement, ApplicationWindowDiscovery::elementTimeout);
+        bool answered = true;
+        for (const char* notification : kObservedNotifications) {
+            const mac::AXError added = accessibility().addNotification(observer, applicationElement, notification, this);
+            if (added == mac::AXError::cannotComplete) {
+                answered = false;
+                break;
+            }
+        }
+        if (!answered) {
+            accessibility().releaseObserver(observer);
+            continue;
+        }
         observers_.emplace(pid, observer);
     }
 }

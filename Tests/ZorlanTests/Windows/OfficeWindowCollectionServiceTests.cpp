@@ -189,6 +189,21 @@ TEST_F(CollectionTest, CancellingTheRunInterruptsItAndReleasesTheWindow) {
     EXPECT_EQ(events, (std::vector<std::string>{"progress 0/1", "claim 1", "release 1"}));
 }
 
+TEST_F(CollectionTest, ARunCancelledAfterItsServiceIsReleasedEndsWithoutIt) {
+    addDocument(1, 10, "Report.docx", "/Users/anna/Report.docx", {102});
+    sim.window(1).movesArrive = false;
+    auto released = std::make_unique<OfficeWindowCollectionService>(
+        office, Logger("com.zorlan.app", "Collection"), &discovery,
+        [] { return OfficeDocumentProvider::supported(); });
+    Task<OfficeCollectionReport> task = spawn(released->collect({OfficeKind::word}, kTarget, kFrame, callbacks()));
+    executor.advance(1);
+    released.reset();
+    task.cancel();
+    const OfficeCollectionReport report = finish(task);
+    EXPECT_TRUE(report.interrupted);
+    EXPECT_EQ(events, (std::vector<std::string>{"progress 0/1", "claim 1", "release 1"}));
+}
+
 TEST_F(CollectionTest, AWindowThatNeverArrivesFails) {
     addDocument(1, 10, "Report.docx", "/Users/anna/Report.docx", {102});
     sim.window(1).movesArrive = false;

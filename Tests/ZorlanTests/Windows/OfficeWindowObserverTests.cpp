@@ -98,5 +98,24 @@ TEST_F(OfficeWindowObserverTest, AnObserverThatCouldNotBeMadeIsTriedOnEveryRead)
     EXPECT_EQ(signals, 3);
 }
 
+TEST_F(OfficeWindowObserverTest, AHungApplicationCostsOneShortTimeOutToObserve) {
+    OfficeWindowService service{sources};
+    service.onChange = [this] { ++signals; };
+    sim.application(10).unresponsive = true;
+    const double before = Clock::current().uptime();
+    service.records({OfficeKind::word});
+    // One registration waits out the short time-out; then the window list its own.
+    EXPECT_NEAR(Clock::current().uptime() - before,
+                ApplicationWindowDiscovery::elementTimeout + OfficeWindowService::applicationTimeout, 1e-6);
+    EXPECT_TRUE(service.observedPIDs().empty());  // tried again on the next read
+
+    sim.application(10).unresponsive = false;
+    service.records({OfficeKind::word});
+    EXPECT_EQ(service.observedPIDs(), (std::set<std::int32_t>{10}));
+    moveThreeTimes();
+    executor.runUntilIdle();
+    EXPECT_EQ(signals, 3);
+}
+
 }  // namespace
 }  // namespace zorlan
