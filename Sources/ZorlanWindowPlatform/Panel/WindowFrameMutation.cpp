@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "MacPlatform/PrivateSpaces.hpp"
-#include "MacPlatform/System.hpp"
 #include "ZorlanFoundation/Task.hpp"
 #include "ZorlanSpaces/DesktopShim.hpp"
+#include "ZorlanWindowPlatform/AXFrameWrite.hpp"
 #include "ZorlanWindowPlatform/Panel/AXRead.hpp"
 #include "ZorlanWindowPlatform/Panel/SpaceTransferService.hpp"
 
@@ -27,26 +27,24 @@ bool setFrame(const mac::Rect& frame, const mac::AXUIElement& window, const Canc
     if (AXRead::value<bool>(window, "AXFullScreen") == true) return false;
     if (onlyInFullScreenSpaces(window)) return false;
 
-    mac::Accessibility& ax = mac::System::current().accessibility();
-    bool positionSettable = false;
-    bool sizeSettable = false;
-    if (ax.isAttributeSettable(window, "AXPosition", &positionSettable) != mac::AXError::success) return false;
-    if (ax.isAttributeSettable(window, "AXSize", &sizeSettable) != mac::AXError::success) return false;
+    const auto positionSettable = AXFrameWrite::isSettable(window, AXFrameAttribute::position);
     if (!positionSettable) return false;
+    const auto sizeSettable = AXFrameWrite::isSettable(window, AXFrameAttribute::size);
+    if (!sizeSettable || !*positionSettable) return false;
 
-    const auto position = mac::AXValueCreate(mac::Point{frame.x, frame.y});
-    const auto size = mac::AXValueCreate(mac::Size{frame.width, frame.height});
+    const auto position = AXFrameWrite::position(frame.x, frame.y);
+    const auto size = AXFrameWrite::size(frame.width, frame.height);
     if (!position || !size) return false;
     if (cancellation.isCancelled()) return false;
 
     // The size goes first so that a window growing towards a screen edge is not pushed back by its old size,
     // and again last because the move may have clamped it.
-    if (sizeSettable) ax.setAttributeValue(window, "AXSize", *size);
+    if (*sizeSettable) size->writeTo(window);
     if (cancellation.isCancelled()) return false;
-    const bool moved = ax.setAttributeValue(window, "AXPosition", *position) == mac::AXError::success;
+    const bool moved = position->writeTo(window) == AXWriteOutcome::written;
     if (cancellation.isCancelled()) return false;
-    if (!sizeSettable) return moved;
-    const bool resized = ax.setAttributeValue(window, "AXSize", *size) == mac::AXError::success;
+    if (!*sizeSettable) return moved;
+    const bool resized = size->writeTo(window) == AXWriteOutcome::written;
     return moved && resized;
 }
 

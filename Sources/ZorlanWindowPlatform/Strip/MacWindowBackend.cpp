@@ -12,6 +12,7 @@
 #include "ZorlanModeContracts/NativeProcessIdentity.hpp"
 #include "ZorlanModeContracts/WindowDiagnosticLog.hpp"
 #include "ZorlanSpaces/DesktopShim.hpp"
+#include "ZorlanWindowPlatform/AXFrameWrite.hpp"
 
 namespace zorlan {
 
@@ -52,14 +53,17 @@ std::vector<mac::AXUIElement> lastElements(const mac::Array& array, std::size_t 
     return result;
 }
 
-NativeWriteResult writeResult(mac::AXError error) {
-    if (error == mac::AXError::success) return NativeWriteResult::written();
-    if (error == mac::AXError::cannotComplete) return NativeWriteResult::unknown();
+NativeWriteResult writeResult(AXWriteOutcome outcome) {
+    switch (outcome) {
+        case AXWriteOutcome::written:
+            return NativeWriteResult::written();
+        case AXWriteOutcome::noAnswer:
+            return NativeWriteResult::unknown();
+        case AXWriteOutcome::elementGone:
+        case AXWriteOutcome::rejected:
+            return NativeWriteResult::rejected();
+    }
     return NativeWriteResult::rejected();
-}
-
-bool finite(double a, double b) {
-    return std::isfinite(a) && std::isfinite(b);
 }
 
 // The one rectangle conversion of the backend: AppKit's bottom-left screen frames to top-left global points.
@@ -568,12 +572,8 @@ std::optional<NativeWindowSnapshot> MacWindowBackend::inspect(const NativeWindow
         logSkip(identity.processID, identity.windowID, text);
     }
 
-    bool positionWritable = false;
-    bool sizeWritable = false;
-    if (accessibility().isAttributeSettable(element, "AXPosition", &positionWritable) != mac::AXError::success)
-        positionWritable = false;
-    if (accessibility().isAttributeSettable(element, "AXSize", &sizeWritable) != mac::AXError::success)
-        sizeWritable = false;
+    const bool positionWritable = AXFrameWrite::isSettable(element, AXFrameAttribute::position).value_or(false);
+    const bool sizeWritable = AXFrameWrite::isSettable(element, AXFrameAttribute::size).value_or(false);
 
     return NativeWindowSnapshot{
         identity, windowFrame, desktop, positionWritable, sizeWritable, reason, frameReadNow && row.has_value()};
@@ -692,26 +692,19 @@ NativeWriteResult MacWindowBackend::guardedWrite(const NativeWindowIdentity& ide
 
 NativeWriteResult MacWindowBackend::setPosition(const NativeWindowIdentity& identity, double x, double y,
                                                 const NativeWriteAuthorization& authorize) {
-    if (!finite(x, y)) return NativeWriteResult::blocked(WindowBlockReason::identityChanged);
+    const auto position = AXFrameWrite::position(x, y);
+    if (!position) return NativeWriteResult::blocked(WindowBlockReason::identityChanged);
     return guardedWrite(identity, authorize, [&]() -> std::optional<WindowWrite> {
-        const auto value = mac::AXValueCreate(mac::Point{x, y});
-        if (!value) return std::nullopt;
-        return [value](const mac::AXUIElement& window) {
-            return accessibility().setAttributeValue(window, "AXPosition", *value);
-        };
+        return [position = *position](const mac::AXUIElement& window) { return position.writeTo(window); };
     });
 }
 
 NativeWriteResult MacWindowBackend::setSize(const NativeWindowIdentity& identity, double width, double height,
                                             const NativeWriteAuthorization& authorize) {
-    if (!finite(width, height) || width <= 0 || height <= 0)
-        return NativeWriteResult::blocked(WindowBlockReason::identityChanged);
+    const auto size = AXFrameWrite::size(width, height);
+    if (!size || width <= 0 || height <= 0) return NativeWriteResult::blocked(WindowBlockReason::identityChanged);
     return guardedWrite(identity, authorize, [&]() -> std::optional<WindowWrite> {
-        const auto value = mac::AXValueCreate(mac::Size{width, height});
-        if (!value) return std::nullopt;
-        return [value](const mac::AXUIElement& window) {
-            return accessibility().setAttributeValue(window, "AXSize", *value);
-        };
+        return [size = *size](const mac::AXUIElement& window) { return size.writeTo(window); };
     });
 }
 
@@ -723,28 +716,29 @@ NativeWriteResult MacWindowBackend::focus(const NativeWindowIdentity& identity, 
         return [application = *application, step](const mac::AXUIElement& window) {
             switch (step) {
                 case NativeFocusStep::frontmost:
-                    return accessibility().setAttributeValue(application, "AXFrontmost", mac::Value(true));
+                    return axWriteOutcome(
+                        accessibility().setAttributeValue(application, "AXFrontmost", mac::Value(true)));
                 case NativeFocusStep::focusedWindow:
-                    return accessibility().setAttributeValue(application, "AXFocusedWindow", mac::Value(window));
+                    return axWriteOutcome(
+                        accessibility().setAttributeValue(application, "AXFocusedWindow", mac::Value(window)));
                 case NativeFocusStep::main:
-                    return accessibility().setAttributeValue(window, "AXMain", mac::Value(true));
+                    return axWriteOutcome(accessibility().setAttributeValue(window, "AXMain", mac::Value(true)));
                 case NativeFocusStep::raise:
-                    return accessibility().performAction(window, "AXRaise");
+                    return axWriteOutcome(accessibility().performAction(window, "AXRaise"));
             }
-            return mac::AXError::illegalArgument;
+            return AXWriteOutcome::rejected;
         };
     });
 }
 
 NativePositionResult MacWindowBackend::submitPosition(const NativeWindowIdentity& identity, double x, double y,
                                                       const NativePositionDecider& decide) {
-    if (!finite(x, y) || !exactRegistration(identity))
+    const auto position = AXFrameWrite::position(x, y);
+    if (!position || !exactRegistration(identity))
         return NativePositionResult::blocked(WindowBlockReason::missingWindow);
     const auto snapshot = inspect(identity);
     const Registration* registration = exactRegistration(identity);
     if (!snapshot || !registration) return NativePositionResult::blocked(WindowBlockReason::missingWindow);
-    const auto value = mac::AXValueCreate(mac::Point{x, y});
-    if (!value) return NativePositionResult::blocked(WindowBlockReason::unavailable);
     if (scopeRefuses(*snapshot)) return NativePositionResult::blocked(WindowBlockReason::staleLease);
     const NativePositionDecision decision =
         decide ? decide(*snapshot) : NativePositionDecision::blocked(WindowBlockReason::staleLease);
@@ -756,24 +750,23 @@ NativePositionResult MacWindowBackend::submitPosition(const NativeWindowIdentity
         case NativePositionDecision::Kind::submit:
             break;
     }
-    const mac::AXError error = accessibility().setAttributeValue(registration->element, "AXPosition", *value);
-    if (error == mac::AXError::success) return NativePositionResult::submitted(*snapshot);
-    if (error == mac::AXError::cannotComplete) return NativePositionResult::unknown();
+    const NativeWriteResult written = writeResult(position->writeTo(registration->element));
+    if (written.kind() == NativeWriteResult::Kind::written) return NativePositionResult::submitted(*snapshot);
+    if (written.kind() == NativeWriteResult::Kind::unknown) return NativePositionResult::unknown();
     return NativePositionResult::rejected();
 }
 
 NativeWriteResult MacWindowBackend::writeVerifiedPosition(const NativeWindowIdentity& identity, double x, double y,
                                                           const NativeWindowSnapshot& verified) {
-    if (!finite(x, y) || !identity.isValid() || !(verified.identity == identity))
+    const auto position = AXFrameWrite::position(x, y);
+    if (!position || !identity.isValid() || !(verified.identity == identity))
         return NativeWriteResult::blocked(WindowBlockReason::identityChanged);
     const Registration* registration = exactRegistration(identity);
     if (!registration) return NativeWriteResult::blocked(WindowBlockReason::identityChanged);
-    const auto value = mac::AXValueCreate(mac::Point{x, y});
-    if (!value) return NativeWriteResult::blocked(WindowBlockReason::unavailable);
     if (scopeRefuses(verified)) return NativeWriteResult::blocked(WindowBlockReason::staleLease);
-    const mac::AXError error = accessibility().setAttributeValue(registration->element, "AXPosition", *value);
-    if (error == mac::AXError::invalidUIElement) return NativeWriteResult::blocked(WindowBlockReason::missingWindow);
-    return writeResult(error);
+    const AXWriteOutcome outcome = position->writeTo(registration->element);
+    if (outcome == AXWriteOutcome::elementGone) return NativeWriteResult::blocked(WindowBlockReason::missingWindow);
+    return writeResult(outcome);
 }
 
 bool MacWindowBackend::isFocused(const NativeWindowIdentity& identity) {

@@ -22,6 +22,7 @@
 #include "ZorlanModeContracts/WindowToken.hpp"
 #include "ZorlanSpaces/NativeWindowRestorationMetadata.hpp"
 #include "ZorlanSpaces/NativeWorkspaceIdentity.hpp"
+#include "ZorlanWindowPlatform/AXFrameWrite.hpp"
 #include "ZorlanWindowPlatform/Strip/NativeWindowBackend.hpp"
 #include "ZorlanWindowPlatform/Strip/WindowDiscovery.hpp"
 
@@ -130,7 +131,7 @@ private:
     std::optional<mac::AXUIElement> applicationElement(std::int32_t processID);
     bool scopeRefuses(const NativeWindowSnapshot& snapshot) const;
     // One Accessibility write to the registered window (or its application), ready to be made.
-    using WindowWrite = std::function<mac::AXError(const mac::AXUIElement& window)>;
+    using WindowWrite = std::function<AXWriteOutcome(const mac::AXUIElement& window)>;
     // The checks every guarded write makes, in order: lookup, fresh reading, `prepare` (none: nothing can be
     // written), scope filter, the caller's authorization; then the write.
     NativeWriteResult guardedWrite(const NativeWindowIdentity& identity, const NativeWriteAuthorization& authorize,
