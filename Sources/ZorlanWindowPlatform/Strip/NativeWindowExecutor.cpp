@@ -59,6 +59,38 @@ WindowFrameSubmission rejectedSubmission(WindowBlockReason reason, int writes = 
     return {WindowFrameSubmissionStatus::rejected(reason), writes, std::nullopt};
 }
 
+// What a scrolling position write came to. A submitted or unchanged write reports the frame it was decided on.
+WindowFrameSubmission submission(const NativePositionResult& answer) {
+    switch (answer.kind()) {
+        case NativePositionResult::Kind::submitted:
+            return {WindowFrameSubmissionStatus::submitted(), 1, answer.snapshot()->frame};
+        case NativePositionResult::Kind::unchanged:
+            return {WindowFrameSubmissionStatus::unchanged(), 0, answer.snapshot()->frame};
+        case NativePositionResult::Kind::blocked:
+            return rejectedSubmission(answer.reason().value_or(WindowBlockReason::unavailable));
+        case NativePositionResult::Kind::rejected:
+            return rejectedSubmission(WindowBlockReason::nativeRejected, 1);
+        case NativePositionResult::Kind::unknown:
+            return {WindowFrameSubmissionStatus::unknown(), 1, std::nullopt};
+    }
+    return rejectedSubmission(WindowBlockReason::unavailable);
+}
+
+// A write on a reading verified moments before ends like a submission decided on that reading.
+NativePositionResult positionResult(const NativeWriteResult& written, const NativeWindowSnapshot& verified) {
+    switch (written.kind()) {
+        case NativeWriteResult::Kind::written:
+            return NativePositionResult::submitted(verified);
+        case NativeWriteResult::Kind::rejected:
+            return NativePositionResult::rejected();
+        case NativeWriteResult::Kind::unknown:
+            return NativePositionResult::unknown();
+        case NativeWriteResult::Kind::blocked:
+            break;
+    }
+    return NativePositionResult::blocked(written.reason().value_or(WindowBlockReason::unavailable));
+}
+
 WindowMutationResult rejectedMutation(WindowBlockReason reason) {
     return {WindowMutationStatus::rejected(reason), 0, std::nullopt};
 }
@@ -260,30 +292,21 @@ WindowFrameSubmission NativeWindowExecutor::Core::submitScrollFrame(const Native
                 verified.erase(it);
                 return rejectedSubmission(WindowBlockReason::notMovable);
             }
-            const StripRect before = entry.snapshot.frame;
-            const NativeWriteResult written =
-                system->writeVerifiedPosition(identity, target.x, target.y, entry.snapshot);
+            const NativePositionResult answer = positionResult(
+                system->writeVerifiedPosition(identity, target.x, target.y, entry.snapshot), entry.snapshot);
             // The backend may not have touched the map, but look the entry up again rather than trust `it`.
             auto again = verified.find(token);
-            switch (written.kind()) {
-                case NativeWriteResult::Kind::written:
-                    if (again != verified.end()) {
-                        // `at` stays: a window moved every frame is still fully read at least every 0.1 s.
-                        again->second.snapshot.frame.x = target.x;
-                        again->second.snapshot.frame.y = target.y;
-                        again->second.snapshot.positionWritable = true;
-                    }
-                    return {WindowFrameSubmissionStatus::submitted(), 1, before};
-                case NativeWriteResult::Kind::rejected:
-                    if (again != verified.end()) verified.erase(again);
-                    return rejectedSubmission(WindowBlockReason::nativeRejected, 1);
-                case NativeWriteResult::Kind::unknown:
-                    if (again != verified.end()) verified.erase(again);
-                    return {WindowFrameSubmissionStatus::unknown(), 1, std::nullopt};
-                case NativeWriteResult::Kind::blocked:
-                    if (again != verified.end()) verified.erase(again);
-                    return rejectedSubmission(written.reason().value_or(WindowBlockReason::unavailable));
+            if (again != verified.end()) {
+                if (answer.kind() == NativePositionResult::Kind::submitted) {
+                    // `at` stays: a window moved every frame is still fully read at least every 0.1 s.
+                    again->second.snapshot.frame.x = target.x;
+                    again->second.snapshot.frame.y = target.y;
+                    again->second.snapshot.positionWritable = true;
+                } else {
+                    verified.erase(again);
+                }
             }
+            return submission(answer);
         }
     }
     verified.erase(token);
@@ -298,28 +321,16 @@ WindowFrameSubmission NativeWindowExecutor::Core::submitScrollFrame(const Native
         return NativePositionDecision::blocked(WindowBlockReason::notMovable);
     };
     const NativePositionResult answer = system->submitPosition(identity, target.x, target.y, decide);
-    switch (answer.kind()) {
-        case NativePositionResult::Kind::submitted: {
-            NativeWindowSnapshot moved = *answer.snapshot();
-            const StripRect before = moved.frame;
-            moved.frame.x = target.x;
-            moved.frame.y = target.y;
-            store(token, Verified{std::move(moved), now, context}, now);
-            return {WindowFrameSubmissionStatus::submitted(), 1, before};
+    if (answer.snapshot()) {
+        // Remembered where the write leaves the window, so the next frames can skip the full reading.
+        NativeWindowSnapshot seen = *answer.snapshot();
+        if (answer.kind() == NativePositionResult::Kind::submitted) {
+            seen.frame.x = target.x;
+            seen.frame.y = target.y;
         }
-        case NativePositionResult::Kind::unchanged: {
-            const StripRect observed = answer.snapshot()->frame;
-            store(token, Verified{*answer.snapshot(), now, context}, now);
-            return {WindowFrameSubmissionStatus::unchanged(), 0, observed};
-        }
-        case NativePositionResult::Kind::blocked:
-            return rejectedSubmission(answer.reason().value_or(WindowBlockReason::unavailable));
-        case NativePositionResult::Kind::rejected:
-            return rejectedSubmission(WindowBlockReason::nativeRejected, 1);
-        case NativePositionResult::Kind::unknown:
-            return {WindowFrameSubmissionStatus::unknown(), 1, std::nullopt};
+        store(token, Verified{std::move(seen), now, context}, now);
     }
-    return rejectedSubmission(WindowBlockReason::unavailable);
+    return submission(answer);
 }
 
 WindowMutationResult NativeWindowExecutor::confirmScrollFrame(const NativeWindowIdentity& identity,
@@ -359,20 +370,7 @@ WindowFrameSubmission NativeWindowExecutor::releaseToDesktop(const NativeWindowI
         if (agreesInPosition(snapshot.frame, frame)) return NativePositionDecision::unchanged();
         return NativePositionDecision::submit();
     };
-    const NativePositionResult answer = core.system->submitPosition(identity, frame.x, frame.y, decide);
-    switch (answer.kind()) {
-        case NativePositionResult::Kind::submitted:
-            return {WindowFrameSubmissionStatus::submitted(), 1, answer.snapshot()->frame};
-        case NativePositionResult::Kind::unchanged:
-            return {WindowFrameSubmissionStatus::unchanged(), 0, answer.snapshot()->frame};
-        case NativePositionResult::Kind::blocked:
-            return rejectedSubmission(answer.reason().value_or(WindowBlockReason::unavailable));
-        case NativePositionResult::Kind::rejected:
-            return rejectedSubmission(WindowBlockReason::nativeRejected, 1);
-        case NativePositionResult::Kind::unknown:
-            return {WindowFrameSubmissionStatus::unknown(), 1, std::nullopt};
-    }
-    return rejectedSubmission(WindowBlockReason::unavailable);
+    return submission(core.system->submitPosition(identity, frame.x, frame.y, decide));
 }
 
 bool NativeWindowExecutor::confirmDesktopRelease(const NativeWindowIdentity& identity, const StripRect& frame,
