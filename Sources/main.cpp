@@ -11,7 +11,7 @@
 #include "ZorlanFoundation/AtomicFile.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanSpaces/DesktopShim.hpp"
-#include "ZorlanWindowPlatform/WindowCatalog.hpp"
+#include "ZorlanWindowPlatform/Panel/WindowCatalog.hpp"
 
 namespace {
 

@@ -7,38 +7,13 @@
 #include <vector>
 
 #include "ZorlanFoundation/FileUrl.hpp"
+#include "ZorlanStripCore/StripCommandNames.hpp"
 
 namespace zorlan {
 
 namespace {
 
 using C = StripKeyCommand;
-
-// The words after "strip"; several differ from the key command ids ("next" rather than "focus-right").
-constexpr std::array<std::pair<std::string_view, StripKeyCommand>, 22> stripCommandNames{{
-    {"next", C::focus(1)},
-    {"previous", C::focus(-1)},
-    {"first", C::first()},
-    {"last", C::last()},
-    {"up", C::focusInColumn(-1)},
-    {"down", C::focusInColumn(1)},
-    {"move-left", C::moveColumn(-1)},
-    {"move-right", C::moveColumn(1)},
-    {"stack-left", C::stack(true)},
-    {"stack-right", C::stack(false)},
-    {"unstack-left", C::unstack(false)},
-    {"unstack-right", C::unstack(true)},
-    {"tabs", C::toggleTabs()},
-    {"float", C::toggleFloat()},
-    {"width-cycle", C::cycleWidth()},
-    {"full-width", C::fullWidth()},
-    {"wider", C::widen(1)},
-    {"narrower", C::widen(-1)},
-    {"centre", C::centre()},
-    {"pin-left", C::pin(false)},
-    {"pin-right", C::pin(true)},
-    {"next-display", C::sendToNextDisplay()},
-}};
 
 constexpr std::array<std::pair<std::string_view, double>, 4> widthPresets{{
     {"third", 1.0 / 3.0},
@@ -119,8 +94,8 @@ std::optional<std::int64_t> decimalInteger(std::string_view text) {
 std::optional<StripAutomationCommand> stripCommand(const std::vector<std::string>& words) {
     if (words.size() == 2) {
         if (words[1] == "collect") return StripAutomationCommand::collect();
-        for (const auto& [name, command] : stripCommandNames)
-            if (name == words[1]) return StripAutomationCommand::key(command);
+        for (const StripCommandName& name : stripCommandNames)
+            if (name.automated && name.automationWord() == words[1]) return StripAutomationCommand::key(name.command);
         return std::nullopt;
     }
     if (words.size() != 3) return std::nullopt;

@@ -3,58 +3,20 @@
 #include <string>
 #include <utility>
 
+#include "ZorlanStripCore/StripCommandNames.hpp"
+
 namespace zorlan {
 
 namespace {
 
 using C = StripKeyCommand;
 
-// The shortcut editor's order; `fromId` returns the first match, so the order also settles lookups.
-constexpr std::array<std::pair<std::string_view, StripKeyCommand>, 36> bindableTable{{
-    {"focus-left", C::focus(-1)},
-    {"focus-right", C::focus(1)},
-    {"focus-up", C::focusInColumn(-1)},
-    {"focus-down", C::focusInColumn(1)},
-    {"first", C::first()},
-    {"last", C::last()},
-    {"jump-1", C::jump(0)},
-    {"jump-2", C::jump(1)},
-    {"jump-3", C::jump(2)},
-    {"jump-4", C::jump(3)},
-    {"jump-5", C::jump(4)},
-    {"jump-6", C::jump(5)},
-    {"jump-7", C::jump(6)},
-    {"jump-8", C::jump(7)},
-    {"jump-9", C::jump(8)},
-    {"centre", C::centre()},
-    {"move-left", C::moveColumn(-1)},
-    {"move-right", C::moveColumn(1)},
-    {"move-up", C::moveWithin(-1)},
-    {"move-down", C::moveWithin(1)},
-    {"stack-left", C::stack(true)},
-    {"stack-right", C::stack(false)},
-    {"unstack-left", C::unstack(false)},
-    {"unstack-right", C::unstack(true)},
-    {"tabs", C::toggleTabs()},
-    {"float", C::toggleFloat()},
-    {"pin-left", C::pin(false)},
-    {"pin-right", C::pin(true)},
-    {"next-display", C::sendToNextDisplay()},
-    {"width-cycle", C::cycleWidth()},
-    {"full-width", C::fullWidth()},
-    {"wider", C::widen(1)},
-    {"narrower", C::widen(-1)},
-    {"taller", C::taller(1)},
-    {"shorter", C::taller(-1)},
-    {"equalize", C::equalize()},
-}};
-
 template <std::size_t... I>
 constexpr std::array<StripKeyCommand, sizeof...(I)> commandsOf(std::index_sequence<I...>) {
-    return {bindableTable[I].second...};
+    return {stripCommandNames[I].command...};
 }
 
-constexpr auto bindableCommands = commandsOf(std::make_index_sequence<bindableTable.size()>{});
+constexpr auto bindableCommands = commandsOf(std::make_index_sequence<stripCommandNames.size()>{});
 
 // Digits 1 to 9 in order; the key codes follow the keyboard's wiring, not the digits.
 constexpr std::array<std::int64_t, 9> digitKeyCodes{18, 19, 20, 21, 23, 22, 26, 28, 25};
@@ -103,8 +65,8 @@ std::string StripKeyCommand::id() const {
 }
 
 std::optional<StripKeyCommand> StripKeyCommand::fromId(std::string_view id) {
-    for (const auto& [candidate, command] : bindableTable)
-        if (candidate == id) return command;
+    for (const StripCommandName& name : stripCommandNames)
+        if (name.id == id) return name.command;
     return std::nullopt;
 }
 
@@ -149,10 +111,10 @@ std::optional<StripKeyCommand> StripKeyBindings::command(const StripKeyChord& ch
     // Stored files may give one chord to two commands; the one listed first in the shortcut editor wins, so the
     // answer does not depend on how the ids happen to sort.
     std::optional<StripKeyCommand> overridden;
-    for (const auto& [candidate, command] : bindableTable) {
-        const auto found = overrides_.find(candidate);
+    for (const StripCommandName& name : stripCommandNames) {
+        const auto found = overrides_.find(name.id);
         if (found != overrides_.end() && found->second == chord) {
-            overridden = command;
+            overridden = name.command;
             break;
         }
     }

@@ -47,6 +47,41 @@ TEST(StripAutomationCommandTest, AcceptedUrls) {
     }
 }
 
+// Every command word after "strip/"; four read differently from the command's key id.
+TEST(StripAutomationCommandTest, EveryCommandWordNamesItsCommand) {
+    const struct {
+        const char* word;
+        C command;
+    } cases[] = {
+        {"next", C::focus(1)},
+        {"previous", C::focus(-1)},
+        {"first", C::first()},
+        {"last", C::last()},
+        {"up", C::focusInColumn(-1)},
+        {"down", C::focusInColumn(1)},
+        {"move-left", C::moveColumn(-1)},
+        {"move-right", C::moveColumn(1)},
+        {"stack-left", C::stack(true)},
+        {"stack-right", C::stack(false)},
+        {"unstack-left", C::unstack(false)},
+        {"unstack-right", C::unstack(true)},
+        {"tabs", C::toggleTabs()},
+        {"float", C::toggleFloat()},
+        {"width-cycle", C::cycleWidth()},
+        {"full-width", C::fullWidth()},
+        {"wider", C::widen(1)},
+        {"narrower", C::widen(-1)},
+        {"centre", C::centre()},
+        {"pin-left", C::pin(false)},
+        {"pin-right", C::pin(true)},
+        {"next-display", C::sendToNextDisplay()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(A::parse(std::string("zorlan://strip/") + c.word), A::key(c.command));
+    }
+}
+
 TEST(StripAutomationCommandTest, RefusedUrls) {
     const char* cases[] = {
         "zorlan://strip/next?x=1",
@@ -80,6 +115,9 @@ TEST(StripAutomationCommandTest, RefusedUrls) {
         "zorlan://strip/focus-left",
         "zorlan://strip/equalize",
         "zorlan://strip/jump-1",
+        "zorlan://strip/focus-right",
+        "zorlan://strip/move-up",
+        "zorlan://strip/taller",
         "zorlan://panel/next",
         "zorlan://strip/next/x/y",
         // Malformed or smuggled text.

@@ -11,10 +11,10 @@
 #include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanFoundation/Text.hpp"
 #include "ZorlanSpaces/DesktopShim.hpp"
-#include "ZorlanWindowPlatform/AXRead.hpp"
-#include "ZorlanWindowPlatform/DesktopSession.hpp"
-#include "ZorlanWindowPlatform/SpaceTransferService.hpp"
-#include "ZorlanWindowPlatform/WindowCatalog.hpp"
+#include "ZorlanWindowPlatform/Panel/AXRead.hpp"
+#include "ZorlanWindowPlatform/Panel/DesktopSession.hpp"
+#include "ZorlanWindowPlatform/Panel/SpaceTransferService.hpp"
+#include "ZorlanWindowPlatform/Panel/WindowCatalog.hpp"
 
 namespace zorlan {
 namespace {

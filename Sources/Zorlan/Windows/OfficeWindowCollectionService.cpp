@@ -15,10 +15,10 @@
 #include "ZorlanFoundation/Clock.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanSpaces/DesktopShim.hpp"
-#include "ZorlanWindowPlatform/AXRead.hpp"
-#include "ZorlanWindowPlatform/SpaceTransferService.hpp"
-#include "ZorlanWindowPlatform/WindowCatalog.hpp"
-#include "ZorlanWindowPlatform/WindowFrameMutation.hpp"
+#include "ZorlanWindowPlatform/Panel/AXRead.hpp"
+#include "ZorlanWindowPlatform/Panel/SpaceTransferService.hpp"
+#include "ZorlanWindowPlatform/Panel/WindowCatalog.hpp"
+#include "ZorlanWindowPlatform/Panel/WindowFrameMutation.hpp"
 
 namespace zorlan {
 

@@ -8,6 +8,7 @@
 #include "MacPlatform/System.hpp"
 #include "Zorlan/Automation/ExtensionSettings.hpp"
 #include "Zorlan/Windows/ApplicationWindowDiscovery.hpp"
+#include "Zorlan/Windows/KnownDocumentWindows.hpp"
 #include "Zorlan/Windows/SublimeTabBridge.hpp"
 #include "ZorlanCore/DocumentTypeFilter.hpp"
 #include "ZorlanCore/EditorWindowMapping.hpp"
@@ -16,10 +17,10 @@
 #include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanFoundation/Text.hpp"
 #include "ZorlanSpaces/DesktopShim.hpp"
-#include "ZorlanWindowPlatform/AXRead.hpp"
-#include "ZorlanWindowPlatform/SpaceTransferService.hpp"
-#include "ZorlanWindowPlatform/WindowCatalog.hpp"
-#include "ZorlanWindowPlatform/WindowFrameMutation.hpp"
+#include "ZorlanWindowPlatform/Panel/AXRead.hpp"
+#include "ZorlanWindowPlatform/Panel/SpaceTransferService.hpp"
+#include "ZorlanWindowPlatform/Panel/WindowCatalog.hpp"
+#include "ZorlanWindowPlatform/Panel/WindowFrameMutation.hpp"
 
 namespace zorlan {
 
@@ -87,19 +88,7 @@ bool samePresence(const std::map<std::int64_t, std::string>& editorPaths, std::i
     return editorPath->second == nativePath->second;
 }
 
-struct KnownWindowsCache {
-    mutable std::map<std::uint32_t, AXWindowRecord> windows;
-};
-
-const mac::ProcessWideKey kKnownWindowsKey{"OfficeWindowService.knownWindows"};
-
 }  // namespace
-
-std::map<std::uint32_t, AXWindowRecord>& OfficeWindowService::knownWindows() {
-    return mac::System::current()
-        .processWide<KnownWindowsCache>(kKnownWindowsKey, [] { return KnownWindowsCache{}; })
-        ->windows;
-}
 
 // ---- Construction ----
 
@@ -123,6 +112,10 @@ ApplicationWindowDiscovery& OfficeWindowService::discovery() const {
 
 SublimeTabBridge& OfficeWindowService::bridge() const {
     return sources_.bridge ? *sources_.bridge : SublimeTabBridge::shared();
+}
+
+std::map<std::uint32_t, AXWindowRecord>& OfficeWindowService::knownWindows() const {
+    return (sources_.knownWindows ? *sources_.knownWindows : KnownDocumentWindows::shared()).windows();
 }
 
 std::set<std::int32_t> OfficeWindowService::observedPIDs() const {

@@ -20,6 +20,7 @@
 namespace zorlan {
 
 class ApplicationWindowDiscovery;
+class KnownDocumentWindows;
 class SublimeTabBridge;
 
 // The answer of a single-window read.
@@ -38,8 +39,8 @@ struct WindowLookup {
 // from the application window discovery. It also keeps one Accessibility observer per document application it
 // last read (while `onChange` is set), brings windows forward and prepares them for collection.
 //
-// Every owner keeps an instance of its own; all instances share one cache of known document windows, which keeps a
-// window that went into full screen (and so left its application's window list) visible. Main thread only; reads
+// Every owner keeps an instance of its own; all instances share one cache of known document windows (given in the
+// sources), which keeps a window that went into full screen (and so left its application's window list) visible. Main thread only; reads
 // never fail outwardly: failures give fewer records, `absent`, `unreadable` or false.
 class OfficeWindowService {
 public:
@@ -52,11 +53,12 @@ public:
     static constexpr const char* sublimeBundleID = "com.sublimetext.4";
 
     // Where the service learns the active document providers, the other applications' windows and the editor
-    // bridge; the defaults are the application's shared ones.
+    // bridge, and the cache of document windows it shares; the defaults are the application's shared ones.
     struct Sources {
         std::function<std::vector<OfficeDocumentProvider>()> activeProviders;
         ApplicationWindowDiscovery* discovery = nullptr;
         SublimeTabBridge* bridge = nullptr;
+        KnownDocumentWindows* knownWindows = nullptr;
     };
 
     OfficeWindowService();
@@ -99,9 +101,6 @@ public:
     // Whether an application of the kind shows a modal dialog or a sheet in its focused window.
     bool hasModalWindow(OfficeKind kind);
 
-    // The process-wide cache of document windows by window number (one per installed platform).
-    static std::map<std::uint32_t, AXWindowRecord>& knownWindows();
-
 private:
     enum class Classification { document, unreadable, service, ignored };
     struct Classified {
@@ -115,6 +114,7 @@ private:
     std::vector<OfficeDocumentProvider> providers() const;
     ApplicationWindowDiscovery& discovery() const;
     SublimeTabBridge& bridge() const;
+    std::map<std::uint32_t, AXWindowRecord>& knownWindows() const;
     std::vector<OfficeKind> applicationKinds(const mac::RunningApplication& application,
                                              const std::vector<OfficeDocumentProvider>& providers) const;
     std::vector<AXWindowRecord> readApplication(const mac::RunningApplicationRef& application,

@@ -8,6 +8,7 @@
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "Zorlan/Windows/ApplicationWindowDiscovery.hpp"
+#include "Zorlan/Windows/KnownDocumentWindows.hpp"
 #include "Zorlan/Windows/OfficeWindowService.hpp"
 #include "Zorlan/Windows/SublimeTabBridge.hpp"
 #include "ZorlanFoundation/BackgroundExecutor.hpp"
@@ -46,10 +47,12 @@ public:
         .activeProviders = [] { return OfficeDocumentProvider::supported(); },
         .rules = [] { return ApplicationGroupRules{}; },
     }};
+    KnownDocumentWindows knownWindows;
     OfficeWindowService::Sources sources{
         .activeProviders = [] { return OfficeDocumentProvider::supported(); },
         .discovery = &discovery,
         .bridge = &editor,
+        .knownWindows = &knownWindows,
     };
 
     DocumentWindowsTest() {

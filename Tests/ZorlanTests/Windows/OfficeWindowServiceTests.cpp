@@ -108,7 +108,7 @@ TEST_F(OfficeWindowServiceTest, AFullScreenWindowMissingFromItsApplicationsListC
 
     // Not requested: left alone, neither returned nor removed.
     EXPECT_TRUE(other.records({OfficeKind::excel}).empty());
-    EXPECT_TRUE(OfficeWindowService::knownWindows().contains(1));
+    EXPECT_TRUE(knownWindows.windows().contains(1));
 
     // Gone from the window list while its element still answers: kept in the cache, not returned.
     sim.editWindowList([](mac::Value& list) {
@@ -117,13 +117,13 @@ TEST_F(OfficeWindowServiceTest, AFullScreenWindowMissingFromItsApplicationsListC
         });
     });
     EXPECT_TRUE(other.records({OfficeKind::word}).empty());
-    EXPECT_TRUE(OfficeWindowService::knownWindows().contains(1));
+    EXPECT_TRUE(knownWindows.windows().contains(1));
 
     // Closed: its element is invalid and it has left the list, so the cache forgets it.
     sim.editWindowList(nullptr);
     sim.removeWindow(1);
     EXPECT_TRUE(other.records({OfficeKind::word}).empty());
-    EXPECT_FALSE(OfficeWindowService::knownWindows().contains(1));
+    EXPECT_FALSE(knownWindows.windows().contains(1));
 }
 
 TEST_F(OfficeWindowServiceTest, TheCacheForgetsWindowsOfQuitApplications) {
@@ -135,7 +135,7 @@ TEST_F(OfficeWindowServiceTest, TheCacheForgetsWindowsOfQuitApplications) {
 
     // An empty request still resets the read, prunes the cache and drops every observer.
     EXPECT_TRUE(service.records({}).empty());
-    EXPECT_FALSE(OfficeWindowService::knownWindows().contains(1));
+    EXPECT_FALSE(knownWindows.windows().contains(1));
     EXPECT_TRUE(service.observedPIDs().empty());
 }
 

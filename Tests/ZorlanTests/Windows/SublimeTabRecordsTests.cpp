@@ -93,7 +93,7 @@ TEST_F(SublimeTabRecordsTest, EveryTabOfAPairedWindowBecomesARecord) {
     EXPECT_FALSE(records[2].focused);  // the active tab of another window
     EXPECT_EQ(editor.mappedSession(), "S");
     EXPECT_EQ(editor.mappedWindows(), (std::map<std::int64_t, std::uint32_t>{{1, 41}, {2, 42}}));
-    EXPECT_EQ(OfficeWindowService::knownWindows().at(41).title, "a.py");  // the whole window is cached
+    EXPECT_EQ(knownWindows.windows().at(41).title, "a.py");  // the whole window is cached
 }
 
 TEST_F(SublimeTabRecordsTest, AFocusChangeCountsOnceItHasLastedAMoment) {

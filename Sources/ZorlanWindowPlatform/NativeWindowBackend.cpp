@@ -1,2 +1,0 @@
-// The interface has no code of its own; this unit keeps its header compiling on its own.
-#include "ZorlanWindowPlatform/NativeWindowBackend.hpp"
