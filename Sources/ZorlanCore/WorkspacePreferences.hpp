@@ -54,7 +54,8 @@ public:
     // are appended to the order, shown.
     void reconcileGroups(const std::vector<DocumentGroup>& groups);
 
-    // Writes all six keys. False when a persisted store could not save its file.
+    // Writes all six keys; a persisted store saves them in one write of its file after the turn. False when a
+    // persisted store cannot save its file.
     bool save(UserDefaults& defaults) const;
 
     friend bool operator==(const WorkspacePreferences&, const WorkspacePreferences&) = default;

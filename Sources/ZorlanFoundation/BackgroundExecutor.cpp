@@ -1,12 +1,31 @@
 #include "ZorlanFoundation/BackgroundExecutor.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <string>
+
+#include "ZorlanFoundation/Logger.hpp"
 
 namespace zorlan {
 
 namespace {
 BackgroundExecutor* installedBackground = nullptr;
 }
+
+namespace detail {
+
+void runReportingExceptions(std::function<void()>& work, std::string_view where) {
+    static const Logger logger("com.zorlan.app", "BackgroundExecutor");
+    try {
+        work();
+    } catch (const std::exception& exception) {
+        logger.error("a work item on " + std::string(where) + " threw: " + exception.what());
+    } catch (...) {
+        logger.error("a work item on " + std::string(where) + " threw an exception that is not a std::exception");
+    }
+}
+
+}  // namespace detail
 
 BackgroundExecutor& BackgroundExecutor::current() {
     if (installedBackground) return *installedBackground;
@@ -19,7 +38,7 @@ std::size_t ManualBackgroundExecutor::runAll() {
     while (!pending_.empty()) {
         auto work = std::move(pending_.front());
         pending_.pop_front();
-        work();
+        detail::runReportingExceptions(work, "the background executor");
         ++count;
     }
     return count;
@@ -57,7 +76,7 @@ void ThreadPoolExecutor::loop() {
             work = std::move(queue_.front());
             queue_.pop_front();
         }
-        work();
+        detail::runReportingExceptions(work, "the thread pool");
     }
 }
 
@@ -85,7 +104,8 @@ struct SerialQueue::State : std::enable_shared_from_this<SerialQueue::State> {
                 work = std::move(pending.front());
                 pending.pop_front();
             }
-            work();
+            // A throwing item must not leave the queue marked as draining, which would stop it for good.
+            detail::runReportingExceptions(work, "a serial queue");
         }
     }
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -21,6 +22,8 @@ namespace zorlan {
 
 // Where work that must not block the main thread runs (scans, file reads, scripts). Results come back to the main
 // executor. Tests install an InlineBackgroundExecutor so that everything stays on one thread and deterministic.
+// A raw submission that throws is reported through the logger (category "BackgroundExecutor") and the executor,
+// or the serial queue it ran on, goes on with the next item; the inline executor lets it reach the submitter.
 class BackgroundExecutor {
 public:
     virtual ~BackgroundExecutor() = default;
@@ -90,15 +93,13 @@ private:
 
 namespace detail {
 
+// Runs one submitted item, reporting an exception that escapes it instead of letting it end a worker or a queue.
+void runReportingExceptions(std::function<void()>& work, std::string_view where);
+
 template <typename R>
-struct BackgroundResultState {
-    std::mutex mutex;
+struct BackgroundResultState : ExternalWait {
     std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
-    bool done = false;
     std::exception_ptr exception;
-    Waiter waiter;
-    bool synchronous = true;
-    bool abandoned = false;
 };
 
 }  // namespace detail
@@ -110,61 +111,47 @@ public:
         : work_(std::move(work)), executor_(executor), queue_(queue),
           shared_(std::make_shared<detail::BackgroundResultState<R>>()), state_(shared_.get()) {}
 
-    bool await_ready() const { return false; }
+    // A cancelled task does not submit work whose result it would not wait for.
+    bool await_ready() {
+        state_->cancelled = detail::runningTaskIsCancelled();
+        return state_->cancelled;
+    }
     template <typename Promise>
     bool await_suspend(std::coroutine_handle<Promise> handle) {
-        state_->waiter = detail::waiterOf(handle);
-        // When the task moves on or is destroyed, a late result must find nobody to wake.
-        std::shared_ptr<void> guard(state_, [keep = shared_](void*) {
-            std::lock_guard lock(keep->mutex);
-            keep->abandoned = true;
-        });
-        detail::keepForAwait(state_->waiter.task, guard);
-        auto* main = &MainExecutor::current();
-        auto cancellation = state_->waiter.task ? CancellationView(state_->waiter.task->cancellation) : CancellationView();
-        auto job = [state = shared_, work = std::move(work_), cancellation, main]() mutable {
+        const auto waiter = detail::waiterOf(handle);
+        auto guard = detail::beginExternalWait(shared_, waiter);
+        detail::keepForAwait(waiter.task, guard);
+        auto cancellation = waiter.task ? CancellationView(waiter.task->cancellation) : CancellationView();
+        auto job = [state = shared_, work = std::move(work_), cancellation]() mutable {
             std::exception_ptr error;
-            if constexpr (std::is_void_v<R>) {
-                try {
+            std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> result{};
+            try {
+                if constexpr (std::is_void_v<R>) {
                     work(cancellation);
-                } catch (...) {
-                    error = std::current_exception();
-                }
-            } else {
-                std::optional<R> result;
-                try {
+                    result = true;
+                } else {
                     result.emplace(work(cancellation));
-                } catch (...) {
-                    error = std::current_exception();
                 }
-                std::lock_guard lock(state->mutex);
-                state->value = std::move(result);
+            } catch (...) {
+                error = std::current_exception();
             }
-            std::unique_lock lock(state->mutex);
+            std::lock_guard lock(state->mutex);
+            // The wait already ended (cancelled, or the task is gone): the result is dropped.
+            if (state->cancelled || state->abandoned) return;
+            state->value = std::move(result);
             state->exception = error;
-            state->done = true;
-            // Nobody waits any more when the awaiting task was destroyed (its executor may be gone too).
-            if (state->synchronous || state->abandoned) return;
-            // Posted under the lock: the task's teardown marks it abandoned under the same lock before its
-            // executor goes, so the executor is alive here.
-            main->post([state] {
-                detail::Waiter waiter;
-                {
-                    std::lock_guard guard(state->mutex);
-                    if (state->abandoned) return;
-                    waiter = state->waiter;
-                }
-                waiter.resume();
-            });
+            state->delivered = true;
+            detail::wakeLocked(state);
         };
         if (queue_) queue_->submit(std::move(job));
         else (executor_ ? *executor_ : BackgroundExecutor::current()).submit(std::move(job));
         std::lock_guard lock(state_->mutex);
-        state_->synchronous = false;
-        return !state_->done;
+        return detail::finishSuspendLocked(*state_);
     }
+    // Rethrows what the work threw; throws CancelledError when the awaiting task's cancellation ended the wait.
     R await_resume() {
         std::lock_guard lock(state_->mutex);
+        if (state_->cancelled) throw CancelledError();
         if (state_->exception) std::rethrow_exception(state_->exception);
         if constexpr (!std::is_void_v<R>) return std::move(*state_->value);
     }
@@ -178,7 +165,8 @@ private:
 };
 
 // Runs `work(CancellationView)` off the main thread and continues the awaiting task with its result on the main
-// executor. The view reports the awaiting task's cancellation while the work runs.
+// executor. The view reports the awaiting task's cancellation while the work runs; the cancellation also ends the
+// wait at once (the await throws CancelledError on the executor's next turn) and the work's result is dropped.
 template <typename Work, typename R = std::invoke_result_t<Work&, const CancellationView&>>
 [[nodiscard]] BackgroundAwaiter<R, std::decay_t<Work>> runInBackground(Work&& work,
                                                                         BackgroundExecutor* executor = nullptr) {

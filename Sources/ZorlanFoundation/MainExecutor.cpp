@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "ZorlanFoundation/Logger.hpp"
 
 namespace zorlan {
 
@@ -13,7 +17,26 @@ namespace {
 
 MainExecutor* installedExecutor = nullptr;
 
-double sanitizedDelay(double delay) { return std::isfinite(delay) && delay > 0 ? delay : 0; }
+// Due times past this are "never": an infinite delay, or one so long that adding it would overflow.
+constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
+constexpr double maxDelayNanoseconds = 9e18;
+
+// Nanoseconds from a delay in seconds: NaN and negative delays are 0, infinite and enormous ones never end.
+std::int64_t delayNanoseconds(double seconds) {
+    if (std::isnan(seconds) || seconds <= 0) return 0;
+    const double nanoseconds = seconds * 1e9;
+    if (nanoseconds >= maxDelayNanoseconds) return never;
+    return std::llround(nanoseconds);
+}
+
+std::int64_t dueAfter(std::int64_t now, std::int64_t delay) {
+    return delay == never || delay > never - now ? never : now + delay;
+}
+
+const Logger& executorLog() {
+    static const Logger logger("com.zorlan.app", "ManualExecutor");
+    return logger;
+}
 
 }  // namespace
 
@@ -37,9 +60,9 @@ ScopedMainExecutor::~ScopedMainExecutor() { installedExecutor = previous_; }
 ManualExecutor::ManualExecutor() : installed_(*this) {}
 
 ManualExecutor::~ManualExecutor() {
-    // Tasks still waiting (for a timer or a callback that will never come) go with the executor that would have run
-    // them; their awaiters unhook from this executor while it still exists.
-    detail::destroyAbandonedTasks();
+    // Tasks still waiting on this executor (for a timer or a callback that will never come) go with the executor
+    // that would have run them; their awaiters unhook from this executor while it still exists.
+    detail::destroyAbandonedTasks(*this);
 }
 
 void ManualExecutor::post(std::function<void()> work) {
@@ -47,27 +70,28 @@ void ManualExecutor::post(std::function<void()> work) {
     posted_.push_back(std::move(work));
 }
 
-TimerId ManualExecutor::schedule(double delay, std::function<void()> work) {
+TimerId ManualExecutor::add(std::int64_t dueNanoseconds, std::int64_t interval, std::function<void()> work) {
     const TimerId id = nextId_++;
-    const auto key = std::make_pair(clock_.continuous() + sanitizedDelay(delay), sequence_++);
+    const DueKey key{dueNanoseconds, sequence_++};
     queue_.emplace(key, id);
-    timers_.emplace(id, std::make_pair(Timer{std::move(work), 0}, key));
+    timers_.emplace(id, Timer{std::move(work), interval, key});
     return id;
 }
 
+TimerId ManualExecutor::schedule(double delay, std::function<void()> work) {
+    return add(dueAfter(clock_.continuousNanoseconds(), delayNanoseconds(delay)), 0, std::move(work));
+}
+
 TimerId ManualExecutor::scheduleRepeating(double interval, std::function<void()> work) {
-    const double every = std::max(sanitizedDelay(interval), 0.001);
-    const TimerId id = nextId_++;
-    const auto key = std::make_pair(clock_.continuous() + every, sequence_++);
-    queue_.emplace(key, id);
-    timers_.emplace(id, std::make_pair(Timer{std::move(work), every}, key));
-    return id;
+    constexpr std::int64_t millisecond = 1'000'000;
+    const std::int64_t every = std::max(delayNanoseconds(interval), millisecond);
+    return add(dueAfter(clock_.continuousNanoseconds(), every), every, std::move(work));
 }
 
 void ManualExecutor::cancel(TimerId timer) {
     auto it = timers_.find(timer);
     if (it == timers_.end()) return;
-    queue_.erase(it->second.second);
+    queue_.erase(it->second.key);
     timers_.erase(it);
 }
 
@@ -76,8 +100,15 @@ bool ManualExecutor::runOneDue() {
         std::unique_lock lock(postedMutex_);
         if (postedHead_ < posted_.size()) {
             auto work = std::move(posted_[postedHead_++]);
+            // Drop what has run: when the list empties, and also when flows keep it from ever emptying by posting
+            // in turn, so memory stays constant in a steady state. A burst's room is given back once it is over.
+            constexpr std::size_t keptRoom = 64;
             if (postedHead_ == posted_.size()) {
                 posted_.clear();
+                postedHead_ = 0;
+                if (posted_.capacity() > keptRoom) posted_.shrink_to_fit();
+            } else if (postedHead_ >= keptRoom / 2 && postedHead_ * 2 >= posted_.size()) {
+                posted_.erase(posted_.begin(), posted_.begin() + static_cast<std::ptrdiff_t>(postedHead_));
                 postedHead_ = 0;
             }
             lock.unlock();
@@ -85,19 +116,19 @@ bool ManualExecutor::runOneDue() {
             return true;
         }
     }
-    if (queue_.empty() || queue_.begin()->first.first > clock_.continuous()) return false;
+    if (queue_.empty() || queue_.begin()->first.first > clock_.continuousNanoseconds()) return false;
     const auto [key, id] = *queue_.begin();
     queue_.erase(queue_.begin());
     auto it = timers_.find(id);
     std::function<void()> work;
-    if (it->second.first.interval > 0) {
+    if (it->second.interval > 0) {
         // Re-arm before running so the work may cancel its own timer.
-        const auto next = std::make_pair(key.first + it->second.first.interval, sequence_++);
+        const DueKey next{dueAfter(key.first, it->second.interval), sequence_++};
         queue_.emplace(next, id);
-        it->second.second = next;
-        work = it->second.first.work;
+        it->second.key = next;
+        work = it->second.work;
     } else {
-        work = std::move(it->second.first.work);
+        work = std::move(it->second.work);
         timers_.erase(it);
     }
     work();
@@ -110,25 +141,44 @@ std::size_t ManualExecutor::runUntilIdle(std::size_t limit) {
     return count;
 }
 
+bool ManualExecutor::runInstant(std::size_t& count) {
+    const std::size_t ran = runUntilIdle(maxItemsPerInstant);
+    count += ran;
+    if (ran < maxItemsPerInstant) return true;
+    overran_ = true;
+    executorLog().fault("advance stopped at " + std::to_string(clock_.continuous()) + ": more than " +
+                        std::to_string(maxItemsPerInstant) +
+                        " items at one instant (work that reschedules itself without a delay?)");
+    return false;
+}
+
 std::size_t ManualExecutor::advance(double seconds) {
-    const double target = clock_.continuous() + sanitizedDelay(seconds);
-    // Decimal steps do not add up exactly in binary (1000 + 0.05 + 0.05 < 1000 + 0.1): a timer due within a
-    // nanosecond of the target is due, so steps that add up to a delay reach it.
-    constexpr double dueTolerance = 1e-9;
-    std::size_t count = runUntilIdle();
-    while (!queue_.empty() && queue_.begin()->first.first <= target + dueTolerance) {
-        clock_.advanceTo(queue_.begin()->first.first);
-        count += runUntilIdle();
+    // The target is computed the way the clock adds a step, fraction of a nanosecond included, so a series of
+    // steps reaches exactly what their sum would.
+    VirtualClock target = clock_;
+    target.advance(seconds);
+    const std::int64_t targetNanoseconds = target.continuousNanoseconds();
+    std::size_t count = 0;
+    if (!runInstant(count)) return count;
+    while (!queue_.empty() && queue_.begin()->first.first <= targetNanoseconds) {
+        // A timer due in the last half nanosecond before the rounded target runs at the target itself, so that
+        // rounding never carries the clock past the sum of the steps.
+        const std::int64_t due = queue_.begin()->first.first;
+        if (due <= target.nanoseconds_) clock_.advanceToExact(due);
+        else clock_.advanceToExact(target.nanoseconds_, target.fraction_);
+        if (!runInstant(count)) return count;
     }
-    clock_.advanceTo(target);
-    return count + runUntilIdle();
+    clock_.advanceToExact(target.nanoseconds_, target.fraction_);
+    runInstant(count);
+    return count;
 }
 
 bool ManualExecutor::runNextTimer() {
-    runUntilIdle();
-    if (queue_.empty()) return false;
-    clock_.advanceTo(queue_.begin()->first.first);
-    runUntilIdle();
+    std::size_t count = 0;
+    if (!runInstant(count)) return false;
+    if (queue_.empty() || queue_.begin()->first.first == never) return false;
+    clock_.advanceToExact(queue_.begin()->first.first);
+    runInstant(count);
     return true;
 }
 

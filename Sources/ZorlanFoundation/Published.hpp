@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "ZorlanFoundation/Signal.hpp"
@@ -8,12 +9,15 @@
 namespace zorlan {
 
 // An observable value: views and controllers subscribe to it instead of polling. Every assignment is published, as
-// the property wrappers the program was designed around do; use setIfChanged to skip equal values.
+// the property wrappers the program was designed around do; use setIfChanged to skip equal values. A subscriber may
+// destroy the value while it is being published: the remaining subscribers are then not called.
 template <typename T>
 class Published {
 public:
     Published() = default;
     explicit Published(T value) : value_(std::move(value)) {}
+    // `name` identifies the value in log lines (a subscriber that throws).
+    Published(T value, std::string name) : value_(std::move(value)), changed_(std::move(name)) {}
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
 

@@ -7,12 +7,24 @@
 //   and the caller continues when it finishes;
 // - `spawn(f())` (or `task.start()`) starts it as a task of its own on the main executor; keep the handle in a field
 //   to learn whether it finished, to await its result later or to cancel it.
-// A task may be awaited by several awaiters; each gets its own copy of the result.
+// A task may be awaited by several awaiters; each gets its own copy of the result. A task whose result cannot be
+// copied (a std::unique_ptr, say) has exactly one awaiter, and the compiler holds it to that: such a task handle
+// cannot be copied, and it is awaited by moving it, `co_await std::move(task)`, which empties the handle.
 //
-// Cancellation is cooperative: `cancel()` sets the task's flag; `isCancelled()` reads it inside the task, a pending
-// `sleepFor` ends at once (on the next turn of the executor) and reports false, and background work sees it through
-// its CancellationView. After every suspension a task re-checks what it must (cancellation, a generation, whether
-// its owner is alive) before touching state.
+// Cancellation is cooperative: `cancel()` sets the task's flag; `isCancelled()` reads it inside the task, and
+// every wait ends at once (on the next turn of the executor):
+// - a pending `sleepFor` reports false;
+// - a wait on a completion (`withCompletion`), on background work (`runInBackground`, `runOn`) or on a spawned
+//   task throws CancelledError out of the `co_await`, so the flow unwinds (its locals' destructors run) instead of
+//   waiting for a callback that may never come. Background work goes on and sees the cancellation through its
+//   CancellationView; its result is dropped. A spawned task awaited this way is not cancelled by it;
+// - a task cancelled before its first turn never runs its body: it ends with CancelledError.
+// A flow catches CancelledError only to clean up; a task that ends with it is simply over. After every suspension a
+// task re-checks what it must (cancellation, a generation, whether its owner is alive) before touching state.
+//
+// An exception that escapes a task is kept for its awaiters (`co_await` and `result()` rethrow it). When nobody
+// awaits the task as it ends, the exception is logged (category "Task") with the task's name (see `spawn`) and
+// goes no further: it never ends the process. CancelledError is not logged.
 //
 // Owners that may be destroyed while their tasks run keep the handle in a ScopedTask (which cancels the task when
 // the owner goes) and, inside the task, check `isCancelled()` after each suspension before touching `this`; or they
@@ -24,8 +36,9 @@
 // A coroutine lambda keeps its captures in the lambda object, not in the task: keep the lambda alive as long as the
 // task runs (a named local or member), or pass what the task needs as parameters, which the task copies.
 //
-// A task that is never resumed (for instance one waiting for a completion callback that never comes) is destroyed
-// with its executor.
+// A task belongs to the executor that was current when it started. A task that is never resumed (for instance one
+// waiting for a completion callback that never comes) is destroyed with that executor; tasks of another executor on
+// the same thread are left alone, and no resumption queued anywhere ever reaches a destroyed task.
 
 #include <coroutine>
 #include <cstdint>
@@ -34,6 +47,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -46,6 +61,12 @@ namespace zorlan {
 template <typename T = void>
 class Task;
 
+// Thrown out of a wait that the awaiting task's cancellation ended, and the end of a task cancelled before it ran.
+class CancelledError : public std::runtime_error {
+public:
+    CancelledError() : std::runtime_error("the task was cancelled") {}
+};
+
 namespace detail {
 
 struct TaskStateBase;
@@ -57,11 +78,13 @@ TaskStateBase* currentTask();
 // Everything that resumes a task goes through here.
 void resume(std::coroutine_handle<> handle, TaskStateBase* task);
 
-// A suspended awaiter: what to resume, and as which task.
+// A suspended awaiter: what to resume, and as which task. Resuming checks first that the task's frame still
+// exists: a resumption queued on one executor must not reach a task another executor's teardown destroyed.
 struct Waiter {
     std::coroutine_handle<> handle;
     TaskStateBase* task = nullptr;
-    void resume() const { detail::resume(handle, task); }
+    std::weak_ptr<TaskStateBase> owner;
+    void resume() const;
 };
 
 struct TaskStateBase : std::enable_shared_from_this<TaskStateBase> {
@@ -72,11 +95,15 @@ struct TaskStateBase : std::enable_shared_from_this<TaskStateBase> {
 
     // Runs the task up to its first suspension (or its end) on the calling stack.
     void runNow();
+    // Ends a task that never started (cancelled before its first turn) with CancelledError.
+    void endUnstarted();
     // Called once from the coroutine's final suspension: wakes the awaiters and lets the frame go.
     void finish();
 
     std::coroutine_handle<> frame;
     std::shared_ptr<CancellationState> cancellation;
+    std::string name;
+    MainExecutor* executor = nullptr;  // the executor current when it started; it tears the task down
     bool started = false;
     bool finished = false;
     bool detached = false;  // started on its own with start(); never run inline by an awaiter
@@ -96,8 +123,8 @@ inline void keepForAwait(TaskStateBase* task, std::shared_ptr<void>& owned) {
     if (task) task->suspension = std::move(owned);
 }
 
-// Destroys every task that is still suspended; the executor calls it when it goes away.
-void destroyAbandonedTasks();
+// Destroys every task that started on `executor` and is still suspended; the executor calls it when it goes away.
+void destroyAbandonedTasks(const MainExecutor& executor);
 
 template <typename T>
 struct TaskState final : TaskStateBase {
@@ -105,7 +132,7 @@ struct TaskState final : TaskStateBase {
     T take() {
         if (exception) std::rethrow_exception(exception);
         if constexpr (std::is_copy_constructible_v<T>) return *result;
-        else return std::move(*result);
+        else return std::move(*result);  // the one awaiter a move-only result may have
     }
 };
 
@@ -119,10 +146,12 @@ struct TaskState<void> final : TaskStateBase {
 // The task a suspending coroutine belongs to (null for coroutines that are not tasks).
 template <typename Promise>
 Waiter waiterOf(std::coroutine_handle<Promise> handle) {
-    if constexpr (requires { handle.promise().state; })
-        return {handle, handle.promise().state};
-    else
-        return {handle, nullptr};
+    if constexpr (requires { handle.promise().state; }) {
+        TaskStateBase* state = handle.promise().state;
+        return {handle, state, state->weak_from_this()};
+    } else {
+        return {handle, nullptr, {}};
+    }
 }
 
 template <typename T>
@@ -156,8 +185,14 @@ public:
     void cancel() const {
         if (state_) state_->cancellation->cancel();
     }
-    // Starts the task as one of its own on the main executor's next turn (no-op when already started).
+    // Starts the task as one of its own on the main executor's next turn (no-op when already started). A task
+    // cancelled by then does not run at all.
     void start() const;
+    // The name its log lines use ("unnamed" until one is given).
+    const std::string& name() const;
+    void setName(std::string name) const {
+        if (state_) state_->name = std::move(name);
+    }
 
 protected:
     std::shared_ptr<detail::TaskStateBase> state_;
@@ -180,6 +215,11 @@ public:
     };
 
     Task() = default;
+    // A move-only result has one awaiter, so its task has one handle.
+    Task(const Task&) requires std::is_copy_constructible_v<T> = default;
+    Task& operator=(const Task&) requires std::is_copy_constructible_v<T> = default;
+    Task(Task&&) noexcept = default;
+    Task& operator=(Task&&) noexcept = default;
 
     // The result once finished (rethrows an exception the task ended with); null before.
     const T* result() const {
@@ -189,7 +229,9 @@ public:
         return &*typed->result;
     }
 
-    auto operator co_await() const;
+    // Awaiting a handle leaves it usable; a move-only result is awaited by moving the handle in.
+    auto operator co_await() const& requires std::is_copy_constructible_v<T>;
+    auto operator co_await() &&;
 
 private:
     explicit Task(std::shared_ptr<detail::TaskState<T>> state) : AnyTask(std::move(state)) {}
@@ -217,36 +259,101 @@ private:
 
 namespace detail {
 
+// Unregisters a cancellation handler when it goes.
+class CancelHook {
+public:
+    CancelHook() = default;
+    CancelHook(const CancelHook&) = delete;
+    CancelHook& operator=(const CancelHook&) = delete;
+    ~CancelHook() {
+        if (cancellation_ && id_) cancellation_->removeHandler(id_);
+    }
+    // Returns false (registering nothing) when the flag is already set.
+    bool arm(std::shared_ptr<CancellationState> cancellation, std::function<void()> handler) {
+        cancellation_ = std::move(cancellation);
+        id_ = cancellation_->onCancel(std::move(handler));
+        return id_ != 0;
+    }
+
+private:
+    std::shared_ptr<CancellationState> cancellation_;
+    std::uint64_t id_ = 0;
+};
+
+// A task waiting for another task that runs on its own: the waiter's cancellation ends the wait.
+struct SpawnedTaskWait {
+    Waiter waiter;
+    std::shared_ptr<TaskStateBase> awaited;
+    bool done = false;
+    bool cancelled = false;
+    CancelHook hook;  // last: unregistered before the rest goes
+};
+
+// Arms `wait` to end on its waiter's cancellation: on the executor's next turn the waiter leaves the awaited task's
+// list and continues, and its await throws CancelledError.
+void armSpawnedTaskWait(const std::shared_ptr<SpawnedTaskWait>& wait);
+
 template <typename T>
 struct TaskAwaiter {
     explicit TaskAwaiter(std::shared_ptr<TaskState<T>> awaited) : state(awaited.get()), owned(std::move(awaited)) {}
 
-    bool await_ready() const { return state->finished; }
+    bool await_ready() {
+        if (state->finished) return true;
+        // A cancelled task does not begin to wait for a task of its own.
+        const bool ownTask = state->started || state->detached;
+        const auto* task = currentTask();
+        cancelled = ownTask && task && task->cancellation->isCancelled();
+        return cancelled;
+    }
     template <typename Promise>
     bool await_suspend(std::coroutine_handle<Promise> awaiting) {
         const Waiter waiter = waiterOf(awaiting);
-        keepForAwait(waiter.task, owned);
         if (!state->started && !state->detached) {
+            keepForAwait(waiter.task, owned);
             // Awaiting an unstarted task is calling an asynchronous function: it runs now, as part of the caller.
             if (waiter.task && !state->cancellation->isCancelled()) state->cancellation = waiter.task->cancellation;
             state->runNow();
             // Finished without suspending: continue the caller here rather than nesting it in the callee's stack.
             if (state->finished) return false;
+            state->continuations.push_back(waiter);
+            return true;
         }
         state->continuations.push_back(waiter);
+        if (!waiter.task) {
+            keepForAwait(waiter.task, owned);
+            return true;
+        }
+        auto shared = std::make_shared<SpawnedTaskWait>();
+        shared->waiter = waiter;
+        shared->awaited = state->shared_from_this();
+        wait = shared.get();
+        armSpawnedTaskWait(shared);
+        std::shared_ptr<void> kept = std::move(shared);
+        keepForAwait(waiter.task, kept);
         return true;
     }
-    decltype(auto) await_resume() { return state->take(); }
+    decltype(auto) await_resume() {
+        if (cancelled || (wait && wait->cancelled)) throw CancelledError();
+        if (wait) wait->done = true;
+        return state->take();
+    }
 
     TaskState<T>* state;
     std::shared_ptr<void> owned;
+    SpawnedTaskWait* wait = nullptr;  // owned by the awaiting task's suspension while it lasts
+    bool cancelled = false;
 };
 
 }  // namespace detail
 
 template <typename T>
-auto Task<T>::operator co_await() const {
+auto Task<T>::operator co_await() const& requires std::is_copy_constructible_v<T> {
     return detail::TaskAwaiter<T>(std::static_pointer_cast<detail::TaskState<T>>(state_));
+}
+
+template <typename T>
+auto Task<T>::operator co_await() && {
+    return detail::TaskAwaiter<T>(std::static_pointer_cast<detail::TaskState<T>>(std::move(state_)));
 }
 
 inline auto Task<void>::operator co_await() const {
@@ -260,13 +367,22 @@ Task<T> spawn(Task<T> task) {
     return task;
 }
 
+// The same, named for the log lines about it (an exception nobody awaited).
+template <typename T>
+Task<T> spawn(Task<T> task, std::string name) {
+    task.setName(std::move(name));
+    task.start();
+    return task;
+}
+
 // Whether the running task was cancelled (false outside tasks).
 bool isCancelled();
 // The running task's cancellation flag, for handing to work elsewhere.
 CancellationView currentCancellation();
 
 // Suspends the running task for `seconds` on the main executor's clock. Resumes with true when the time has
-// passed, false at once when the task is (or gets) cancelled.
+// passed, false at once when the task is (or gets) cancelled. A negative or NaN time is 0 (the task resumes on a
+// coming turn); an infinite time never passes, so `sleepFor(infinity)` waits for the task's cancellation.
 class SleepAwaiter {
 public:
     explicit SleepAwaiter(double seconds) : seconds_(seconds) {}
@@ -301,43 +417,54 @@ struct YieldAwaiter {
 };
 [[nodiscard]] inline YieldAwaiter yieldNow() { return {}; }
 
-// ---- Bridging one-shot completion callbacks. ----
+// ---- Waits for a result from elsewhere: a completion callback, background work. ----
 
 namespace detail {
-template <typename T>
-struct CompletionState {
+
+// What such a wait shares with whoever delivers its outcome, possibly from another thread.
+struct ExternalWait {
     std::mutex mutex;
-    std::optional<T> value;
     Waiter waiter;
     MainExecutor* executor = nullptr;
-    bool synchronous = true;  // still inside await_suspend
-    bool abandoned = false;   // the awaiting task was destroyed
+    bool synchronous = true;  // still inside await_suspend, which continues the task itself
+    bool abandoned = false;   // the awaiting task moved on or was destroyed
+    bool delivered = false;   // the outcome is in
+    bool cancelled = false;   // the awaiting task's cancellation ended the wait first
+    std::shared_ptr<CancellationState> cancellation;
+    std::uint64_t cancelHandler = 0;
 };
+
+// Begins a wait of `waiter` on the current executor and arms its cancellation. The returned guard is what the
+// awaiting task keeps while it waits: when the task moves on or is destroyed, a late outcome finds nobody to wake.
+std::shared_ptr<void> beginExternalWait(const std::shared_ptr<ExternalWait>& wait, Waiter waiter);
+// With `wait->mutex` held and the outcome marked: continues the awaiting task on its executor's next turn, unless
+// await_suspend is still running or nobody waits any more.
+void wakeLocked(const std::shared_ptr<ExternalWait>& wait);
+// With `wait->mutex` held, at the end of await_suspend: whether the task must suspend.
+bool finishSuspendLocked(ExternalWait& wait);
+// Whether the running task is cancelled, for an await about to begin.
+bool runningTaskIsCancelled();
+
+template <typename T>
+struct CompletionState : ExternalWait {
+    std::optional<T> value;
+};
+
 }  // namespace detail
 
-// The callback handed to a completion-style API. The first call delivers the value; later calls are ignored. It
-// may be called on any thread; the task continues on the main executor.
+// The callback handed to a completion-style API. The first call delivers the value; later calls, and calls after
+// the wait ended (the task was cancelled or destroyed), are ignored. It may be called on any thread; the task
+// continues on the main executor.
 template <typename T>
 class Completion {
 public:
     explicit Completion(std::shared_ptr<detail::CompletionState<T>> state) : state_(std::move(state)) {}
     void operator()(T value) const {
-        std::unique_lock lock(state_->mutex);
-        // The awaiting task (and perhaps its executor) is gone: nothing to wake.
-        if (state_->value || state_->abandoned) return;
+        std::lock_guard lock(state_->mutex);
+        if (state_->delivered || state_->abandoned || state_->cancelled) return;
         state_->value.emplace(std::move(value));
-        if (state_->synchronous) return;
-        // Posted under the lock: the task's teardown marks it abandoned under the same lock before its executor
-        // goes, so the executor is alive here.
-        state_->executor->post([state = state_] {
-            detail::Waiter waiter;
-            {
-                std::lock_guard guard(state->mutex);
-                if (state->abandoned) return;
-                waiter = state->waiter;
-            }
-            waiter.resume();
-        });
+        state_->delivered = true;
+        detail::wakeLocked(state_);
     }
 
 private:
@@ -350,28 +477,24 @@ public:
     explicit CompletionAwaiter(Start start)
         : start_(std::move(start)), shared_(std::make_shared<detail::CompletionState<T>>()), state_(shared_.get()) {}
 
-    bool await_ready() const { return false; }
+    // A cancelled task does not start what it would wait for.
+    bool await_ready() {
+        state_->cancelled = detail::runningTaskIsCancelled();
+        return state_->cancelled;
+    }
     template <typename Promise>
     bool await_suspend(std::coroutine_handle<Promise> handle) {
         const auto waiter = detail::waiterOf(handle);
-        {
-            std::lock_guard lock(state_->mutex);
-            state_->waiter = waiter;
-            state_->executor = &MainExecutor::current();
-        }
-        // When the task moves on or is destroyed, a late callback must find nobody to wake.
-        std::shared_ptr<void> guard(state_, [keep = shared_](void*) {
-            std::lock_guard lock(keep->mutex);
-            keep->abandoned = true;
-        });
+        auto guard = detail::beginExternalWait(shared_, waiter);
         detail::keepForAwait(waiter.task, guard);
         start_(Completion<T>(shared_));
         std::lock_guard lock(state_->mutex);
-        state_->synchronous = false;
-        return !state_->value.has_value();
+        return detail::finishSuspendLocked(*state_);
     }
+    // Throws CancelledError when the awaiting task's cancellation ended the wait.
     T await_resume() {
         std::lock_guard lock(state_->mutex);
+        if (state_->cancelled) throw CancelledError();
         return std::move(*state_->value);
     }
 
@@ -383,7 +506,8 @@ private:
 
 // `T value = co_await withCompletion<T>([&](Completion<T> done) { api.fetch(std::move(done)); });`
 // The start function runs at once; `done` may be called synchronously, later on the main thread, or on another
-// thread. Use std::monostate for callbacks without a value.
+// thread. Use std::monostate for callbacks without a value. When the awaiting task is cancelled the await throws
+// CancelledError on the executor's next turn (at once, without calling the start function, when it already was).
 template <typename T, typename Start>
 [[nodiscard]] CompletionAwaiter<T, std::decay_t<Start>> withCompletion(Start&& start) {
     return CompletionAwaiter<T, std::decay_t<Start>>(std::forward<Start>(start));

@@ -1,8 +1,12 @@
 #include "ZorlanFoundation/UserDefaults.hpp"
 
+#include <functional>
 #include <utility>
 
 #include "ZorlanFoundation/AtomicFile.hpp"
+#include "ZorlanFoundation/BackgroundExecutor.hpp"
+#include "ZorlanFoundation/Logger.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
 
 namespace zorlan {
 
@@ -228,7 +232,7 @@ std::vector<std::string> UserDefaults::keys() const {
 bool UserDefaults::set(std::string_view key, Json value) {
     std::lock_guard lock(mutex_);
     values_[std::string(key)] = std::move(value);
-    return save();
+    return changedLocked();
 }
 
 bool UserDefaults::setData(std::string_view key, const std::vector<std::uint8_t>& bytes) {
@@ -237,15 +241,86 @@ bool UserDefaults::setData(std::string_view key, const std::vector<std::uint8_t>
 
 bool UserDefaults::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
-    if (values_.erase(std::string(key)) == 0) return true;  // nothing changed, nothing to save
-    return save();
+    if (values_.erase(std::string(key)) == 0) return !file_ || (writable_ && !lastWriteFailed_);  // nothing changed
+    return changedLocked();
 }
 
-bool UserDefaults::save() {
+namespace {
+
+// The write of a turn's changes, posted to the main executor. Dropped unrun (its executor went away first), it
+// lets the store arrange the next write afresh; the store still writes on synchronize() and when it goes.
+struct FlushTicket {
+    std::weak_ptr<UserDefaults> store;
+    std::function<void(UserDefaults&)> unscheduled;
+    bool used = false;
+    ~FlushTicket() {
+        if (used) return;
+        if (const auto alive = store.lock()) unscheduled(*alive);
+    }
+};
+
+}  // namespace
+
+bool UserDefaults::changedLocked() {
+    ++generation_;
     if (!file_) return true;
     if (!writable_) return false;
-    return writeFileAtomically(*file_, encodeJson(values_, 2) + "\n").has_value();
+    if (!flushScheduled_) {
+        flushScheduled_ = true;
+        std::weak_ptr<UserDefaults> weak = weak_from_this();
+        auto write = [weak] {
+            BackgroundExecutor::current().submit([weak] {
+                if (const auto store = weak.lock()) store->flush();
+            });
+        };
+        if (MainExecutor::hasCurrent()) {
+            auto ticket = std::make_shared<FlushTicket>();
+            ticket->store = weak;
+            ticket->unscheduled = [](UserDefaults& store) {
+                std::lock_guard relock(store.mutex_);
+                store.flushScheduled_ = false;
+            };
+            // After the turn: every change of the turn goes into the one write.
+            MainExecutor::current().post([ticket, write] {
+                ticket->used = true;
+                write();
+            });
+        } else {
+            write();
+        }
+    }
+    return !lastWriteFailed_;
 }
+
+bool UserDefaults::flush() {
+    if (!file_) return true;
+    if (!writable_) return false;
+    std::lock_guard fileLock(fileMutex_);
+    std::string contents;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        flushScheduled_ = false;
+        if (generation_ == writtenGeneration_) return !lastWriteFailed_;
+        generation = generation_;
+        contents = encodeJson(values_, 2) + "\n";
+    }
+    const auto written = writeFileAtomically(*file_, contents);
+    ++writeCount_;
+    if (!written) {
+        lastWriteFailed_ = true;
+        static const Logger logger("com.zorlan.app", "UserDefaults");
+        logger.error("could not save \"" + suiteName_ + "\": " + written.error().message);
+        return false;
+    }
+    writtenGeneration_ = generation;
+    lastWriteFailed_ = false;
+    return true;
+}
+
+bool UserDefaults::synchronize() { return flush(); }
+
+UserDefaults::~UserDefaults() { flush(); }
 
 // ---- Test guard ----
 

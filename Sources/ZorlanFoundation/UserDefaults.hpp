@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -16,9 +17,16 @@ namespace zorlan {
 
 // A preferences store: the standard one of the program, or a named suite ("com.varnel.app.workspace.2"). Values are
 // JSON values; typed reads give nothing for a missing key or for a value of another type, as the Parts expect.
-// Persisted stores keep one JSON object per suite in a file and write it through the atomic file helper after every
-// change; in-memory stores (tests) keep it in memory only.
-class UserDefaults {
+// Persisted stores keep one JSON object per suite in a file; in-memory stores (tests) keep it in memory only.
+//
+// Writing a persisted store is coalesced: the changes made during one turn of the main executor reach the disk in
+// one write, made off the main thread (on the background executor) after the turn, through the atomic file
+// helper. Writes land in the order of the changes, each with everything changed before it, so a crash loses at
+// most the changes of the last turn and never leaves a torn file. Without a main executor the write is handed to
+// the background executor at once. `synchronize()` writes what is pending and waits for it; a store being
+// destroyed (at exit, for the shared ones) does the same. A failed write is logged (category "UserDefaults") and
+// retried with the next change or `synchronize()`.
+class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
 public:
     static constexpr std::string_view standardSuiteName = "com.zorlan.app";
 
@@ -52,16 +60,29 @@ public:
     bool contains(std::string_view key) const;
     std::vector<std::string> keys() const;
 
-    // Writes return false when a persisted store could not save its file; the value is kept in memory regardless.
+    // The value is kept in memory at once and written after the turn. A write returns false when the store cannot
+    // save: its file could not be read (it is left alone), or its last write failed.
     bool set(std::string_view key, Json value);
     bool setData(std::string_view key, const std::vector<std::uint8_t>& bytes);
     bool remove(std::string_view key);
+
+    // Writes pending changes now, on the calling thread, after any write already under way. Returns whether the
+    // file holds every change (true for in-memory stores).
+    bool synchronize();
+    // How many times the file has been written (failed attempts included).
+    std::size_t writeCount() const { return writeCount_.load(); }
+
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
 private:
     UserDefaults(std::string suiteName, std::optional<std::filesystem::path> file);
     // The standard store at `file` (in memory without one); an unreadable file gives a store that leaves it alone.
     static std::shared_ptr<UserDefaults> makeStandard(std::optional<std::filesystem::path> file);
-    bool save();  // callers hold mutex_
+    // Callers hold mutex_: notes a change and arranges its write; returns what set() reports.
+    bool changedLocked();
+    bool flush();
 
     std::string suiteName_;
     std::optional<std::filesystem::path> file_;
@@ -69,6 +90,13 @@ private:
     bool writable_ = true;
     mutable std::mutex mutex_;
     Json values_ = Json::object();
+    std::uint64_t generation_ = 0;  // changes so far
+    bool flushScheduled_ = false;
+    // Held for a whole write, so writes never overlap and land in order.
+    std::mutex fileMutex_;
+    std::uint64_t writtenGeneration_ = 0;  // under fileMutex_
+    std::atomic<bool> lastWriteFailed_{false};
+    std::atomic<std::size_t> writeCount_{0};
 
     friend class ScopedStandardDefaults;
 };

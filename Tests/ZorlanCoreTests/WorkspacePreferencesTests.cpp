@@ -7,6 +7,8 @@
 
 #include "ZorlanCore/ApplicationGroupRules.hpp"
 #include "ZorlanFoundation/AtomicFile.hpp"
+#include "ZorlanFoundation/BackgroundExecutor.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
 #include "Support/FileTestSupport.hpp"
 
 namespace zorlan {
@@ -175,6 +177,7 @@ TEST(WorkspacePreferencesTest, SaveAndReadBackThroughARealSuiteFile) {
         const auto store = UserDefaults::suite(suite);
         ASSERT_NE(store, nullptr);
         ASSERT_TRUE(preferences.save(*store));
+        ASSERT_TRUE(store->synchronize());
     }
 
     const auto file = preferencesDirectory() / (suite + ".json");
@@ -182,6 +185,25 @@ TEST(WorkspacePreferencesTest, SaveAndReadBackThroughARealSuiteFile) {
     const auto reread = UserDefaults::persisted(suite, file);  // a fresh store that reads the file
     ASSERT_NE(reread, nullptr);
     EXPECT_EQ(WorkspacePreferences(*reread), preferences);
+}
+
+TEST(WorkspacePreferencesTest, SavingIsOneWriteOfTheSuiteFileOffTheMainThread) {
+    testing::TemporaryDirectory home;
+    const auto file = home.path() / "com.varnel.app.workspace.2.json";
+    ManualExecutor executor;
+    ManualBackgroundExecutor background;
+    ScopedBackgroundExecutor installed(background);
+    const auto store = UserDefaults::persisted("com.varnel.app.workspace.2", file);
+    ASSERT_NE(store, nullptr);
+
+    WorkspacePreferences preferences;
+    preferences.panelEdge = PanelEdge::left;
+    ASSERT_TRUE(preferences.save(*store));
+    executor.runUntilIdle();                   // the turn ends
+    EXPECT_EQ(store->writeCount(), 0u);        // nothing written on the main thread
+    EXPECT_EQ(background.runAll(), 1u);        // one write for the six keys
+    EXPECT_EQ(store->writeCount(), 1u);
+    EXPECT_EQ(WorkspacePreferences(*UserDefaults::persisted("com.varnel.app.workspace.2", file)), preferences);
 }
 
 TEST(WorkspaceInstancePreferencesTest, SeedsANewStoreOnceWithTheTenKeys) {

@@ -1,4 +1,5 @@
 #include "ZorlanFoundation/BackgroundExecutor.hpp"
+#include "ZorlanFoundation/Logger.hpp"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,42 @@ TEST(BackgroundExecutorTest, SerialQueueRunsOneItemAtATimeInOrder) {
     ASSERT_EQ(done.load(), 200);
     EXPECT_FALSE(overlapped.load());
     for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
+}
+
+}  // namespace
+}  // namespace zorlan
+
+namespace zorlan {
+namespace {
+
+TEST(BackgroundExecutorTest, AThrowingItemOnASerialQueueIsLoggedAndTheQueueGoesOn) {
+    LogCapture capture;
+    ManualBackgroundExecutor background;
+    SerialQueue queue(&background);
+    std::vector<int> ran;
+    queue.submit([] { throw std::runtime_error("disk gone"); });
+    queue.submit([&] { ran.push_back(2); });
+    background.runAll();
+    queue.submit([&] { ran.push_back(3); });
+    background.runAll();
+    EXPECT_EQ(ran, (std::vector<int>{2, 3}));
+    ASSERT_EQ(capture.messages().size(), 1u);
+    EXPECT_NE(capture.messages()[0].find("disk gone"), std::string::npos);
+}
+
+TEST(BackgroundExecutorTest, AThrowingSubmissionOnTheThreadPoolIsLoggedAndThePoolGoesOn) {
+    LogCapture capture;
+    std::atomic<int> after{0};
+    {
+        ThreadPoolExecutor pool(1);
+        pool.submit([] { throw std::runtime_error("scan failed"); });
+        pool.submit([] { throw 7; });
+        pool.submit([&] { after.fetch_add(1); });
+    }  // joins after the queued work
+    EXPECT_EQ(after.load(), 1);
+    const auto messages = capture.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find("scan failed"), std::string::npos);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "ZorlanFoundation/MainExecutor.hpp"
+#include "ZorlanFoundation/Logger.hpp"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,60 @@ TEST(VirtualClockTest, WallClockMaySetBackWhileUptimeOnlyMovesForward) {
     clock.advance(2);
     EXPECT_EQ(clock.uptime(), uptime + 2);
     EXPECT_EQ(clock.wallClock(), 1'800'000'000 - 3600 + 2);
+}
+
+}  // namespace
+}  // namespace zorlan
+
+namespace zorlan {
+namespace {
+
+TEST(ManualExecutorTest, AnInfiniteDelayNeverFires) {
+    ManualExecutor executor;
+    const double infinity = std::numeric_limits<double>::infinity();
+    int once = 0, repeating = 0;
+    executor.schedule(infinity, [&] { ++once; });
+    executor.scheduleRepeating(infinity, [&] { ++repeating; });
+    executor.runUntilIdle();
+    executor.advance(1e6);
+    EXPECT_FALSE(executor.runNextTimer());
+    EXPECT_EQ(once, 0);
+    EXPECT_EQ(repeating, 0);
+}
+
+TEST(ManualExecutorTest, AdvanceStopsWithAFaultWhenOneInstantNeverSettles) {
+    LogCapture capture;
+    ManualExecutor executor;
+    std::function<void()> again = [&] { executor.schedule(0, again); };
+    executor.schedule(0.5, again);
+    const std::size_t ran = executor.advance(1);
+    EXPECT_LE(ran, ManualExecutor::maxItemsPerInstant + 1);
+    EXPECT_TRUE(executor.overran());
+    ASSERT_FALSE(capture.messages().empty());
+    EXPECT_NE(capture.messages().back().find("100000"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zorlan
+
+namespace zorlan {
+namespace {
+
+// Tests step the clock frame by frame for long stretches; the steps must add up to whole seconds and hours.
+TEST(ManualExecutorTest, AnHourOfFramesAt120HzFiresTimersOnTheirFrame) {
+    ManualExecutor executor;
+    const double start = executor.clock().continuous();
+    constexpr int framesPerSecond = 120;
+    constexpr int frames = 3600 * framesPerSecond;
+    int hourFiredAt = -1;
+    int ticks = 0;
+    int frame = 0;
+    executor.schedule(3600, [&] { hourFiredAt = frame; });
+    executor.scheduleRepeating(1, [&] { ++ticks; });
+    for (frame = 1; frame <= frames; ++frame) executor.advance(1.0 / framesPerSecond);
+    EXPECT_EQ(hourFiredAt, frames);
+    EXPECT_EQ(ticks, 3600);
+    EXPECT_NEAR(executor.clock().continuous() - start, 3600, 1e-9);
 }
 
 }  // namespace

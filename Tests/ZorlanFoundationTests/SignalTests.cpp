@@ -1,3 +1,4 @@
+#include "ZorlanFoundation/Logger.hpp"
 #include "ZorlanFoundation/Published.hpp"
 #include "ZorlanFoundation/Signal.hpp"
 
@@ -5,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,50 @@ TEST(PublishedTest, ADestroyedSubscriberIsNeverCalled) {
     view.reset();
     title = "Панель 2";  // would touch freed memory if the handler were still connected
     SUCCEED();
+}
+
+}  // namespace
+}  // namespace zorlan
+
+namespace zorlan {
+namespace {
+
+TEST(PublishedTest, ASubscriberThatDestroysTheValueEndsTheEmission) {
+    auto value = std::make_unique<Published<std::string>>("first");
+    int laterCalls = 0;
+    std::size_t laterLength = 0;
+    auto destroyer = value->onChange([&](const std::string&) { value.reset(); });
+    auto later = value->onChange([&](const std::string& text) {
+        ++laterCalls;
+        laterLength = text.size();  // would read the freed value
+    });
+    value->set(std::string(64, 'x'));
+    EXPECT_EQ(value, nullptr);
+    EXPECT_EQ(laterCalls, 0);
+    EXPECT_EQ(laterLength, 0u);
+}
+
+}  // namespace
+}  // namespace zorlan
+
+namespace zorlan {
+namespace {
+
+TEST(SignalTest, AThrowingHandlerIsLoggedWithTheSignalsNameAndTheOthersStillRun) {
+    LogCapture capture;
+    Published<int> selection(0, "selectedCard");
+    std::vector<int> seen;
+    auto first = selection.onChange([](const int&) { throw std::runtime_error("no such card"); });
+    auto second = selection.onChange([&](const int& value) { seen.push_back(value); });
+    selection = 3;
+    Signal<> unnamed;
+    auto third = unnamed.connect([] { throw 1; });
+    unnamed.emit();
+    EXPECT_EQ(seen, std::vector<int>{3});
+    EXPECT_EQ(capture.messages("Signal"),
+              (std::vector<std::string>{
+                  "a handler of signal \"selectedCard\" threw: no such card",
+                  "a handler of signal \"unnamed\" threw an exception that is not a std::exception"}));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "ZorlanFoundation/Task.hpp"
+#include "ZorlanFoundation/BackgroundExecutor.hpp"
+#include "ZorlanFoundation/Logger.hpp"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,17 +101,47 @@ TEST(TaskTest, CancellingDuringASleepEndsItAtOnceAndReportsTheCancellation) {
 
 TEST(TaskTest, SleepInACancelledTaskReturnsFalseWithoutWaiting) {
     ManualExecutor executor;
+    const double start = executor.clock().continuous();
     std::vector<bool> results;
     auto body = [&]() -> Task<> {
+        co_await yieldNow();
         results.push_back(co_await sleepFor(1));
         results.push_back(co_await sleepFor(1));
     };
-    auto task = body();
+    auto task = spawn(body());
+    executor.runUntilIdle(1);  // up to the yield
     task.cancel();
-    task.start();
     executor.runUntilIdle();
     EXPECT_TRUE(task.isFinished());
     EXPECT_EQ(results, (std::vector<bool>{false, false}));
+    EXPECT_EQ(executor.clock().continuous(), start);
+}
+
+TEST(TaskTest, ATaskCancelledBeforeItsFirstTurnNeverRunsItsBody) {
+    ManualExecutor executor;
+    bool ran = false;
+    auto body = [&]() -> Task<int> {
+        ran = true;
+        co_return 1;
+    };
+    auto task = spawn(body());
+    task.cancel();
+    bool awaiterSawCancellation = false;
+    auto awaiting = [&]() -> Task<> {
+        try {
+            co_await task;
+        } catch (const CancelledError&) {
+            awaiterSawCancellation = true;
+        }
+    };
+    auto awaiter = spawn(awaiting());
+    LogCapture capture;
+    executor.runUntilIdle();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(task.isFinished());
+    EXPECT_THROW(task.result(), CancelledError);
+    EXPECT_TRUE(awaiterSawCancellation);
+    EXPECT_TRUE(capture.messages().empty());  // a cancellation is no failure
 }
 
 TEST(TaskTest, AnInlineAwaitedFunctionSharesTheCallersCancellation) {
@@ -325,6 +358,242 @@ TEST(TaskTest, AnExceptionInATaskReachesItsAwaiter) {
     auto task = spawn(taskBody());
     executor.runUntilIdle();
     EXPECT_EQ(caught, "boom");
+}
+
+}  // namespace
+}  // namespace zorlan
+
+namespace zorlan {
+namespace {
+
+// Each executor tears down only its own tasks: a second executor on the thread going away must leave the first
+// one's suspended tasks (and the resumptions it has queued for them) alone.
+TEST(TaskTest, TwoExecutorsOnOneThreadTearDownOnlyTheirOwnTasks) {
+    ManualExecutor first;
+    int steps = 0;
+    auto body = [&]() -> Task<> {
+        co_await yieldNow();
+        ++steps;
+        co_await yieldNow();
+        ++steps;
+    };
+    auto task = spawn(body());
+    first.runUntilIdle(1);  // up to the first yield; its resumption waits on `first`
+    { ManualExecutor second; }
+    first.runUntilIdle();
+    EXPECT_TRUE(task.isFinished());
+    EXPECT_EQ(steps, 2);
+}
+
+TEST(TaskTest, AnAwaiterTornDownWithItsExecutorIsNotResumedByTheTaskItAwaited) {
+    ManualExecutor first;
+    auto worker = spawn(answer());  // starts on `first`'s next turn
+    bool resumed = false;
+    auto waiting = [&]() -> Task<> {
+        co_await worker;
+        resumed = true;
+    };
+    {
+        ManualExecutor second;
+        auto waiter = spawn(waiting());
+        second.runUntilIdle();  // the waiter awaits the worker, which has not started
+    }
+    first.runUntilIdle();
+    EXPECT_TRUE(worker.isFinished());
+    EXPECT_FALSE(resumed);
+}
+
+}  // namespace
+}  // namespace zorlan
+
+namespace zorlan {
+namespace {
+
+// Every kind of wait ends on the awaiting task's next turn after its cancellation, with CancelledError, so a flow
+// waiting for something that never comes does not live until its executor goes.
+TEST(TaskTest, CancellationEndsEveryKindOfWait) {
+    struct Case {
+        const char* name;
+        std::function<Task<int>()> wait;
+    };
+    std::function<void(int)> storedCompletion;
+    ManualBackgroundExecutor background;
+    ScopedBackgroundExecutor installedBackground(background);
+    std::unique_ptr<ManualExecutor> executor;
+    Task<int> neverEnding;
+    const Case cases[] = {
+        {"completion", [&]() -> Task<int> {
+             const int value = co_await withCompletion<int>([&](Completion<int> done) { storedCompletion = done; });
+             co_return value;
+         }},
+        {"background work", []() -> Task<int> {
+             const int value = co_await runInBackground([](const CancellationView&) { return 5; });
+             co_return value;
+         }},
+        {"spawned task", [&]() -> Task<int> {
+             const int value = co_await neverEnding;
+             co_return value;
+         }},
+        {"infinite sleep", []() -> Task<int> {
+             const bool slept = co_await sleepFor(std::numeric_limits<double>::infinity());
+             co_return slept ? 1 : -1;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        executor = std::make_unique<ManualExecutor>();
+        neverEnding = spawn([]() -> Task<int> {
+            co_await sleepFor(std::numeric_limits<double>::infinity());
+            co_return 0;
+        }());
+        bool cancelledSeen = false;
+        bool unwound = false;
+        auto flow = [&]() -> Task<int> {
+            struct Unwinding {
+                bool& flag;
+                ~Unwinding() { flag = true; }
+            } unwinding{unwound};
+            try {
+                co_return co_await c.wait();
+            } catch (const CancelledError&) {
+                cancelledSeen = true;
+                throw;
+            }
+        };
+        auto task = spawn(flow());
+        executor->advance(1000);
+        EXPECT_FALSE(task.isFinished());
+        task.cancel();
+        EXPECT_FALSE(task.isFinished());  // on the next turn, not inside cancel()
+        executor->runUntilIdle();
+        ASSERT_TRUE(task.isFinished());
+        EXPECT_TRUE(unwound);
+        EXPECT_EQ(cancelledSeen, std::string(c.name) != "infinite sleep");
+        EXPECT_FALSE(neverEnding.isCancelled());  // awaiting a task does not cancel it
+        // What arrives late finds nobody waiting.
+        if (storedCompletion) storedCompletion(3);
+        background.runAll();
+        executor->runUntilIdle();
+        storedCompletion = nullptr;
+        neverEnding.cancel();
+        executor->runUntilIdle();
+        executor.reset();
+    }
+}
+
+TEST(TaskTest, ACancelledTaskStartsNoWait) {
+    ManualExecutor executor;
+    ManualBackgroundExecutor background;
+    ScopedBackgroundExecutor installedBackground(background);
+    bool started = false;
+    int endings = 0;
+    auto flow = [&]() -> Task<> {
+        co_await yieldNow();
+        try {
+            co_await withCompletion<int>([&](Completion<int>) { started = true; });
+        } catch (const CancelledError&) {
+            ++endings;
+        }
+        try {
+            co_await runInBackground([&](const CancellationView&) { started = true; });
+        } catch (const CancelledError&) {
+            ++endings;
+        }
+    };
+    auto task = spawn(flow());
+    executor.runUntilIdle(1);
+    task.cancel();
+    executor.runUntilIdle();
+    EXPECT_TRUE(task.isFinished());
+    EXPECT_FALSE(started);
+    EXPECT_EQ(background.pendingCount(), 0u);
+    EXPECT_EQ(endings, 2);
+}
+
+TEST(TaskTest, AnExceptionNobodyAwaitsIsLoggedWithTheTasksName) {
+    ManualExecutor executor;
+    LogCapture capture;
+    auto failing = []() -> Task<> {
+        co_await yieldNow();
+        throw std::runtime_error("window vanished");
+    };
+    auto named = spawn(failing(), "refreshThumbnails");
+    auto unnamed = spawn(failing());
+    executor.runUntilIdle();
+    EXPECT_TRUE(named.isFinished());
+    EXPECT_EQ(capture.messages("Task"),
+              (std::vector<std::string>{
+                  "task \"refreshThumbnails\" ended with an exception nobody awaited: window vanished",
+                  "task \"unnamed\" ended with an exception nobody awaited: window vanished"}));
+    // An awaited exception is the awaiter's to handle, and is not logged.
+    auto awaiting = [&]() -> Task<> {
+        try {
+            co_await failing();
+        } catch (const std::runtime_error&) {
+        }
+    };
+    auto awaiter = spawn(awaiting());
+    executor.runUntilIdle();
+    EXPECT_TRUE(awaiter.isFinished());
+    EXPECT_EQ(capture.messages("Task").size(), 2u);
+}
+
+// A move-only result has one awaiter: the handle cannot be copied and is awaited by moving it in.
+static_assert(!std::is_copy_constructible_v<Task<std::unique_ptr<int>>>);
+static_assert(std::is_copy_constructible_v<Task<int>>);
+template <typename T>
+concept AwaitableByReference = requires(T& task) { task.operator co_await(); };
+static_assert(!AwaitableByReference<Task<std::unique_ptr<int>>>);
+static_assert(AwaitableByReference<Task<std::string>>);
+
+TEST(TaskTest, AMoveOnlyResultReachesItsOneAwaiter) {
+    ManualExecutor executor;
+    auto worker = spawn([]() -> Task<std::unique_ptr<int>> {
+        co_await sleepFor(1);
+        co_return std::make_unique<int>(7);
+    }());
+    int seen = 0;
+    auto awaiting = [&](Task<std::unique_ptr<int>> task) -> Task<> {
+        const auto value = co_await std::move(task);
+        seen = value ? *value : -1;
+    };
+    auto awaiter = spawn(awaiting(std::move(worker)));
+    EXPECT_FALSE(worker.isValid());
+    executor.advance(1);
+    EXPECT_EQ(seen, 7);
+}
+
+TEST(TaskTest, SleepsOfNegativeOrNanLengthEndOnTheNextTurn) {
+    ManualExecutor executor;
+    const double start = executor.clock().continuous();
+    std::vector<bool> results;
+    auto body = [&]() -> Task<> {
+        results.push_back(co_await sleepFor(-5));
+        results.push_back(co_await sleepFor(std::numeric_limits<double>::quiet_NaN()));
+    };
+    auto task = spawn(body());
+    executor.runUntilIdle();
+    EXPECT_TRUE(task.isFinished());
+    EXPECT_EQ(results, (std::vector<bool>{true, true}));
+    EXPECT_EQ(executor.clock().continuous(), start);
+}
+
+TEST(TaskTest, TwoFlowsYieldingInTurnKeepTheExecutorsMemoryConstant) {
+    ManualExecutor executor;
+    long turns = 0;
+    auto flow = [&]() -> Task<> {
+        for (int i = 0; i < 100'000; ++i) {
+            co_await yieldNow();
+            ++turns;
+        }
+    };
+    auto first = spawn(flow());
+    auto second = spawn(flow());
+    executor.runUntilIdle(1'000);
+    const std::size_t early = executor.postedCapacity();
+    executor.runUntilIdle();
+    EXPECT_EQ(turns, 200'000);
+    EXPECT_LE(executor.postedCapacity(), std::max<std::size_t>(early, 64));
 }
 
 }  // namespace

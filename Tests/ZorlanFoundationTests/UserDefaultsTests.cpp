@@ -1,4 +1,7 @@
 #include "ZorlanFoundation/UserDefaults.hpp"
+#include "ZorlanFoundation/BackgroundExecutor.hpp"
+#include "ZorlanFoundation/Logger.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,7 @@ TEST(UserDefaultsTest, SuitesPersistUnderZorlanHomeAndAreShared) {
     EXPECT_TRUE(suite->set("disabledGroups", Json::array({"pdf"})));
     EXPECT_TRUE(suite->set("panelFraction", 0.25));
     EXPECT_TRUE(suite->remove("panelFraction"));
+    EXPECT_TRUE(suite->synchronize());
 
     const auto written = parseJson(readFile(file).value_or(""));
     ASSERT_TRUE(written.has_value());
@@ -169,12 +173,21 @@ TEST(UserDefaultsTest, AFailedSaveIsReportedAndKeepsTheValueAndThePreviousFile) 
     auto defaults = UserDefaults::persisted("suite", file);
     ASSERT_NE(defaults, nullptr);
     ASSERT_TRUE(defaults->set("a", 1));
+    ASSERT_TRUE(defaults->synchronize());
+    LogCapture capture;
     {
         ScopedFileFaultInjection fault(1);
-        EXPECT_FALSE(defaults->set("b", 2));
+        EXPECT_TRUE(defaults->set("b", 2));
+        EXPECT_FALSE(defaults->synchronize());
+        EXPECT_FALSE(defaults->set("c", 3));  // the store reports that its file is behind
     }
     EXPECT_EQ(defaults->integer("b"), 2);
     EXPECT_EQ(parseJson(readFile(file).value_or("")).value_or(Json()), Json::parse(R"({"a":1})"));
+    EXPECT_EQ(capture.messages("UserDefaults").size(), 1u);
+    // The next write catches up.
+    EXPECT_TRUE(defaults->synchronize());
+    EXPECT_TRUE(defaults->set("d", 4));
+    EXPECT_EQ(parseJson(readFile(file).value_or("")).value_or(Json()), Json::parse(R"({"a":1,"b":2,"c":3})"));
 }
 
 TEST(UserDefaultsTest, ScopedStandardDefaultsReplacesAndRestoresTheStores) {
@@ -197,6 +210,8 @@ TEST(UserDefaultsTest, ScopedStandardDefaultsReplacesAndRestoresTheStores) {
             EXPECT_NE(innerSuite, outerSuite);
             EXPECT_TRUE(UserDefaults::standard().set("level", "inner"));
             EXPECT_TRUE(innerSuite->set("level", "inner"));
+            EXPECT_TRUE(UserDefaults::standard().synchronize());
+            EXPECT_TRUE(innerSuite->synchronize());
             EXPECT_EQ(dir.entries(), (std::vector<std::string>{"com.varnel.app.workspace.2.json", "com.zorlan.app.json"}));
         }
         EXPECT_EQ(&UserDefaults::standard(), outerStandard);
@@ -219,6 +234,59 @@ TEST(UserDefaultsTest, ConcurrentReadsAndWritesAreSafe) {
     }
     for (auto& thread : threads) thread.join();
     for (int t = 0; t < 4; ++t) EXPECT_EQ(defaults->integer("key" + std::to_string(t)), 499);
+}
+
+TEST(UserDefaultsTest, TheChangesOfOneTurnReachTheDiskInOneWriteAfterTheTurn) {
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / "suite.json";
+    ManualExecutor executor;
+    ManualBackgroundExecutor background;
+    ScopedBackgroundExecutor installed(background);
+    auto defaults = UserDefaults::persisted("suite", file);
+    ASSERT_NE(defaults, nullptr);
+
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(defaults->set("key" + std::to_string(i), i));
+    EXPECT_EQ(background.pendingCount(), 0u);  // nothing leaves the turn
+    executor.runUntilIdle();
+    EXPECT_EQ(background.pendingCount(), 1u);  // one write, handed off the main thread
+    EXPECT_FALSE(fs::exists(file));
+    background.runAll();
+    EXPECT_EQ(defaults->writeCount(), 1u);
+    EXPECT_EQ(parseJson(readFile(file).value_or("")).value_or(Json()),
+              Json::parse(R"({"key0":0,"key1":1,"key2":2,"key3":3,"key4":4,"key5":5})"));
+
+    // The next turn's changes are the next write; a write with nothing new does not touch the file.
+    EXPECT_TRUE(defaults->remove("key0"));
+    executor.runUntilIdle();
+    EXPECT_TRUE(defaults->synchronize());  // writes now and waits
+    background.runAll();                   // the queued write finds nothing left to do
+    EXPECT_EQ(defaults->writeCount(), 2u);
+    EXPECT_FALSE(UserDefaults::persisted("suite", file)->contains("key0"));
+}
+
+TEST(UserDefaultsTest, AStoreWritesWhatIsPendingWhenItGoes) {
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / "suite.json";
+    ManualBackgroundExecutor background;  // never run: the store's end writes
+    ScopedBackgroundExecutor installed(background);
+    {
+        ManualExecutor executor;
+        auto defaults = UserDefaults::persisted("suite", file);
+        defaults->set("panelEdge", "left");
+    }  // the store goes before its turn's write could run
+    EXPECT_EQ(UserDefaults::persisted("suite", file)->string("panelEdge"), "left");
+}
+
+TEST(UserDefaultsTest, WritesFromThePoolLandInOrderAndComplete) {
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / "suite.json";
+    ThreadPoolExecutor pool(4);
+    ScopedBackgroundExecutor installed(pool);
+    auto defaults = UserDefaults::persisted("suite", file);
+    for (int i = 0; i < 200; ++i) defaults->set("counter", i);  // no main executor: each change is handed off
+    EXPECT_TRUE(defaults->synchronize());
+    EXPECT_EQ(UserDefaults::persisted("suite", file)->integer("counter"), 199);
+    EXPECT_LE(defaults->writeCount(), 200u);
 }
 
 }  // namespace

@@ -55,11 +55,18 @@ TEST_F(PresentationWindowWriterTest, PlacesOnItsOwnQueue) {
     EXPECT_TRUE(*task.result());
     EXPECT_EQ(sim.window(7).frame, target);
 
-    const Task<bool> cancelled = spawn(writer.place({element(8), 8, 102, target}));
+    // Cancelled after its first turn (a task cancelled before it never runs at all): the placement's wait for its
+    // queue ends with the cancellation, and nothing moves.
+    auto placeLater = [&]() -> Task<bool> {
+        co_await yieldNow();
+        co_return co_await writer.place({element(8), 8, 102, target});
+    };
+    const Task<bool> cancelled = spawn(placeLater());
+    executor.runUntilIdle(1);
     cancelled.cancel();
     executor.runUntilIdle();
     ASSERT_TRUE(cancelled.isFinished());
-    EXPECT_FALSE(*cancelled.result());
+    EXPECT_THROW(cancelled.result(), CancelledError);
     EXPECT_NE(sim.window(8).frame, target);
 }
 

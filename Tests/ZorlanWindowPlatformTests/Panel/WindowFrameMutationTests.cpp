@@ -56,8 +56,13 @@ TEST_F(WindowFrameMutationTest, FailedWritesAnswerFalse) {
 }
 
 TEST_F(WindowFrameMutationTest, ACancelledTaskWritesNothing) {
-    auto write = []() -> Task<bool> { co_return WindowFrameMutation::setFrame(target, mac::AXUIElement{42, 1}); };
+    // Cancelled after its first turn: a task cancelled before it never runs at all.
+    auto write = []() -> Task<bool> {
+        co_await yieldNow();
+        co_return WindowFrameMutation::setFrame(target, mac::AXUIElement{42, 1});
+    };
     const Task<bool> task = spawn(write());
+    executor.runUntilIdle(1);
     task.cancel();
     executor.runUntilIdle();
     ASSERT_TRUE(task.isFinished());

@@ -141,12 +141,14 @@ TEST_F(NativeWindowExecutorTest, ReadsTheFactsOncePerOutermostFrameScope) {
 }
 
 TEST_F(NativeWindowExecutorTest, ACancelledTaskIsRefusedBeforeAnythingIsRead) {
+    // Cancelled after its first turn: a task cancelled before it never runs at all.
     auto body = [&]() -> Task<WindowFrameSubmission> {
+        co_await yieldNow();
         co_return executor.submitScrollFrame(identity, {200, 100, 800, 600}, context, lease);
     };
-    auto task = body();
+    auto task = spawn(body());
+    clock.runUntilIdle(1);
     task.cancel();
-    task.start();
     clock.runUntilIdle();
     ASSERT_NE(task.result(), nullptr);
     EXPECT_EQ(task.result()->status, Submission::rejected(Reason::cancelled));
