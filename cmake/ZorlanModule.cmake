@@ -27,7 +27,7 @@ function(zorlan_tests name)
     add_executable(${name}Tests ${sources})
     target_include_directories(${name}Tests PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
     target_link_libraries(${name}Tests PRIVATE ${name} GTest::gmock GTest::gtest_main)
-    add_test(NAME ${name}Tests COMMAND ${name}Tests --gtest_brief=1)
+    add_test(NAME ${name}Tests COMMAND ${name}Tests)
 endfunction()
 
 # The include lines of every module must keep to the dependencies declared with zorlan_module; the check tests
