@@ -251,12 +251,21 @@ enum ArrangementKind : std::uint32_t {
     appear, disappear, retire, replace, selectWindow, groupWith, ungroupWindow, presentAs, moveColumnBy, orderColumns,
     moveWithin, moveBefore, height, equalize, widthOf, widthAll, acceptSizes, arrangementKindCount
 };
+// Draws past the last kind are more appearances and groupings, so that columns fill up and most edits have
+// something to work on.
+constexpr std::uint32_t arrangementDraws = arrangementKindCount + 6;
+constexpr std::uint32_t arrangementPool = 6;
+
+ArrangementKind kindOf(const Step& s) {
+    if (s.kind < arrangementKindCount) return static_cast<ArrangementKind>(s.kind);
+    return s.kind % 2 ? appear : groupWith;
+}
 
 std::string describeArrangementStep(const Step& s) {
-    const std::string w = "window " + std::to_string(s.a % windowPool);
-    const std::string other = "window " + std::to_string(s.b % windowPool);
-    switch (s.kind) {
-        case appear: return w + " appears" + (s.c % 3 == 0 ? " fixed-size" : "");
+    const std::string w = "window " + std::to_string(s.a % arrangementPool);
+    const std::string other = "window " + std::to_string(s.b % arrangementPool);
+    switch (kindOf(s)) {
+        case appear: return w + " appears" + (s.c % 5 == 0 ? " fixed-size" : "");
         case disappear: return w + " goes away";
         case retire: return w + " is retired";
         case replace: return w + " is replaced by placeholder " + std::to_string(s.b);
@@ -313,10 +322,10 @@ std::optional<std::string> checkArrangement(const StripArrangement& arrangement)
 }
 
 std::optional<StripArrangementAction> arrangementAction(const StripArrangement& arrangement, const Step& s) {
-    const WindowToken window = token(s.a % windowPool);
-    const WindowToken other = token(s.b % windowPool);
+    const WindowToken window = token(s.a % arrangementPool);
+    const WindowToken other = token(s.b % arrangementPool);
     const auto presentation = s.c % 2 ? ColumnPresentation::tabs : ColumnPresentation::stack;
-    switch (s.kind) {
+    switch (kindOf(s)) {
         case groupWith: return StripArrangementAction::group(window, other, presentation);
         case ungroupWindow: return StripArrangementAction::ungroup(window, s.c % 2 == 1);
         case presentAs: return StripArrangementAction::presentation(window, presentation);
@@ -342,13 +351,14 @@ std::optional<std::pair<std::size_t, std::string>> runArrangement(const std::vec
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const auto failed = [&](std::string what) { return std::optional(std::pair(i, std::move(what))); };
         const Step& step = steps[i];
-        const WindowToken window = token(step.a % windowPool);
+        const WindowToken window = token(step.a % arrangementPool);
+        const ArrangementKind kind = kindOf(step);
         const StripArrangement before = arrangement;
         bool refused = false;
-        switch (step.kind) {
+        switch (kind) {
             case appear:
                 if (!world.present.contains(window))
-                    world.present[window] = StripArrangementItem{window, {0, 25, 600, 400}, step.c % 3 != 0};
+                    world.present[window] = StripArrangementItem{window, {0, 25, 600, 400}, step.c % 5 != 0};
                 refused = !arrangement.synchronize(itemsOf(world), {}, std::nullopt);
                 break;
             case disappear:
@@ -385,7 +395,7 @@ std::optional<std::pair<std::size_t, std::string>> runArrangement(const std::vec
                     break;
                 }
                 if (proposal->active() != arrangement.active()) return failed("an edit changed the present windows");
-                if (step.kind != groupWith && step.kind != ungroupWindow &&
+                if (kind != groupWith && kind != ungroupWindow &&
                     proposal->columns().size() != arrangement.columns().size())
                     return failed("an edit that neither groups nor ungroups changed the number of columns");
                 for (const auto& [token, item] : proposal->observed()) {
@@ -411,7 +421,7 @@ std::optional<std::pair<std::size_t, std::string>> runArrangement(const std::vec
 }
 
 TEST(StripPropertyTest, RandomEditsKeepTheArrangementConsistent) {
-    checkSeeds(24, arrangementKindCount, runArrangement, describeArrangementStep);
+    checkSeeds(16, arrangementDraws, runArrangement, describeArrangementStep);
 }
 
 }  // namespace
