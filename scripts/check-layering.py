@@ -31,6 +31,10 @@ THIRD_PARTY = [
     (re.compile(r"^qt6keychain/"), "qt6keychain"),
 ]
 TEST_LIBRARIES = {"GTest::gmock", "GTest::gtest_main"}
+# The cores run without any desktop: they may never depend on the platform layer or Qt, whatever CMakeLists.txt
+# is changed to say.
+CORES = ["ZorlanFoundation", "ZorlanModeContracts", "ZorlanCore", "ZorlanStripCore"]
+CORE_FORBIDDEN = ["MacPlatform", "Qt6::"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 MODULE_CALL = re.compile(r"\bzorlan_module\s*\(([^)]*)\)", re.S)
@@ -131,7 +135,17 @@ class Checker:
         deps = sorted(dep for dep in closure(self.modules, module) - {module} if dep in self.modules)
         return ", ".join(deps) if deps else "none"
 
+    def check_cores(self):
+        for core in CORES:
+            if core not in self.modules:
+                continue
+            for dep in sorted(closure(self.modules, core)):
+                if any(dep == forbidden or dep.startswith(forbidden) for forbidden in CORE_FORBIDDEN):
+                    self.problems.append(f"CMakeLists.txt: {core} depends on {dep}\n    the cores ({', '.join(CORES)}) "
+                                         "never use the platform layer or Qt")
+
     def run(self):
+        self.check_cores()
         for module in self.modules:
             allowed = closure(self.modules, module)
             folder = os.path.join(self.root, "Sources", module)
@@ -208,6 +222,10 @@ def self_test():
          {"Tests/CoreTests/RuleTests.cpp": '#include "Fixture.hpp"\n', "Tests/CoreTests/Fixture.hpp": "\n",
           "Sources/Core/Rule.cpp": "#include <gtest/gtest.h>\n"},
          ["Sources/Core/Rule.cpp:1: #include <gtest/gtest.h>", "Core does not link GTest"]),
+        ("a core made to depend on the platform",
+         {"CMakeLists.txt": "zorlan_module(MacPlatform)\nzorlan_module(ZorlanCore DEPS Qt6::Widgets)\n"
+                            "zorlan_module(ZorlanStripCore DEPS Mid)\nzorlan_module(Mid DEPS MacPlatform)\n"},
+         ["CMakeLists.txt: ZorlanCore depends on Qt6::Widgets", "CMakeLists.txt: ZorlanStripCore depends on MacPlatform"]),
         ("an include that is no module's header",
          {"Sources/Core/Rule.cpp": '#include "Elsewhere/Thing.hpp"\n'},
          ['Sources/Core/Rule.cpp:1: #include "Elsewhere/Thing.hpp"', "neither a module's header"]),

@@ -108,6 +108,12 @@ enum StateKind : std::uint32_t {
     insert, remove, focus, setWidth, moveColumn, stack, pop, toggleTabs, toggleFloating, setHeightWeight,
     equalizeHeights, updateMetrics, stateKindCount
 };
+// Draws past the last kind are more insertions, so that the strip fills up instead of hovering near empty.
+constexpr std::uint32_t stateDraws = stateKindCount + 3;
+
+StateKind stateKindOf(const Step& s) {
+    return s.kind < stateKindCount ? static_cast<StateKind>(s.kind) : insert;
+}
 
 // Size limits a window may report, the last one invalid.
 WindowMetrics metricsFor(std::uint32_t n) {
@@ -141,7 +147,7 @@ double weightFor(std::uint32_t n) {
 std::string describeStateStep(const Step& s) {
     const std::string w = "window " + std::to_string(s.a % windowPool);
     const std::string column = "column #" + std::to_string(s.a);
-    switch (s.kind) {
+    switch (stateKindOf(s)) {
         case insert: return "insert " + w + " metrics " + std::to_string(s.b % 7) + " width " +
                             std::to_string(s.c % 6) + (s.c % 2 ? " activating" : "");
         case remove: return "remove " + w;
@@ -167,7 +173,7 @@ Uuid columnAt(const StripState& state, std::uint32_t n) {
 
 StripAction stateAction(const StripState& state, const Step& s) {
     const WindowToken window = token(s.a % windowPool);
-    switch (s.kind) {
+    switch (stateKindOf(s)) {
         case insert: return StripAction::insert(window, metricsFor(s.b), widthFor(s.c), s.c % 2 == 1);
         case remove: return StripAction::remove(window);
         case focus: return StripAction::focus(window);
@@ -226,8 +232,8 @@ std::optional<std::pair<std::size_t, std::string>> runState(const std::vector<St
         const StripState before = state;
         const auto applied = state.apply(stateAction(state, step));
         if (applied) {
-            if (step.kind == insert) model.insert(token(step.a % windowPool));
-            if (step.kind == remove) model.erase(token(step.a % windowPool));
+            if (stateKindOf(step) == insert) model.insert(token(step.a % windowPool));
+            if (stateKindOf(step) == remove) model.erase(token(step.a % windowPool));
         } else {
             if (!(state == before)) return failed("a refused action changed the state");
             // A valid action on a valid state never yields an invalid one.
@@ -236,13 +242,18 @@ std::optional<std::pair<std::size_t, std::string>> runState(const std::vector<St
         if (auto valid = state.validate(); !valid)
             return failed("validate() failed with " + std::string(toString(valid.error())));
         if (windowsIn(state) != model) return failed("windows were lost or made up");
+        // Writing and reading back costs more than everything else here; every 20th state and the last suffice.
+        if (i % 20 == 19 || i + 1 == steps.size()) {
+            const auto stored = stripStateFromJson(toJson(state));
+            if (!stored || !(*stored == state)) return failed("the state does not read back as it was written");
+        }
         if (auto planError = checkPlan(state, step.c)) return failed(*planError);
     }
     return std::nullopt;
 }
 
 TEST(StripPropertyTest, RandomActionsKeepTheStateValidAndPlannable) {
-    checkSeeds(24, stateKindCount, runState, describeStateStep);
+    checkSeeds(24, stateDraws, runState, describeStateStep);
 }
 
 // ---- StripArrangement ----
