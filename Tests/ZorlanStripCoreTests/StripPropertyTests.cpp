@@ -105,8 +105,19 @@ void checkSeeds(std::uint64_t count, std::uint32_t kinds, const Runner& run,
 // ---- StripState ----
 
 enum StateKind : std::uint32_t {
-    insert, remove, focus, setWidth, moveColumn, stack, pop, toggleTabs, toggleFloating, setHeightWeight,
-    equalizeHeights, updateMetrics, stateKindCount
+    insert,
+    remove,
+    focus,
+    setWidth,
+    moveColumn,
+    stack,
+    pop,
+    toggleTabs,
+    toggleFloating,
+    setHeightWeight,
+    equalizeHeights,
+    updateMetrics,
+    stateKindCount
 };
 // Draws past the last kind are more insertions, so that the strip fills up instead of hovering near empty.
 constexpr std::uint32_t stateDraws = stateKindCount + 3;
@@ -118,24 +129,37 @@ StateKind stateKindOf(const Step& s) {
 // Size limits a window may report, the last one invalid.
 WindowMetrics metricsFor(std::uint32_t n) {
     switch (n % 7) {
-        case 0: return sizable();
-        case 1: return sizable(300, 200);
-        case 2: return sizable(200, 100, 500, 400);
-        case 3: return fixedSize(400, 300);
-        case 4: return sizable(900, 700);  // barely fits a stack of its own
-        case 5: return fixedSize(300, 200);
-        default: return WindowMetrics{0, 50, std::nullopt, std::nullopt, true};
+        case 0:
+            return sizable();
+        case 1:
+            return sizable(300, 200);
+        case 2:
+            return sizable(200, 100, 500, 400);
+        case 3:
+            return fixedSize(400, 300);
+        case 4:
+            return sizable(900, 700);  // barely fits a stack of its own
+        case 5:
+            return fixedSize(300, 200);
+        default:
+            return WindowMetrics{0, 50, std::nullopt, std::nullopt, true};
     }
 }
 
 WidthPreference widthFor(std::uint32_t n) {
     switch (n % 6) {
-        case 0: return WidthPreference::fraction(0.5);
-        case 1: return WidthPreference::fraction(1.0 / 3);
-        case 2: return WidthPreference::fraction(1.5);
-        case 3: return WidthPreference::points(640);
-        case 4: return WidthPreference::points(20);
-        default: return WidthPreference::fraction(0);  // invalid
+        case 0:
+            return WidthPreference::fraction(0.5);
+        case 1:
+            return WidthPreference::fraction(1.0 / 3);
+        case 2:
+            return WidthPreference::fraction(1.5);
+        case 3:
+            return WidthPreference::points(640);
+        case 4:
+            return WidthPreference::points(20);
+        default:
+            return WidthPreference::fraction(0);  // invalid
     }
 }
 
@@ -148,20 +172,31 @@ std::string describeStateStep(const Step& s) {
     const std::string w = "window " + std::to_string(s.a % windowPool);
     const std::string column = "column #" + std::to_string(s.a);
     switch (stateKindOf(s)) {
-        case insert: return "insert " + w + " metrics " + std::to_string(s.b % 7) + " width " +
-                            std::to_string(s.c % 6) + (s.c % 2 ? " activating" : "");
-        case remove: return "remove " + w;
-        case focus: return "focus " + w;
-        case setWidth: return "set width of " + column + " to width " + std::to_string(s.b % 6);
-        case moveColumn: return "move " + column + (s.b % 4 == 0 ? " to the end" : " before column #" +
-                                                                          std::to_string(s.b));
-        case stack: return "stack " + w + " into column #" + std::to_string(s.b);
-        case pop: return "pop " + w + (s.b % 2 ? " to the right" : " to the left");
-        case toggleTabs: return "toggle tabs of " + column;
-        case toggleFloating: return "toggle floating of " + w;
-        case setHeightWeight: return "set height weight of " + w + " to " + std::to_string(weightFor(s.b));
-        case equalizeHeights: return "equalize heights of " + column;
-        default: return "update metrics of " + w + " to metrics " + std::to_string(s.b % 7);
+        case insert:
+            return "insert " + w + " metrics " + std::to_string(s.b % 7) + " width " + std::to_string(s.c % 6) +
+                   (s.c % 2 ? " activating" : "");
+        case remove:
+            return "remove " + w;
+        case focus:
+            return "focus " + w;
+        case setWidth:
+            return "set width of " + column + " to width " + std::to_string(s.b % 6);
+        case moveColumn:
+            return "move " + column + (s.b % 4 == 0 ? " to the end" : " before column #" + std::to_string(s.b));
+        case stack:
+            return "stack " + w + " into column #" + std::to_string(s.b);
+        case pop:
+            return "pop " + w + (s.b % 2 ? " to the right" : " to the left");
+        case toggleTabs:
+            return "toggle tabs of " + column;
+        case toggleFloating:
+            return "toggle floating of " + w;
+        case setHeightWeight:
+            return "set height weight of " + w + " to " + std::to_string(weightFor(s.b));
+        case equalizeHeights:
+            return "equalize heights of " + column;
+        default:
+            return "update metrics of " + w + " to metrics " + std::to_string(s.b % 7);
     }
 }
 
@@ -174,20 +209,31 @@ Uuid columnAt(const StripState& state, std::uint32_t n) {
 StripAction stateAction(const StripState& state, const Step& s) {
     const WindowToken window = token(s.a % windowPool);
     switch (stateKindOf(s)) {
-        case insert: return StripAction::insert(window, metricsFor(s.b), widthFor(s.c), s.c % 2 == 1);
-        case remove: return StripAction::remove(window);
-        case focus: return StripAction::focus(window);
-        case setWidth: return StripAction::setWidth(columnAt(state, s.a), widthFor(s.b));
+        case insert:
+            return StripAction::insert(window, metricsFor(s.b), widthFor(s.c), s.c % 2 == 1);
+        case remove:
+            return StripAction::remove(window);
+        case focus:
+            return StripAction::focus(window);
+        case setWidth:
+            return StripAction::setWidth(columnAt(state, s.a), widthFor(s.b));
         case moveColumn:
             return StripAction::moveColumn(columnAt(state, s.a),
                                            s.b % 4 == 0 ? std::nullopt : std::optional(columnAt(state, s.b)));
-        case stack: return StripAction::stack(window, columnAt(state, s.b));
-        case pop: return StripAction::pop(window, s.b % 2 == 1);
-        case toggleTabs: return StripAction::toggleTabs(columnAt(state, s.a));
-        case toggleFloating: return StripAction::toggleFloating(window);
-        case setHeightWeight: return StripAction::setHeightWeight(window, weightFor(s.b));
-        case equalizeHeights: return StripAction::equalizeHeights(columnAt(state, s.a));
-        default: return StripAction::updateMetrics(window, metricsFor(s.b));
+        case stack:
+            return StripAction::stack(window, columnAt(state, s.b));
+        case pop:
+            return StripAction::pop(window, s.b % 2 == 1);
+        case toggleTabs:
+            return StripAction::toggleTabs(columnAt(state, s.a));
+        case toggleFloating:
+            return StripAction::toggleFloating(window);
+        case setHeightWeight:
+            return StripAction::setHeightWeight(window, weightFor(s.b));
+        case equalizeHeights:
+            return StripAction::equalizeHeights(columnAt(state, s.a));
+        default:
+            return StripAction::updateMetrics(window, metricsFor(s.b));
     }
 }
 
@@ -214,8 +260,9 @@ std::optional<std::string> checkPlan(const StripState& state, std::uint32_t vari
     for (const auto& column : state.columns) {
         for (const auto& window : column.windows) {
             const int expected = unresolved.contains(column.id) ? 0 : 1;
-            if (planned[window] != expected) return "a column window is planned " + std::to_string(planned[window]) +
-                                                    " times, not " + std::to_string(expected);
+            if (planned[window] != expected)
+                return "a column window is planned " + std::to_string(planned[window]) + " times, not " +
+                       std::to_string(expected);
         }
     }
     for (const auto& window : state.floating)
@@ -259,8 +306,24 @@ TEST(StripPropertyTest, RandomActionsKeepTheStateValidAndPlannable) {
 // ---- StripArrangement ----
 
 enum ArrangementKind : std::uint32_t {
-    appear, disappear, retire, replace, selectWindow, groupWith, ungroupWindow, presentAs, moveColumnBy, orderColumns,
-    moveWithin, moveBefore, height, equalize, widthOf, widthAll, acceptSizes, arrangementKindCount
+    appear,
+    disappear,
+    retire,
+    replace,
+    selectWindow,
+    groupWith,
+    ungroupWindow,
+    presentAs,
+    moveColumnBy,
+    orderColumns,
+    moveWithin,
+    moveBefore,
+    height,
+    equalize,
+    widthOf,
+    widthAll,
+    acceptSizes,
+    arrangementKindCount
 };
 // Draws past the last kind are more appearances and groupings, so that columns fill up and most edits have
 // something to work on.
@@ -276,23 +339,40 @@ std::string describeArrangementStep(const Step& s) {
     const std::string w = "window " + std::to_string(s.a % arrangementPool);
     const std::string other = "window " + std::to_string(s.b % arrangementPool);
     switch (kindOf(s)) {
-        case appear: return w + " appears" + (s.c % 5 == 0 ? " fixed-size" : "");
-        case disappear: return w + " goes away";
-        case retire: return w + " is retired";
-        case replace: return w + " is replaced by placeholder " + std::to_string(s.b);
-        case selectWindow: return "select " + w;
-        case groupWith: return "group " + w + " with " + other + (s.c % 2 ? " as tabs" : " as a stack");
-        case ungroupWindow: return "ungroup " + w + (s.c % 2 ? " to the right" : " to the left");
-        case presentAs: return "show the column of " + w + (s.c % 2 ? " as tabs" : " as a stack");
-        case moveColumnBy: return "move the column of " + w + " by " + std::to_string(int(s.c % 7) - 3);
-        case orderColumns: return "reverse the column order";
-        case moveWithin: return "move " + w + " within its column by " + std::to_string(int(s.c % 5) - 2);
-        case moveBefore: return "move " + w + " before " + other;
-        case height: return "height weight of " + w + " " + std::to_string(weightFor(s.c) * 2);
-        case equalize: return "equalize the column of " + w;
-        case widthOf: return "width of the column of " + w + " " + std::to_string(100 + 37 * (s.c % 40));
-        case widthAll: return "width of every window " + std::to_string(100 + 37 * (s.c % 40));
-        default: return "the windows take their planned frames";
+        case appear:
+            return w + " appears" + (s.c % 5 == 0 ? " fixed-size" : "");
+        case disappear:
+            return w + " goes away";
+        case retire:
+            return w + " is retired";
+        case replace:
+            return w + " is replaced by placeholder " + std::to_string(s.b);
+        case selectWindow:
+            return "select " + w;
+        case groupWith:
+            return "group " + w + " with " + other + (s.c % 2 ? " as tabs" : " as a stack");
+        case ungroupWindow:
+            return "ungroup " + w + (s.c % 2 ? " to the right" : " to the left");
+        case presentAs:
+            return "show the column of " + w + (s.c % 2 ? " as tabs" : " as a stack");
+        case moveColumnBy:
+            return "move the column of " + w + " by " + std::to_string(int(s.c % 7) - 3);
+        case orderColumns:
+            return "reverse the column order";
+        case moveWithin:
+            return "move " + w + " within its column by " + std::to_string(int(s.c % 5) - 2);
+        case moveBefore:
+            return "move " + w + " before " + other;
+        case height:
+            return "height weight of " + w + " " + std::to_string(weightFor(s.c) * 2);
+        case equalize:
+            return "equalize the column of " + w;
+        case widthOf:
+            return "width of the column of " + w + " " + std::to_string(100 + 37 * (s.c % 40));
+        case widthAll:
+            return "width of every window " + std::to_string(100 + 37 * (s.c % 40));
+        default:
+            return "the windows take their planned frames";
     }
 }
 
@@ -337,22 +417,33 @@ std::optional<StripArrangementAction> arrangementAction(const StripArrangement& 
     const WindowToken other = token(s.b % arrangementPool);
     const auto presentation = s.c % 2 ? ColumnPresentation::tabs : ColumnPresentation::stack;
     switch (kindOf(s)) {
-        case groupWith: return StripArrangementAction::group(window, other, presentation);
-        case ungroupWindow: return StripArrangementAction::ungroup(window, s.c % 2 == 1);
-        case presentAs: return StripArrangementAction::presentation(window, presentation);
-        case moveColumnBy: return StripArrangementAction::moveColumn(window, std::int64_t(s.c % 7) - 3);
+        case groupWith:
+            return StripArrangementAction::group(window, other, presentation);
+        case ungroupWindow:
+            return StripArrangementAction::ungroup(window, s.c % 2 == 1);
+        case presentAs:
+            return StripArrangementAction::presentation(window, presentation);
+        case moveColumnBy:
+            return StripArrangementAction::moveColumn(window, std::int64_t(s.c % 7) - 3);
         case orderColumns: {
             std::vector<Uuid> ids;
             for (const auto& column : arrangement.columns()) ids.insert(ids.begin(), column.id);
             return StripArrangementAction::orderColumns(std::move(ids));
         }
-        case moveWithin: return StripArrangementAction::moveWithin(window, std::int64_t(s.c % 5) - 2);
-        case moveBefore: return StripArrangementAction::move(window, other);
-        case height: return StripArrangementAction::height(window, weightFor(s.c) * 2);
-        case equalize: return StripArrangementAction::equalize(window);
-        case widthOf: return StripArrangementAction::width(window, 100 + 37 * (s.c % 40));
-        case widthAll: return StripArrangementAction::widthAll(100 + 37 * (s.c % 40));
-        default: return std::nullopt;
+        case moveWithin:
+            return StripArrangementAction::moveWithin(window, std::int64_t(s.c % 5) - 2);
+        case moveBefore:
+            return StripArrangementAction::move(window, other);
+        case height:
+            return StripArrangementAction::height(window, weightFor(s.c) * 2);
+        case equalize:
+            return StripArrangementAction::equalize(window);
+        case widthOf:
+            return StripArrangementAction::width(window, 100 + 37 * (s.c % 40));
+        case widthAll:
+            return StripArrangementAction::widthAll(100 + 37 * (s.c % 40));
+        default:
+            return std::nullopt;
     }
 }
 
@@ -393,7 +484,8 @@ std::optional<std::pair<std::size_t, std::string>> runArrangement(const std::vec
                 std::unordered_map<WindowToken, StripRect> sizes;
                 for (const auto& item : *frames) sizes[item.token] = item.frame;
                 const auto accepted = arrangement.acceptingSizes(sizes, screen);
-                if (!accepted) return failed("the planned frames were refused: " + std::string(toString(accepted.error())));
+                if (!accepted)
+                    return failed("the planned frames were refused: " + std::string(toString(accepted.error())));
                 arrangement = *accepted;
                 for (const auto& item : *frames) world.present[item.token].frame = item.frame;
                 break;
@@ -417,8 +509,8 @@ std::optional<std::pair<std::size_t, std::string>> runArrangement(const std::vec
                         return failed("an edit resized a window that cannot be resized");
                 }
                 const auto frames = proposal->frames(screen);
-                if (!frames) return failed("an accepted edit cannot be laid out: " +
-                                           std::string(toString(frames.error())));
+                if (!frames)
+                    return failed("an accepted edit cannot be laid out: " + std::string(toString(frames.error())));
                 arrangement = *proposal;
                 // The windows take the frames they were given.
                 for (const auto& item : *frames) world.present[item.token].frame = item.frame;

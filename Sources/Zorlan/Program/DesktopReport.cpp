@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "MacPlatform/PrivateSpaces.hpp"
@@ -18,11 +17,11 @@ namespace {
 
 // One display of the managed-display list, with the number a person would use for it.
 struct DisplayDesktops {
-    std::string name;                           // "display 1 (main)"; empty when one list serves all screens
-    std::string screenName;                     // the screen's own name, when it is known
-    std::vector<std::uint64_t> desktops;        // user desktops, in the order the window server keeps them
-    std::vector<std::uint64_t> fullScreen;      // full-screen spaces
-    std::vector<std::uint64_t> other;           // spaces of any other kind
+    std::string name;                       // "display 1 (main)"; empty when one list serves all screens
+    std::string screenName;                 // the screen's own name, when it is known
+    std::vector<std::uint64_t> desktops;    // user desktops, in the order the window server keeps them
+    std::vector<std::uint64_t> fullScreen;  // full-screen spaces
+    std::vector<std::uint64_t> other;       // spaces of any other kind
     std::optional<std::uint64_t> current;
 };
 
@@ -155,7 +154,8 @@ public:
     // "display 1 (main), desktop 2"; the space's id only where no display lists it.
     std::string name(std::uint64_t space) const {
         for (const auto& display : displays_) {
-            if (auto local = nameOn(display, space)) return display.name.empty() ? *local : display.name + ", " + *local;
+            if (auto local = nameOn(display, space))
+                return display.name.empty() ? *local : display.name + ", " + *local;
         }
         return "unknown desktop " + std::to_string(space);
     }
@@ -198,7 +198,8 @@ std::string desktopReport() {
         Row row{&window, applicationName(window.pid), {}, false, {}, applicationHidden(window.pid)};
         row.spaces = spacesOf(window.id, row.spacesReadable);
         auto states = statesByPID.find(window.pid);
-        if (states == statesByPID.end()) states = statesByPID.emplace(window.pid, accessibilityStates(window.pid)).first;
+        if (states == statesByPID.end())
+            states = statesByPID.emplace(window.pid, accessibilityStates(window.pid)).first;
         if (const auto found = states->second.find(window.id); found != states->second.end()) row.state = found->second;
         rows.push_back(std::move(row));
     }
@@ -233,8 +234,8 @@ std::string desktopReport() {
         if (where.empty()) where = "no desktop";
 
         char frame[96];
-        std::snprintf(frame, sizeof frame, "%.0f,%.0f %.0fx%.0f", window.frame.x, window.frame.y,
-                      window.frame.width, window.frame.height);
+        std::snprintf(frame, sizeof frame, "%.0f,%.0f %.0fx%.0f", window.frame.x, window.frame.y, window.frame.width,
+                      window.frame.height);
         std::vector<std::string> marks;
         if (row.state.minimised) marks.emplace_back("minimised");
         if (row.hidden) marks.emplace_back("hidden");

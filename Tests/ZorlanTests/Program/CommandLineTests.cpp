@@ -131,20 +131,22 @@ TEST(CommandLineTest, ShowsTheDemoDesktopInWords) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out,
               "Zorlan\n"
-              "Application Support: " + home.path().string() + "\n"
-              "Desktop functions: available\n"
-              "Displays:\n"
-              "  display 1 (main) \"Built-in Retina Display\": desktops 1-3, 1 full screen; showing desktop 1\n"
-              "  display 2 \"DELL U2720Q\": desktops 1-2; showing desktop 1\n"
-              "Windows, front to back (number, application, title, where, frame):\n"
-              "  1001  Microsoft Word  \"Квартальный отчёт.docx\"  display 1 (main), desktop 1  80,60 900x700\n"
-              "  1002  Microsoft Word  \"Договор.docx\"  display 2, desktop 1  1600,80 1000x800\n"
-              "  1101  Microsoft Excel  \"Бюджет 2027.xlsx\"  display 1 (main), desktop 2  200,120 1100x750\n"
-              "  1102  Microsoft Excel  \"Продажи.xlsx\"  display 1 (main), full screen (Microsoft Excel)  0,0 "
-              "1512x982  [full screen]\n"
-              "  1201  Preview  \"Презентация.pdf\"  display 1 (main), desktop 1  300,200 800x600\n"
-              "  1202  Preview  \"Скан.pdf\"  display 2, desktop 2  320,220 800x600  [minimised]\n"
-              "  1301  TextEdit  \"Заметки.txt\"  display 2, desktop 1  1700,300 600x500\n");
+              "Application Support: " +
+                  home.path().string() +
+                  "\n"
+                  "Desktop functions: available\n"
+                  "Displays:\n"
+                  "  display 1 (main) \"Built-in Retina Display\": desktops 1-3, 1 full screen; showing desktop 1\n"
+                  "  display 2 \"DELL U2720Q\": desktops 1-2; showing desktop 1\n"
+                  "Windows, front to back (number, application, title, where, frame):\n"
+                  "  1001  Microsoft Word  \"Квартальный отчёт.docx\"  display 1 (main), desktop 1  80,60 900x700\n"
+                  "  1002  Microsoft Word  \"Договор.docx\"  display 2, desktop 1  1600,80 1000x800\n"
+                  "  1101  Microsoft Excel  \"Бюджет 2027.xlsx\"  display 1 (main), desktop 2  200,120 1100x750\n"
+                  "  1102  Microsoft Excel  \"Продажи.xlsx\"  display 1 (main), full screen (Microsoft Excel)  0,0 "
+                  "1512x982  [full screen]\n"
+                  "  1201  Preview  \"Презентация.pdf\"  display 1 (main), desktop 1  300,200 800x600\n"
+                  "  1202  Preview  \"Скан.pdf\"  display 2, desktop 2  320,220 800x600  [minimised]\n"
+                  "  1301  TextEdit  \"Заметки.txt\"  display 2, desktop 1  1700,300 600x500\n");
 }
 
 }  // namespace
