@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-          libutf8proc-dev libssl-dev fonts-dejavu-core)
+          libutf8proc-dev libssl-dev fonts-dejavu-core python3)
 
 missing=()
 for p in "${packages[@]}"; do

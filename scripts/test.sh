@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds every module and test with the sanitizers and warnings as errors, then runs the whole suite.
+# Checks the module layering, builds every module and test with the sanitizers and warnings as errors, then runs
+# the whole suite.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/bootstrap.sh"
+# Includes that break the module dependencies compile anyway (every module sees all of Sources/): refuse them first.
+python3 "$root/scripts/check-layering.py"
 
 build="$root/build/test"
 launcher=()

@@ -1,0 +1,56 @@
+#include "Zorlan/Program/DesktopReport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "MacPlatform/Simulated/ScenarioLoader.hpp"
+#include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "MacPlatform/System.hpp"
+
+namespace zorlan {
+namespace {
+
+// The window lines of the report, without the displays above them.
+std::string windowLines(const std::string& report) {
+    const auto start = report.find("Windows, front to back");
+    return report.substr(report.find('\n', start) + 1);
+}
+
+TEST(DesktopReportTest, MarksHiddenWindowsAndNamesSharedDesktopsWithoutADisplay) {
+    mac::SimulatedMac simulated;
+    ASSERT_TRUE(mac::loadScenario(simulated, R"({
+        "displays": [
+            {"id": 1, "frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875], "name": "Built-in",
+             "spaces": [{"id": 101}, {"id": 102}, {"id": 103, "type": 4}], "currentSpace": 103},
+            {"id": 2, "frame": [1440, 0, 1920, 1080], "visibleFrame": [1440, 0, 1920, 1055], "name": "Side"}
+        ],
+        "displaysShareSpaces": true,
+        "applications": [
+            {"pid": 501, "bundleIdentifier": "com.example.Notes", "name": "Notes", "hidden": true,
+             "windows": [{"number": 1, "title": "Everywhere", "frame": [0, 30, 500, 400], "spaces": [101, 102]},
+                         {"number": 2, "title": "Both", "frame": [10, 30, 500, 400], "spaces": [102],
+                          "minimized": true}]},
+            {"pid": 502, "bundleIdentifier": "com.example.Viewer",
+             "windows": [{"number": 3, "title": "Nowhere", "frame": [20, 30, 500, 400], "spaces": []},
+                         {"number": 4, "title": "Stray", "frame": [30, 30, 500, 400], "spaces": [777]}]}
+        ]
+    })"));
+    const mac::ScopedSystem installed(simulated);
+    const std::string report = desktopReport();
+
+    EXPECT_NE(report.find("Displays:\n  all displays \"Built-in\": desktops 1-2, 1 full screen; showing full screen\n"),
+              std::string::npos)
+        << report;
+    const std::string windows = windowLines(report);
+    for (const char* line : {
+             "  1  Notes  \"Everywhere\"  desktop 1 and desktop 2  0,30 500x400  [hidden]\n",
+             "  2  Notes  \"Both\"  desktop 2  10,30 500x400  [minimised, hidden]\n",
+             "  3  com.example.Viewer  \"Nowhere\"  no desktop  20,30 500x400\n",
+             "  4  com.example.Viewer  \"Stray\"  unknown desktop 777  30,30 500x400\n",
+         })
+        EXPECT_NE(windows.find(line), std::string::npos) << "missing: " << line << "in:\n" << windows;
+}
+
+}  // namespace
+}  // namespace zorlan
