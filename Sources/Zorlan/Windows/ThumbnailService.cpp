@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "MacPlatform/System.hpp"
@@ -42,6 +43,19 @@ public:
             co_return std::unexpected(*refused);
         }
         TimerId timer{};
+        // Cancelled while waiting for the frame: the stream must not keep running (nor keep this capture alive
+        // through its callbacks) after the flow has unwound.
+        struct StreamScope {
+            SingleFrameCapture& capture;
+            TimerId& timer;
+            bool finished = false;
+            ~StreamScope() {
+                if (finished) return;
+                MainExecutor::current().cancel(timer);
+                if (const auto stream = std::exchange(capture.stream_, nullptr))
+                    stream->stopCapture([stream](std::optional<mac::CaptureError>) {});
+            }
+        } streamScope{*this, timer};
         const ImageResult result = co_await withCompletion<ImageResult>([&](Completion<ImageResult> done) {
             {
                 std::lock_guard guard(lock_);
@@ -55,6 +69,7 @@ public:
                     capture->finish(std::unexpected(mac::CaptureError{"Zorlan.Snapshot", 1}));
             });
         });
+        streamScope.finished = true;
         MainExecutor::current().cancel(timer);
         const std::shared_ptr<mac::CaptureStream> stream = stream_;
         const std::monostate stopped = co_await withCompletion<std::monostate>([&](Completion<std::monostate> done) {
@@ -150,6 +165,11 @@ Task<bool> ThumbnailService::pass(std::shared_ptr<State> state, std::vector<Offi
     if (candidates.empty()) co_return false;
 
     state->busy = true;
+    // A cancelled wait unwinds the pass from any suspension: the pass is over however it ends.
+    struct BusyScope {
+        State& state;
+        ~BusyScope() { state.busy = false; }
+    } busyScope{*state};
     state->lastCapturedIDs.clear();
     const std::int64_t generation = state->generation;
     const std::vector<std::uint32_t> list = captureList(candidates, state->cursor);
@@ -157,19 +177,13 @@ Task<bool> ThumbnailService::pass(std::shared_ptr<State> state, std::vector<Offi
     const ContentResult content = co_await withCompletion<ContentResult>([&](Completion<ContentResult> done) {
         capture.getShareableContent(true, true, [done](ContentResult result) { done(std::move(result)); });
     });
-    if (!content) {
-        state->busy = false;
-        co_return false;
-    }
+    if (!content) co_return false;
 
     // The one-call screenshot exists from macOS 14 on; before that a one-frame stream takes the picture.
     const bool screenshots = mac::System::current().processInfo().operatingSystemVersion().majorVersion >= 14;
     bool stored = false;
     for (const std::uint32_t id : list) {
-        if (state->generation != generation) {
-            state->busy = false;
-            co_return false;
-        }
+        if (state->generation != generation) co_return false;
         const auto window = std::find_if(content->windows.begin(), content->windows.end(),
                                          [&](const mac::ShareableWindow& w) { return w.windowID == id; });
         // Off screen, on another desktop or gone: nothing to picture this time.
@@ -185,15 +199,11 @@ Task<bool> ThumbnailService::pass(std::shared_ptr<State> state, std::vector<Offi
             const auto single = std::make_shared<SingleFrameCapture>(filter, settings);
             image = co_await single->capture();
         }
-        if (!image || state->generation != generation) {
-            state->busy = false;
-            co_return false;
-        }
+        if (!image || state->generation != generation) co_return false;
         state->lastCapturedIDs.insert(id);
         state->images[id] = *image;
         stored = true;
     }
-    state->busy = false;
     co_return stored;
 }
 

@@ -234,6 +234,40 @@ TEST_F(ThumbnailServiceTest, AServiceReleasedDuringACaptureLeavesTheCaptureHarml
 namespace zorlan {
 namespace {
 
+// A cancelled wait unwinds the pass; the service must be ready for the next one and no stream may keep running.
+TEST_F(ThumbnailServiceTest, ACancelledPassLeavesTheServiceReadyAndNoStreamRunning) {
+    const struct {
+        const char* name;
+        int majorVersion;
+        bool sendsCompleteFrame;
+    } cases[] = {
+        {"screenshot in flight", 14, true},
+        {"one-frame stream waiting for its frame", 13, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.setOperatingSystemVersion({c.majorVersion, 0, 0});
+        capture.setAnswerDelay(0.5);
+        capture.setStreamScript(
+            {.addOutputError = {}, .startError = {}, .stopError = {}, .sendsCompleteFrame = c.sendsCompleteFrame});
+        const std::size_t stoppedBefore = capture.streamsStopped();
+        const std::size_t startedBefore = capture.streamsStarted();
+        Task<bool> pass = spawn(service.refresh({card(1), card(2)}));
+        executor.advance(0.6);  // the content has arrived; window 1's picture is awaited
+        ASSERT_TRUE(service.busy());
+        pass.cancel();
+        executor.advance(5);
+        EXPECT_TRUE(pass.isFinished());
+        EXPECT_FALSE(service.busy());
+        EXPECT_EQ(capture.streamsStopped() - stoppedBefore, capture.streamsStarted() - startedBefore);
+        EXPECT_EQ(executor.pendingTimerCount(), 0u);
+
+        capture.setAnswerDelay(0);
+        capture.setStreamScript({.addOutputError = {}, .startError = {}, .stopError = {}, .sendsCompleteFrame = true});
+        EXPECT_EQ(run({card(1)}), true);
+    }
+}
+
 // Before macOS 14 each picture comes from a one-frame screen stream.
 class StreamThumbnailTest : public ThumbnailServiceTest {
 public:
