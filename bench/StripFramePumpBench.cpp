@@ -66,8 +66,7 @@ void BM_FramePumpFrameOf64Windows(benchmark::State& state) {
     const double perFrame = elapsed.count() / static_cast<double>(state.iterations());
     state.counters["frame_us"] = perFrame;
     state.counters["goal_us"] = goalMicroseconds;
-    if (written != 64 * static_cast<int>(state.iterations()))
-        state.SkipWithError("a frame did not write 64 windows");
+    if (written != 64 * static_cast<int>(state.iterations())) state.SkipWithError("a frame did not write 64 windows");
     // The library's first probe runs a handful of frames; the goal is judged on the real run.
     else if (state.iterations() >= 100 && perFrame >= goalMicroseconds)
         state.SkipWithError("one frame takes 50 µs or more");

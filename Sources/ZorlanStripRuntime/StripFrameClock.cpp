@@ -53,8 +53,8 @@ StripFrameClock::~StripFrameClock() {
 void StripFrameClock::start(const mac::ScreenRef& screen, Tick tick) {
     stop();
     state_->callback = std::move(tick);
-    auto link = mac::System::current().displayLinks().start(screen, frameRateRange,
-                                                            [target = target_] { target->tick(); });
+    auto link =
+        mac::System::current().displayLinks().start(screen, frameRateRange, [target = target_] { target->tick(); });
     state_->cancelSource = [link = std::move(link)] { link->invalidate(); };
 }
 

@@ -39,25 +39,24 @@ WindowBlockReason blockReason(ModeAuthorityError error) {
 }  // namespace
 
 StripFramePump::StripFramePump(NativeWindowExecutor& executor, ModeAuthority& authority, double budget)
-    : StripFramePump(
-          Closures{
-              [] { return Clock::current().uptime(); },
-              [&authority](const ModeLease& lease, double now) -> std::optional<WindowBlockReason> {
-                  const auto valid = authority.validate(lease, WorkspaceMode::strip, now);
-                  if (valid) return std::nullopt;
-                  return blockReason(valid.error());
-              },
-              [&executor](const StripFrameTarget& target, const NativePlacementContext& context,
-                          const ModeLease& lease) {
-                  return executor.submitScrollFrame(target.identity, target.frame, context, lease);
-              },
-              [&executor](const StripFrameTarget& target, const NativePlacementContext& context,
-                          const ModeLease& lease) {
-                  return executor.confirmScrollFrame(target.identity, target.frame, context, lease);
-              },
-              [&executor](const std::function<void()>& body) { executor.frameScoped(body); },
-          },
-          budget) {}
+    : StripFramePump(Closures{
+                         [] { return Clock::current().uptime(); },
+                         [&authority](const ModeLease& lease, double now) -> std::optional<WindowBlockReason> {
+                             const auto valid = authority.validate(lease, WorkspaceMode::strip, now);
+                             if (valid) return std::nullopt;
+                             return blockReason(valid.error());
+                         },
+                         [&executor](const StripFrameTarget& target, const NativePlacementContext& context,
+                                     const ModeLease& lease) {
+                             return executor.submitScrollFrame(target.identity, target.frame, context, lease);
+                         },
+                         [&executor](const StripFrameTarget& target, const NativePlacementContext& context,
+                                     const ModeLease& lease) {
+                             return executor.confirmScrollFrame(target.identity, target.frame, context, lease);
+                         },
+                         [&executor](const std::function<void()>& body) { executor.frameScoped(body); },
+                     },
+                     budget) {}
 
 StripFramePump::StripFramePump(Closures closures, double budget)
     : closures_(std::move(closures)), budget_(clampedBudget(budget)) {}

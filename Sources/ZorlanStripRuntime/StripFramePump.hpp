@@ -93,7 +93,7 @@ public:
         std::function<void(const std::function<void()>&)> frameScope;
     };
 
-    static constexpr int maximumRequests = 64;        // windows served in one tick
+    static constexpr int maximumRequests = 64;          // windows served in one tick
     static constexpr std::size_t maximumTargets = 512;  // windows in one submission
     static constexpr double minimumBudget = 0.001;
     static constexpr double maximumBudget = 0.016;
