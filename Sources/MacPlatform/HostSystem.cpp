@@ -210,6 +210,7 @@ struct HostSystem::Areas {
     HostWorkspace workspace;
     NotificationCenter defaultCenter;
     NoScreenCapture screenCapture;
+    TimerDisplayLinks displayLinks;
 };
 
 HostSystem::HostSystem() : areas_(std::make_unique<Areas>()) {}
@@ -246,6 +247,10 @@ NotificationCenter& HostSystem::defaultNotificationCenter() {
 
 ScreenCapture& HostSystem::screenCapture() {
     return areas_->screenCapture;
+}
+
+DisplayLinks& HostSystem::displayLinks() {
+    return areas_->displayLinks;
 }
 
 HostSystem& HostSystem::shared() {

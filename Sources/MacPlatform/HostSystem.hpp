@@ -12,7 +12,8 @@ namespace mac {
 
 // The Linux machine the program runs on, as a Mac without the Mac: no screens, no window-server session, none of
 // the private frameworks and no runtime classes, so every desktop function gives its "unavailable" answer. Process
-// start times come from /proc/<pid>/stat and the boot session from /proc/sys/kernel/random/boot_id.
+// start times come from /proc/<pid>/stat and the boot session from /proc/sys/kernel/random/boot_id. Display links
+// are repeating 1/60 s timers on the main executor.
 class HostSystem final : public System {
 public:
     HostSystem();
@@ -28,6 +29,7 @@ public:
     Workspace& workspace() override;
     NotificationCenter& defaultNotificationCenter() override;
     ScreenCapture& screenCapture() override;
+    DisplayLinks& displayLinks() override;
 
     static HostSystem& shared();
 

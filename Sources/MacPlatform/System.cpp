@@ -10,6 +10,11 @@ namespace {
 std::atomic<System*> installed{nullptr};
 }  // namespace
 
+DisplayLinks& System::displayLinks() {
+    static TimerDisplayLinks timers;
+    return timers;
+}
+
 System& System::current() {
     System* system = installed.load(std::memory_order_acquire);
     return system ? *system : HostSystem::shared();

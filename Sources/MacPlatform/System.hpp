@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "MacPlatform/Accessibility.hpp"
+#include "MacPlatform/DisplayLink.hpp"
 #include "MacPlatform/DynamicLoader.hpp"
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/ObjCRuntime.hpp"
@@ -43,6 +44,8 @@ public:
     // The default (in-process) notification centre: screen parameter changes and the program's own posts.
     virtual NotificationCenter& defaultNotificationCenter() = 0;
     virtual ScreenCapture& screenCapture() = 0;
+    // The screens' display links; unless a system has its own, every screen ticks through a 1/60 s timer.
+    virtual DisplayLinks& displayLinks();
 
     // What the program keeps once per process (loaded entry points, the boot session) is kept once per System,
     // so every installed system starts as a fresh process would. `make` runs at most once per key and system,

@@ -83,6 +83,7 @@ public:
     mac::Workspace& workspace() override { return sim_.workspace(); }
     mac::NotificationCenter& defaultNotificationCenter() override { return sim_.defaultNotificationCenter(); }
     mac::ScreenCapture& screenCapture() override { return sim_.screenCapture(); }
+    mac::DisplayLinks& displayLinks() override { return sim_.displayLinks(); }
 
 private:
     mac::SimulatedMac& sim_;

@@ -244,6 +244,15 @@ public:
     SimulatedMac& setBridgedMoveClass(std::optional<SimBridgedMoveClass> shape);
     SimulatedMac& setLegacyMoveRaises(bool raises);
 
+    // ---- Display links ----
+
+    // The refresh rate of a display, which its display links tick at; 60 frames per second unless set, kept within
+    // 30–120 (a value that is not finite is ignored).
+    SimulatedMac& setDisplayRefreshRate(std::uint32_t displayID, double framesPerSecond);
+    double displayRefreshRate(std::uint32_t displayID) const;
+    // Links started and not yet invalidated.
+    std::size_t activeDisplayLinkCount() const;
+
     // ---- Looking at the world ----
 
     // The first display, space, window or process with that id; std::out_of_range when there is none.
@@ -273,6 +282,9 @@ public:
     ScreenCapture& screenCapture() override;
     // The same object, for scripting its answers (SimulatedScreenCapture.hpp).
     SimulatedScreenCapture& simulatedScreenCapture();
+    // Each link is a main-executor timer at its display's refresh rate, limited by the range it asks for
+    // (SimulatedDisplayLinks.cpp).
+    DisplayLinks& displayLinks() override;
 
 private:
     struct Areas;
@@ -281,6 +293,7 @@ private:
     class SimWindowServer;
     class SimWorkspace;
     class SimRunningApplication;
+    class SimDisplayLinks;
     struct PendingWrite {
         double due = 0;
         std::uint32_t window = 0;
@@ -404,6 +417,7 @@ private:
     std::vector<PendingMove> pendingMoves_;
     std::uint64_t moveSequence_ = 0;
     std::uint64_t nextElementObject_ = 1;
+    std::shared_ptr<SimDisplayLinks> displayLinks_;  // made on first use (SimulatedDisplayLinks.cpp)
 };
 
 }  // namespace mac
