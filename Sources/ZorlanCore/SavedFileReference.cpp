@@ -54,7 +54,7 @@ SavedFileResolution failure(const SavedFileReference& reference, SavedFileStatus
 
 }  // namespace
 
-SavedFileStatus savedFileStatus(const FileError& error) {
+SavedFileStatus savedFileStatus(const FileServiceError& error) {
     if (error.domain == kCocoaErrorDomain && error.code == kFileReadNoPermissionError) return SavedFileStatus::unavailable;
     if (error.domain == kPOSIXErrorDomain && (error.code == EPERM || error.code == EACCES || error.code == ENODEV))
         return SavedFileStatus::unavailable;

@@ -20,7 +20,7 @@ struct SavedFileResolution;
 
 // Why a reference could not be made: the item cannot be remembered (`SavedSetsError::invalidFile`), or the file
 // services failed to read it, with their error unchanged.
-using SavedFileReferenceError = std::variant<SavedSetsError, FileError>;
+using SavedFileReferenceError = std::variant<SavedSetsError, FileServiceError>;
 
 // One remembered file, document folder or application, kept well enough to find it again after a move or a
 // rename, and to tell an item that went away from one replaced by something else at its place.
@@ -70,6 +70,6 @@ struct SavedFileResolution {
 
 // The status a failed file-system request stands for: a refused read (Cocoa 257; POSIX 1, 13, 19) is out of reach
 // for now, anything else is missing.
-SavedFileStatus savedFileStatus(const FileError& error);
+SavedFileStatus savedFileStatus(const FileServiceError& error);
 
 }  // namespace zorlan

@@ -12,11 +12,11 @@ namespace zorlan {
 
 // A failed file-system request, as the platform reports it: an error domain and a code in it. Callers decide by the
 // pair (a refused read is "out of reach", anything else "not there"), so both backends answer with the same pairs.
-struct FileError {
+struct FileServiceError {
     std::string domain;
     std::int64_t code = 0;
 
-    friend bool operator==(const FileError&, const FileError&) = default;
+    friend bool operator==(const FileServiceError&, const FileServiceError&) = default;
 };
 
 inline constexpr std::string_view kCocoaErrorDomain = "NSCocoaErrorDomain";
@@ -29,7 +29,7 @@ inline constexpr std::int64_t kFileReadCorruptFileError = 259;  // a bookmark to
 inline constexpr std::int64_t kFileReadNoSuchFileError = 260;
 
 template <typename T>
-using FileResult = std::expected<T, FileError>;
+using FileResult = std::expected<T, FileServiceError>;
 
 // What the system reports about one item; a value it does not report stays absent. Dates are seconds since 1970.
 struct FileResourceValues {

@@ -22,7 +22,7 @@ namespace {
 
 // The pairs the rest of the system tells apart: a refused read is out of reach for now, a missing item is gone;
 // anything else keeps its POSIX code.
-FileError errorFor(int error) {
+FileServiceError errorFor(int error) {
     switch (error) {
         case ENOENT:
         case ENOTDIR:
@@ -239,7 +239,7 @@ FileResult<std::vector<std::uint8_t>> LinuxFileServices::makeBookmark(const std:
 
 FileResult<BookmarkResolution> LinuxFileServices::resolveBookmark(const std::vector<std::uint8_t>& bookmark) const {
     const auto token = BookmarkToken::decode(bookmark);
-    if (!token) return std::unexpected(FileError{std::string(kCocoaErrorDomain), kFileReadCorruptFileError});
+    if (!token) return std::unexpected(FileServiceError{std::string(kCocoaErrorDomain), kFileReadCorruptFileError});
 
     // The volume first: a disk that is not attached or not mounted is never waited for and never mounted.
     const auto mounts = readMounts();
@@ -253,7 +253,7 @@ FileResult<BookmarkResolution> LinuxFileServices::resolveBookmark(const std::vec
                 if (candidate.device == token->device && (mount == nullptr || isWithin(token->path, candidate.mountPoint)))
                     mount = &candidate;
         }
-        if (mount == nullptr) return std::unexpected(FileError{std::string(kPOSIXErrorDomain), ENODEV});
+        if (mount == nullptr) return std::unexpected(FileServiceError{std::string(kPOSIXErrorDomain), ENODEV});
         volume = *mount;
     }
 
@@ -261,7 +261,7 @@ FileResult<BookmarkResolution> LinuxFileServices::resolveBookmark(const std::vec
     if (::lstat(token->path.c_str(), &info) == 0) return BookmarkResolution{token->path, false};
     if (errno == EACCES || errno == EPERM) return std::unexpected(errorFor(errno));
     if (errno != ENOENT && errno != ENOTDIR) return std::unexpected(errorFor(errno));
-    if (!volume) return std::unexpected(FileError{std::string(kCocoaErrorDomain), kFileNoSuchFileError});
+    if (!volume) return std::unexpected(FileServiceError{std::string(kCocoaErrorDomain), kFileNoSuchFileError});
 
     // Search outwards from the old folder: a rename or a move nearby is found after looking at few entries.
     std::string start = parentPath(token->path);
@@ -316,7 +316,7 @@ FileResult<BookmarkResolution> LinuxFileServices::resolveBookmark(const std::vec
         if (budget == 0 || root == volume->mountPoint || root == "/") break;
         searched = root;
     }
-    return std::unexpected(FileError{std::string(kCocoaErrorDomain), kFileNoSuchFileError});
+    return std::unexpected(FileServiceError{std::string(kCocoaErrorDomain), kFileNoSuchFileError});
 }
 
 bool LinuxFileServices::fileExists(const std::string& path) const {

@@ -32,7 +32,7 @@ std::string joinedPath(const std::string& folder, std::string_view name) {
     return out;
 }
 
-FileError noSuchFile() { return {std::string(kCocoaErrorDomain), kFileReadNoSuchFileError}; }
+FileServiceError noSuchFile() { return {std::string(kCocoaErrorDomain), kFileReadNoSuchFileError}; }
 
 }  // namespace
 
@@ -146,7 +146,7 @@ void ScriptedFileServices::safeSave(const std::string& path) {
     found->second.creationDate += 1;
 }
 
-void ScriptedFileServices::fail(Operation operation, const std::string& path, FileError error) {
+void ScriptedFileServices::fail(Operation operation, const std::string& path, FileServiceError error) {
     failures_[{operation, path}] = std::move(error);
 }
 
@@ -171,7 +171,7 @@ const ScriptedFileServices::Item* ScriptedFileServices::item(const std::string& 
     return found == items_.end() ? nullptr : &found->second;
 }
 
-std::optional<FileError> ScriptedFileServices::scriptedFailure(Operation operation, const std::string& path) const {
+std::optional<FileServiceError> ScriptedFileServices::scriptedFailure(Operation operation, const std::string& path) const {
     ++calls_[operation];
     for (const auto& key : {std::pair{operation, path}, std::pair{operation, std::string()}}) {
         const auto found = failures_.find(key);
@@ -229,13 +229,13 @@ FileResult<BookmarkResolution> ScriptedFileServices::resolveBookmark(const std::
     }
     if (auto failure = scriptedFailure(Operation::resolveBookmark, path)) return std::unexpected(*failure);
     if (path.empty() || path.front() != '/')
-        return std::unexpected(FileError{std::string(kCocoaErrorDomain), kFileReadCorruptFileError});
+        return std::unexpected(FileServiceError{std::string(kCocoaErrorDomain), kFileReadCorruptFileError});
     const MountedVolume* volume = volumeOf(path);
-    if (volume == nullptr || !volume->mounted) return std::unexpected(FileError{std::string(kPOSIXErrorDomain), ENODEV});
+    if (volume == nullptr || !volume->mounted) return std::unexpected(FileServiceError{std::string(kPOSIXErrorDomain), ENODEV});
     if (item(path) != nullptr) return BookmarkResolution{path, bookmarksStale_};
     for (const auto& [candidate, entry] : items_)
         if (entry.serial == serial && volumeOf(candidate) == volume) return BookmarkResolution{candidate, true};
-    return std::unexpected(FileError{std::string(kCocoaErrorDomain), kFileNoSuchFileError});
+    return std::unexpected(FileServiceError{std::string(kCocoaErrorDomain), kFileNoSuchFileError});
 }
 
 bool ScriptedFileServices::fileExists(const std::string& path) const {

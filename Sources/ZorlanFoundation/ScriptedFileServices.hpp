@@ -67,7 +67,7 @@ public:
     void safeSave(const std::string& path);
 
     // Every later `operation` on `path` (an empty path: on any path; a bookmark's path for resolution) fails so.
-    void fail(Operation operation, const std::string& path, FileError error);
+    void fail(Operation operation, const std::string& path, FileServiceError error);
     // Bookmarks report themselves stale even when found at their own path.
     void setBookmarksStale(bool stale) { bookmarksStale_ = stale; }
     std::size_t calls(Operation operation) const;
@@ -103,11 +103,11 @@ private:
     void makeParents(const std::string& path);
     const MountedVolume* volumeOf(const std::string& path) const;
     const Item* item(const std::string& path) const;  // nothing when hidden by an unmounted volume
-    std::optional<FileError> scriptedFailure(Operation operation, const std::string& path) const;
+    std::optional<FileServiceError> scriptedFailure(Operation operation, const std::string& path) const;
 
     std::vector<MountedVolume> volumes_;
     std::map<std::string, Item> items_;
-    std::map<std::pair<Operation, std::string>, FileError> failures_;
+    std::map<std::pair<Operation, std::string>, FileServiceError> failures_;
     mutable std::map<Operation, std::size_t> calls_;
     std::uint64_t nextInode_ = 1000;
     std::int64_t nextDocument_ = 500;
