@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ZorlanFoundation/Hashing.hpp"
+#include "ZorlanFoundation/Json.hpp"
 
 namespace zorlan {
 
@@ -16,8 +17,18 @@ struct OpeningApplication {
     std::string name;
     std::optional<std::string> path;
 
+    // Non-empty identifier and name, and a path, when there is one, that begins with "/". Nothing on disk is looked
+    // at: whether the application is still installed is the catalog's question.
+    bool isValid() const;
+
     friend bool operator==(const OpeningApplication&, const OpeningApplication&) = default;
 };
+
+// {"bundleID", "name"} and "path" only when there is one.
+Json toJson(const OpeningApplication& application);
+// Checks the types of the keys only, not `isValid`: a stored value that breaks the rules is the library's to
+// reject. A missing or null "path" reads as none.
+Decoded<OpeningApplication> openingApplicationFromJson(const Json& value);
 
 }  // namespace zorlan
 
