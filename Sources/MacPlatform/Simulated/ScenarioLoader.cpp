@@ -1,5 +1,6 @@
 #include "MacPlatform/Simulated/ScenarioLoader.hpp"
 
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -143,8 +144,14 @@ std::expected<void, zorlan::DecodeError> loadApplication(SimulatedMac& mac, cons
     application.bundleIdentifier = stringAt(json, "bundleIdentifier");
     application.bundleURL = stringAt(json, "bundleURL");
     application.name = stringAt(json, "name");
-    if (const Json* launch = member(json, "launchDate"); launch && launch->is_number())
-        application.launchDate = launch->get<double>();
+    if (const Json* launch = member(json, "launchDate"); launch && launch->is_number()) {
+        // The launch date is also the process's start time, kept as whole seconds in a signed 64-bit field: a date
+        // that field cannot hold is refused rather than converted to some other time.
+        const double date = launch->get<double>();
+        if (!(std::floor(date) >= -0x1p63 && std::floor(date) < 0x1p63))
+            return decodeFailure(where + ".launchDate: out of range");
+        application.launchDate = date;
+    }
     application.hidden = boolAt(json, "hidden");
     mac.addApplication(std::move(application));
     const Json& windows = arrayAt(json, "windows");
