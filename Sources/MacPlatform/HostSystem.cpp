@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -174,7 +175,12 @@ int LinuxProcessInfo::procPidInfo(std::int32_t processID, int flavor, std::uint6
     const auto boot = bootTime();
     if (!ticks || ticksPerSecond <= 0 || !boot) return 0;
     const auto hz = static_cast<std::uint64_t>(ticksPerSecond);
-    const auto seconds = *boot + static_cast<std::int64_t>(*ticks / hz);
+    // A boot time and tick count whose sum the record's signed seconds cannot hold make no record, not a wrapped one.
+    const std::uint64_t secondsAfterBoot = *ticks / hz;
+    std::int64_t seconds = 0;
+    if (secondsAfterBoot > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
+        __builtin_add_overflow(*boot, static_cast<std::int64_t>(secondsAfterBoot), &seconds))
+        return 0;
     const auto microseconds = (*ticks % hz) * 1'000'000 / hz;
     const auto record = encodeProcBsdInfo(static_cast<std::uint32_t>(processID), seconds, microseconds);
     std::memcpy(buffer.data(), record.data(), record.size());

@@ -105,6 +105,27 @@ TEST_F(FakeProcTest, ZombiesAndMalformedRecordsGiveNothing) {
     }
 }
 
+TEST_F(FakeProcTest, StartTimesBeyondTheRecordsSecondsGiveNoRecord) {
+    const long hz = sysconf(_SC_CLK_TCK);
+    const struct {
+        const char* name;
+        std::string bootTime;
+        std::string ticks;
+        bool recorded;
+    } cases[] = {
+        {"boot time at the limit, started at boot", "9223372036854775807", "0", true},
+        {"boot time near the limit", "9223372036854775800", std::to_string(hz * 1000), false},
+        {"largest tick count late in time", "9223000000000000000", "18446744073709551615", false},
+        {"negative boot time", "-9223372036854775807", std::to_string(hz * 10), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("stat", "btime " + c.bootTime + "\n");
+        write("77/stat", stat("app", 'S', c.ticks));
+        EXPECT_EQ(read(LinuxProcessInfo(root.string()), 77).has_value(), c.recorded);
+    }
+}
+
 TEST_F(FakeProcTest, BootIdIsOfferedAsTheBootSessionValue) {
     write("sys/kernel/random/boot_id", "0b0c5e1d-95c3-4f2e-9e1a-2d5b7c1f0a42\n");
     LinuxProcessInfo info(root.string());

@@ -251,5 +251,31 @@ TEST(ScenarioLoaderTest, IdsTakenBeforeLoadingAreAnError) {
     EXPECT_EQ(loaded.error().description(), "scenario: addApplication: pid not positive or running: 5");
 }
 
+TEST(ScenarioLoaderTest, LaunchDatesTheProcessRecordCannotHoldAreRefusedByName) {
+    const struct {
+        const char* name;
+        const char* date;
+        bool accepted;
+    } cases[] = {
+        {"ordinary", "1700000000.5", true},
+        {"before 1970", "-86400", false},
+        {"largest whole second", "9223372036854774784", true},  // the last double below 2^63
+        {"2^63", "9223372036854775808", false},
+        {"far future", "1e30", false},
+        {"far past", "-1e30", false},
+        {"largest integer", "18446744073709551615", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedMac sim;
+        const auto loaded =
+            loadScenario(sim, std::string(R"({"applications": [{"pid": 7, "launchDate": )") + c.date + "}]}");
+        EXPECT_EQ(loaded.has_value(), c.accepted);
+        if (!loaded) {
+            EXPECT_EQ(loaded.error().description(), "applications[0].launchDate: out of range");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mac

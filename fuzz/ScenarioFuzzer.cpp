@@ -1,0 +1,39 @@
+// Scenario files: the simulated desktop a user hands the program to run on.
+#include <cmath>
+#include <cstring>
+
+#include "FuzzSupport.hpp"
+#include "MacPlatform/ProcessInfo.hpp"
+#include "MacPlatform/Simulated/ScenarioLoader.hpp"
+#include "MacPlatform/Simulated/SimulatedMac.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto text = zorlan::fuzz::asText(data, size);
+    mac::SimulatedMac first;
+    const auto loaded = mac::loadScenario(first, text);
+
+    // The same text always gives the same answer.
+    mac::SimulatedMac second;
+    const auto again = mac::loadScenario(second, text);
+    FUZZ_CHECK(loaded.has_value() == again.has_value());
+    if (!loaded) {
+        FUZZ_CHECK(loaded.error() == again.error());
+        FUZZ_CHECK(!loaded.error().message.empty());
+        return 0;
+    }
+
+    // Every accepted application is a process whose start time is its launch date: a launch date that does not
+    // fit the process record must have been refused, not converted to some other time.
+    for (const auto& application : first.workspace().runningApplications()) {
+        const auto launch = application->launchDate();
+        FUZZ_CHECK(launch && std::isfinite(*launch));
+        mac::ProcBsdInfoRecord record{};
+        const int written =
+            first.processInfo().procPidInfo(application->processIdentifier(), mac::PROC_PIDTBSDINFO, 0, record);
+        if (written != static_cast<int>(record.size())) continue;
+        std::int64_t seconds = 0;
+        std::memcpy(&seconds, record.data() + mac::kProcBsdInfoStartSecondsOffset, sizeof seconds);
+        FUZZ_CHECK(static_cast<double>(seconds) == std::floor(*launch));
+    }
+    return 0;
+}

@@ -1,0 +1,160 @@
+// Writes the valid seeds of each fuzz target's corpus with the project's own encoders:
+//   FuzzSeedWriter fuzz/corpus
+// Regression inputs are kept beside them by hand; this program only (re)writes the files named "seed-…".
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "ZorlanCore/ApplicationGroupRules.hpp"
+#include "ZorlanCore/WorkspacePreferences.hpp"
+#include "ZorlanFoundation/FileUrl.hpp"
+#include "ZorlanFoundation/Json.hpp"
+#include "ZorlanFoundation/UserDefaults.hpp"
+#include "ZorlanFoundation/Uuid.hpp"
+#include "ZorlanModeContracts/ModeAuthority.hpp"
+#include "ZorlanStripCore/StripAutomation.hpp"
+#include "ZorlanStripCore/StripComputeProtocol.hpp"
+#include "ZorlanStripCore/StripSavedLayout.hpp"
+#include "ZorlanStripCoreTests/StripFixtures.hpp"
+
+namespace {
+
+using namespace zorlan;
+using namespace zorlan::fixtures;
+
+std::filesystem::path root;
+
+void write(std::string_view target, std::string_view name, std::string_view contents) {
+    const auto folder = root / target;
+    std::filesystem::create_directories(folder);
+    std::ofstream out(folder / ("seed-" + std::string(name)), std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+StripState sampleState() {
+    StripState state = stateOf({column(1, {1, 2}), column(2, {3, 4}, WidthPreference::points(640),
+                                                          ColumnPresentation::tabs)});
+    state.columns[1].selected = token(4);
+    state.columns[0].heightWeights = {1.5, 0.5};
+    state.metrics[token(2)] = sizable(200, 120, 1600, 1200);
+    addFloating(state, 5);
+    state.focused = token(3);
+    return state;
+}
+
+StripSavedWindow savedWindow(std::uint32_t n, std::optional<std::string> document) {
+    StripSavedWindow window;
+    window.id = numberedUuid(0x5A, n);
+    window.hint.application = "file:///Applications/Microsoft%20Word.app/";
+    window.hint.bundleIdentifier = "com.microsoft.Word";
+    window.hint.document = std::move(document);
+    window.hint.boot = numberedUuid(0xB0, 1);
+    window.hint.processID = 501;
+    window.hint.processBirth = 1'700'000'000.25;
+    window.hint.windowID = 1000 + n;
+    window.width = window.originalWidth = 800;
+    window.height = window.originalHeight = 600;
+    window.verticalFraction = window.originalVerticalFraction = 0.5;
+    return window;
+}
+
+void strip() {
+    write("StripState", "state.json", encodeJson(toJson(sampleState())));
+    write("StripState", "empty.json", encodeJson(toJson(StripState{})));
+
+    StripSavedLayout layout;
+    StripSavedColumn first{numberedUuid(0xC0, 1), {savedWindow(1, "file:///Users/me/Report.docx")}, {}, {}};
+    first.selected = first.windows[0].id;
+    StripSavedColumn second{numberedUuid(0xC0, 2), {savedWindow(2, std::nullopt), savedWindow(3, "Заметки")}, {},
+                            ColumnPresentation::tabs};
+    second.selected = second.windows[1].id;
+    layout.columns = {first, second};
+    layout.selected = second.selected;
+    write("SavedLayout", "layout.json", encodeJson(toJson(layout)));
+
+    ModeAuthority authority{numberedUuid(0xE0, 1)};
+    const ModeLease lease = *authority.grant(WorkspaceMode::strip, 10, 100);
+    const StripComputeRequest request(numberedUuid(0x12, 1), 7, lease, sampleState(), StripRect{0, 25, 1440, 875},
+                                      10, 0, CentreMode::overflow, true);
+    write("ComputeProtocol", "request.json", *StripComputeCodec::encode(request));
+    write("ComputeProtocol", "reply.json", *StripComputeCodec::encode(*request.compute()));
+
+    int n = 0;
+    for (const auto path : StripAutomationCommand::paths())
+        write("AutomationUrl", "url-" + std::to_string(++n), "zorlan://" + std::string(path));
+    write("AutomationUrl", "window-3", "zorlan://strip/window/3");
+    write("AutomationUrl", "escaped", "ZORLAN://strip/all-width/%68alf");
+}
+
+void preferences() {
+    Json table = Json::object();
+    table["Группы"] = "Groups";
+    table["Окно %1$@ из %2$@"] = "Window %2$@ of %1$@ (%%)";
+    write("StringTable", "table.json", encodeJson(table, 2));
+
+    const auto folder = std::filesystem::temp_directory_path() / "zorlan-seed-defaults";
+    std::filesystem::remove_all(folder);
+    auto store = UserDefaults::persisted("com.varnel.app.workspace.2", folder / "suite.json");
+    WorkspacePreferences prefs;
+    prefs.setPanelFraction(0.4);
+    prefs.setEnabled(false, DocumentGroup::pdf());
+    prefs.save(*store);
+    store->setData("blob", {0, 1, 2, 250, 255});
+    store->set("enabledExtensions", Json::array({"sublime", "office"}));
+    std::ifstream saved(folder / "suite.json", std::ios::binary);
+    write("UserDefaults", "suite.json", std::string(std::istreambuf_iterator<char>(saved), {}));
+    std::filesystem::remove_all(folder);
+
+    ApplicationGroupRules rules;
+    const auto custom = DocumentGroup::custom(numberedUuid(0x6A, 1));
+    rules.groups.push_back({custom, "Проекты"});
+    rules.assignments.emplace("com.microsoft.Word", custom);
+    rules.assignments.emplace("com.apple.Preview", DocumentGroup::pdf());
+    rules.excludedApplications.insert("com.apple.finder");
+    write("ApplicationGroups", "rules.json", encodeJson(toJson(rules), 2));
+    write("ApplicationGroups", "empty.json", encodeJson(toJson(ApplicationGroupRules{})));
+}
+
+void platform() {
+    // The system's stat, the process's stat and the boot id, NUL-separated, at 100 ticks a second.
+    using namespace std::string_literals;
+    write("ProcessRecords", "process",
+          "cpu  1 2 3\nbtime 1700000000\n\0"s
+          "4242 (my (odd) app) S 1 4242 4242 0 -1 4194560 100 0 0 0 5 3 0 0 20 0 1 0 12345 1000 200\n\0"s
+          "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0\n"s);
+    write("ProcessRecords", "zombie",
+          "btime 1700000000\n\0"s
+          "4242 (gone) Z 1 4242 4242 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 777 0 0\n\0"s
+          "not a uuid"s);
+
+    write("Uuid", "upper", Uuid(numberedUuid(0xAB, 7)).uuidString());
+    write("Uuid", "lower", "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+
+    write("FileUrl", "document", FileUrl::fromPath("/Users/me/Отчёт 2024 #1.docx")->absoluteString());
+    write("FileUrl", "folder", FileUrl::fromPath("/Applications/Microsoft Word.app", true)->absoluteString());
+    write("FileUrl", "localhost", "file://localhost/tmp/a%20b/../c.txt");
+
+    Json value = Json::object();
+    value["text"] = "Группа \"1\"\n";
+    value["numbers"] = Json::array({0, -1, 1.5, 18446744073709551615ULL, -9223372036854775807LL - 1, 1e300});
+    value["nested"] = Json::object({{"case", Json::object({{"_0", true}})}});
+    value["null"] = nullptr;
+    write("Json", "value.json", encodeJson(value));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: FuzzSeedWriter CORPUS_FOLDER\n");
+        return 2;
+    }
+    root = argv[1];
+    strip();
+    preferences();
+    platform();
+    return 0;
+}
