@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,14 +26,26 @@ enum class AXError : std::int32_t {
     noValue = -25212,
 };
 
-// A handle to one Accessibility object of a process. Handles are values: two handles are the same element when
-// they are equal, and an element keeps its handle for as long as its object lives. Object 0 is the application
-// element of `processID` (or the system-wide element when the process id is 0 as well).
+// A handle to one Accessibility object of a process. Two handles are the same element when they are equal; an
+// element keeps its identity for as long as its object lives. Object 0 is the application element of `processID`
+// (or the system-wide element when the process id is 0 as well).
+//
+// Like the platform's element references, each newly made handle is a reference of its own: settings kept per
+// reference (the messaging time-out) follow its copies, not other handles of the same element. `handle` tells the
+// references apart; equality and hashing ignore it.
 struct AXUIElement {
     std::int32_t processID = 0;
     std::uint64_t object = 0;
+    std::uint64_t handle = nextHandle();
 
-    friend bool operator==(const AXUIElement&, const AXUIElement&) = default;
+    friend bool operator==(const AXUIElement& a, const AXUIElement& b) {
+        return a.processID == b.processID && a.object == b.object;
+    }
+
+    static std::uint64_t nextHandle() {
+        static std::atomic<std::uint64_t> next{1};
+        return next.fetch_add(1, std::memory_order_relaxed);
+    }
 };
 
 // The types an AXValue can wrap, numbered as the platform numbers them.

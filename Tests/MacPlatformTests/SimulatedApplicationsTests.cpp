@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ TEST_F(SimulatedApplicationsTest, WindowAttributesFollowTheWorld) {
     read(window, "AXNoSuchThing", AXError::attributeUnsupported);
 
     const AXUIElement app = Accessibility::createApplication(42);
-    EXPECT_EQ(read(app, "AXWindows"), Value(Array{sim.windowElement(7), sim.windowElement(8), sim.windowElement(9)}));
+    EXPECT_EQ(read(app, "AXWindows"), Value(Array{sim.windowElement(7), sim.windowElement(8)}));  // 9: not shown
     EXPECT_EQ(read(app, "AXFocusedWindow"), Value(window));
     read(Accessibility::createSystemWide(), "AXFocusedApplication", AXError::noValue);
     sim.setFrontmostApplication(42);
@@ -138,9 +139,9 @@ TEST_F(SimulatedApplicationsTest, BatchAndRangedReadsCarryPerEntryErrors) {
     const AXUIElement app = Accessibility::createApplication(42);
     std::int64_t count = 0;
     ASSERT_EQ(ax.getAttributeValueCount(app, "AXWindows", &count), AXError::success);
-    EXPECT_EQ(count, 3);
+    EXPECT_EQ(count, 2);
     ASSERT_EQ(ax.copyAttributeValues(app, "AXWindows", 1, 8, &values), AXError::success);
-    EXPECT_EQ(values, (Array{sim.windowElement(8), sim.windowElement(9)}));
+    EXPECT_EQ(values, (Array{sim.windowElement(8)}));
 }
 
 TEST_F(SimulatedApplicationsTest, WindowListRowsAndOptions) {
@@ -355,6 +356,119 @@ TEST_F(SimulatedApplicationsTest, ActivationIsAskedForAndCanBeRefused) {
     sim.setFrontmostApplication(42);
     sim.setApplicationHidden(42, true);
     EXPECT_TRUE(word->isActive());
+}
+
+TEST_F(SimulatedApplicationsTest, AWindowOnAnotherDesktopIsFoundOnlyThroughTheWindowList) {
+    const AXUIElement app = Accessibility::createApplication(42);
+    const auto listed = [&] {
+        std::vector<std::uint32_t> numbers;
+        const Value windows = read(app, "AXWindows");
+        for (const Value& element : *windows.asArray()) {
+            std::uint32_t number = 0;
+            for (std::uint32_t candidate : {7u, 8u, 9u})
+                if (sim.windowElement(candidate) == *element.asElement()) number = candidate;
+            numbers.push_back(number);
+        }
+        return numbers;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::uint32_t> listed;
+    } cases[] = {
+        {"the desktop shown", [] {}, {7, 8}},
+        {"another desktop shown", [&] { sim.setCurrentSpace(1, 102); }, {9}},
+        {"minimised elsewhere", [&] { sim.window(7).minimized = true; }, {7, 9}},
+        {"an application that lists all", [&] { sim.application(42).listsWindowsOnAllDesktops = true; }, {7, 8, 9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(listed(), c.listed);
+    }
+    // The window list has every window, wherever it is.
+    EXPECT_EQ(sim.windowServer().copyWindowInfo(kCGWindowListOptionAll, 0)->asArray()->size(), 3u);
+}
+
+TEST_F(SimulatedApplicationsTest, MessagingTimeOutsBelongToEachHandle) {
+    sim.application(42).unresponsive = true;
+    const AXUIElement app = Accessibility::createApplication(42);
+    ASSERT_EQ(ax.setMessagingTimeout(app, 0.1f), AXError::success);
+    const AXUIElement copy = app;
+    const auto waited = [&](const AXUIElement& element) {
+        const double start = executor.virtualClock().uptime();
+        read(element, "AXTitle", AXError::cannotComplete);
+        return executor.virtualClock().uptime() - start;
+    };
+    EXPECT_NEAR(waited(app), 0.1, 1e-6);
+    EXPECT_NEAR(waited(copy), 0.1, 1e-6);                                   // a copy is the same reference
+    EXPECT_NEAR(waited(Accessibility::createApplication(42)), 6.0, 1e-6);  // a fresh handle starts at the default
+    EXPECT_NEAR(waited(sim.windowElement(7)), 6.0, 1e-6);                  // the application's setting stays its own
+
+    // The system-wide element's setting reaches every handle without one of its own.
+    ASSERT_EQ(ax.setMessagingTimeout(Accessibility::createSystemWide(), 0.5f), AXError::success);
+    EXPECT_NEAR(waited(Accessibility::createApplication(42)), 0.5, 1e-6);
+    EXPECT_NEAR(waited(app), 0.1, 1e-6);
+
+    ASSERT_EQ(ax.setMessagingTimeout(Accessibility::createApplication(42), 0.2f), AXError::success);
+    EXPECT_EQ(sim.messagingTimeoutsSetOn(app), (std::vector<double>{0.1f, 0.2f}));
+}
+
+TEST_F(SimulatedApplicationsTest, AWindowMovedOntoAnotherDisplayLandsOnItsCurrentDesktop) {
+    sim.addDisplay(2, {1440, 0, 1920, 1080}).addSpace(201).addSpace(202);
+    sim.setCurrentSpace(2, 202);
+    const struct {
+        const char* name;
+        Point position;
+        std::vector<std::uint64_t> spaces;
+    } cases[] = {
+        {"within its display", {200, 100}, {101}},
+        {"mostly still on its display", {1000, 100}, {101}},  // 800 wide: 440 on the first display
+        {"mostly on the other display", {1200, 100}, {202}},
+        {"back again", {100, 100}, {101}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ax.setAttributeValue(sim.windowElement(7), "AXPosition", AXValue{c.position}), AXError::success);
+        EXPECT_EQ(sim.spacesOf(7), c.spaces);
+    }
+    sim.setWindowFrame(8, {2000, 200, 600, 400});  // the user drags it over
+    EXPECT_EQ(sim.spacesOf(8), (std::vector<std::uint64_t>{202}));
+}
+
+TEST_F(SimulatedApplicationsTest, FullScreenTakesTheWindowToItsOwnDesktopAndBack) {
+    const AXUIElement window = sim.windowElement(7);
+    // Every look sees the flag and the desktop agree.
+    const auto look = [&] {
+        const Value flag = read(window, "AXFullScreen");
+        const std::vector<std::uint64_t> spaces = sim.spacesOf(7);
+        EXPECT_EQ(spaces.size(), 1u);
+        const bool onFullScreenDesktop = sim.space(spaces.front()).type == kSpaceTypeFullScreen;
+        EXPECT_EQ(flag, Value(onFullScreenDesktop));
+        return onFullScreenDesktop;
+    };
+    bool settable = false;
+    ASSERT_EQ(ax.isAttributeSettable(window, "AXFullScreen", &settable), AXError::success);
+    EXPECT_TRUE(settable);
+
+    sim.window(7).writeDelay = 0.5;  // the transition takes a while
+    ASSERT_EQ(ax.setAttributeValue(window, "AXFullScreen", Value(true)), AXError::success);
+    EXPECT_FALSE(look());
+    executor.advance(0.5);
+    EXPECT_TRUE(look());
+    const std::uint64_t own = sim.spacesOf(7).front();
+    EXPECT_EQ(sim.display(1).spaces, (std::vector<std::uint64_t>{101, own, 102}));
+    EXPECT_EQ(sim.display(1).currentSpace, own);
+    EXPECT_EQ(sim.window(7).frame, (Rect{0, 0, 1440, 900}));
+    EXPECT_EQ(read(Accessibility::createApplication(42), "AXWindows"), Value(Array{window}));  // shown alone
+
+    ASSERT_EQ(ax.setAttributeValue(window, "AXFullScreen", Value(false)), AXError::success);
+    executor.advance(0.5);
+    EXPECT_FALSE(look());
+    EXPECT_EQ(sim.spacesOf(7), (std::vector<std::uint64_t>{101}));
+    EXPECT_EQ(sim.window(7).frame, (Rect{100, 100, 800, 600}));
+    EXPECT_EQ(sim.display(1).spaces, (std::vector<std::uint64_t>{101, 102}));  // its desktop went with it
+    EXPECT_EQ(sim.display(1).currentSpace, 101u);
 }
 
 }  // namespace

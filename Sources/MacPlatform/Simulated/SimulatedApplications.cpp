@@ -211,10 +211,13 @@ public:
             return AXError::success;
         }
         if (mac_.resolve(element).kind == ElementTarget::Kind::none) return AXError::invalidUIElement;
+        // The setting belongs to this reference: other handles of the same element, even of the application
+        // element, keep theirs.
         if (seconds == 0)
-            mac_.timeouts_.erase(element);
+            mac_.timeouts_.erase(element.handle);
         else
-            mac_.timeouts_[element] = seconds;
+            mac_.timeouts_[element.handle] = seconds;
+        mac_.timeoutsSet_[{element.processID, element.object}].push_back(seconds);
         return AXError::success;
     }
     AXError createObserver(std::int32_t processID, AXObserverCallback callback, AXObserverRef* observer) override {
@@ -373,6 +376,7 @@ SimulatedMac& SimulatedMac::setWindowFrame(std::uint32_t number, Rect frame) {
         const bool moved = found.frame.x != frame.x || found.frame.y != frame.y;
         const bool resized = found.frame.width != frame.width || found.frame.height != frame.height;
         found.frame = frame;
+        followDisplay(found);
         if (moved) queueNotification(element, "AXWindowMoved");
         if (resized) queueNotification(element, "AXWindowResized");
     }
@@ -528,8 +532,14 @@ SimulatedMac& SimulatedMac::editWindowList(std::function<void(Value&)> edit) {
 
 double SimulatedMac::messagingTimeout(const AXUIElement& element) const {
     std::lock_guard lock(mutex_);
-    if (auto it = timeouts_.find(element); it != timeouts_.end()) return it->second;
+    if (auto it = timeouts_.find(element.handle); it != timeouts_.end()) return it->second;
     return globalTimeout_ > 0 ? globalTimeout_ : kDefaultMessagingTimeout;
+}
+
+std::vector<double> SimulatedMac::messagingTimeoutsSetOn(const AXUIElement& element) const {
+    std::lock_guard lock(mutex_);
+    auto it = timeoutsSet_.find({element.processID, element.object});
+    return it == timeoutsSet_.end() ? std::vector<double>{} : it->second;
 }
 
 std::size_t SimulatedMac::accessibilityObserverCount() const {
@@ -645,7 +655,7 @@ AXError SimulatedMac::readAttributeLocked(const AXUIElement& element, const Elem
             if (name == "AXWindows" || name == "AXChildren") {
                 std::vector<AXUIElement> elements;
                 for (const SimWindow& window : windows_)
-                    if (window.ownerPID == pid && !window.desktopElement && window.listedByApplication)
+                    if (window.ownerPID == pid && listedInWindows(app, window))
                         elements.push_back(AXUIElement{pid, window.elementObject});
                 return *value = elementsOf(elements), AXError::success;
             }
@@ -717,7 +727,8 @@ AXError SimulatedMac::settable(const AXUIElement& element, std::string_view attr
         else if (attribute == "AXSize")
             answer = target.window->sizeSettable;
         else
-            answer = attribute == "AXMinimized" || attribute == "AXMain" || attribute == "AXFocused";
+            answer = attribute == "AXMinimized" || attribute == "AXMain" || attribute == "AXFocused" ||
+                     attribute == "AXFullScreen";
     } else if (target.kind == ElementTarget::Kind::application) {
         answer = attribute == "AXFrontmost" || attribute == "AXHidden" || attribute == "AXFocusedWindow";
     }
@@ -757,7 +768,7 @@ AXError SimulatedMac::writeAttribute(const AXUIElement& element, std::string_vie
             } else if (name == "AXSize") {
                 if (!window.sizeSettable) return AXError::attributeUnsupported;
                 if (!value.asAXValue() || !AXValueGetSize(*value.asAXValue())) return AXError::illegalArgument;
-            } else if (name == "AXMinimized" || name == "AXMain" || name == "AXFocused") {
+            } else if (name == "AXMinimized" || name == "AXMain" || name == "AXFocused" || name == "AXFullScreen") {
                 if (!value.boolValue()) return AXError::illegalArgument;
             } else {
                 return AXError::attributeUnsupported;
@@ -785,18 +796,22 @@ void SimulatedMac::applyWrite(SimWindow& window, const std::string& attribute, c
         const Rect before = window.frame;
         window.frame.x = point.x;
         if (!window.writesLandPartly) window.frame.y = std::max(point.y, minimumWindowY());
+        followDisplay(window);
         if (window.frame != before) queueNotification(element, "AXWindowMoved");
     } else if (attribute == "AXSize") {
         const Size size = *AXValueGetSize(*value.asAXValue());
         const Rect before = window.frame;
         window.frame.width = std::max(size.width, window.minimumSize.width);
         if (!window.writesLandPartly) window.frame.height = std::max(size.height, window.minimumSize.height);
+        followDisplay(window);
         if (window.frame != before) queueNotification(element, "AXWindowResized");
     } else if (attribute == "AXMinimized") {
         const bool minimized = *value.boolValue();
         if (minimized == window.minimized) return;
         window.minimized = minimized;
         queueNotification(element, minimized ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
+    } else if (attribute == "AXFullScreen") {
+        transitionFullScreen(window, *value.boolValue());
     } else if ((attribute == "AXMain" || attribute == "AXFocused") && *value.boolValue()) {
         raiseWindow(window.number);
     }
@@ -911,6 +926,19 @@ double SimulatedMac::minimumWindowY() const {
         top = std::min(top, primary.maxY() - visible.maxY());
     }
     return top;
+}
+
+// Whether an application lists the window in "AXWindows". Windows on the desktops shown now are listed, those on
+// other desktops only by an application that lists all. Whether the platform lists minimised windows, windows of a
+// hidden application and windows on no desktop when their desktop is not shown is not known: they stay listed.
+bool SimulatedMac::listedInWindows(const SimApplication& app, const SimWindow& window) const {
+    if (window.ownerPID != app.pid || window.desktopElement || !window.listedByApplication) return false;
+    if (app.listsWindowsOnAllDesktops || app.hidden || window.minimized || window.spaces.empty()) return true;
+    for (const auto& record : displays_)
+        if (record.display.currentSpace != 0 &&
+            std::find(window.spaces.begin(), window.spaces.end(), record.display.currentSpace) != window.spaces.end())
+            return true;
+    return false;
 }
 
 bool SimulatedMac::onScreenLocked(const SimWindow& window) {

@@ -295,6 +295,7 @@ SimulatedMac& SimulatedMac::removeWindow(std::uint32_t number) {
             queueNotification(applicationElement(owner), "AXFocusedWindowChanged");
         std::erase_if(pendingMoves_, [&](const PendingMove& m) { return m.window == number; });
         std::erase_if(pendingWrites_, [&](const PendingWrite& w) { return w.window == number; });
+        fullScreenOrigins_.erase(number);
     }
     flushNotifications();
     return *this;
@@ -411,6 +412,117 @@ SimWindow* SimulatedMac::findWindow(std::uint32_t number) {
 SimSpace* SimulatedMac::findSpace(std::uint64_t id) {
     auto it = spaces_.find(id);
     return it == spaces_.end() ? nullptr : &it->second;
+}
+
+SimDisplay* SimulatedMac::findDisplay(std::uint32_t id) {
+    for (auto& record : displays_)
+        if (record.display.id == id) return &record.display;
+    return nullptr;
+}
+
+// The display showing the largest part of a frame in window-server coordinates; none when it is off every display.
+const SimDisplay* SimulatedMac::displayUnder(const Rect& frame) const {
+    if (displays_.empty()) return nullptr;
+    const Rect& primary = displays_.front().display.frame;
+    const SimDisplay* best = nullptr;
+    double bestArea = 0;
+    for (const auto& record : displays_) {
+        const Rect& shown = record.display.frame;
+        const double area = Rect{shown.x, primary.maxY() - shown.maxY(), shown.width, shown.height}.intersectionArea(frame);
+        if (area > bestArea) {
+            best = &record.display;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+// A window moved onto another display joins the desktop that display shows. Which display a window belongs to
+// when it straddles two is the window server's choice; the larger part decides here. A window on several desktops
+// or none, a full-screen one, and one dropped on a display that shows a full-screen desktop stay where they are
+// (what the platform does then is not known).
+void SimulatedMac::followDisplay(SimWindow& window) {
+    if (displaysShareSpaces_ || window.fullScreen || window.spaces.size() != 1) return;
+    const SimSpace* space = findSpace(window.spaces.front());
+    const SimDisplay* target = displayUnder(window.frame);
+    if (!space || !target || target->id == space->displayID) return;
+    const SimSpace* shown = findSpace(target->currentSpace);
+    if (!shown || shown->type != kSpaceTypeUser) return;
+    window.spaces = {shown->id};
+}
+
+void SimulatedMac::transitionFullScreen(SimWindow& window, bool fullScreen) {
+    if (window.fullScreen == fullScreen) return;
+    const SimSpace* from = window.spaces.size() == 1 ? findSpace(window.spaces.front()) : nullptr;
+    SimDisplay* display = from ? findDisplay(from->displayID) : nullptr;
+    if (!display) display = const_cast<SimDisplay*>(displayUnder(window.frame));
+    const Rect before = window.frame;
+    const std::uint64_t shownBefore = display ? display->currentSpace : 0;
+    if (fullScreen) {
+        if (!display) return;  // off every display: nowhere to go full screen
+        const std::uint64_t id = spaces_.empty() ? 1 : spaces_.rbegin()->first + 1;
+        spaces_[id] = SimSpace{id, derivedUuid(0x5A, id), kSpaceTypeFullScreen, display->id};
+        auto& order = display->spaces;
+        auto at = from ? std::find(order.begin(), order.end(), from->id) : order.end();
+        order.insert(at == order.end() ? at : at + 1, id);
+        fullScreenOrigins_[window.number] = FullScreenOrigin{from ? from->id : 0, window.frame};
+        const Rect& primary = displays_.front().display.frame;
+        window.frame = Rect{display->frame.x, primary.maxY() - display->frame.maxY(), display->frame.width,
+                            display->frame.height};
+        window.spaces = {id};
+        window.fullScreen = true;
+        display->currentSpace = id;
+    } else {
+        std::optional<FullScreenOrigin> origin;
+        if (auto it = fullScreenOrigins_.find(window.number); it != fullScreenOrigins_.end()) {
+            origin = it->second;
+            fullScreenOrigins_.erase(it);
+        }
+        // A window flagged full screen on an ordinary desktop (a world built that way) stays on it.
+        std::uint64_t back = origin && findSpace(origin->space) ? origin->space : 0;
+        if (from && from->type != kSpaceTypeFullScreen) back = from->id;
+        if (back == 0 && display)
+            for (std::uint64_t id : display->spaces)
+                if (spaces_.at(id).type == kSpaceTypeUser) {
+                    back = id;
+                    break;
+                }
+        window.fullScreen = false;
+        if (back != 0) window.spaces = {back};
+        if (origin) window.frame = origin->frame;
+        // The full-screen desktop goes with its last window; its display shows the desktop the window went back to.
+        const bool lastWindow = std::none_of(windows_.begin(), windows_.end(), [&](const SimWindow& w) {
+            return from && std::find(w.spaces.begin(), w.spaces.end(), from->id) != w.spaces.end();
+        });
+        if (from && from->type == kSpaceTypeFullScreen && lastWindow) {
+            const std::uint64_t gone = from->id;
+            for (auto& record : displays_) {
+                SimDisplay& shown = record.display;
+                std::erase(shown.spaces, gone);
+                if (shown.currentSpace != gone) continue;
+                const SimSpace* returned = findSpace(back);
+                shown.currentSpace = returned && returned->displayID == shown.id ? back
+                                     : shown.spaces.empty()                       ? 0
+                                                                                  : shown.spaces.front();
+            }
+            spaces_.erase(gone);
+        }
+    }
+    const AXUIElement element{window.ownerPID, window.elementObject};
+    if (window.frame.x != before.x || window.frame.y != before.y) queueNotification(element, "AXWindowMoved");
+    if (window.frame.width != before.width || window.frame.height != before.height)
+        queueNotification(element, "AXWindowResized");
+    if (display && display->currentSpace != shownBefore)
+        workspace().notificationCenter().post({NSWorkspaceActiveSpaceDidChangeNotification, nullptr, {}});
+}
+
+SimulatedMac& SimulatedMac::setWindowFullScreen(std::uint32_t number, bool fullScreen) {
+    {
+        std::lock_guard lock(mutex_);
+        transitionFullScreen(window(number), fullScreen);
+    }
+    flushNotifications();
+    return *this;
 }
 
 // Moves land lazily: whoever looks at the world first after a move's time has come sees it landed, in the order

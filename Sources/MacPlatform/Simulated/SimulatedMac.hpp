@@ -69,6 +69,10 @@ struct SimApplication {
     std::optional<AXError> addNotificationError;  // every AXObserverAddNotification answers this code
     bool refusesActivation = false;               // activate() answers false and changes nothing
 
+    // Most applications list in "AXWindows" only their windows on the desktops shown now; those on other desktops
+    // are found through the window list alone. Some list every window.
+    bool listsWindowsOnAllDesktops = false;
+
     bool terminated = false;   // set by terminateApplication
     std::uint64_t serial = 0;  // which launch this is (set when added; a reused pid is a new launch)
 };
@@ -192,8 +196,15 @@ public:
     // An element inside a window, e.g. a sheet: addChild(7, "AXSheet").
     SimulatedMac& addChild(std::uint32_t window, std::string role, std::string subrole = "", std::string title = "");
     AXUIElement childElement(std::uint32_t window, std::size_t index);
-    // Moves or resizes a window as its user would, with the notifications that go with it.
+    // Moves or resizes a window as its user would, with the notifications that go with it. A window on one
+    // desktop that ends up mostly on another display lands on that display's current desktop.
     SimulatedMac& setWindowFrame(std::uint32_t number, Rect frame);
+    // Takes a window into full screen or back out, as its green button does (writing "AXFullScreen" does the same).
+    // Into: the window gets a full-screen desktop of its own, placed after its desktop on its display and shown
+    // there, and the display's frame. Out: it returns to the desktop and frame it came from (without one, to its
+    // display's first ordinary desktop), and its full-screen desktop goes. The flag, the desktop and the frame
+    // change together.
+    SimulatedMac& setWindowFullScreen(std::uint32_t number, bool fullScreen);
 
     // ---- Applications and the workspace ----
 
@@ -216,9 +227,12 @@ public:
     SimulatedMac& postAccessibilityNotification(const AXUIElement& element, const std::string& name);
     // Edits the window list after it is built, on every read; setting it to null makes the call answer nothing.
     SimulatedMac& editWindowList(std::function<void(Value& list)> edit);
-    // The messaging time-out an element answers with when its application does not respond: its own, else the
-    // one set on the system-wide element, else 6 s.
+    // The messaging time-out a call through this handle waits for an application that does not respond: the one
+    // set on this handle (or a copy of it), else the one set on the system-wide element, else 6 s. Another handle
+    // of the same element has its own.
     double messagingTimeout(const AXUIElement& element) const;
+    // Every time-out set on any handle of this element, in the order set (0 puts a handle back to the default).
+    std::vector<double> messagingTimeoutsSetOn(const AXUIElement& element) const;
     std::size_t accessibilityObserverCount() const;
     // Whether the window shows on a current desktop, not minimised and not hidden with its application.
     bool isOnScreen(std::uint32_t window);
@@ -324,6 +338,10 @@ private:
         std::uint32_t window = 0;
         std::uint64_t space = 0;
     };
+    struct FullScreenOrigin {
+        std::uint64_t space = 0;  // 0: the window was not on exactly one desktop
+        Rect frame;
+    };
     struct DisplayRecord {
         SimDisplay display;
         ScreenRef screen;  // handed out while the display is unchanged, so screens keep their identity
@@ -350,7 +368,11 @@ private:
     Dictionary spaceDictionary(std::uint64_t spaceID) const;
     SimWindow* findWindow(std::uint32_t number);
     SimSpace* findSpace(std::uint64_t id);
+    SimDisplay* findDisplay(std::uint32_t id);
     void settleMoves();
+    const SimDisplay* displayUnder(const Rect& frame) const;
+    void followDisplay(SimWindow& window);
+    void transitionFullScreen(SimWindow& window, bool fullScreen);
 
     // Applications, Accessibility and the window list (SimulatedApplications.cpp).
     static std::shared_ptr<AppAreas> makeAppAreas(SimulatedMac& mac);
@@ -374,6 +396,7 @@ private:
     std::shared_ptr<RunningApplication> runningApplicationFor(std::uint64_t serial);
     std::optional<Value> windowList(std::uint32_t options, std::uint32_t relativeTo);
     bool onScreenLocked(const SimWindow& window);
+    bool listedInWindows(const SimApplication& app, const SimWindow& window) const;
     double minimumWindowY() const;
     AXUIElement applicationElement(std::int32_t pid) const { return AXUIElement{pid, 0}; }
 
@@ -389,10 +412,8 @@ private:
     std::string ownBundleIdentifier_ = "com.zorlan.app";
     bool accessibilityTrusted_ = true;
     std::size_t trustPrompts_ = 0;
-    std::map<AXUIElement, double, bool (*)(const AXUIElement&, const AXUIElement&)> timeouts_{
-        +[](const AXUIElement& a, const AXUIElement& b) {
-            return a.processID != b.processID ? a.processID < b.processID : a.object < b.object;
-        }};
+    std::map<std::uint64_t, double> timeouts_;  // by element handle
+    std::map<std::pair<std::int32_t, std::uint64_t>, std::vector<double>> timeoutsSet_;  // by element
     double globalTimeout_ = 0;
     std::map<std::uint64_t, ObserverRecord> observers_;
     std::set<std::uint64_t> releasedObservers_;
@@ -415,6 +436,7 @@ private:
     bool legacyMoveRaises_ = false;
     std::vector<SimMoveRequest> moveRequests_;
     std::vector<PendingMove> pendingMoves_;
+    std::map<std::uint32_t, FullScreenOrigin> fullScreenOrigins_;  // by window, while in full screen
     std::uint64_t moveSequence_ = 0;
     std::uint64_t nextElementObject_ = 1;
     std::shared_ptr<SimDisplayLinks> displayLinks_;  // made on first use (SimulatedDisplayLinks.cpp)

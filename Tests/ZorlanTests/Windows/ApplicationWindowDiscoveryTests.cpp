@@ -201,7 +201,7 @@ TEST_F(DiscoveryTest, AnUnreadableWindowListFailsTheApplication) {
         ApplicationWindowDiscovery::scan({app(50, "com.apple.Safari", "Safari"), app(60, "com.apple.Notes", "Notes")}, {});
     EXPECT_EQ(titles(found.records), (std::vector<std::string>{"Window 3"}));
     EXPECT_EQ(found.failedPIDs, (std::set<std::int32_t>{50}));
-    EXPECT_FLOAT_EQ(sim.messagingTimeout(mac::Accessibility::createApplication(50)), 0.025f);
+    EXPECT_EQ(sim.messagingTimeoutsSetOn(mac::Accessibility::createApplication(50)), (std::vector<double>{0.025f}));
 }
 
 TEST_F(DiscoveryTest, RemembersWindowsTheApplicationStopsListing) {
@@ -241,7 +241,8 @@ TEST_F(DiscoveryTest, ScansOnlyOrdinaryApplicationsOfOthers) {
     EXPECT_EQ(pids, (std::set<std::int32_t>{50, 60}));
     EXPECT_EQ(discovery.observerPIDs(), (std::set<std::int32_t>{50, 60}));
     EXPECT_EQ(sim.accessibilityObserverCount(), 2u);
-    EXPECT_FLOAT_EQ(sim.messagingTimeout(mac::Accessibility::createApplication(60)), 0.025f);
+    // The observer's application element and the scan's own each get the short time-out.
+    EXPECT_EQ(sim.messagingTimeoutsSetOn(mac::Accessibility::createApplication(60)), (std::vector<double>{0.025f, 0.025f}));
 
     sim.terminateApplication(60);
     executor.advance(0.85);
@@ -342,11 +343,12 @@ TEST_F(DiscoveryTest, AFailedProcessCoolsDownForFourSecondsUnlessForced) {
 }
 
 TEST_F(DiscoveryTest, FullScreenWindowsMissingFromAScanAreCarriedOver) {
-    sim.addWindow(5, 50, {104}).addWindow(6, 50, {101});
+    sim.addWindow(5, 50, {101}).addWindow(6, 50, {101});
     discovery.attach(&client);
     refresh();
     ASSERT_EQ(discovery.currentRecords().size(), 5u);
     executor.runUntilIdle();
+    sim.window(5).spaces = {104};  // 5 goes into full screen on a desktop of its own
 
     for (std::uint32_t n : {5u, 6u}) {
         ax().unlisted.insert(element(n));

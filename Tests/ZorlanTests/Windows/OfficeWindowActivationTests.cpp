@@ -20,6 +20,13 @@ public:
     }
 
     AXWindowRecord word(std::uint32_t number) { return recordOf(service, number, 10, {OfficeKind::word}); }
+    // Word lists its full-screen window only while that window's desktop is shown: read it then.
+    AXWindowRecord fullScreenPlan() {
+        sim.setCurrentSpace(1, 104);
+        const AXWindowRecord record = word(3);
+        sim.setCurrentSpace(1, 101);
+        return record;
+    }
     bool wordIsFrontmost() {
         const auto front = sim.workspace().frontmostApplication();
         return front && front->processIdentifier() == 10;
@@ -43,7 +50,7 @@ TEST_F(OfficeWindowActivationTest, ActivateNeverMovesAFullScreenWindow) {
     EXPECT_FALSE(service.activate(live, target));
     sim.window(1).fullScreen = false;
 
-    AXWindowRecord onItsOwnDesktop = word(3);
+    AXWindowRecord onItsOwnDesktop = fullScreenPlan();
     onItsOwnDesktop.fullScreen = false;
     EXPECT_FALSE(service.activate(onItsOwnDesktop, target));
 
@@ -98,14 +105,14 @@ TEST_F(OfficeWindowActivationTest, ActivateExistingRestoresAndRaisesWhereTheWind
 TEST_F(OfficeWindowActivationTest, ActivateFullScreenSwitchesOnlyToFullScreenWindows) {
     EXPECT_FALSE(service.activateFullScreen(word(1)));
     EXPECT_FALSE(wordIsFrontmost());
-    EXPECT_TRUE(service.activateFullScreen(word(3)));
+    EXPECT_TRUE(service.activateFullScreen(fullScreenPlan()));
     EXPECT_TRUE(wordIsFrontmost());
 }
 
 TEST_F(OfficeWindowActivationTest, RestoreForCollectionPreparesOrdinaryWindowsOnly) {
     sim.addChild(2, "AXSheet");
     EXPECT_FALSE(service.restoreForCollection(recordOf(service, 2, 20, {OfficeKind::excel})));
-    EXPECT_FALSE(service.restoreForCollection(word(3)));
+    EXPECT_FALSE(service.restoreForCollection(fullScreenPlan()));
 
     sim.window(1).minimized = true;
     sim.setApplicationHidden(10, true);

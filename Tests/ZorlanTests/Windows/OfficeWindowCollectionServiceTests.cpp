@@ -83,7 +83,7 @@ TEST_F(CollectionTest, WithoutEligibleWindowsProgressIsZeroOfZero) {
 TEST_F(CollectionTest, GathersDocumentWindowsAndCountsEachExclusion) {
     addDocument(1, 10, "Report.docx", "/Users/anna/Report.docx", {102});
     addDocument(2, 10, "Notes.docx", "/Users/anna/Notes.docx", {101});
-    addDocument(3, 10, "Word", std::nullopt, {102});                           // the start window: not counted
+    addDocument(3, 10, "Word", std::nullopt, {102});  // the start window, known elsewhere only by its title
     addDocument(4, 20, "Shared.xlsx", "/Users/anna/Shared.xlsx", {101, 102});  // on two desktops
     addDocument(5, 20, "Big.xlsx", "/Users/anna/Big.xlsx", {104}).fullScreen = true;
     addDocument(6, 20, "Theirs.xlsx", "/Users/anna/Theirs.xlsx", {102});
@@ -96,6 +96,7 @@ TEST_F(CollectionTest, GathersDocumentWindowsAndCountsEachExclusion) {
     EXPECT_EQ(report.layoutFailures, 0);
     EXPECT_FALSE(report.interrupted);
     EXPECT_EQ(report.excluded, (std::map<CollectionExclusion, std::int64_t>{
+                                   {CollectionExclusion::serviceWindow, 1},
                                    {CollectionExclusion::fullScreen, 1},
                                    {CollectionExclusion::sharedOrUnknownSpace, 1},
                                    {CollectionExclusion::managedByOtherInstance, 1},
@@ -111,7 +112,7 @@ TEST_F(CollectionTest, GathersDocumentWindowsAndCountsEachExclusion) {
     EXPECT_EQ(movedWindows(), (std::vector<std::uint32_t>{1}));  // 2 was already here
     EXPECT_EQ(events, (std::vector<std::string>{"progress 0/2", "claim 1", "progress 1/2", "release 1", "claim 2",
                                                 "progress 2/2", "release 2"}));
-    EXPECT_EQ(log.messages("Collection")[0], "start target=101 candidates=5 eligible=2");
+    EXPECT_EQ(log.messages("Collection")[0], "start target=101 candidates=6 eligible=2");
 }
 
 TEST_F(CollectionTest, AWindowAlreadyHereIsNotMovedNorWaitedFor) {
@@ -134,17 +135,20 @@ TEST_F(CollectionTest, ModalDialogsKeepEveryWindowOfTheirApplication) {
 
 TEST_F(CollectionTest, AskingForPdfReadsThePreviewImagesButLeavesThemAlone) {
     addDocument(1, 30, "scan.pdf", "/Users/anna/scan.pdf", {102});
-    addDocument(2, 30, "photo.heic", "/Users/anna/photo.heic", {102});
+    addDocument(2, 30, "photo.heic", "/Users/anna/photo.heic", {101});  // shown here, so Preview lists it
     const OfficeCollectionReport report = collect({OfficeKind::pdf});
     EXPECT_EQ(report.collected, 1);
     EXPECT_TRUE(report.excluded.empty());
-    EXPECT_EQ(sim.spacesOf(2), (std::vector<std::uint64_t>{102}));
+    EXPECT_EQ(sim.spacesOf(2), (std::vector<std::uint64_t>{101}));
+    EXPECT_NE(sim.window(2).frame, kFrame);
 }
 
 TEST_F(CollectionTest, ARecordUnreadableAfterTheMoveFailsOrIsUnknownByHowItWasKnown) {
-    // Known only by its title: its application does not list it.
+    // Known only by its title: Preview does not list it, not even once it is here. Word here lists the windows of
+    // every desktop, so Report is known by its record.
     addDocument(1, 30, "scan.pdf", "/Users/anna/scan.pdf", {102}).listedByApplication = false;
     addDocument(2, 10, "Report.docx", "/Users/anna/Report.docx", {102});
+    sim.application(10).listsWindowsOnAllDesktops = true;
     onClaim = [this](std::uint32_t window) {
         if (window == 2) sim.window(2).attributeErrors["AXTitle"] = mac::AXError::cannotComplete;
     };
@@ -263,7 +267,9 @@ TEST_F(CollectionTest, TheUnknownDocumentSentenceFollowsTheCaptureAccessAtTheSta
 class PlacementTest : public CollectionTest {
 public:
     std::pair<bool, bool> place(std::uint32_t window, double* seconds = nullptr) {
-        const AXWindowRecord record = recordOf(office, window, 10, {OfficeKind::word});
+        return place(recordOf(office, window, 10, {OfficeKind::word}), window, seconds);
+    }
+    std::pair<bool, bool> place(const AXWindowRecord& record, std::uint32_t window, double* seconds = nullptr) {
         const double before = executor.virtualClock().uptime();
         Task<std::pair<bool, bool>> task =
             spawn(service.place(record, window, kTarget, kFrame, [this] { return contextValid; }));
@@ -284,9 +290,11 @@ TEST_F(PlacementTest, AWindowAlreadyInPlaceSettlesAfterFiveLooksWithoutWrites) {
 }
 
 TEST_F(PlacementTest, BringsAWindowOverAndWritesItsFrame) {
-    addDocument(1, 10, "Report.docx", "/Users/anna/Report.docx", {102});
+    addDocument(1, 10, "Report.docx", "/Users/anna/Report.docx", {101});
+    const AXWindowRecord record = recordOf(office, 1, 10, {OfficeKind::word});  // read while Word lists it
+    sim.window(1).spaces = {102};                                              // then sent away
     sim.window(1).moveDelay = 0.12;
-    EXPECT_EQ(place(1), (std::pair{true, true}));
+    EXPECT_EQ(place(record, 1), (std::pair{true, true}));
     EXPECT_EQ(sim.spacesOf(1), (std::vector<std::uint64_t>{kTarget}));
     EXPECT_EQ(sim.window(1).frame, kFrame);
 }

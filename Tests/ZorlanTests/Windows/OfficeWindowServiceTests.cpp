@@ -189,7 +189,9 @@ TEST_F(OfficeWindowServiceTest, ReadsOneWindowByNumber) {
     ASSERT_EQ(found.outcome, Case::found);
     EXPECT_EQ(found.record->title, "Report.docx");
     EXPECT_FALSE(found.record->fullScreen);
+    sim.setCurrentSpace(1, 104);  // Word lists its full-screen window while that desktop is shown
     EXPECT_TRUE(service.record(3, 10, {OfficeKind::word}).record->fullScreen);    // only on a full-screen desktop
+    sim.setCurrentSpace(1, 101);
     EXPECT_EQ(service.record(2, 10, {OfficeKind::word}).outcome, Case::absent);   // a service window
     EXPECT_EQ(service.record(1, 10, {OfficeKind::excel}).outcome, Case::absent);  // not a requested kind
     EXPECT_EQ(service.record(77, 10, {OfficeKind::word}).outcome, Case::absent);

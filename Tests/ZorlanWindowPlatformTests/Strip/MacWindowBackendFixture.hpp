@@ -17,7 +17,8 @@
 namespace zorlan {
 
 // Display 1 (primary, 1440×900) shows user desktop 101 and has 102 and a full-screen space 104; display 2 shows
-// 201. TextEdit (pid 42) has standard window 7 on 101 and window 8 on 102. Log lines are captured.
+// 201. TextEdit (pid 42) has standard window 7 on 101 and window 8 on 201 (both shown, so TextEdit lists both).
+// Log lines are captured.
 class BackendWorld {
 public:
     ManualExecutor executor;
@@ -38,7 +39,8 @@ public:
         sim.addDisplay(1, {0, 0, 1440, 900}).addSpace(101).addSpace(102).addFullScreenSpace(104);
         sim.addDisplay(2, {1440, 0, 1920, 1080}).addSpace(201);
         sim.addApplication(textEdit, "com.apple.TextEdit", "TextEdit");
-        sim.addWindow(7, textEdit, {101}).addWindow(8, textEdit, {102});
+        sim.addWindow(7, textEdit, {101}).addWindow(8, textEdit, {201});
+        sim.window(8).frame = {1540, 100, 800, 600};
         WindowDiagnosticLog::setSink([this](const std::string& category, const std::string& message) {
             logLines.push_back(category + " " + message);
         });

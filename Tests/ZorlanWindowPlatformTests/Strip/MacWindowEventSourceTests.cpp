@@ -169,7 +169,9 @@ TEST_F(MacWindowEventSourceTest, SubscribesTheApplicationAndEveryRegisteredWindo
     EXPECT_EQ(*coverage, (WindowObserverCoverage{coverage->observationID, 5 + 6 + 6, 0, 0}));
     EXPECT_TRUE(coverage->complete());
     EXPECT_EQ(source->coverage(), *coverage);
-    EXPECT_EQ(sim.messagingTimeout(mac::Accessibility::createApplication(textEdit)), 0.15f);
+    // Discovery's application element and the source's own each get the short time-out.
+    EXPECT_EQ(sim.messagingTimeoutsSetOn(mac::Accessibility::createApplication(textEdit)),
+              (std::vector<double>{0.15f, 0.15f}));
 }
 
 TEST_F(MacWindowEventSourceTest, DeliversTypedEventsWithTheWindowWhenKnown) {
