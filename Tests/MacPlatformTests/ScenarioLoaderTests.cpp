@@ -45,7 +45,7 @@ TEST(ScenarioLoaderTest, AValidScenarioBuildsTheWorldItDescribes) {
         "frontmost": 12,
         "applications": [
             {"pid": 11, "bundleIdentifier": "com.example.a", "name": "A", "bundleURL": "file:///A.app/",
-             "launchDate": 1700000123.5, "hidden": true,
+             "launchDate": 1700000123.5, "hidden": true, "answerLatency": 0.2, "listsWindowsOnAllDesktops": true,
              "windows": [{"number": 7, "title": "Doc", "frame": [-20, 30.5, 640, 480], "spaces": [102, 201],
                           "document": "file:///doc.txt", "minimized": true, "fullScreen": true, "modal": true,
                           "subrole": "AXDialog", "sheets": 2}]},
@@ -77,8 +77,12 @@ TEST(ScenarioLoaderTest, AValidScenarioBuildsTheWorldItDescribes) {
     EXPECT_EQ(a.bundleURL, "file:///A.app/");
     EXPECT_EQ(a.launchDate, 1700000123.5);
     EXPECT_TRUE(a.hidden);
+    EXPECT_EQ(a.answerLatency, 0.2);
+    EXPECT_TRUE(a.listsWindowsOnAllDesktops);
     EXPECT_EQ(sim.application(12).launchDate, 0);
     EXPECT_FALSE(sim.application(12).hidden);
+    EXPECT_EQ(sim.application(12).answerLatency, 0);
+    EXPECT_FALSE(sim.application(12).listsWindowsOnAllDesktops);
     EXPECT_EQ(sim.application(12).bundleIdentifier, std::nullopt);
 
     const SimWindow& w = sim.window(7);
@@ -161,6 +165,8 @@ TEST(ScenarioLoaderTest, RefusesBadScenariosNamingThePlace) {
          "applications[1].windows[0].minimized: expected a boolean"},
         {"fractional window number", withWindow(R"({"number": 9.5})"),
          "applications[1].windows[0].number: expected an integer"},
+        {"negative answer latency", R"({"applications": [{"pid": 5, "answerLatency": -1}]})",
+         "applications[0].answerLatency: out of range"},
         {"hidden as a number", R"({"applications": [{"pid": 5, "hidden": 1}]})",
          "applications[0].hidden: expected a boolean"},
         {"launch date as text", R"({"applications": [{"pid": 5, "launchDate": "today"}]})",

@@ -222,7 +222,8 @@ Decoded<ScenarioWindow> decodeWindow(const Json& json, const std::string& where,
 
 Decoded<ScenarioApplication> decodeApplication(const Json& json, const std::string& where, Seen& seen) {
     auto object = zorlan::objectWithKeys(json, {"pid", "bundleIdentifier", "bundleURL", "name", "launchDate",
-                                                "hidden", "windows"});
+                                                "hidden", "answerLatency", "listsWindowsOnAllDesktops",
+                                                "windows"});
     if (!object) return std::unexpected(underPath(std::move(object.error()), where));
     ScenarioApplication scenarioApplication;
     SimApplication& application = scenarioApplication.application;
@@ -242,6 +243,12 @@ Decoded<ScenarioApplication> decodeApplication(const Json& json, const std::stri
     if (launchDate) application.launchDate = *launchDate;
     TRY(hidden, optionalField(json, where, "hidden", flag));
     application.hidden = hidden.value_or(false);
+    TRY(answerLatency, optionalField(json, where, "answerLatency", [](const Json& value) {
+            return zorlan::numberFromJson(value, 0, 3600);
+        }));
+    application.answerLatency = answerLatency.value_or(0);
+    TRY(listsAll, optionalField(json, where, "listsWindowsOnAllDesktops", flag));
+    application.listsWindowsOnAllDesktops = listsAll.value_or(false);
 
     TRY(windows, arrayMember(json, where, "windows"));
     for (std::size_t i = 0; i < windows->size(); ++i) {
