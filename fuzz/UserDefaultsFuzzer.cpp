@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A write saves the whole suite; reading the saved file gives back every value as it was.
     FUZZ_CHECK(store->set("fuzz.written", true));
+    FUZZ_CHECK(store->synchronize());  // writes are coalesced; this one must reach the file before it is read
     const auto reread = zorlan::UserDefaults::persisted("com.varnel.app.workspace.2", file);
     FUZZ_CHECK(reread != nullptr);
     FUZZ_CHECK(reread->keys().size() == store->keys().size());

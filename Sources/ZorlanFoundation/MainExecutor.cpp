@@ -85,7 +85,20 @@ TimerId ManualExecutor::schedule(double delay, std::function<void()> work) {
 TimerId ManualExecutor::scheduleRepeating(double interval, std::function<void()> work) {
     constexpr std::int64_t millisecond = 1'000'000;
     const std::int64_t every = std::max(delayNanoseconds(interval), millisecond);
-    return add(dueAfter(clock_.continuousNanoseconds(), every), every, std::move(work));
+    const std::int64_t now = clock_.continuousNanoseconds();
+    const TimerId id = add(dueAfter(now, every), every, std::move(work));
+    Timer& timer = timers_.at(id);
+    timer.start = now;
+    timer.intervalSeconds = every == delayNanoseconds(interval) ? interval : static_cast<double>(every) / 1e9;
+    return id;
+}
+
+// The due time of a repeating timer's next firing, counted from its start rather than from the last firing.
+std::int64_t ManualExecutor::nextDue(Timer& timer) {
+    ++timer.fired;
+    const double offset = static_cast<double>(timer.fired + 1) * timer.intervalSeconds * 1e9;
+    if (timer.intervalSeconds <= 0 || offset >= maxDelayNanoseconds) return dueAfter(timer.key.first, timer.interval);
+    return dueAfter(timer.start, std::llround(offset));
 }
 
 void ManualExecutor::cancel(TimerId timer) {
@@ -123,7 +136,7 @@ bool ManualExecutor::runOneDue() {
     std::function<void()> work;
     if (it->second.interval > 0) {
         // Re-arm before running so the work may cancel its own timer.
-        const DueKey next{dueAfter(key.first, it->second.interval), sequence_++};
+        const DueKey next{nextDue(it->second), sequence_++};
         queue_.emplace(next, id);
         it->second.key = next;
         work = it->second.work;

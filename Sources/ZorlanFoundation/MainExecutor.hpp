@@ -121,11 +121,17 @@ private:
         std::function<void()> work;
         std::int64_t interval = 0;  // nanoseconds; > 0 for repeating timers
         DueKey key;
+        // A repeating timer's k-th firing is due at start + k × its interval in seconds, rounded once, so an
+        // interval that is no whole number of nanoseconds (1/60 s) does not drift by a rounding per firing.
+        std::int64_t start = 0;
+        double intervalSeconds = 0;
+        std::int64_t fired = 0;
     };
     bool runOneDue();  // runs one posted item or due timer; false when nothing is runnable now
     // Runs what is due at the current instant, up to maxItemsPerInstant items; false when it hit the limit.
     bool runInstant(std::size_t& count);
     TimerId add(std::int64_t dueNanoseconds, std::int64_t interval, std::function<void()> work);
+    static std::int64_t nextDue(Timer& timer);
 
     VirtualClock clock_;
     // Work may be posted from other threads (results of background work); everything else is main-thread only.

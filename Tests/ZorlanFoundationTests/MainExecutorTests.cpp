@@ -173,6 +173,29 @@ namespace zorlan {
 namespace {
 
 // Tests step the clock frame by frame for long stretches; the steps must add up to whole seconds and hours.
+// An interval that is no whole number of nanoseconds must not lose a firing to accumulated rounding.
+TEST(ManualExecutorTest, ARepeatingTimerOfAFractionalIntervalKeepsItsCount) {
+    const struct {
+        const char* name;
+        double interval;
+        double span;
+        int ticks;
+    } cases[] = {
+        {"1/60 s over half a second", 1.0 / 60, 0.5, 30},
+        {"1/60 s over an hour", 1.0 / 60, 3600, 216000},
+        {"1/120 s over ten seconds", 1.0 / 120, 10, 1200},
+        {"1/3 s over one second", 1.0 / 3, 1, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualExecutor executor;
+        int ticks = 0;
+        executor.scheduleRepeating(c.interval, [&] { ++ticks; });
+        executor.advance(c.span);
+        EXPECT_EQ(ticks, c.ticks);
+    }
+}
+
 TEST(ManualExecutorTest, AnHourOfFramesAt120HzFiresTimersOnTheirFrame) {
     ManualExecutor executor;
     const double start = executor.clock().continuous();

@@ -491,11 +491,13 @@ TEST(StripFramePumpTaskTest, ATickInsideACancelledTaskHaltsWithCancelled) {
     ASSERT_TRUE(pump.submit(targets(2), stripContext(), false));
 
     std::optional<StripPumpTick> tick;
+    // The task is cancelled after its first turn (one cancelled before it never runs its body).
     const auto frame = [&]() -> Task<void> {
+        co_await yieldNow();
         tick = pump.tick();
-        co_return;
     };
     auto task = spawn(frame());
+    executor.runUntilIdle(1);  // the first turn, up to the yield
     task.cancel();
     executor.runUntilIdle();
     ASSERT_TRUE(tick);

@@ -32,10 +32,13 @@ TEST(DesktopReportTest, MarksHiddenWindowsAndNamesSharedDesktopsWithoutADisplay)
                          {"number": 2, "title": "Both", "frame": [10, 30, 500, 400], "spaces": [102],
                           "minimized": true}]},
             {"pid": 502, "bundleIdentifier": "com.example.Viewer",
-             "windows": [{"number": 3, "title": "Nowhere", "frame": [20, 30, 500, 400], "spaces": []},
-                         {"number": 4, "title": "Stray", "frame": [30, 30, 500, 400], "spaces": [777]}]}
+             "windows": [{"number": 3, "title": "Nowhere", "frame": [20, 30, 500, 400], "spaces": []}]}
         ]
     })"));
+    // The platform can report a desktop that no display lists (a scenario file may not name one).
+    simulated.addWindow(4, 502, {777});
+    simulated.window(4).title = "Stray";
+    simulated.window(4).frame = {30, 30, 500, 400};
     const mac::ScopedSystem installed(simulated);
     const std::string report = desktopReport();
 
