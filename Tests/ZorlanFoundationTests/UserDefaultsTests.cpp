@@ -198,6 +198,10 @@ TEST(UserDefaultsTest, OpeningAStoreRemovesTheLeftoverTemporaryFilesOfItsFile) {
 TEST(UserDefaultsTest, AFailedSaveIsReportedAndKeepsTheValueAndThePreviousFile) {
     TemporaryDirectory dir;
     const fs::path file = dir.path() / "suite.json";
+    // Held, never run: a queued write on a pool thread could take the injected fault instead of synchronize(), or
+    // land after the folder is gone.
+    ManualBackgroundExecutor background;
+    ScopedBackgroundExecutor installed(background);
     auto defaults = UserDefaults::persisted("suite", file);
     ASSERT_NE(defaults, nullptr);
     ASSERT_TRUE(defaults->set("a", 1));
