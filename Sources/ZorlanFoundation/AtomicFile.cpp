@@ -1,6 +1,7 @@
 #include "ZorlanFoundation/AtomicFile.hpp"
 
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "ZorlanFoundation/FileUrl.hpp"
@@ -99,14 +101,95 @@ bool writeAll(int fd, const char* data, std::size_t length) {
     return true;
 }
 
-// "<name>.tmp-<random>", with the name shortened when needed so the temporary name stays a legal file name.
+constexpr std::string_view temporaryMarker = ".tmp-";
+constexpr std::size_t temporaryDigits = 16;
+
+// What every temporary name of `name` starts with: the name, shortened when needed so that the whole temporary name
+// stays a legal file name.
+std::string temporaryPrefix(const std::string& name) {
+    constexpr std::size_t keep = NAME_MAX - temporaryMarker.size() - temporaryDigits;
+    return name.substr(0, std::min(name.size(), keep)) + std::string(temporaryMarker);
+}
+
+// "<name>.tmp-<16 random upper-case hexadecimal digits>".
 std::string temporaryName(const std::string& name) {
-    std::string suffix = ".tmp-";
-    const std::string random = Uuid::random().uuidString();
-    for (const char c : random)
-        if (c != '-' && suffix.size() < 5 + 16) suffix.push_back(c);
-    constexpr std::size_t maxName = NAME_MAX;
-    return name.substr(0, std::min(name.size(), maxName - suffix.size())) + suffix;
+    std::string result = temporaryPrefix(name);
+    const std::size_t length = result.size() + temporaryDigits;
+    for (const char c : Uuid::random().uuidString())
+        if (c != '-' && result.size() < length) result.push_back(c);
+    return result;
+}
+
+bool isTemporaryName(std::string_view entry, std::string_view prefix) {
+    if (entry.size() != prefix.size() + temporaryDigits || !entry.starts_with(prefix)) return false;
+    for (const char c : entry.substr(prefix.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
+// Temporary files of writes under way in this process, by name (the random part makes a name unique), and the files
+// whose leftovers have been removed. A cleanup must not take the temporary of a write in progress on another thread.
+struct TemporaryFiles {
+    std::mutex mutex;
+    std::set<std::string, std::less<>> inFlight;
+    std::set<std::string, std::less<>> swept;
+};
+
+TemporaryFiles& temporaryFiles() {
+    static TemporaryFiles state;
+    return state;
+}
+
+// Registered before the temporary file is created and forgotten once it is renamed or removed.
+class InFlightTemporary {
+public:
+    explicit InFlightTemporary(std::string name) : name_(std::move(name)) {
+        auto& state = temporaryFiles();
+        std::lock_guard lock(state.mutex);
+        state.inFlight.insert(name_);
+    }
+    ~InFlightTemporary() {
+        auto& state = temporaryFiles();
+        std::lock_guard lock(state.mutex);
+        state.inFlight.erase(name_);
+    }
+    InFlightTemporary(const InFlightTemporary&) = delete;
+    InFlightTemporary& operator=(const InFlightTemporary&) = delete;
+
+private:
+    std::string name_;
+};
+
+fs::path folderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+void removeLeftovers(const fs::path& path) {
+    const std::string prefix = temporaryPrefix(path.filename().string());
+    DIR* folder = ::opendir(folderOf(path).c_str());
+    if (!folder) return;
+    auto& state = temporaryFiles();
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (!isTemporaryName(name, prefix)) continue;
+        std::lock_guard lock(state.mutex);
+        if (state.inFlight.contains(name)) continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(info.st_mode)) ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
+// Once per path: this process's own writes remove their temporary files when they fail, so one cleanup covers what
+// earlier runs left behind.
+void removeLeftoversOnce(const fs::path& path) {
+    {
+        auto& state = temporaryFiles();
+        std::lock_guard lock(state.mutex);
+        if (!state.swept.insert(path.native()).second) return;
+    }
+    removeLeftovers(path);
 }
 
 // After a rename the new contents are what every reader sees; syncing the folder only makes the rename itself
@@ -184,12 +267,15 @@ std::expected<void, FileError> writeAtomically(const fs::path& path, std::string
     const auto fault = takeInjectedFault();
 
     if (path.filename().empty()) return std::unexpected(ioError(path, "is not a file path"));
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const fs::path folder = folderOf(path);
     std::error_code folderError;
     fs::create_directories(folder, folderError);
     if (folderError) return std::unexpected(errorFromErrno(folderError.value(), folder, "cannot create folder"));
+    removeLeftoversOnce(path);
 
-    const fs::path temporary = folder / temporaryName(path.filename().string());
+    const std::string temporaryFile = temporaryName(path.filename().string());
+    const InFlightTemporary inFlight(temporaryFile);
+    const fs::path temporary = folder / temporaryFile;
 
     // Keep the permissions of the file being replaced (a user may have narrowed them); new files follow the umask.
     mode_t mode = 0666;
@@ -248,6 +334,16 @@ std::expected<void, FileError> writeFileWithBackup(const fs::path& path, std::st
         return std::unexpected(previous.error());
     }
     return writeFileAtomically(path, contents);
+}
+
+void removeLeftoverTemporaryFiles(const fs::path& path) {
+    if (path.filename().empty()) return;
+    {
+        auto& state = temporaryFiles();
+        std::lock_guard lock(state.mutex);
+        state.swept.insert(path.native());
+    }
+    removeLeftovers(path);
 }
 
 fs::path backupPath(const fs::path& path) {

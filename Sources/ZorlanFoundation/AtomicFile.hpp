@@ -21,8 +21,18 @@ std::expected<std::string, FileError> readFile(const std::filesystem::path& path
 
 // Writes `contents` so that a reader sees either the old file or the new one, never a mixture: a temporary file in
 // the same folder is written, flushed and synced, renamed over `path`, and the folder is synced. Creates missing
-// parent folders. On failure the previous file is untouched and the temporary file removed.
+// parent folders. On failure the previous file is untouched and the temporary file removed. The temporary file is
+// named "<name>.tmp-" followed by 16 upper-case hexadecimal digits (the name shortened when the whole would not fit
+// a file name); the first write of a path in the process first removes that file's leftover temporaries (see
+// removeLeftoverTemporaryFiles).
 std::expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
+
+// A process killed between creating a temporary file and renaming it leaves a full copy beside the file, and nothing
+// else would ever remove it. This deletes `path`'s own leftovers: entries of its folder that are regular files
+// (symbolic links are not followed, and kept) named exactly like its temporary files. Other names, folders, links and
+// the temporary of a write of this process still under way are kept; a failure to delete is ignored. A store calls
+// it when it opens its file; writes call it before their first write of a path.
+void removeLeftoverTemporaryFiles(const std::filesystem::path& path);
 
 // The stored-file rule: when `path` exists its current contents are first copied to `path` + ".backup" (itself
 // written atomically, with the file's permissions), then the new contents are written atomically. A failed backup

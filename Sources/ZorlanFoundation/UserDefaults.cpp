@@ -158,12 +158,16 @@ std::shared_ptr<UserDefaults> UserDefaults::persisted(std::string suiteName, fs:
     std::shared_ptr<UserDefaults> store(new UserDefaults(std::move(suiteName), file));
     auto contents = readFile(file);
     if (!contents) {
-        if (contents.error().kind == FileError::Kind::notFound) return store;
-        return nullptr;
+        if (contents.error().kind != FileError::Kind::notFound) return nullptr;
+        removeLeftoverTemporaryFiles(file);
+        return store;
     }
+    // Only a store that opens cleans up: beside a file that cannot be read, a complete temporary file may be the
+    // last good copy of the settings.
     auto parsed = parseJson(*contents);
     if (!parsed || !parsed->is_object()) return nullptr;
     store->values_ = std::move(*parsed);
+    removeLeftoverTemporaryFiles(file);
     return store;
 }
 

@@ -43,6 +43,7 @@ public:
     // A store that lives in memory only.
     static std::shared_ptr<UserDefaults> inMemory(std::string suiteName = std::string(standardSuiteName));
     // A store persisted at `file` (read now if it exists). Null when the file exists and is not a JSON object.
+    // Opening removes the temporary files that writes of `file` killed midway left behind.
     static std::shared_ptr<UserDefaults> persisted(std::string suiteName, std::filesystem::path file);
 
     const std::string& suiteName() const { return suiteName_; }

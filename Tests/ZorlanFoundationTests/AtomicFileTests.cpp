@@ -103,6 +103,61 @@ TEST(AtomicFileTest, AFailedWriteLeavesThePreviousFileAndItsBackupReadable) {
     }
 }
 
+// Entries as a writer killed between creating its temporary file and renaming it leaves them, among look-alikes.
+enum class Entry { file, folder, link };
+
+TEST(AtomicFileTest, TheFirstWriteOfAFileRemovesOnlyItsOwnLeftoverTemporaryFiles) {
+    const std::string longName = std::string(250, 'n') + ".json";  // temporaries shorten the name to fit
+    const struct { const char* name; std::string entry; Entry kind; bool removed; } cases[] = {
+        {"leftover",                 "state.json.tmp-0123456789ABCDEF",       Entry::file,   true},
+        {"another leftover",         "state.json.tmp-FEDCBA9876543210",       Entry::file,   true},
+        {"long name's leftover",     longName.substr(0, 234) + ".tmp-00000000000000AA", Entry::file, true},
+        {"another file's temporary", "other.json.tmp-0123456789ABCDEF",       Entry::file,   false},
+        {"name as a suffix",         "xstate.json.tmp-0123456789ABCDEF",      Entry::file,   false},
+        {"backup's temporary",       "state.json.backup.tmp-0123456789ABCDEF", Entry::file,  false},
+        {"15 digits",                "state.json.tmp-0123456789ABCDE",        Entry::file,   false},
+        {"17 digits",                "state.json.tmp-0123456789ABCDEF0",      Entry::file,   false},
+        {"lower-case digits",        "state.json.tmp-0123456789abcdef",       Entry::file,   false},
+        {"not hexadecimal",          "state.json.tmp-0123456789ABCDEG",       Entry::file,   false},
+        {"no digits",                "state.json.tmp-",                       Entry::file,   false},
+        {"folder",                   "state.json.tmp-1111111111111111",       Entry::folder, false},
+        {"link to a file",           "state.json.tmp-2222222222222222",       Entry::link,   false},
+        {"dangling link",            "state.json.tmp-3333333333333333",       Entry::link,   false},
+    };
+    TemporaryDirectory dir;
+    const fs::path folder = dir.path() / "store";
+    fs::create_directories(folder);
+    {
+        std::ofstream(folder / "target") << "kept";
+        std::ofstream(folder / "state.json") << "old";
+    }
+    for (const auto& c : cases) {
+        const fs::path entry = folder / c.entry;
+        switch (c.kind) {
+            case Entry::file:
+                std::ofstream(entry) << "a complete copy";
+                break;
+            case Entry::folder:
+                fs::create_directories(entry / "inside");
+                break;
+            case Entry::link:
+                fs::create_symlink(c.name == std::string("dangling link") ? "absent" : "target", entry);
+                break;
+        }
+    }
+
+    ASSERT_TRUE(writeFileAtomically(folder / "state.json", "new").has_value());
+    ASSERT_TRUE(writeFileAtomically(folder / longName, "long").has_value());
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fs::exists(fs::symlink_status(folder / c.entry)), !c.removed);
+    }
+    EXPECT_EQ(contentsOf(folder / "state.json"), "new");
+    EXPECT_EQ(contentsOf(folder / "target"), "kept");
+    EXPECT_TRUE(fs::exists(folder / "state.json.tmp-1111111111111111" / "inside"));
+}
+
 TEST(AtomicFileTest, AFolderInTheWayIsAnErrorAndStaysUntouched) {
     TemporaryDirectory dir;
     const fs::path target = dir.path() / "state.json";

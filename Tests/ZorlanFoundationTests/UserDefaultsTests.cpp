@@ -167,9 +167,41 @@ TEST(UserDefaultsTest, AnUnreadableStandardFileIsKeptAndWritesStayInMemory) {
     EXPECT_EQ(readFile(file).value_or(""), "not json");
 }
 
+TEST(UserDefaultsTest, OpeningAStoreRemovesTheLeftoverTemporaryFilesOfItsFile) {
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / "suite.json";
+    const fs::path leftover = dir.path() / "suite.json.tmp-0123456789ABCDEF";
+    const fs::path lookAlike = dir.path() / "other.json.tmp-0123456789ABCDEF";
+    auto leave = [&] {
+        ASSERT_TRUE(writeFileAtomically(leftover, R"({"a":2})").has_value());
+        ASSERT_TRUE(writeFileAtomically(lookAlike, "{}").has_value());
+    };
+
+    // Nothing stored yet, then a stored file.
+    leave();
+    ASSERT_NE(UserDefaults::persisted("suite", file), nullptr);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"other.json.tmp-0123456789ABCDEF"});
+    ASSERT_TRUE(writeFileAtomically(file, R"({"a":1})").has_value());
+    leave();
+    const auto store = UserDefaults::persisted("suite", file);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->integer("a"), 1);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"other.json.tmp-0123456789ABCDEF", "suite.json"}));
+
+    // Beside a file that cannot be read, a complete temporary file may be the only good copy: it stays.
+    ASSERT_TRUE(writeFileAtomically(file, "not json").has_value());
+    leave();
+    EXPECT_EQ(UserDefaults::persisted("suite", file), nullptr);
+    EXPECT_TRUE(fs::exists(leftover));
+}
+
 TEST(UserDefaultsTest, AFailedSaveIsReportedAndKeepsTheValueAndThePreviousFile) {
     TemporaryDirectory dir;
     const fs::path file = dir.path() / "suite.json";
+    // Held, never run: a queued write on a pool thread could take the injected fault instead of synchronize(), or
+    // land after the folder is gone.
+    ManualBackgroundExecutor background;
+    ScopedBackgroundExecutor installed(background);
     auto defaults = UserDefaults::persisted("suite", file);
     ASSERT_NE(defaults, nullptr);
     ASSERT_TRUE(defaults->set("a", 1));
