@@ -13,7 +13,7 @@
 #include "ZorlanFoundation/Task.hpp"
 #include "ZorlanStripCoreTests/StripFixtures.hpp"
 #include "ZorlanWindowPlatform/Strip/NativeWindowExecutor.hpp"
-#include "ZorlanWindowPlatformTests/ScriptedWindowBackend.hpp"
+#include "ZorlanWindowPlatformTests/Strip/ScriptedWindowBackend.hpp"
 
 namespace zorlan {
 namespace {
