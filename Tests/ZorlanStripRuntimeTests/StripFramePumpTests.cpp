@@ -490,12 +490,15 @@ TEST(StripFramePumpTaskTest, ATickInsideACancelledTaskHaltsWithCancelled) {
     ASSERT_TRUE(pump.begin(someLease()));
     ASSERT_TRUE(pump.submit(targets(2), stripContext(), false));
 
+    // A task cancelled before its first turn never runs, so the cancellation comes while it waits.
     std::optional<StripPumpTick> tick;
     const auto frame = [&]() -> Task<void> {
+        const bool slept = co_await sleepFor(1);
+        static_cast<void>(slept);
         tick = pump.tick();
-        co_return;
     };
     auto task = spawn(frame());
+    executor.runUntilIdle();
     task.cancel();
     executor.runUntilIdle();
     ASSERT_TRUE(tick);
