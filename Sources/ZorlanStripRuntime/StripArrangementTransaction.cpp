@@ -63,8 +63,7 @@ bool readingFits(const NativeWindowSnapshot& snapshot, const StripArrangementTar
     if (!snapshot.geometryIsCurrent || snapshot.blockReason) return false;
     if (!snapshot.spaceID || *snapshot.spaceID != context.spaceID) return false;
     if (!snapshot.positionWritable) return false;
-    if (snapshot.frame.width > context.viewport.width || snapshot.frame.height > context.viewport.height)
-        return false;
+    if (snapshot.frame.width > context.viewport.width || snapshot.frame.height > context.viewport.height) return false;
     return snapshot.sizeWritable || sameSize(snapshot.frame, target.frame);
 }
 
@@ -129,8 +128,7 @@ Task<StripArrangementResult> run(std::vector<StripArrangementTarget> targets, Na
     for (const auto& target : targets)
         if (!tokens.insert(target.identity.token).second) co_return endedEarly();
     for (const auto& target : targets)
-        if (!target.identity.isValid() || !NativePlacementPolicy::allows(target.frame, context))
-            co_return endedEarly();
+        if (!target.identity.isValid() || !NativePlacementPolicy::allows(target.frame, context)) co_return endedEarly();
     std::vector<StripRect> observed;
     observed.reserve(targets.size());
     for (const auto& target : targets) {

@@ -54,9 +54,9 @@ using Write = std::function<WindowMutationResult(const NativeWindowIdentity&, co
 using IsCurrent = std::function<bool()>;
 
 inline constexpr std::size_t maximumTargets = 512;
-inline constexpr double deadline = 8;          // seconds on the continuous clock
+inline constexpr double deadline = 8;  // seconds on the continuous clock
 inline constexpr double confirmInterval = 0.02;
-inline constexpr int confirmations = 6;        // read-backs per step at most
+inline constexpr int confirmations = 6;  // read-backs per step at most
 inline constexpr double tolerance = 0.5;
 
 // Over the strip's executor and the backend it reads through: both must outlive the run. Size changes the

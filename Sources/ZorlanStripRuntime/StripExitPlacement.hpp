@@ -11,7 +11,8 @@ namespace zorlan {
 struct StripExitResult {
     int centered = 0;     // written to the exit frame and confirmed there
     int unavailable = 0;  // no longer readable, or no safe exit frame exists
-    int unconfirmed = 0;  // not confirmed: the write was refused, or a deadline, cancellation or state change came first
+    int unconfirmed =
+        0;  // not confirmed: the write was refused, or a deadline, cancellation or state change came first
 
     StripExitResult& operator+=(const StripExitResult& other) {
         centered += other.centered;

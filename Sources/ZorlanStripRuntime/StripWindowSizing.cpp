@@ -111,8 +111,7 @@ std::optional<std::vector<StripScrollWindow>> reflow(const std::vector<StripScro
     double x = windows.front().frameAtZeroOffset.x;
     for (const auto& window : windows) {
         // The confirmed frame gives the size and height the application took; its x never moves the strip.
-        const StripRect& source =
-            sameIdentity(window.identity, replacing) ? confirmedFrame : window.frameAtZeroOffset;
+        const StripRect& source = sameIdentity(window.identity, replacing) ? confirmedFrame : window.frameAtZeroOffset;
         const StripRect frame{x, source.y, source.width, source.height};
         if (!frame.isValid()) return std::nullopt;
         packed.push_back({window.identity, frame});

@@ -159,8 +159,11 @@ TEST_F(StripArrangementTransactionTest, RefusesListsItCannotWriteBeforeReadingAn
         const char* name;
         std::vector<StripArrangementTarget> targets;
     } cases[] = {
-        {"empty", {}}, {"513 targets", targets(513)}, {"one window twice", twice},
-        {"an invalid identity", invalid}, {"a frame the placement rule refuses", offDisplay},
+        {"empty", {}},
+        {"513 targets", targets(513)},
+        {"one window twice", twice},
+        {"an invalid identity", invalid},
+        {"a frame the placement rule refuses", offDisplay},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,7 +188,8 @@ TEST_F(StripArrangementTransactionTest, RefusesTheWholeBatchWhenAnyWindowCannotB
         {"cannot move", [](auto& s) { s.positionWritable = false; }},
         {"wider than the viewport", [](auto& s) { s.frame.width = 1441; }},
         {"taller than the viewport", [](auto& s) { s.frame.height = 876; }},
-        {"fixed size, width 0.6 off", [](auto& s) {
+        {"fixed size, width 0.6 off",
+         [](auto& s) {
              s.sizeWritable = false;
              s.frame.width = 600.6;
          }},
@@ -196,8 +200,10 @@ TEST_F(StripArrangementTransactionTest, RefusesTheWholeBatchWhenAnyWindowCannotB
         windows.clear();
         addWindow(1, {500, 25, 600, 875});
         addWindow(2, {900, 25, 600, 875});
-        if (c.change) c.change(windows[2]);
-        else windows.erase(2);
+        if (c.change)
+            c.change(windows[2]);
+        else
+            windows.erase(2);
         const auto result = run(targets(2));
         EXPECT_EQ(result, (StripArrangementResult{Status::rejected, 0, {}}));
         EXPECT_EQ(calls, (std::vector<std::string>{"inspect 1", "inspect 2"}));
@@ -287,11 +293,16 @@ TEST_F(StripArrangementTransactionTest, EndsAtTheFirstWriteItCannotAccept) {
         WindowMutationResult answer;
         StripArrangementResult result;
     } cases[] = {
-        {"first window refused", 1, {WindowMutationStatus::rejected(Reason::notResizable), 0, std::nullopt},
+        {"first window refused",
+         1,
+         {WindowMutationStatus::rejected(Reason::notResizable), 0, std::nullopt},
          {Status::rejected, 0, {}}},
-        {"second window unknown", 2, {WindowMutationStatus::unknown(Reason::nativeUnknown), 1, std::nullopt},
+        {"second window unknown",
+         2,
+         {WindowMutationStatus::unknown(Reason::nativeUnknown), 1, std::nullopt},
          {Status::partial, 2, {{token(1), {1, 25, 600, 875}}}}},
-        {"second window partly written for another reason", 2,
+        {"second window partly written for another reason",
+         2,
          {WindowMutationStatus::partial(Reason::nativeRejected), 1, std::nullopt},
          {Status::partial, 2, {{token(1), {1, 25, 600, 875}}}}},
     };
@@ -314,8 +325,8 @@ TEST_F(StripArrangementTransactionTest, WindowsAlreadyInPlaceCompleteWithoutWrit
     addWindow(1, {1, 25, 600, 875});
     addWindow(2, {2.4, 25, 600, 875});
     const auto result = run(targets(2));
-    EXPECT_EQ(result, (StripArrangementResult{Status::completed, 0,
-                                              {{token(1), {1, 25, 600, 875}}, {token(2), {2.4, 25, 600, 875}}}}));
+    EXPECT_EQ(result, (StripArrangementResult{
+                          Status::completed, 0, {{token(1), {1, 25, 600, 875}}, {token(2), {2.4, 25, 600, 875}}}}));
 }
 
 // ---- Ending early ----

@@ -19,8 +19,8 @@ NativePlacementContext context(StripRect viewport = {0, 25, 1440, 875}) {
 
 // A fresh, writable reading of a window on the strip's desktop.
 NativeWindowSnapshot reading(StripRect frame) {
-    return NativeWindowSnapshot{NativeWindowIdentity{token(1), 101, 1, 1'700'000'000}, frame, 7, true, true,
-                                std::nullopt, true};
+    return NativeWindowSnapshot{
+        NativeWindowIdentity{token(1), 101, 1, 1'700'000'000}, frame, 7, true, true, std::nullopt, true};
 }
 
 TEST(StripExitPlacementTest, CentresAtTheWindowsSizeRoundingHalvesAwayFromZero) {

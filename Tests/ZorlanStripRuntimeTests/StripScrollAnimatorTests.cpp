@@ -56,8 +56,7 @@ struct AnimatorWorld {
                             [this](const ModeLease&, double) { return leaseRefusal; },
                             [this](const StripFrameTarget& t, const NativePlacementContext&, const ModeLease&) {
                                 moves.push_back(t);
-                                return WindowFrameSubmission{WindowFrameSubmissionStatus::submitted(), 1,
-                                                             std::nullopt};
+                                return WindowFrameSubmission{WindowFrameSubmissionStatus::submitted(), 1, std::nullopt};
                             },
                             [this](const StripFrameTarget& t, const NativePlacementContext&, const ModeLease&) {
                                 settles.push_back(t);
@@ -131,8 +130,7 @@ TEST(StripScrollAnimatorStartTest, EachRefusalLeavesTheAnimatorIdleAndEarlierOne
          [&](auto& w) { return w.start(0, 100, zeroWidth); }, false},
         {"contained, wider than the viewport", [](auto&) {},
          [&](auto& w) { return w.start(0, 100, wide, false, true); }, false},
-        {"target beyond a million points", [](auto&) {}, [](auto& w) { return w.start(0, 2e6, columns(3)); },
-         false},
+        {"target beyond a million points", [](auto&) {}, [](auto& w) { return w.start(0, 2e6, columns(3)); }, false},
         {"tracking from a non-finite offset", [](auto&) {},
          [](auto& w) { return w.start(nan, 100, columns(3), false, false, true); }, false},
         {"negative time", [](auto& w) { w.now = -1; }, [](auto& w) { return w.start(0, 100, columns(3)); }, false},
@@ -153,8 +151,10 @@ TEST(StripScrollAnimatorStartTest, EachRefusalLeavesTheAnimatorIdleAndEarlierOne
         EXPECT_TRUE(w.animator.windows().empty());
         EXPECT_FALSE(w.animator.context());
         EXPECT_EQ(w.animator.position(), 0);
-        if (!c.pumpTouched) EXPECT_EQ(w.pump.state(), before);
-        else EXPECT_EQ(w.pump.state(), StripPumpState::halted(Reason::staleLease));
+        if (!c.pumpTouched)
+            EXPECT_EQ(w.pump.state(), before);
+        else
+            EXPECT_EQ(w.pump.state(), StripPumpState::halted(Reason::staleLease));
         EXPECT_TRUE(w.moves.empty());
     }
 }
@@ -340,8 +340,10 @@ TEST_F(StripScrollAnimatorTest, StopAndANonFiniteTimeEndEverythingButKeepThePosi
         ASSERT_TRUE(start(animator.position(), animator.position() + 300, columns(3)));
         nextFrame();
         const double position = animator.position();
-        if (byTime) EXPECT_EQ(animator.tick(nan), std::nullopt);
-        else animator.stop();
+        if (byTime)
+            EXPECT_EQ(animator.tick(nan), std::nullopt);
+        else
+            animator.stop();
         EXPECT_EQ(pump.state(), StripPumpState::stopped());
         EXPECT_FALSE(animator.isRunning());
         EXPECT_TRUE(animator.windows().empty());

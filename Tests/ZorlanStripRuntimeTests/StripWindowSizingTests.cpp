@@ -102,11 +102,17 @@ TEST(StripWindowSizingTest, ResizeFrameCentresTheRoundedWidthOrRefuses) {
         StripRect observed;
         std::optional<StripRect> frame;
     } cases[] = {
-        {"half of 1441 rounds away from zero", WidthPreference::fraction(0.5), {0, 25, 1441, 875}, window,
+        {"half of 1441 rounds away from zero",
+         WidthPreference::fraction(0.5),
+         {0, 25, 1441, 875},
+         window,
          StripRect{360, 100, 721, 600}},
         {"points, centred", WidthPreference::points(640), viewport, window, StripRect{400, 100, 640, 600}},
         {"the whole viewport", WidthPreference::fraction(1), viewport, window, StripRect{0, 100, 1440, 600}},
-        {"below the viewport is pulled up", WidthPreference::points(640), viewport, {100, 600, 800, 600},
+        {"below the viewport is pulled up",
+         WidthPreference::points(640),
+         viewport,
+         {100, 600, 800, 600},
          StripRect{400, 300, 640, 600}},
         {"rounds to zero", WidthPreference::points(0.4), viewport, window, std::nullopt},
         {"wider than the viewport", WidthPreference::points(1500), viewport, window, std::nullopt},
@@ -123,8 +129,7 @@ TEST(StripWindowSizingTest, ResizeFrameCentresTheRoundedWidthOrRefuses) {
 
 std::vector<StripScrollWindow> strip(std::uint32_t count) {
     std::vector<StripScrollWindow> windows;
-    for (std::uint32_t n = 1; n <= count; ++n)
-        windows.push_back({identity(n), {40.0 + 500 * (n - 1), 25, 480, 875}});
+    for (std::uint32_t n = 1; n <= count; ++n) windows.push_back({identity(n), {40.0 + 500 * (n - 1), 25, 480, 875}});
     return windows;
 }
 
