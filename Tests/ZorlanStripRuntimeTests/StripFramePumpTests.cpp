@@ -490,14 +490,15 @@ TEST(StripFramePumpTaskTest, ATickInsideACancelledTaskHaltsWithCancelled) {
     ASSERT_TRUE(pump.begin(someLease()));
     ASSERT_TRUE(pump.submit(targets(2), stripContext(), false));
 
+    // A task cancelled before its first turn never runs, so the cancellation comes while it waits.
     std::optional<StripPumpTick> tick;
-    // The task is cancelled after its first turn (one cancelled before it never runs its body).
     const auto frame = [&]() -> Task<void> {
-        co_await yieldNow();
+        const bool slept = co_await sleepFor(1);
+        static_cast<void>(slept);
         tick = pump.tick();
     };
     auto task = spawn(frame());
-    executor.runUntilIdle(1);  // the first turn, up to the yield
+    executor.runUntilIdle();
     task.cancel();
     executor.runUntilIdle();
     ASSERT_TRUE(tick);
