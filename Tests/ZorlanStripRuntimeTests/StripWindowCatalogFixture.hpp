@@ -43,6 +43,15 @@ struct ScriptedCatalogPlatform {
         return {{token(number), pid, number, startedAt}, frame, 101, true, true, std::nullopt, true};
     }
 
+    // How a discovery with deferred geometry lists a window it has read before: its last frame, not current.
+    static NativeWindowSnapshot placeholder(std::int32_t pid, std::uint8_t number,
+                                            WindowBlockReason reason = WindowBlockReason::unavailable) {
+        auto snapshot = window(pid, number, {0, 0, 10, 10});
+        snapshot.geometryIsCurrent = false;
+        snapshot.blockReason = reason;
+        return snapshot;
+    }
+
     StripWindowCatalog::Closures closures() {
         return {
             [this](const StripCatalogProcess& process) -> StripWindowCatalog::Discovery {
