@@ -32,7 +32,12 @@ struct World {
             bytes[14] = static_cast<std::uint8_t>(n >> 8);
             bytes[15] = static_cast<std::uint8_t>(n);
             windows.push_back({{WindowToken{Uuid(bytes)}, 42, static_cast<std::uint32_t>(n), startedAt},
-                               {25.0 * n, 25, 700, 875}, 101, true, true, std::nullopt, true});
+                               {25.0 * n, 25, 700, 875},
+                               101,
+                               true,
+                               true,
+                               std::nullopt,
+                               true});
         }
         catalog.onInvalidation = [](const std::optional<WindowToken>&) {};
         const StripCatalogProcess process{42, *FileUrl::parse("file:///Applications/App.app/"), startedAt,
@@ -45,11 +50,14 @@ struct World {
         return {
             [this](const StripCatalogProcess&) -> StripWindowCatalog::Discovery { return windows; },
             [](const NativeWindowIdentity&) { return std::optional<NativeWindowSnapshot>(); },
-            [this](const StripCatalogProcess&, StripWindowCatalog::EventCallback handler) -> StripWindowCatalog::Observation {
+            [this](const StripCatalogProcess&,
+                   StripWindowCatalog::EventCallback handler) -> StripWindowCatalog::Observation {
                 callback = std::move(handler);
                 return WindowObserverCoverage{observation, 3, 0, 0};
             },
-            [this](std::int32_t) { return std::optional<WindowObserverCoverage>({observation, 3, 0, 0}); },
+            [this](std::int32_t) {
+                return std::optional<WindowObserverCoverage>({observation, 3, 0, 0});
+            },
             [] {},
             [](std::int32_t) {},
             [] { return 1000.0; },
@@ -76,7 +84,8 @@ void BM_CatalogIngests10000GeometryEvents(benchmark::State& state) {
     World world(512);
     std::vector<NativeWindowEvent> events;
     for (int n = 0; n < 10'000; ++n)
-        events.push_back({world.observation, 42, world.windows[n % 512].identity.token, NativeWindowEventKind::geometry});
+        events.push_back(
+            {world.observation, 42, world.windows[n % 512].identity.token, NativeWindowEventKind::geometry});
     double total = 0;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
@@ -91,7 +100,8 @@ void BM_CatalogIngests10000GeometryEvents(benchmark::State& state) {
     const double perBurst = total / static_cast<double>(state.iterations());
     state.counters["burst_ms"] = perBurst;
     state.counters["goal_ms"] = burstGoalMilliseconds;
-    if (world.catalog.receivedEvents() < 10'000) state.SkipWithError("the events were not taken");
+    if (world.catalog.receivedEvents() < 10'000)
+        state.SkipWithError("the events were not taken");
     else if (state.iterations() >= 5 && perBurst >= burstGoalMilliseconds)
         state.SkipWithError("a burst of 10,000 events takes 5 ms or more");
 }

@@ -32,7 +32,8 @@ void combineOptional(std::size_t& seed, const std::optional<T>& value, Hash hash
 
 }  // namespace
 
-std::size_t std::hash<zorlan::StripCatalogProcess>::operator()(const zorlan::StripCatalogProcess& process) const noexcept {
+std::size_t std::hash<zorlan::StripCatalogProcess>::operator()(
+    const zorlan::StripCatalogProcess& process) const noexcept {
     std::size_t seed = 0;
     zorlan::hashCombine(seed, std::hash<std::int32_t>{}(process.processID));
     zorlan::hashCombine(seed, std::hash<std::string>{}(process.bundleURL.path()));

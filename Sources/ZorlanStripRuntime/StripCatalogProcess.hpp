@@ -14,10 +14,10 @@ namespace zorlan {
 // window catalog and the window policy.
 struct StripCatalogProcess {
     std::int32_t processID = 0;
-    FileUrl bundleURL;                             // standardised by the initialiser
-    std::optional<double> processStartedAt;        // seconds since 1970; none when it could not be read
+    FileUrl bundleURL;                       // standardised by the initialiser
+    std::optional<double> processStartedAt;  // seconds since 1970; none when it could not be read
     std::optional<std::string> bundleIdentifier;
-    std::optional<std::string> applicationName;   // localised
+    std::optional<std::string> applicationName;  // localised
 
     StripCatalogProcess() = default;
     StripCatalogProcess(std::int32_t processID, const FileUrl& bundleURL, std::optional<double> processStartedAt,

@@ -31,9 +31,7 @@ StripProcessMonitor::StripProcessMonitor(Provider provider)
     : StripProcessMonitor(std::move(provider), workspaceNotifications()) {}
 
 StripProcessMonitor::StripProcessMonitor(Provider provider, Subscribe subscribe)
-    : provider_(std::move(provider)),
-      subscribe_(std::move(subscribe)),
-      relay_(std::make_shared<Relay>(Relay{this})) {}
+    : provider_(std::move(provider)), subscribe_(std::move(subscribe)), relay_(std::make_shared<Relay>(Relay{this})) {}
 
 StripProcessMonitor::~StripProcessMonitor() {
     relay_->monitor = nullptr;

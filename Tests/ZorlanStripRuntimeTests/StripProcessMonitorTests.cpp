@@ -149,7 +149,7 @@ TEST_F(StripProcessMonitorOnSimulatedMacTest, ListsOrdinaryApplicationsOfOthersB
     bundleless.pid = 52;
     bundleless.bundleIdentifier = "com.example.cli";
     sim.addApplication(bundleless);
-    sim.addApplication(60, "com.zorlan.app", "Zorlan");  // another copy of this program
+    sim.addApplication(60, "com.zorlan.app", "Zorlan");   // another copy of this program
     sim.addApplication(999, "com.example.self", "Self");  // this process
     sim.addApplication(61, "com.example.gone", "Gone");
     sim.process(61).recordSize = 12;  // its start time cannot be read

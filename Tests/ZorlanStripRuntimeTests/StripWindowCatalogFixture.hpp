@@ -17,7 +17,7 @@ struct ScriptedCatalogPlatform {
 
     double now = 1000;
     double cost = 0;
-    std::map<std::int32_t, StripWindowCatalog::Discovery> discoveries;  // absent: an empty list
+    std::map<std::int32_t, StripWindowCatalog::Discovery> discoveries;         // absent: an empty list
     std::map<std::uint32_t, std::optional<NativeWindowSnapshot>> inspections;  // by window number; absent: as stored
     std::map<std::int32_t, WindowDiscoveryError> observeFailures;
     std::map<std::int32_t, WindowObserverCoverage> coverages;  // what each started source reports

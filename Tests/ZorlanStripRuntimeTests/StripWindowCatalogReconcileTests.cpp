@@ -128,8 +128,8 @@ TEST_F(StripWindowCatalogReconcileTest, TheBudgetIsClampedAndTheFirstUnitIsAlway
         double budget;
         int discovered;  // at 0.7 ms a discovery
     } cases[] = {
-        {"0 gives 1 ms", 0, 2},         {"-5 gives 1 ms", -5, 2},     {"0.4 ms gives 1 ms", 0.0004, 2},
-        {"1 s gives 16 ms", 1.0, 23},   {"NaN gives 6 ms", nan, 9},   {"infinity gives 6 ms", inf, 9},
+        {"0 gives 1 ms", 0, 2},       {"-5 gives 1 ms", -5, 2},   {"0.4 ms gives 1 ms", 0.0004, 2},
+        {"1 s gives 16 ms", 1.0, 23}, {"NaN gives 6 ms", nan, 9}, {"infinity gives 6 ms", inf, 9},
         {"10 ms stays", 0.010, 15},
     };
     for (const auto& c : cases) {
@@ -254,7 +254,9 @@ TEST_F(StripWindowCatalogReconcileTest, AWindowNoLongerListedIsRetiredAndForgott
 
 TEST_F(StripWindowCatalogReconcileTest, PlaceholdersKeepTheStoredReadingAndQueueOnlyStaleOnes) {
     startAndRead();
-    const auto placeholder = [](std::uint8_t n, WindowBlockReason reason) { return Platform::placeholder(42, n, reason); };
+    const auto placeholder = [](std::uint8_t n, WindowBlockReason reason) {
+        return Platform::placeholder(42, n, reason);
+    };
     // Window 2's reading goes stale; then both come back as placeholders with another frame.
     platform.raise(42, Kind::geometry, Platform::token(2));
     catalog.flushMotionEvents();
@@ -285,10 +287,10 @@ TEST_F(StripWindowCatalogReconcileTest, InspectsDirtyWindowsInTokenOrderAndDegra
     for (const std::uint8_t n : {0x3c, 0x0a, 0xb1, 0x21}) windows.push_back(Platform::window(42, n));
     platform.discoveries[42] = windows;
     startAndRead();
-    platform.inspections[0x21] = std::nullopt;                              // closed
+    platform.inspections[0x21] = std::nullopt;  // closed
     auto other = Platform::window(42, 0x3c);
     other.identity.windowID = 99;
-    platform.inspections[0x3c] = other;                                     // another window now
+    platform.inspections[0x3c] = other;                                         // another window now
     platform.inspections[0x0a] = Platform::window(42, 0x0a, {1, 2, 300, 400});  // moved
     platform.raise(42, Kind::geometry);
     catalog.flushMotionEvents();
