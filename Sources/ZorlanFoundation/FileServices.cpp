@@ -1,5 +1,9 @@
 #include "ZorlanFoundation/FileServices.hpp"
 
+#include <deque>
+#include <string>
+#include <vector>
+
 #include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanFoundation/LinuxFileServices.hpp"
 #include "ZorlanFoundation/UniformTypes.hpp"
@@ -23,5 +27,67 @@ ScopedFileServices::ScopedFileServices(const FileServices& services) : previous_
 ScopedFileServices::~ScopedFileServices() { installedServices = previous_; }
 
 bool hasPackageExtension(std::string_view path) { return isPackageExtension(pathExtension(path)); }
+
+std::string joinedPath(const std::string& folder, std::string_view name) {
+    std::string out = folder;
+    if (out.empty() || out.back() != '/') out.push_back('/');
+    out.append(name);
+    return out;
+}
+
+std::string parentPath(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool isWithinFolder(const std::string& path, const std::string& folder) {
+    if (folder == "/") return !path.empty() && path.front() == '/';
+    return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
+}
+
+std::string resolvingSymlinksAlong(const std::string& standardized,
+                                   const std::function<PathEntry(const std::string&)>& lookup) {
+    if (standardized.empty() || standardized.front() != '/') return standardized;
+    std::deque<std::string> pending;
+    const auto pushFront = [&pending](std::string_view text) {
+        std::vector<std::string> parts;
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            auto end = text.find('/', start);
+            if (end == std::string_view::npos) end = text.size();
+            if (end > start) parts.emplace_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        pending.insert(pending.begin(), parts.begin(), parts.end());
+    };
+    pushFront(standardized);
+    std::string resolved = "/";
+    int links = 0;
+    while (!pending.empty()) {
+        std::string part = std::move(pending.front());
+        pending.pop_front();
+        if (part == ".") continue;
+        if (part == "..") {
+            resolved = parentPath(resolved);
+            continue;
+        }
+        const std::string candidate = joinedPath(resolved, part);
+        const PathEntry entry = lookup(candidate);
+        if (entry.kind == PathEntry::Kind::missing) {
+            resolved = candidate;
+            for (const auto& rest : pending) resolved = joinedPath(resolved, rest);
+            break;
+        }
+        if (entry.kind == PathEntry::Kind::other) {
+            resolved = candidate;
+            continue;
+        }
+        if (++links > 40 || entry.target.empty()) return standardized;
+        if (entry.target.front() == '/') resolved = "/";
+        pushFront(entry.target);
+    }
+    return standardizedPath(resolved);
+}
 
 }  // namespace zorlan

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -107,5 +109,24 @@ private:
 // The bundle rule both backends share: a directory is a package when its extension names a bundle type or it
 // holds "Contents/Info.plist".
 bool hasPackageExtension(std::string_view path);
+
+// Path text helpers both backends share. `folder` + "/" + `name`; the folder holding `path` ("/" for the root and
+// its children); whether `path` is `folder` or lies under it.
+std::string joinedPath(const std::string& folder, std::string_view name);
+std::string parentPath(const std::string& path);
+bool isWithinFolder(const std::string& path, const std::string& folder);
+
+// What one path on a disk is, as far as resolving links needs: nothing, something that is not a link, or a link
+// with its target (empty when it cannot be read).
+struct PathEntry {
+    enum class Kind { missing, other, link };
+    Kind kind = Kind::missing;
+    std::string target;
+};
+
+// Resolves every symbolic link along an absolute standardized path, asking `lookup` about each prefix. What does
+// not exist is kept as it stands; a loop of links (more than 40) or an unreadable link leaves the path as given.
+std::string resolvingSymlinksAlong(const std::string& standardized,
+                                   const std::function<PathEntry(const std::string&)>& lookup);
 
 }  // namespace zorlan

@@ -54,24 +54,6 @@ double seconds(const struct statx_timestamp& time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
 }
 
-std::string joinedPath(const std::string& folder, std::string_view name) {
-    std::string out = folder;
-    if (out.empty() || out.back() != '/') out.push_back('/');
-    out.append(name);
-    return out;
-}
-
-std::string parentPath(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-bool isWithin(const std::string& path, const std::string& folder) {
-    if (folder == "/") return !path.empty() && path.front() == '/';
-    return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
-}
-
 // ---- The mount table ----
 
 struct Mount {
@@ -122,7 +104,7 @@ const Mount* mountHolding(const std::vector<Mount>& mounts, const std::string& p
     const Mount* best = nullptr;
     bool bestMatchesDevice = false;
     for (const auto& mount : mounts) {
-        if (!isWithin(path, mount.mountPoint)) continue;
+        if (!isWithinFolder(path, mount.mountPoint)) continue;
         const bool matches = mount.device == device;
         if (best == nullptr || (matches && !bestMatchesDevice) ||
             (matches == bestMatchesDevice && mount.mountPoint.size() >= best->mountPoint.size())) {
@@ -250,7 +232,7 @@ FileResult<BookmarkResolution> LinuxFileServices::resolveBookmark(const std::vec
             mount = mountWithUUID(*mounts, *token->volumeUUID);
         } else {
             for (const auto& candidate : *mounts)
-                if (candidate.device == token->device && (mount == nullptr || isWithin(token->path, candidate.mountPoint)))
+                if (candidate.device == token->device && (mount == nullptr || isWithinFolder(token->path, candidate.mountPoint)))
                     mount = &candidate;
         }
         if (mount == nullptr) return std::unexpected(FileServiceError{std::string(kPOSIXErrorDomain), ENODEV});
@@ -267,12 +249,12 @@ FileResult<BookmarkResolution> LinuxFileServices::resolveBookmark(const std::vec
     std::string start = parentPath(token->path);
     while (start != volume->mountPoint && start != "/") {
         struct stat folder {};
-        if (isWithin(start, volume->mountPoint) && ::stat(start.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+        if (isWithinFolder(start, volume->mountPoint) && ::stat(start.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
             folder.st_dev == volume->device)
             break;
         start = parentPath(start);
     }
-    if (!isWithin(start, volume->mountPoint)) start = volume->mountPoint;
+    if (!isWithinFolder(start, volume->mountPoint)) start = volume->mountPoint;
 
     std::size_t budget = limits_.maxEntries;
     std::string searched;  // the subtree already looked through
@@ -332,51 +314,16 @@ bool LinuxFileServices::isExecutableFile(const std::string& path) const {
 
 std::string LinuxFileServices::resolvingSymlinks(const std::string& path) const {
     const std::string standardized = standardizedPath(path);
-    if (!usablePath(path) || standardized.front() != '/') return standardized;
-    std::deque<std::string> pending;
-    const auto pushFront = [&pending](std::string_view text) {
-        std::vector<std::string> parts;
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            auto end = text.find('/', start);
-            if (end == std::string_view::npos) end = text.size();
-            if (end > start) parts.emplace_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-        pending.insert(pending.begin(), parts.begin(), parts.end());
-    };
-    pushFront(standardized);
-    std::string resolved = "/";
-    int links = 0;
-    while (!pending.empty()) {
-        std::string part = std::move(pending.front());
-        pending.pop_front();
-        if (part == ".") continue;
-        if (part == "..") {
-            resolved = parentPath(resolved);
-            continue;
-        }
-        const std::string candidate = joinedPath(resolved, part);
+    if (!usablePath(path)) return standardized;
+    return resolvingSymlinksAlong(standardized, [](const std::string& candidate) {
         struct stat info {};
-        if (::lstat(candidate.c_str(), &info) != 0) {
-            // What does not exist is kept as it stands.
-            resolved = candidate;
-            for (const auto& rest : pending) resolved = joinedPath(resolved, rest);
-            break;
-        }
-        if (!S_ISLNK(info.st_mode)) {
-            resolved = candidate;
-            continue;
-        }
-        if (++links > 40) return standardized;  // a loop of links: leave the path as it was given
+        if (::lstat(candidate.c_str(), &info) != 0) return PathEntry{};
+        if (!S_ISLNK(info.st_mode)) return PathEntry{PathEntry::Kind::other, {}};
         std::string target(PATH_MAX, '\0');
         const ssize_t length = ::readlink(candidate.c_str(), target.data(), target.size());
-        if (length <= 0) return standardized;
-        target.resize(static_cast<std::size_t>(length));
-        if (target.front() == '/') resolved = "/";
-        pushFront(target);
-    }
-    return standardizedPath(resolved);
+        target.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+        return PathEntry{PathEntry::Kind::link, std::move(target)};
+    });
 }
 
 std::optional<std::vector<std::uint8_t>> LinuxFileServices::readFile(const std::string& path,

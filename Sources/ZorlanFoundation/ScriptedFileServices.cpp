@@ -14,24 +14,6 @@ namespace {
 
 constexpr std::string_view kBookmarkPrefix = "scripted-bookmark:";
 
-bool isWithin(const std::string& path, const std::string& folder) {
-    if (folder == "/") return !path.empty() && path.front() == '/';
-    return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
-}
-
-std::string parentPath(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string joinedPath(const std::string& folder, std::string_view name) {
-    std::string out = folder;
-    if (out.back() != '/') out.push_back('/');
-    out.append(name);
-    return out;
-}
-
 FileServiceError noSuchFile() { return {std::string(kCocoaErrorDomain), kFileReadNoSuchFileError}; }
 
 }  // namespace
@@ -124,7 +106,7 @@ void ScriptedFileServices::move(const std::string& from, const std::string& to) 
     makeParents(to);
     std::map<std::string, Item> moved;
     for (auto it = items_.begin(); it != items_.end();) {
-        if (isWithin(it->first, from)) {
+        if (isWithinFolder(it->first, from)) {
             moved[to + it->first.substr(from.size())] = std::move(it->second);
             it = items_.erase(it);
         } else {
@@ -135,7 +117,7 @@ void ScriptedFileServices::move(const std::string& from, const std::string& to) 
 }
 
 void ScriptedFileServices::remove(const std::string& path) {
-    std::erase_if(items_, [&](const auto& entry) { return isWithin(entry.first, path); });
+    std::erase_if(items_, [&](const auto& entry) { return isWithinFolder(entry.first, path); });
 }
 
 void ScriptedFileServices::safeSave(const std::string& path) {
@@ -158,7 +140,7 @@ std::size_t ScriptedFileServices::calls(Operation operation) const {
 const ScriptedFileServices::MountedVolume* ScriptedFileServices::volumeOf(const std::string& path) const {
     const MountedVolume* best = nullptr;
     for (const auto& volume : volumes_)
-        if (isWithin(path, volume.volume.mountPath) &&
+        if (isWithinFolder(path, volume.volume.mountPath) &&
             (best == nullptr || volume.volume.mountPath.size() > best->volume.mountPath.size()))
             best = &volume;
     return best;
@@ -248,47 +230,12 @@ bool ScriptedFileServices::isExecutableFile(const std::string& path) const {
 }
 
 std::string ScriptedFileServices::resolvingSymlinks(const std::string& path) const {
-    const std::string standardized = standardizedPath(path);
-    if (standardized.empty() || standardized.front() != '/') return standardized;
-    std::deque<std::string> pending;
-    const auto pushFront = [&pending](std::string_view text) {
-        std::vector<std::string> parts;
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            auto end = text.find('/', start);
-            if (end == std::string_view::npos) end = text.size();
-            if (end > start) parts.emplace_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-        pending.insert(pending.begin(), parts.begin(), parts.end());
-    };
-    pushFront(standardized);
-    std::string resolved = "/";
-    int links = 0;
-    while (!pending.empty()) {
-        std::string part = std::move(pending.front());
-        pending.pop_front();
-        if (part == ".") continue;
-        if (part == "..") {
-            resolved = parentPath(resolved);
-            continue;
-        }
-        const std::string candidate = joinedPath(resolved, part);
+    return resolvingSymlinksAlong(standardizedPath(path), [this](const std::string& candidate) {
         const Item* found = item(candidate);
-        if (found == nullptr) {
-            resolved = candidate;
-            for (const auto& rest : pending) resolved = joinedPath(resolved, rest);
-            break;
-        }
-        if (found->type != Type::symlink) {
-            resolved = candidate;
-            continue;
-        }
-        if (++links > 40 || found->target.empty()) return standardized;
-        if (found->target.front() == '/') resolved = "/";
-        pushFront(found->target);
-    }
-    return standardizedPath(resolved);
+        if (found == nullptr) return PathEntry{};
+        if (found->type != Type::symlink) return PathEntry{PathEntry::Kind::other, {}};
+        return PathEntry{PathEntry::Kind::link, found->target};
+    });
 }
 
 std::optional<std::vector<std::uint8_t>> ScriptedFileServices::readFile(const std::string& path,
