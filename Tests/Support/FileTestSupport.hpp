@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,17 @@ public:
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+
+    // The directory with its links resolved, as file services report paths.
+    std::string canonicalPath() const { return std::filesystem::canonical(path_).string(); }
+
+    // Writes `contents` to `relative` under the resolved directory, making the folders on the way; the full path.
+    std::string write(const std::string& relative, const std::string& contents = "x") const {
+        const std::filesystem::path file = std::filesystem::path(canonicalPath()) / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << contents;
+        return file.string();
+    }
 
     // Names of the entries directly in `folder` (default: this directory), sorted.
     std::vector<std::string> entries(const std::filesystem::path& folder = {}) const {

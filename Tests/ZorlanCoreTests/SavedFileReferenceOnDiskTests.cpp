@@ -16,13 +16,10 @@ namespace fs = std::filesystem;
 // The real file services in a temporary folder.
 class SavedFileReferenceOnDiskTest : public ::testing::Test {
 protected:
-    std::string root() const { return fs::canonical(folder.path()).string(); }
+    std::string root() const { return folder.canonicalPath(); }
 
     std::string write(const std::string& relative, const std::string& contents = "x") {
-        const fs::path path = fs::path(root()) / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path) << contents;
-        return path.string();
+        return folder.write(relative, contents);
     }
 
     SavedFileReference made(const std::string& path, const char* kind, bool directory = false) {

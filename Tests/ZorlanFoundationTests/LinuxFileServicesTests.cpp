@@ -19,13 +19,10 @@ namespace fs = std::filesystem;
 class LinuxFileServicesTest : public ::testing::Test {
 protected:
     // The temporary folder with its links resolved, as the services report paths.
-    std::string root() const { return fs::canonical(folder.path()).string(); }
+    std::string root() const { return folder.canonicalPath(); }
 
     std::string write(const std::string& relative, const std::string& contents = "x") {
-        const fs::path path = fs::path(root()) / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path) << contents;
-        return path.string();
+        return folder.write(relative, contents);
     }
 
     std::vector<std::uint8_t> bookmark(const std::string& path) const {
