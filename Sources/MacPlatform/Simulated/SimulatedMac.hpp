@@ -155,6 +155,7 @@ struct SimBridgedMoveClass {
 // The platform side is safe to call from any thread. The accessors that hand out references (display(), window(),
 // …) are for the test's own thread, between calls into the code under test.
 class SimulatedScreenCapture;
+class SimulatedAppleEvents;
 
 class SimulatedMac final : public System {
 public:
@@ -285,6 +286,9 @@ public:
     // Each link is a main-executor timer at its display's refresh rate, limited by the range it asks for
     // (SimulatedDisplayLinks.cpp).
     DisplayLinks& displayLinks() override;
+    // Scriptable document applications (SimulatedAppleEvents.hpp); made on first use.
+    AppleEvents& appleEvents() override;
+    SimulatedAppleEvents& simulatedAppleEvents();
 
 private:
     struct Areas;
@@ -418,6 +422,7 @@ private:
     std::uint64_t moveSequence_ = 0;
     std::uint64_t nextElementObject_ = 1;
     std::shared_ptr<SimDisplayLinks> displayLinks_;  // made on first use (SimulatedDisplayLinks.cpp)
+    std::shared_ptr<SimulatedAppleEvents> appleEvents_;  // made on first use (SimulatedAppleEvents.cpp)
 };
 
 }  // namespace mac
