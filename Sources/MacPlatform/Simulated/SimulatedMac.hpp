@@ -79,6 +79,7 @@ struct SimChild {
     std::string role;
     std::string subrole;
     std::string title;
+    std::optional<bool> enabled;  // "AXEnabled"; none: the attribute is not supported
 };
 
 // A window of the window server, and of Accessibility when its owner is an application.
@@ -102,7 +103,8 @@ struct SimWindow {
     Size minimumSize{100, 50};      // size writes are clamped up to it
     bool positionSettable = true;
     bool sizeSettable = true;
-    std::vector<SimChild> children;
+    std::vector<SimChild> children;  // a child with subrole "AXCloseButton" is the window's "AXCloseButton"
+    bool closeAsksToSave = false;    // pressing the close button shows a save sheet instead of closing
 
     // Accessibility faults.
     std::map<std::string, AXError> attributeErrors;  // reads of these attributes fail with the code
@@ -371,6 +373,10 @@ private:
     void applyWrite(SimWindow& window, const std::string& attribute, const Value& value);
     void settleWrites();
     void raiseWindow(std::uint32_t number);
+    // A press of a window's close button: the window closes, or shows its save sheet.
+    void pressCloseButton(std::uint32_t number);
+    // A press the application answers after the caller gave up waiting still lands, on the main executor.
+    void deferPress(const AXUIElement& element, const ElementTarget& target);
     void activateApplication(std::int32_t pid);
     void queueNotification(const AXUIElement& element, const std::string& name);
     void flushNotifications();
