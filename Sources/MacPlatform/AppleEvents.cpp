@@ -22,17 +22,23 @@ std::uint32_t fromBigEndian(const std::vector<std::uint8_t>& bytes) {
            std::uint32_t(bytes[3]);
 }
 
-bool isRecordType(FourCharCode type) { return type == fourCC("reco") || type == fourCC("obj "); }
+bool isRecordType(FourCharCode type) {
+    return type == fourCC("reco") || type == fourCC("obj ");
+}
 
 }  // namespace
 
-AEDescriptor AEDescriptor::null() { return data(fourCC("null"), {}); }
+AEDescriptor AEDescriptor::null() {
+    return data(fourCC("null"), {});
+}
 
 AEDescriptor AEDescriptor::int32(std::int32_t value) {
     return data(fourCC("long"), bigEndian(static_cast<std::uint32_t>(value)));
 }
 
-AEDescriptor AEDescriptor::boolean(bool value) { return data(fourCC("bool"), {static_cast<std::uint8_t>(value)}); }
+AEDescriptor AEDescriptor::boolean(bool value) {
+    return data(fourCC("bool"), {static_cast<std::uint8_t>(value)});
+}
 
 AEDescriptor AEDescriptor::text(std::string value) {
     return data(fourCC("utf8"), std::vector<std::uint8_t>(value.begin(), value.end()));
@@ -42,9 +48,13 @@ AEDescriptor AEDescriptor::fileURL(std::string urlText) {
     return data(fourCC("furl"), std::vector<std::uint8_t>(urlText.begin(), urlText.end()));
 }
 
-AEDescriptor AEDescriptor::typeCode(FourCharCode code) { return data(fourCC("type"), bigEndian(code)); }
+AEDescriptor AEDescriptor::typeCode(FourCharCode code) {
+    return data(fourCC("type"), bigEndian(code));
+}
 
-AEDescriptor AEDescriptor::enumerated(FourCharCode code) { return data(fourCC("enum"), bigEndian(code)); }
+AEDescriptor AEDescriptor::enumerated(FourCharCode code) {
+    return data(fourCC("enum"), bigEndian(code));
+}
 
 AEDescriptor AEDescriptor::data(FourCharCode type, std::vector<std::uint8_t> bytes) {
     AEDescriptor descriptor;
@@ -144,7 +154,9 @@ std::optional<AEDescriptor> AEDescriptor::coerce(FourCharCode type) const {
     return std::nullopt;
 }
 
-std::size_t AEDescriptor::numberOfItems() const { return type_ == fourCC("list") ? items_.size() : 0; }
+std::size_t AEDescriptor::numberOfItems() const {
+    return type_ == fourCC("list") ? items_.size() : 0;
+}
 
 std::optional<AEDescriptor> AEDescriptor::atIndex(std::size_t index) const {
     if (type_ != fourCC("list") || index < 1 || index > items_.size()) return std::nullopt;
@@ -153,7 +165,9 @@ std::optional<AEDescriptor> AEDescriptor::atIndex(std::size_t index) const {
     return item;
 }
 
-void AEDescriptor::append(AEDescriptor item) { items_.push_back(std::move(item)); }
+void AEDescriptor::append(AEDescriptor item) {
+    items_.push_back(std::move(item));
+}
 
 void AEDescriptor::setParam(FourCharCode key, AEDescriptor value) {
     for (auto& [existing, stored] : params_) {

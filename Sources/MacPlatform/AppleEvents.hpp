@@ -20,7 +20,7 @@ constexpr FourCharCode fourCC(const char (&code)[5]) {
 std::string fourCCText(FourCharCode code);
 
 // Error codes of the Apple Event Manager the program tells apart (OSStatus values).
-inline constexpr std::int32_t errAEEventNotPermitted = -1743;   // the user denied Automation for this program
+inline constexpr std::int32_t errAEEventNotPermitted = -1743;  // the user denied Automation for this program
 inline constexpr std::int32_t errAEEventWouldRequireUserConsent = -1744;
 inline constexpr std::int32_t errAETimeout = -1712;
 inline constexpr std::int32_t procNotFound = -600;

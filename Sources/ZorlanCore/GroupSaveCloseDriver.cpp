@@ -4,7 +4,9 @@ namespace zorlan {
 
 namespace {
 
-SaveCloseError unregistered() { return SaveCloseError::of(SaveCloseFailure::closeFailed); }
+SaveCloseError unregistered() {
+    return SaveCloseError::of(SaveCloseFailure::closeFailed);
+}
 
 }  // namespace
 

@@ -13,9 +13,9 @@ namespace zorlan {
 
 // One document window to close: the card it stands for and what is known of its window.
 struct SaveCloseTarget {
-    std::uint64_t id = 0;          // the card id; the key of a batch
-    std::uint32_t windowID = 0;    // 0: no window
-    std::int32_t pid = 0;          // 0: no application
+    std::uint64_t id = 0;        // the card id; the key of a batch
+    std::uint32_t windowID = 0;  // 0: no window
+    std::int32_t pid = 0;        // 0: no application
     std::optional<std::string> path;
     bool hasSheet = false;
     std::string title;

@@ -21,7 +21,7 @@ public:
     std::vector<std::string> calls;
     std::map<std::uint64_t, SaveCloseError> prepareFailures;
     std::map<std::uint64_t, SaveCloseError> closeFailures;
-    std::set<std::uint64_t> unconfirmed;  // closes that answer false
+    std::set<std::uint64_t> unconfirmed;   // closes that answer false
     std::set<std::uint64_t> slowPrepares;  // prepares that sleep a second (cut short by cancellation)
     std::function<void(std::uint64_t)> onPrepare;
 
@@ -36,7 +36,8 @@ protected:
             const bool slept = co_await sleepFor(1);
             (void)slept;
         }
-        if (auto it = prepareFailures.find(target.id); it != prepareFailures.end()) co_return std::unexpected(it->second);
+        if (auto it = prepareFailures.find(target.id); it != prepareFailures.end())
+            co_return std::unexpected(it->second);
         co_return SaveCloseOutcome<void>{};
     }
     Task<SaveCloseOutcome<bool>> close(std::string name, SaveCloseTarget target) {

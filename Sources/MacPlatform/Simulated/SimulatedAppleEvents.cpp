@@ -147,8 +147,7 @@ void SimulatedAppleEvents::removeDocument(SimScriptableApplication& app, std::ui
 }
 
 std::expected<AEDescriptor, std::int32_t> SimulatedAppleEvents::send(const AEDescriptor& event,
-                                                                      std::uint32_t sendOptions,
-                                                                      double timeoutSeconds) {
+                                                                     std::uint32_t sendOptions, double timeoutSeconds) {
     std::lock_guard lock(mutex_);
     SimSentEvent record;
     record.pid = event.targetPID();
@@ -198,7 +197,7 @@ std::expected<AEDescriptor, std::int32_t> SimulatedAppleEvents::send(const AEDes
 }
 
 std::expected<AEDescriptor, std::int32_t> SimulatedAppleEvents::handle(SimScriptableApplication& app,
-                                                                        const AEDescriptor& event) {
+                                                                       const AEDescriptor& event) {
     AEDescriptor reply = AEDescriptor::appleEvent(fourCC("aevt"), fourCC("ansr"), 0);
     const auto fail = [&](std::int32_t error) {
         reply.setParam(fourCC("errn"), AEDescriptor::int32(error));
@@ -224,7 +223,8 @@ std::expected<AEDescriptor, std::int32_t> SimulatedAppleEvents::handle(SimScript
             AEDescriptor list = AEDescriptor::list();
             if (want == code(app.terms.documentClass) && container->kind == Object::Kind::application) {
                 for (const SimScriptDocument& document : app.documents)
-                    list.append(specifier(want, fourCC("ID  "), AEDescriptor::int32(static_cast<std::int32_t>(document.id)),
+                    list.append(specifier(want, fourCC("ID  "),
+                                          AEDescriptor::int32(static_cast<std::int32_t>(document.id)),
                                           AEDescriptor::null()));
             } else if (want == code(app.terms.windowClass)) {
                 std::vector<std::uint32_t> windows;
@@ -270,8 +270,8 @@ std::expected<AEDescriptor, std::int32_t> SimulatedAppleEvents::handle(SimScript
     return fail(errAEEventNotHandled);
 }
 
-std::expected<SimulatedAppleEvents::Object, std::int32_t> SimulatedAppleEvents::resolve(
-    SimScriptableApplication& app, const AEDescriptor& specifier) {
+std::expected<SimulatedAppleEvents::Object, std::int32_t> SimulatedAppleEvents::resolve(SimScriptableApplication& app,
+                                                                                        const AEDescriptor& specifier) {
     if (specifier.descriptorType() == fourCC("null")) return Object{};
     if (specifier.descriptorType() != fourCC("obj ")) return std::unexpected(errAENoSuchObject);
     const auto want = specifier.param(fourCC("want"));
@@ -340,7 +340,7 @@ std::expected<SimulatedAppleEvents::Object, std::int32_t> SimulatedAppleEvents::
 }
 
 std::expected<AEDescriptor, std::int32_t> SimulatedAppleEvents::property(SimScriptableApplication& app,
-                                                                          const Object& object, FourCharCode name) {
+                                                                         const Object& object, FourCharCode name) {
     if (object.kind == Object::Kind::document) {
         for (const SimScriptDocument& document : app.documents) {
             if (document.id != object.document) continue;
@@ -377,7 +377,9 @@ std::expected<AEDescriptor, std::int32_t> SimulatedAppleEvents::property(SimScri
 
 // ---- SimulatedMac's side ----
 
-AppleEvents& SimulatedMac::appleEvents() { return simulatedAppleEvents(); }
+AppleEvents& SimulatedMac::appleEvents() {
+    return simulatedAppleEvents();
+}
 
 SimulatedAppleEvents& SimulatedMac::simulatedAppleEvents() {
     std::lock_guard lock(mutex_);

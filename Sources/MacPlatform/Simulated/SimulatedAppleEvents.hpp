@@ -26,8 +26,8 @@ struct SimScriptingTerms {
 
 // One open document of a scriptable application.
 struct SimScriptDocument {
-    std::uint64_t id = 0;  // assigned when added; its specifiers name it by this id
-    std::string name;      // "pnam"
+    std::uint64_t id = 0;                            // assigned when added; its specifiers name it by this id
+    std::string name;                                // "pnam"
     std::map<std::string, AEDescriptor> properties;  // any other property by its code: paths, "ID  " …
     bool modified = false;
     bool readOnly = false;

@@ -16,9 +16,13 @@ using mac::fourCC;
 
 namespace {
 
-SaveCloseError failure(SaveCloseFailure kind) { return SaveCloseError::of(kind); }
+SaveCloseError failure(SaveCloseFailure kind) {
+    return SaveCloseError::of(kind);
+}
 
-bool hasAbsolutePath(const SaveCloseTarget& target) { return target.path && target.path->starts_with('/'); }
+bool hasAbsolutePath(const SaveCloseTarget& target) {
+    return target.path && target.path->starts_with('/');
+}
 
 bool isMissingValue(const AEDescriptor& value) {
     return value.descriptorType() == fourCC("null") ||
@@ -94,9 +98,8 @@ OfficeSaveAutomation::Outcome<AEDescriptor> OfficeSaveAutomation::send(const std
         return value ? value->typeCodeValue().value_or(0) : 0;
     };
     const auto from = object.param(fourCC("from"));
-    logger_.notice("Office Apple Event failed: event=" + eventID + " code=" + std::to_string(error) +
-                   " want=" + std::to_string(typeOf(fourCC("want"))) + " selector=" +
-                   std::to_string(typeOf(fourCC("seld"))) +
+    logger_.notice("Office Apple Event failed: event=" + eventID + " code=" + std::to_string(error) + " want=" +
+                   std::to_string(typeOf(fourCC("want"))) + " selector=" + std::to_string(typeOf(fourCC("seld"))) +
                    " containerType=" + std::to_string(from ? from->descriptorType() : 0));
     if (error == mac::errAEEventNotPermitted || error == mac::errAEEventWouldRequireUserConsent)
         return std::unexpected(failure(SaveCloseFailure::permissionRequired));
@@ -153,9 +156,10 @@ bool OfficeSaveAutomation::pathMatches(const AEDescriptor& document, const SaveC
 
 OfficeSaveAutomation::Outcome<std::vector<AEDescriptor>> OfficeSaveAutomation::matchingDocuments(
     const SaveCloseTarget& target) {
-    if (!hasAbsolutePath(target) && target.title.empty()) return std::unexpected(failure(SaveCloseFailure::closeFailed));
-    const auto reply = send("getd", every(profile_.documentClass, AEDescriptor::null()), target, std::nullopt,
-                            std::nullopt);
+    if (!hasAbsolutePath(target) && target.title.empty())
+        return std::unexpected(failure(SaveCloseFailure::closeFailed));
+    const auto reply =
+        send("getd", every(profile_.documentClass, AEDescriptor::null()), target, std::nullopt, std::nullopt);
     if (!reply) return std::unexpected(reply.error());
     if (reply->descriptorType() != fourCC("list")) {
         const auto count = send("cnte", AEDescriptor::null(), target, std::nullopt, profile_.documentClass);
@@ -178,10 +182,10 @@ OfficeSaveAutomation::Outcome<std::vector<AEDescriptor>> OfficeSaveAutomation::m
     for (std::size_t m = 1; m <= count; ++m) {
         const auto item = reply->atIndex(m);
         if (!item) return std::unexpected(failure(SaveCloseFailure::saveFailed));
-        const AEDescriptor document = item->descriptorType() == fourCC("obj ")
-                                          ? *item
-                                          : element(profile_.documentClass, static_cast<std::int32_t>(m),
-                                                    AEDescriptor::null());
+        const AEDescriptor document =
+            item->descriptorType() == fourCC("obj ")
+                ? *item
+                : element(profile_.documentClass, static_cast<std::int32_t>(m), AEDescriptor::null());
         if (target.path) {
             Outcome<void> unused;
             if (pathMatches(document, target, false, &unused)) matches.push_back(document);
@@ -212,10 +216,9 @@ OfficeSaveAutomation::Outcome<std::vector<AEDescriptor>> OfficeSaveAutomation::w
     const std::size_t count = reply->numberOfItems();
     for (std::size_t i = 1; i <= count; ++i) {
         const auto item = reply->atIndex(i);
-        const AEDescriptor window =
-            item && item->descriptorType() == fourCC("obj ") && !profile_.requireWindowDocument
-                ? *item
-                : element(profile_.windowClass, static_cast<std::int32_t>(i), container);
+        const AEDescriptor window = item && item->descriptorType() == fourCC("obj ") && !profile_.requireWindowDocument
+                                        ? *item
+                                        : element(profile_.windowClass, static_cast<std::int32_t>(i), container);
         if (profile_.nestedWindows) {
             accepted.push_back(window);
             continue;

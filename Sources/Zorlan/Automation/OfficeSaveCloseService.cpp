@@ -21,8 +21,9 @@ Task<SaveCloseOutcome<T>> OfficeSaveCloseService::onActor(std::shared_ptr<Office
 }
 
 Task<SaveCloseOutcome<void>> OfficeSaveCloseService::prepare(SaveCloseTarget target) {
-    return onActor<void>(automation_, 
-        [target](OfficeSaveAutomation& automation, const CancellationView&) { return automation.prepare(target); });
+    return onActor<void>(automation_, [target](OfficeSaveAutomation& automation, const CancellationView&) {
+        return automation.prepare(target);
+    });
 }
 
 Task<SaveCloseOutcome<bool>> OfficeSaveCloseService::closeSaving(SaveCloseTarget target) {
@@ -32,8 +33,8 @@ Task<SaveCloseOutcome<bool>> OfficeSaveCloseService::closeSaving(SaveCloseTarget
 Task<SaveCloseOutcome<bool>> OfficeSaveCloseService::closeSaving(std::shared_ptr<OfficeSaveCloseService> self,
                                                                  SaveCloseTarget target) {
     // Steps are made before they are awaited: g++ 12 destroys a capturing lambda inside an awaited expression twice.
-    Task<SaveCloseOutcome<void>> close =
-        onActor<void>(self->automation_, [target](OfficeSaveAutomation& automation, const CancellationView& cancellation) {
+    Task<SaveCloseOutcome<void>> close = onActor<void>(
+        self->automation_, [target](OfficeSaveAutomation& automation, const CancellationView& cancellation) {
             return automation.close(target, cancellation);
         });
     const SaveCloseOutcome<void> closed = co_await std::move(close);
@@ -44,12 +45,13 @@ Task<SaveCloseOutcome<bool>> OfficeSaveCloseService::closeSaving(std::shared_ptr
 }
 
 Task<SaveCloseOutcome<void>> OfficeSaveCloseService::prepareDiscarding(SaveCloseTarget target) {
-    return onActor<void>(automation_, [target](OfficeSaveAutomation& automation,
-                                  const CancellationView&) -> OfficeSaveAutomation::Outcome<void> {
-        const auto document = automation.resolve(target, false);
-        if (!document) return std::unexpected(document.error());
-        return {};
-    });
+    return onActor<void>(
+        automation_,
+        [target](OfficeSaveAutomation& automation, const CancellationView&) -> OfficeSaveAutomation::Outcome<void> {
+            const auto document = automation.resolve(target, false);
+            if (!document) return std::unexpected(document.error());
+            return {};
+        });
 }
 
 Task<SaveCloseOutcome<bool>> OfficeSaveCloseService::closeDiscarding(SaveCloseTarget target) {
@@ -59,7 +61,8 @@ Task<SaveCloseOutcome<bool>> OfficeSaveCloseService::closeDiscarding(SaveCloseTa
 Task<SaveCloseOutcome<bool>> OfficeSaveCloseService::closeDiscarding(std::shared_ptr<OfficeSaveCloseService> self,
                                                                      SaveCloseTarget target) {
     if (isCancelled()) co_return std::unexpected(SaveCloseError::cancellation());
-    Task<SaveCloseOutcome<void>> close = onActor<void>(self->automation_, 
+    Task<SaveCloseOutcome<void>> close = onActor<void>(
+        self->automation_,
         [target](OfficeSaveAutomation& automation, const CancellationView&) -> OfficeSaveAutomation::Outcome<void> {
             const auto document = automation.resolve(target, false);
             if (!document) return std::unexpected(document.error());
@@ -92,11 +95,10 @@ Task<SaveCloseOutcome<bool>> OfficeSaveCloseService::confirmClosed(std::shared_p
             stillOpen = number != 0 && number == target.windowID;
         }
         if (!stillOpen) {
-            Task<SaveCloseOutcome<std::vector<mac::AEDescriptor>>> listing =
-                onActor<std::vector<mac::AEDescriptor>>(self->automation_, 
-                    [target](OfficeSaveAutomation& automation, const CancellationView&) {
-                        return automation.matchingDocuments(target);
-                    });
+            Task<SaveCloseOutcome<std::vector<mac::AEDescriptor>>> listing = onActor<std::vector<mac::AEDescriptor>>(
+                self->automation_, [target](OfficeSaveAutomation& automation, const CancellationView&) {
+                    return automation.matchingDocuments(target);
+                });
             const SaveCloseOutcome<std::vector<mac::AEDescriptor>> documents = co_await std::move(listing);
             if (isCancelled()) co_return false;
             if (!documents && documents.error().is(SaveCloseFailure::permissionRequired))

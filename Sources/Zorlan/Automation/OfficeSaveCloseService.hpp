@@ -14,7 +14,8 @@ namespace zorlan {
 // automation's queue and, after a close, confirms that the window left a complete reading of the application's
 // windows and that the application no longer lists the document. A close not confirmed within about five seconds
 // counts as not done. Made afresh for every close-group run; steps start on the main executor.
-class OfficeSaveCloseService final : public SaveCloseDriver, public std::enable_shared_from_this<OfficeSaveCloseService> {
+class OfficeSaveCloseService final : public SaveCloseDriver,
+                                     public std::enable_shared_from_this<OfficeSaveCloseService> {
 public:
     static constexpr int confirmationChecks = 50;
     static constexpr double confirmationPause = 0.1;

@@ -109,7 +109,8 @@ TEST_F(OfficeSaveAutomationTest, RefusedEventsAskForThePermissionAndOtherErrorsF
         std::string line;
     } cases[] = {
         {"denied", mac::SimAutomationPermission::denied, 0, Failure::permissionRequired,
-         "Office Apple Event failed: event=getd code=-1743 want=1685021557 selector=1634495520 containerType=1853189228"},
+         "Office Apple Event failed: event=getd code=-1743 want=1685021557 selector=1634495520 "
+         "containerType=1853189228"},
         {"needs consent", mac::SimAutomationPermission::needsConsent, 0, Failure::permissionRequired,
          "Office Apple Event failed: event=getd code=-1744"},
         {"time-out", mac::SimAutomationPermission::granted, -1712, Failure::saveFailed,
@@ -174,12 +175,14 @@ TEST_F(OfficeSaveAutomationTest, PrepareSavesOnlyAnUnsavedDocumentAndResolvesItT
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "save"), 0);
     // Each resolve lists the documents once.
     const auto all = events.sent();
-    EXPECT_EQ(std::count_if(all.begin(), all.end(),
-                            [](const mac::SimSentEvent& e) {
-                                return e.eventID == "getd" && mac::fourCCText(*e.event.param(mac::fourCC("----"))
-                                                                                    ->param(mac::fourCC("want"))
-                                                                                    ->typeCodeValue()) == "docu";
-                            }),
+    EXPECT_EQ(std::count_if(
+                  all.begin(), all.end(),
+                  [](const mac::SimSentEvent& e) {
+                      return e.eventID == "getd" &&
+                             mac::fourCCText(
+                                 *e.event.param(mac::fourCC("----"))->param(mac::fourCC("want"))->typeCodeValue()) ==
+                                 "docu";
+                  }),
               2);
 
     events.document(10, id).modified = true;

@@ -137,9 +137,9 @@ TEST_F(OfficeSaveCloseServiceTest, CancellingTheBatchEndsTheConfirmationAtOnce) 
     addDocument(10, "Notes", {{"1500", AEDescriptor::text(notes)}}, {2}, notes);
     events.application(10).asksBeforeClosing = true;
     GroupSaveCloseDriver group({{1, driver(OfficeKind::word)}, {2, driver(OfficeKind::word)}});
-    auto batch = spawn(SaveCloseBatch::run({target(1, 1, 10, report), target(2, 2, 10, notes)}, group,
-                                           DocumentCloseMode::saving, [](const SaveCloseTarget&) { return true; },
-                                           [](int, int) {}));
+    auto batch = spawn(SaveCloseBatch::run(
+        {target(1, 1, 10, report), target(2, 2, 10, notes)}, group, DocumentCloseMode::saving,
+        [](const SaveCloseTarget&) { return true; }, [](int, int) {}));
     executor.runUntilIdle();
     executor.advance(0.35);
     ASSERT_FALSE(batch.isFinished());

@@ -10,11 +10,11 @@
 
 #include "MacPlatform/Simulated/SimulatedAppleEvents.hpp"
 #include "Support/FileTestSupport.hpp"
-#include "ZorlanTests/Windows/DocumentWindowsFixture.hpp"
 #include "Zorlan/Automation/OfficeSaveAutomation.hpp"
 #include "ZorlanCore/OfficeDocumentProvider.hpp"
 #include "ZorlanCore/SaveCloseBatch.hpp"
 #include "ZorlanFoundation/Logger.hpp"
+#include "ZorlanTests/Windows/DocumentWindowsFixture.hpp"
 
 namespace zorlan {
 
@@ -36,12 +36,18 @@ public:
         events.addApplication(70, termsOf(OfficeKind::numbers));
     }
 
-    static OfficeAutomationProfile profileOf(OfficeKind kind) { return *OfficeDocumentProvider::provider(kind)->automation; }
+    static OfficeAutomationProfile profileOf(OfficeKind kind) {
+        return *OfficeDocumentProvider::provider(kind)->automation;
+    }
 
     static mac::SimScriptingTerms termsOf(OfficeKind kind) {
         const OfficeAutomationProfile profile = profileOf(kind);
-        return mac::SimScriptingTerms{profile.documentClass, profile.windowClass, profile.nestedWindows,
-                                      profile.windowDocumentProperty, profile.savedProperty, profile.savedValue,
+        return mac::SimScriptingTerms{profile.documentClass,
+                                      profile.windowClass,
+                                      profile.nestedWindows,
+                                      profile.windowDocumentProperty,
+                                      profile.savedProperty,
+                                      profile.savedValue,
                                       profile.readOnlyProperty.value_or("")};
     }
 
@@ -54,9 +60,9 @@ public:
 
     // A document of `pid` shown in the listed window-server windows (added to the simulated Mac with the path as
     // their "AXDocument"), with the given properties.
-    std::uint64_t addDocument(std::int32_t pid, const std::string& name, std::map<std::string, mac::AEDescriptor> properties,
-                              std::vector<std::uint32_t> windows, const std::optional<std::string>& path = std::nullopt,
-                              bool modified = false) {
+    std::uint64_t addDocument(std::int32_t pid, const std::string& name,
+                              std::map<std::string, mac::AEDescriptor> properties, std::vector<std::uint32_t> windows,
+                              const std::optional<std::string>& path = std::nullopt, bool modified = false) {
         for (const std::uint32_t number : windows) DocumentWindowsTest::addDocument(number, pid, name, path);
         mac::SimScriptDocument document;
         document.name = name;
