@@ -15,6 +15,11 @@ DisplayLinks& System::displayLinks() {
     return timers;
 }
 
+AppleEvents& System::appleEvents() {
+    static UnavailableAppleEvents unavailable;
+    return unavailable;
+}
+
 System& System::current() {
     System* system = installed.load(std::memory_order_acquire);
     return system ? *system : HostSystem::shared();

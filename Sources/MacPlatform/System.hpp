@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "MacPlatform/Accessibility.hpp"
+#include "MacPlatform/AppleEvents.hpp"
 #include "MacPlatform/DisplayLink.hpp"
 #include "MacPlatform/DynamicLoader.hpp"
 #include "MacPlatform/NotificationCenter.hpp"
@@ -46,6 +47,8 @@ public:
     virtual ScreenCapture& screenCapture() = 0;
     // The screens' display links; unless a system has its own, every screen ticks through a 1/60 s timer.
     virtual DisplayLinks& displayLinks();
+    // Apple events to other processes; unless a system has its own, every send fails.
+    virtual AppleEvents& appleEvents();
 
     // What the program keeps once per process (loaded entry points, the boot session) is kept once per System,
     // so every installed system starts as a fresh process would. `make` runs at most once per key and system,
