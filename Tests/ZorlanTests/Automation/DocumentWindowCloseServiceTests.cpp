@@ -80,7 +80,7 @@ TEST_F(DocumentWindowCloseServiceTest, AnApplicationSlowerThanTheTimeOutLeavesTh
     // the half second.
     sim.application(50).answerLatency = 0.7;
     EXPECT_EQ(DocumentWindowCloseService::request(sim.windowElement(5)), Result::unanswered);
-    EXPECT_NEAR(sim.messagingTimeout(button), 0.5, 1e-6);
+    EXPECT_EQ(sim.messagingTimeoutsSetOn(button), std::vector<double>{0.5});  // set on the handle it pressed
     EXPECT_TRUE(windowExists());
     executor.advance(0.19);
     EXPECT_TRUE(windowExists());
