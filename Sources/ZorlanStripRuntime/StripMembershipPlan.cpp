@@ -19,8 +19,10 @@ bool isBlockedForNow(WindowBlockReason reason) {
         case WindowBlockReason::minimized:
         case WindowBlockReason::fullscreen:
         case WindowBlockReason::modal:
-        case WindowBlockReason::notStandard: return true;
-        default: return false;
+        case WindowBlockReason::notStandard:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -48,7 +50,8 @@ bool StripMembershipPlan::eligible(const NativeWindowSnapshot& snapshot, const N
     const auto& viewport = context.viewport;
     if (!allowOversized && (frame.width > viewport.width || frame.height > viewport.height)) return false;
     if (admission) {
-        const double horizontal = std::max(0.0, std::min(frame.maxX(), viewport.maxX()) - std::max(frame.x, viewport.x));
+        const double horizontal =
+            std::max(0.0, std::min(frame.maxX(), viewport.maxX()) - std::max(frame.x, viewport.x));
         const double vertical = std::max(0.0, std::min(frame.maxY(), viewport.maxY()) - std::max(frame.y, viewport.y));
         if (!showsEnough(frame.width, horizontal) || !showsEnough(frame.height, vertical)) return false;
     }
@@ -188,9 +191,9 @@ std::optional<StripMembershipPlan::Change> StripMembershipPlan::reconcile(
         if (found != windows.end()) index = static_cast<std::size_t>(found - windows.begin());
     }
     if (!index) {
-        index = windows.empty() ? 0
-                                : static_cast<std::size_t>(
-                                      std::clamp(selectedIndex, 0, static_cast<int>(windows.size()) - 1));
+        index = windows.empty()
+                    ? 0
+                    : static_cast<std::size_t>(std::clamp(selectedIndex, 0, static_cast<int>(windows.size()) - 1));
     }
     if (*index < windows.size()) lastSelection_ = windows[*index].identity.token;
     const int newIndex = static_cast<int>(*index);

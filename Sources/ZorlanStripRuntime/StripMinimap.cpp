@@ -7,9 +7,8 @@ namespace zorlan {
 
 bool StripMinimap::hasSameDragTopology(const StripMinimap& other) const {
     if (displayID != other.displayID || grouped != other.grouped) return false;
-    return std::ranges::equal(tiles, other.tiles, [](const Tile& a, const Tile& b) {
-        return a.id == b.id && a.group == b.group;
-    });
+    return std::ranges::equal(tiles, other.tiles,
+                              [](const Tile& a, const Tile& b) { return a.id == b.id && a.group == b.group; });
 }
 
 std::vector<int> StripMinimap::movingIndices(int source) const {

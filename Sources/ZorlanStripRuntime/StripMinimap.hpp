@@ -19,10 +19,10 @@ struct StripMinimap {
         // The column's left edge at scroll offset 0, from the strip's leftmost window: its first strip window's x
         // less the minimap's origin.
         double x = 0;
-        double width = 0;             // the width of the column's widest window
-        std::int32_t processID = 0;   // the representative's process, for its application icon
-        bool selected = false;        // the column holds the strip's selected window
-        int count = 0;                // the column's windows in the strip
+        double width = 0;            // the width of the column's widest window
+        std::int32_t processID = 0;  // the representative's process, for its application icon
+        bool selected = false;       // the column holds the strip's selected window
+        int count = 0;               // the column's windows in the strip
 
         friend bool operator==(const Tile&, const Tile&) = default;
     };

@@ -131,8 +131,8 @@ std::vector<StripFloatingWindow> StripWindowPolicySession::floating(const Snapsh
         const bool canRejoin = usable(*snapshot) && snapshot->positionWritable && onDesktop(*snapshot, context) &&
                                fitsIn(snapshot->frame, context.viewport);
         windows.push_back(StripFloatingWindow{
-            snapshot->identity.token,
-            process == processes_.end() ? L("Приложение") : applicationName(process->second), canRejoin});
+            snapshot->identity.token, process == processes_.end() ? L("Приложение") : applicationName(process->second),
+            canRejoin});
     }
     return windows;
 }

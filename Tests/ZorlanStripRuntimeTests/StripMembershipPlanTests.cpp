@@ -162,8 +162,8 @@ TEST(StripMembershipPlanTest, AnUnusableMemberKeepsItsPlaceUntilItComesBack) {
     EXPECT_EQ(plan.activeSlotCount(), 2u);
 
     snapshots.at(token(2)).blockReason.reset();
-    const auto restored = plan.reconcile(snapshots, {}, hidden->windows, hidden->selectedIndex, std::nullopt,
-                                         context(), {});
+    const auto restored =
+        plan.reconcile(snapshots, {}, hidden->windows, hidden->selectedIndex, std::nullopt, context(), {});
     ASSERT_TRUE(restored);
     EXPECT_EQ(tokensOf(restored->windows), tokens({1, 2, 3}));
     EXPECT_EQ(restored->windows, current);
@@ -247,13 +247,13 @@ TEST(StripMembershipPlanTest, KeepsOutSuppressedRetiredAndOversizedWindows) {
 
 TEST(StripMembershipPlanTest, AdmitsNoMoreThanFiveHundredTwelveSlots) {
     std::vector<StripScrollWindow> current;
-    for (std::uint32_t n = 1; n <= 510; ++n)
-        current.push_back(StripScrollWindow{identity(n), {0, 100, 10, 300}});
+    for (std::uint32_t n = 1; n <= 510; ++n) current.push_back(StripScrollWindow{identity(n), {0, 100, 10, 300}});
     StripMembershipPlan plan;
     plan.reset(current);
-    const auto snapshots = snapshotsOf({reading(1001, {100, 100, 400, 300}, 105), reading(1002, {100, 100, 400, 300}, 101),
-                                        reading(1003, {100, 100, 400, 300}, 104), reading(1004, {100, 100, 400, 300}, 102),
-                                        reading(1005, {100, 100, 400, 300}, 103)});
+    const auto snapshots =
+        snapshotsOf({reading(1001, {100, 100, 400, 300}, 105), reading(1002, {100, 100, 400, 300}, 101),
+                     reading(1003, {100, 100, 400, 300}, 104), reading(1004, {100, 100, 400, 300}, 102),
+                     reading(1005, {100, 100, 400, 300}, 103)});
     const auto change = plan.reconcile(snapshots, {}, current, -1, std::nullopt, context(), {});
     ASSERT_TRUE(change);
     EXPECT_EQ(plan.slotCount(), 512u);

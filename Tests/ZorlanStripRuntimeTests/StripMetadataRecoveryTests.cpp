@@ -27,8 +27,8 @@ TEST(StripMetadataRecoveryTest, ReReadsOnAGrowingBackOffAndNeverReopens) {
     const struct {
         double at;
         bool due;
-    } ticks[] = {{100.2, false},  {100.25, true}, {100.7, false},  {100.75, true},  {101.7, false},
-                 {101.75, true},  {103.7, false}, {103.75, true},  {104.8, false},  {105.2, false}};
+    } ticks[] = {{100.2, false}, {100.25, true}, {100.7, false}, {100.75, true}, {101.7, false},
+                 {101.75, true}, {103.7, false}, {103.75, true}, {104.8, false}, {105.2, false}};
     for (const auto& t : ticks) {
         SCOPED_TRACE(t.at);
         EXPECT_EQ(recovery.due(t.at, eligible), t.due ? std::vector{token(1)} : std::vector<WindowToken>{});

@@ -82,12 +82,9 @@ TEST(StripMinimapTest, MovingIndicesFollowTheGroupOfTheDraggedTile) {
         int source;
         std::vector<int> moving;
     } cases[] = {
-        {"before the first", grouped, -1, {}},
-        {"past the last", grouped, 3, {}},
-        {"grouped A", grouped, 2, {0, 2}},
-        {"grouped B", grouped, 1, {1}},
-        {"not grouped", single, 2, {2}},
-        {"not grouped, past the last", single, 3, {}},
+        {"before the first", grouped, -1, {}}, {"past the last", grouped, 3, {}},
+        {"grouped A", grouped, 2, {0, 2}},     {"grouped B", grouped, 1, {1}},
+        {"not grouped", single, 2, {2}},       {"not grouped, past the last", single, 3, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,16 +93,11 @@ TEST(StripMinimapTest, MovingIndicesFollowTheGroupOfTheDraggedTile) {
 }
 
 StripRuntimeControls controls() {
-    StripColumnControl column{columnID(1), ColumnPresentation::tabs, token(1),
-                              {{token(1), "Отчёт", 1.0}, {token(2), "Окно", 2.0}}};
-    return StripRuntimeControls{StripWidthSelection{token(1), 700, true},
-                                false,
-                                2,
-                                0,
-                                {{token(3), "Editor", true}},
-                                {column},
-                                true,
-                                StripTabHeader{column, {0, 25, 1440, 34}}};
+    StripColumnControl column{
+        columnID(1), ColumnPresentation::tabs, token(1), {{token(1), "Отчёт", 1.0}, {token(2), "Окно", 2.0}}};
+    return StripRuntimeControls{
+        StripWidthSelection{token(1), 700, true}, false, 2, 0, {{token(3), "Editor", true}}, {column}, true,
+        StripTabHeader{column, {0, 25, 1440, 34}}};
 }
 
 TEST(StripRuntimeControlsTest, EveryFieldDownToAColumnWindowMakesADifference) {

@@ -54,21 +54,20 @@ StripCatalogProcess process(std::int32_t pid, const char* path, std::optional<st
 
 TEST(StripRuntimeOrderingTest, CollectionKeepsMembersThenAddsNewcomersLeftToRight) {
     const std::vector<StripScrollWindow> windows{{identity(3, 30), {}}, {identity(1, 10), {}}, {identity(2, 20), {}}};
-    const auto ordered = collectionOrder({reading(4, 900, 40), reading(1, 500, 10), reading(5, 100, 50),
-                                          reading(6, 900, 4'000'000'000), reading(2, 0, 20), reading(7, 900, 7),
-                                          reading(3, 800, 30)},
-                                         windows);
+    const auto ordered =
+        collectionOrder({reading(4, 900, 40), reading(1, 500, 10), reading(5, 100, 50), reading(6, 900, 4'000'000'000),
+                         reading(2, 0, 20), reading(7, 900, 7), reading(3, 800, 30)},
+                        windows);
     EXPECT_EQ(tokensOf(ordered), tokens({3, 1, 2, 5, 7, 4, 6}));
 }
 
 TEST(StripRuntimeOrderingTest, ExitAndDiagnosticsFollowTheWindowNumberAsUnsigned) {
-    const std::unordered_map<WindowToken, NativeWindowIdentity> owned{{token(1), identity(1, 4'000'000'000)},
-                                                                      {token(2), identity(2, 7)},
-                                                                      {token(3), identity(3, 300)}};
+    const std::unordered_map<WindowToken, NativeWindowIdentity> owned{
+        {token(1), identity(1, 4'000'000'000)}, {token(2), identity(2, 7)}, {token(3), identity(3, 300)}};
     EXPECT_EQ(tokensOf(exitOrder(owned)), tokens({2, 3, 1}));
 
-    const auto snapshots = snapshotsOf({reading(1, 0, 4'000'000'000), reading(2, 0, 7), reading(3, 0, 300),
-                                        reading(4, 0, 1, 200)});
+    const auto snapshots =
+        snapshotsOf({reading(1, 0, 4'000'000'000), reading(2, 0, 7), reading(3, 0, 300), reading(4, 0, 1, 200)});
     EXPECT_EQ(tokensOf(windowsOfProcess(snapshots, 100)), tokens({2, 3, 1}));
     EXPECT_EQ(tokensOf(windowsOfProcess(snapshots, 200)), tokens({4}));
     EXPECT_TRUE(windowsOfProcess(snapshots, 300).empty());
@@ -103,8 +102,8 @@ TEST(StripRuntimeOrderingTest, AStripConsidersWhatItsWorkspaceAdmits) {
 TEST(StripRuntimeOrderingTest, MembershipBookkeepingForgetsDepartedWindows) {
     const std::vector<StripScrollWindow> windows{{identity(2, 20), {}}, {identity(3, 30), {}}, {identity(2, 20), {}}};
     const std::unordered_map<WindowToken, bool> capabilities{{token(1), true}, {token(2), false}};
-    EXPECT_EQ(survivingResizeCapabilities(capabilities, windows), (std::unordered_map<WindowToken, bool>{
-                                                                      {token(2), false}}));
+    EXPECT_EQ(survivingResizeCapabilities(capabilities, windows),
+              (std::unordered_map<WindowToken, bool>{{token(2), false}}));
     EXPECT_EQ(indexOf(windows, token(2)), 0u);
     EXPECT_EQ(indexOf(windows, token(3)), 1u);
     EXPECT_EQ(indexOf(windows, token(1)), std::nullopt);

@@ -38,8 +38,8 @@ std::vector<StripCatalogProcess> processes() {
 }
 
 NativeWindowSnapshot reading(std::uint32_t n, std::int32_t pid = editor, StripRect frame = {100, 100, 400, 300}) {
-    return NativeWindowSnapshot{NativeWindowIdentity{token(n), pid, n, started}, frame, 7, true, true, std::nullopt,
-                                true};
+    return NativeWindowSnapshot{
+        NativeWindowIdentity{token(n), pid, n, started}, frame, 7, true, true, std::nullopt, true};
 }
 
 Snapshots snapshotsOf(std::initializer_list<NativeWindowSnapshot> readings) {
@@ -148,8 +148,8 @@ TEST(StripWindowPolicySessionTest, SuppressesFloatingAndExcludedWindows) {
         {"fixed size", {}, std::nullopt, true, true},
         {"fixed size, managed override", {}, StripWindowOverride::managed, true, false},
         // A managed rule is no rule at all, so a fixed-size window of that application still floats.
-        {"fixed size, managed rule", policyWith("com.example.editor", StripAppDisposition::managed), std::nullopt,
-         true, true},
+        {"fixed size, managed rule", policyWith("com.example.editor", StripAppDisposition::managed), std::nullopt, true,
+         true},
         {"floating rule", policyWith("com.example.editor", StripAppDisposition::floating), std::nullopt, false, true},
         {"floating rule, managed override", policyWith("com.example.editor", StripAppDisposition::floating),
          StripWindowOverride::managed, false, false},
@@ -241,7 +241,7 @@ TEST(StripWindowPolicySessionTest, ListsFloatingWindowsByWindowNumberWithTheirAp
     auto gone = reading(7, editor, {300, 100, 400, 300});
     auto neverInside = reading(2, editor, {2000, 100, 400, 300});
     s.record(snapshotsOf({gone}), context());
-    gone.spaceID = 8;  // left for another desktop after it was admitted
+    gone.spaceID = 8;                                     // left for another desktop after it was admitted
     auto large = reading(1, editor, {0, 25, 1441, 300});  // no admission frame: its centre is inside
 
     const auto list =
@@ -262,18 +262,44 @@ TEST(StripWindowPolicySessionTest, ReleaseFrameKeepsAWindowInsideOrClampsItsAdmi
         StripRect viewport;
         std::optional<StripRect> released;
     } cases[] = {
-        {"wholly inside, rounded", [](auto& s) { s.frame = {100.4, 99.5, 400, 300}; }, {0, 25, 1440, 875},
+        {"wholly inside, rounded",
+         [](auto& s) {
+             s.frame = {100.4, 99.5, 400, 300};
+         },
+         {0, 25, 1440, 875},
          StripRect{100, 100, 400, 300}},
-        {"partly outside, admission origin", [](auto& s) { s.frame = {1300, 100, 400, 300}; }, {0, 25, 1440, 875},
+        {"partly outside, admission origin",
+         [](auto& s) {
+             s.frame = {1300, 100, 400, 300};
+         },
+         {0, 25, 1440, 875},
          StripRect{200, 50, 400, 300}},
-        {"admission origin clamped in", [](auto& s) { s.frame = {1300, 100, 400, 300}; }, {300, 25, 1140, 875},
+        {"admission origin clamped in",
+         [](auto& s) {
+             s.frame = {1300, 100, 400, 300};
+         },
+         {300, 25, 1140, 875},
          StripRect{300, 50, 400, 300}},
-        {"too wide", [](auto& s) { s.frame = {0, 25, 1441, 300}; }, {0, 25, 1440, 875}, std::nullopt},
-        {"too tall", [](auto& s) { s.frame = {0, 25, 400, 876}; }, {0, 25, 1440, 875}, std::nullopt},
+        {"too wide",
+         [](auto& s) {
+             s.frame = {0, 25, 1441, 300};
+         },
+         {0, 25, 1440, 875},
+         std::nullopt},
+        {"too tall",
+         [](auto& s) {
+             s.frame = {0, 25, 400, 876};
+         },
+         {0, 25, 1440, 875},
+         std::nullopt},
         {"another desktop", [](auto& s) { s.spaceID = 8; }, {0, 25, 1440, 875}, std::nullopt},
         {"not movable", [](auto& s) { s.positionWritable = false; }, {0, 25, 1440, 875}, std::nullopt},
         {"stale", [](auto& s) { s.geometryIsCurrent = false; }, {0, 25, 1440, 875}, std::nullopt},
-        {"viewport wide, fractional x", [](auto& s) { s.frame = {0.5, 25, 1440, 300}; }, {0.5, 25, 1440, 875},
+        {"viewport wide, fractional x",
+         [](auto& s) {
+             s.frame = {0.5, 25, 1440, 300};
+         },
+         {0.5, 25, 1440, 875},
          std::nullopt},
     };
     for (const auto& c : cases) {
