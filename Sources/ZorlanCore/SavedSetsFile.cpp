@@ -40,7 +40,8 @@ Result<const Json*> objectAt(const Json& value, std::string_view path) {
 // Only integer numbers as the parser read them: a float (1e3, 5.0, or a number past 2^64) never becomes a file id.
 Result<std::uint64_t> unsignedAt(const Json& value, std::string_view path) {
     if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
     return failAt(path, "expected an unsigned 64-bit integer");
 }
 
@@ -367,7 +368,8 @@ std::expected<std::string, SavedSetsFailure> encode(const SavedSetsLibrary& libr
     try {
         // Strict: text that is not UTF-8 would otherwise be written changed, and the bytes kept as the last good
         // ones would no longer read back as the library in memory.
-        return withSortedKeys(libraryToJson(library)).dump(2, ' ', /*ensure_ascii=*/false, Json::error_handler_t::strict);
+        return withSortedKeys(libraryToJson(library))
+            .dump(2, ' ', /*ensure_ascii=*/false, Json::error_handler_t::strict);
     } catch (const std::exception& error) {
         return std::unexpected(DecodeError{std::string("cannot encode the saved sets: ") + error.what()});
     }

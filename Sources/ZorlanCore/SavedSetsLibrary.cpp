@@ -59,7 +59,9 @@ std::optional<std::uint64_t> fileIDFromKey(std::string_view key) {
     return value;
 }
 
-std::string fileIDKey(std::uint64_t id) { return std::to_string(id); }
+std::string fileIDKey(std::uint64_t id) {
+    return std::to_string(id);
+}
 
 const SavedSet* SavedSetsLibrary::folder(const std::optional<Uuid>& id) const {
     if (!id) return nullptr;

@@ -46,8 +46,8 @@ struct SavedSetsLibrary {
     static constexpr std::int64_t currentSchemaVersion = 3;
 
     std::int64_t schemaVersion = currentSchemaVersion;  // 1, 2 and 3 are understood
-    std::uint64_t revision = 0;                          // count of committed writes
-    std::vector<SavedSet> folders;                       // in tab order
+    std::uint64_t revision = 0;                         // count of committed writes
+    std::vector<SavedSet> folders;                      // in tab order
     std::vector<SavedFileReference> files;  // each remembered item once, in the order it was first remembered
     std::optional<SavedOpeningRules> openingDefaults;  // keyed by document group key
     std::optional<SavedPins> pins;

@@ -80,7 +80,9 @@ SavedSet* folderIn(SavedSetsLibrary& library, const Uuid& id) {
     return nullptr;
 }
 
-void removeAll(std::vector<std::uint64_t>& ids, std::uint64_t id) { std::erase(ids, id); }
+void removeAll(std::vector<std::uint64_t>& ids, std::uint64_t id) {
+    std::erase(ids, id);
+}
 
 // Every `from` replaced by `to`, then only the first occurrence of each id kept.
 void replaceAndDeduplicate(std::vector<std::uint64_t>& ids, std::uint64_t from, std::uint64_t to) {
@@ -130,7 +132,9 @@ SavedSetsRepository::SavedSetsRepository(fs::path url) : url_(std::move(url)) {
     recoverBackup();
 }
 
-fs::path SavedSetsRepository::backupURL() const { return backupPath(url_); }
+fs::path SavedSetsRepository::backupURL() const {
+    return backupPath(url_);
+}
 
 SavedSetsRepository::Result<std::pair<SavedSetsLibrary, std::string>> SavedSetsRepository::read(const fs::path& url) {
     struct stat info {};
@@ -194,8 +198,7 @@ SavedSetsRepository::Result<void> SavedSetsRepository::edit(const Change& change
     auto bytes = SavedSetsFile::encode(next);
     if (!bytes) return std::unexpected(bytes.error());
 
-    if (auto created = createFolders(url_.parent_path(), folderMode); !created)
-        return std::unexpected(created.error());
+    if (auto created = createFolders(url_.parent_path(), folderMode); !created) return std::unexpected(created.error());
     // Both files are private from the moment they exist, so nothing is left to fail once the main file is in place.
     const AtomicWriteOptions options{.fileMode = fileMode, .folderMode = folderMode};
     if (lastGoodData_) {
@@ -244,8 +247,8 @@ void SavedSetsRepository::addReferences(const std::vector<SavedFileReference>& f
 
 // ---- Names ----
 
-SavedSetsRepository::Result<std::string> SavedSetsRepository::validatedName(std::string_view name,
-                                                                            const std::optional<Uuid>& excluding) const {
+SavedSetsRepository::Result<std::string> SavedSetsRepository::validatedName(
+    std::string_view name, const std::optional<Uuid>& excluding) const {
     std::string result = trimmed(name);
     if (result.empty() || characterCount(result) > maxNameLength) return std::unexpected(SavedSetsError::invalidName);
     if (hasForbiddenCharacter(result)) return std::unexpected(SavedSetsError::invalidName);
@@ -315,8 +318,8 @@ SavedSetsRepository::Result<void> SavedSetsRepository::add(const std::vector<Sav
     return edit([&](SavedSetsLibrary& library) { addReferences(files, folder, openingRules, library); });
 }
 
-SavedSetsRepository::Result<std::uint64_t> SavedSetsRepository::pin(const SavedFileReference& file,
-                                                                   const std::optional<SavedOpeningRule>& openingRule) {
+SavedSetsRepository::Result<std::uint64_t> SavedSetsRepository::pin(
+    const SavedFileReference& file, const std::optional<SavedOpeningRule>& openingRule) {
     const SavedFileReference* stored = nullptr;
     for (const SavedFileReference& candidate : library_.files) {
         if (candidate.identity.matches(file.identity)) {
@@ -427,9 +430,10 @@ SavedSetsRepository::Result<void> SavedSetsRepository::relocate(std::uint64_t fi
     if (reference.id != fileID || stored == library_.files.end()) return std::unexpected(SavedSetsError::invalidFile);
     const auto index = static_cast<std::size_t>(stored - library_.files.begin());
     return edit([&](SavedSetsLibrary& library) {
-        const auto other = std::find_if(library.files.begin(), library.files.end(), [&](const SavedFileReference& file) {
-            return file.id != fileID && file.identity.matches(reference.identity);
-        });
+        const auto other =
+            std::find_if(library.files.begin(), library.files.end(), [&](const SavedFileReference& file) {
+                return file.id != fileID && file.identity.matches(reference.identity);
+            });
         if (other == library.files.end()) {
             library.files[index] = reference;
             return;
@@ -448,8 +452,8 @@ SavedSetsRepository::Result<void> SavedSetsRepository::relocate(std::uint64_t fi
     });
 }
 
-SavedSetsRepository::Result<void> SavedSetsRepository::updateReferences(const std::vector<SavedFileReference>& references,
-                                                                        std::uint64_t expectedRevision) {
+SavedSetsRepository::Result<void> SavedSetsRepository::updateReferences(
+    const std::vector<SavedFileReference>& references, std::uint64_t expectedRevision) {
     // The library changed since the caller took its copy, so what it refreshed may be stale.
     if (library_.revision != expectedRevision) return {};
     std::unordered_map<std::uint64_t, const SavedFileReference*> byID;

@@ -38,8 +38,8 @@ TEST(SavedSetsFileTest, WritesSortedPrettyPrintedKeysAndLeavesAbsentOptionalsOut
     const Json document = documentOf(sampleLibrary());
     std::vector<std::string> keys;
     for (auto entry = document.begin(); entry != document.end(); ++entry) keys.push_back(entry.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"files", "folders", "openingDefaults", "pins", "revision",
-                                              "schemaVersion"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"files", "folders", "openingDefaults", "pins", "revision", "schemaVersion"}));
     const Json& file = document["files"][0];
     EXPECT_EQ(file.dump(), R"({"bookmark":"YgE=","id":9223372036854775809,"identity":{"device":16777220,)"
                            R"("inode":1001,"volume":"6F1C2C3E-0000-4000-8000-000000000001"},"kind":"word",)"
@@ -77,24 +77,48 @@ TEST(SavedSetsFileTest, ReadsTheVersionAloneFirstThenTheWholeThenValidates) {
         {"schema 4", [](Json& d) { d["schemaVersion"] = 4; }, Outcome::newerSchema},
         {"schema 0", [](Json& d) { d["schemaVersion"] = 0; }, Outcome::newerSchema},
         {"schema -1", [](Json& d) { d["schemaVersion"] = -1; }, Outcome::newerSchema},
-        {"only a schema 4", [](Json& d) { d = Json{{"schemaVersion", 4}}; }, Outcome::newerSchema},
-        {"only a schema 4, the rest unreadable", [](Json& d) { d["folders"] = "x"; d["schemaVersion"] = 4; },
+        {"only a schema 4",
+         [](Json& d) {
+             d = Json{{"schemaVersion", 4}};
+         },
+         Outcome::newerSchema},
+        {"only a schema 4, the rest unreadable",
+         [](Json& d) {
+             d["folders"] = "x";
+             d["schemaVersion"] = 4;
+         },
          Outcome::newerSchema},
         {"schema \"3\" as a string", [](Json& d) { d["schemaVersion"] = "3"; }, Outcome::decoderError},
         {"schema 3.0", [](Json& d) { d["schemaVersion"] = 3.0; }, Outcome::decoderError},
         {"no schema", [](Json& d) { d.erase("schemaVersion"); }, Outcome::decoderError},
         {"not an object", [](Json& d) { d = Json::array(); }, Outcome::decoderError},
         {"schema 1 without optionals",
-         [](Json& d) { d = Json{{"schemaVersion", 1}, {"revision", 0}, {"folders", Json::array()}, {"files", Json::array()}}; },
+         [](Json& d) {
+             d = Json{{"schemaVersion", 1}, {"revision", 0}, {"folders", Json::array()}, {"files", Json::array()}};
+         },
          Outcome::reads},
         {"no revision", [](Json& d) { d.erase("revision"); }, Outcome::decoderError},
         {"negative revision", [](Json& d) { d["revision"] = -1; }, Outcome::decoderError},
         {"revision past 2^64", [](Json& d) { d["revision"] = 18446744073709551616.0; }, Outcome::decoderError},
-        {"file id 5", [](Json& d) { d["files"][0]["id"] = 5; d["folders"][0]["fileIDs"][0] = 5; d["folders"][0].erase("openingRules"); },
+        {"file id 5",
+         [](Json& d) {
+             d["files"][0]["id"] = 5;
+             d["folders"][0]["fileIDs"][0] = 5;
+             d["folders"][0].erase("openingRules");
+         },
          Outcome::corrupt},
-        {"file id 2^63 - 1", [](Json& d) { d["files"][2]["id"] = 9223372036854775807LL; d["pins"] = nullptr; },
+        {"file id 2^63 - 1",
+         [](Json& d) {
+             d["files"][2]["id"] = 9223372036854775807LL;
+             d["pins"] = nullptr;
+         },
          Outcome::corrupt},
-        {"file id as a float", [](Json& d) { d["files"][2]["id"] = 9.3e18; d["pins"] = nullptr; }, Outcome::decoderError},
+        {"file id as a float",
+         [](Json& d) {
+             d["files"][2]["id"] = 9.3e18;
+             d["pins"] = nullptr;
+         },
+         Outcome::decoderError},
         {"fractional device", [](Json& d) { d["files"][0]["identity"]["device"] = 1.5; }, Outcome::decoderError},
         {"identity without inode", [](Json& d) { d["files"][0]["identity"].erase("inode"); }, Outcome::decoderError},
         {"empty bookmark", [](Json& d) { d["files"][0]["bookmark"] = ""; }, Outcome::corrupt},
@@ -110,7 +134,9 @@ TEST(SavedSetsFileTest, ReadsTheVersionAloneFirstThenTheWholeThenValidates) {
         {"rule keyed with a plus sign", [&](Json& d) { d["folders"][0]["openingRules"]["+" + id] = Json::object(); },
          Outcome::reads},
         {"application without a name",
-         [&](Json& d) { d["folders"][0]["openingRules"][id] = Json{{"application", {{"bundleID", "com.a"}}}}; },
+         [&](Json& d) {
+             d["folders"][0]["openingRules"][id] = Json{{"application", {{"bundleID", "com.a"}}}};
+         },
          Outcome::decoderError},
         {"default for tables", [](Json& d) { d["openingDefaults"]["tables"] = Json::object(); }, Outcome::reads},
         {"default for a custom group", [&](Json& d) { d["openingDefaults"][customKey] = Json::object(); },
@@ -124,7 +150,11 @@ TEST(SavedSetsFileTest, ReadsTheVersionAloneFirstThenTheWholeThenValidates) {
         {"pins without their rules", [](Json& d) { d["pins"].erase("openingRules"); }, Outcome::decoderError},
         {"optional of the wrong type", [](Json& d) { d["files"][0]["isDirectory"] = "yes"; }, Outcome::decoderError},
         {"unknown keys at every level",
-         [](Json& d) { d["extra"] = 1; d["files"][0]["extra"] = true; d["folders"][0]["extra"] = Json::array(); },
+         [](Json& d) {
+             d["extra"] = 1;
+             d["files"][0]["extra"] = true;
+             d["folders"][0]["extra"] = Json::array();
+         },
          Outcome::reads},
     };
     for (const auto& c : cases) {

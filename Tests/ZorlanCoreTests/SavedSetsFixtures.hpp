@@ -8,7 +8,9 @@
 namespace zorlan::fixtures {
 
 // File ids carry the top bit; `n` tells them apart.
-inline constexpr std::uint64_t fileID(std::uint64_t n) { return (std::uint64_t{1} << 63) + n; }
+inline constexpr std::uint64_t fileID(std::uint64_t n) {
+    return (std::uint64_t{1} << 63) + n;
+}
 
 // A remembered file whose identity is its own inode on one volume, so two references with one `item` are the same
 // file to `SavedFileIdentity::matches`.

@@ -40,14 +40,35 @@ TEST(SavedSetsLibraryTest, ValidationRefusesABrokenLibraryWithTheRightError) {
         {"schema 4", [](auto& l) { l.schemaVersion = 4; }, SavedSetsError::newerSchema},
         {"schema 0", [](auto& l) { l.schemaVersion = 0; }, SavedSetsError::newerSchema},
         {"schema -1", [](auto& l) { l.schemaVersion = -1; }, SavedSetsError::newerSchema},
-        {"newer schema wins over damage", [](auto& l) { l.schemaVersion = 4; l.files[0].id = 5; },
+        {"newer schema wins over damage",
+         [](auto& l) {
+             l.schemaVersion = 4;
+             l.files[0].id = 5;
+         },
          SavedSetsError::newerSchema},
-        {"file id 5", [](auto& l) { l.files.push_back(savedFile(9)); l.files.back().id = 5; }, SavedSetsError::corrupt},
-        {"file id 2^63 - 1", [](auto& l) { l.files.push_back(savedFile(9)); l.files.back().id = (std::uint64_t{1} << 63) - 1; },
+        {"file id 5",
+         [](auto& l) {
+             l.files.push_back(savedFile(9));
+             l.files.back().id = 5;
+         },
          SavedSetsError::corrupt},
-        {"file id 2^63", [](auto& l) { l.files.push_back(savedFile(9)); l.files.back().id = std::uint64_t{1} << 63; },
+        {"file id 2^63 - 1",
+         [](auto& l) {
+             l.files.push_back(savedFile(9));
+             l.files.back().id = (std::uint64_t{1} << 63) - 1;
+         },
+         SavedSetsError::corrupt},
+        {"file id 2^63",
+         [](auto& l) {
+             l.files.push_back(savedFile(9));
+             l.files.back().id = std::uint64_t{1} << 63;
+         },
          std::nullopt},
-        {"file id 2^64 - 1", [](auto& l) { l.files.push_back(savedFile(9)); l.files.back().id = ~std::uint64_t{0}; },
+        {"file id 2^64 - 1",
+         [](auto& l) {
+             l.files.push_back(savedFile(9));
+             l.files.back().id = ~std::uint64_t{0};
+         },
          std::nullopt},
         {"repeated file id", [](auto& l) { l.files.push_back(savedFile(1, 50)); }, SavedSetsError::corrupt},
         {"empty bookmark", [](auto& l) { l.files[1].bookmark.clear(); }, SavedSetsError::corrupt},
@@ -60,17 +81,23 @@ TEST(SavedSetsLibraryTest, ValidationRefusesABrokenLibraryWithTheRightError) {
         {"member not stored", [](auto& l) { l.folders[1].fileIDs.push_back(fileID(9)); }, SavedSetsError::corrupt},
         {"rule keyed empty", [](auto& l) { (*l.folders[0].openingRules)[""] = {}; }, SavedSetsError::corrupt},
         {"rule keyed by letters", [](auto& l) { (*l.folders[0].openingRules)["abc"] = {}; }, SavedSetsError::corrupt},
-        {"rule keyed by another folder's file",
-         [&](auto& l) { (*l.folders[0].openingRules)[otherFolderKey] = {}; }, SavedSetsError::corrupt},
+        {"rule keyed by another folder's file", [&](auto& l) { (*l.folders[0].openingRules)[otherFolderKey] = {}; },
+         SavedSetsError::corrupt},
         {"rule keyed past 2^64", [](auto& l) { (*l.folders[0].openingRules)["18446744073709551616"] = {}; },
          SavedSetsError::corrupt},
-        {"rule keyed with a plus sign", [](auto& l) { (*l.folders[0].openingRules)["+" + std::to_string(fileID(2))] = {}; },
-         std::nullopt},
+        {"rule keyed with a plus sign",
+         [](auto& l) { (*l.folders[0].openingRules)["+" + std::to_string(fileID(2))] = {}; }, std::nullopt},
         {"rule with an unnamed application",
-         [](auto& l) { (*l.folders[0].openingRules)[std::to_string(fileID(2))] = SavedOpeningRule{OpeningApplication{"com.a", "", {}}}; },
+         [](auto& l) {
+             (*l.folders[0].openingRules)[std::to_string(fileID(2))] =
+                 SavedOpeningRule{OpeningApplication{"com.a", "", {}}};
+         },
          SavedSetsError::corrupt},
         {"rule with a relative application path",
-         [](auto& l) { (*l.folders[0].openingRules)[std::to_string(fileID(2))] = SavedOpeningRule{OpeningApplication{"com.a", "A", "A.app"}}; },
+         [](auto& l) {
+             (*l.folders[0].openingRules)[std::to_string(fileID(2))] =
+                 SavedOpeningRule{OpeningApplication{"com.a", "A", "A.app"}};
+         },
          SavedSetsError::corrupt},
         {"pins repeated", [](auto& l) { l.pins->fileIDs.push_back(fileID(3)); }, SavedSetsError::corrupt},
         {"pins not stored", [](auto& l) { l.pins->fileIDs.push_back(fileID(9)); }, SavedSetsError::corrupt},
@@ -82,10 +109,12 @@ TEST(SavedSetsLibraryTest, ValidationRefusesABrokenLibraryWithTheRightError) {
         {"default for a kind", [](auto& l) { (*l.openingDefaults)["excel"] = {}; }, SavedSetsError::corrupt},
         {"default for a custom group that is no UUID", [](auto& l) { (*l.openingDefaults)["custom:xyz"] = {}; },
          SavedSetsError::corrupt},
-        {"default with a capital prefix", [](auto& l) { (*l.openingDefaults)["Custom:" + folderID(1).uuidString()] = {}; },
-         SavedSetsError::corrupt},
+        {"default with a capital prefix",
+         [](auto& l) { (*l.openingDefaults)["Custom:" + folderID(1).uuidString()] = {}; }, SavedSetsError::corrupt},
         {"default with an invalid application",
-         [](auto& l) { (*l.openingDefaults)["pdf"] = SavedOpeningRule{OpeningApplication{"", "A", {}}}; },
+         [](auto& l) {
+             (*l.openingDefaults)["pdf"] = SavedOpeningRule{OpeningApplication{"", "A", {}}};
+         },
          SavedSetsError::corrupt},
     };
     for (const auto& c : cases) {
@@ -130,9 +159,19 @@ TEST(SavedSetsLibraryTest, QueriesFollowTheFoldersAndPinsOrderAndSkipWhatIsNotSt
 }
 
 TEST(SavedSetsLibraryTest, RuleKeysReadAsUnsignedDecimalNumbers) {
-    const struct { const char* key; std::optional<std::uint64_t> id; } cases[] = {
-        {"42", 42}, {"+42", 42}, {"18446744073709551615", ~std::uint64_t{0}}, {"18446744073709551616", std::nullopt},
-        {"", std::nullopt}, {"+", std::nullopt}, {"-1", std::nullopt}, {" 1", std::nullopt}, {"1a", std::nullopt},
+    const struct {
+        const char* key;
+        std::optional<std::uint64_t> id;
+    } cases[] = {
+        {"42", 42},
+        {"+42", 42},
+        {"18446744073709551615", ~std::uint64_t{0}},
+        {"18446744073709551616", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1a", std::nullopt},
         {"++1", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -119,8 +119,8 @@ TEST_F(SavedSetsRepositoryTest, LoadingEndsInOneOfItsEightOutcomes) {
         {"a good file", Main::valid, Backup::refused, Library::main, true, nullptr, 0},
         {"a newer file", Main::newer, Backup::valid, Library::empty, false, newerNotice, 0},
         {"a damaged file and a good backup", Main::damaged, Backup::valid, Library::backup, true, restoredNotice, 1},
-        {"a damaged file that cannot be copied", Main::uncopyable, Backup::valid, Library::backup, false,
-         corruptNotice, 0},
+        {"a damaged file that cannot be copied", Main::uncopyable, Backup::valid, Library::backup, false, corruptNotice,
+         0},
         {"a damaged file and no backup", Main::damaged, Backup::absent, Library::empty, false, corruptNotice, 0},
         {"a damaged file and a refused backup", Main::damaged, Backup::refused, Library::empty, false, corruptNotice,
          0},
@@ -130,11 +130,20 @@ TEST_F(SavedSetsRepositoryTest, LoadingEndsInOneOfItsEightOutcomes) {
         fs::remove_all(folder());
         fs::create_directories(folder());
         switch (c.main) {
-            case Main::absent: break;
-            case Main::valid: writeText(url(), encoded(mainLibrary)); break;
-            case Main::newer: writeText(url(), R"({"schemaVersion":4})"); break;
-            case Main::damaged: writeText(url(), R"({"schemaVersion":3,"revision":)"); break;
-            case Main::uncopyable: fs::create_directories(url()); break;
+            case Main::absent:
+                break;
+            case Main::valid:
+                writeText(url(), encoded(mainLibrary));
+                break;
+            case Main::newer:
+                writeText(url(), R"({"schemaVersion":4})");
+                break;
+            case Main::damaged:
+                writeText(url(), R"({"schemaVersion":3,"revision":)");
+                break;
+            case Main::uncopyable:
+                fs::create_directories(url());
+                break;
         }
         if (c.backup == Backup::valid) writeText(backup(), encoded(backupLibrary));
         if (c.backup == Backup::refused) writeText(backup(), "[]");
@@ -198,7 +207,8 @@ TEST_F(SavedSetsRepositoryTest, AReadOnlyRepositoryRefusesEveryChangeAfterItsOwn
         std::optional<SavedSetsError> error;
     } cases[] = {
         {"create", [&](auto& r) { return voided(r.create("Новая", {savedFile(1)}, {})); }, SavedSetsError::readOnly},
-        {"create with a bad name", [&](auto& r) { return voided(r.create("Все", {}, {})); }, SavedSetsError::invalidName},
+        {"create with a bad name", [&](auto& r) { return voided(r.create("Все", {}, {})); },
+         SavedSetsError::invalidName},
         {"rename a missing folder", [](auto& r) { return r.rename(folderID(1), "Б"); }, SavedSetsError::missingFolder},
         {"remove a folder", [](auto& r) { return r.removeFolder(folderID(1)); }, SavedSetsError::readOnly},
         {"reorder a missing folder", [](auto& r) { return r.reorderFolder(folderID(1), folderID(2)); },
@@ -279,11 +289,17 @@ TEST_F(SavedSetsRepositoryTest, EachChangeIsWrittenPrivatelyAfterTheBytesLastRea
     ASSERT_TRUE(repository.add({savedFile(2)}, *created, {}).has_value());
     const auto third = textOf(url());
     fs::remove(backup());
-    const struct { const char* name; std::function<SavedSetsRepository::Result<void>()> change; } noOps[] = {
+    const struct {
+        const char* name;
+        std::function<SavedSetsRepository::Result<void>()> change;
+    } noOps[] = {
         {"its own name", [&] { return repository.rename(*created, "Счета"); }},
         {"its own name with white space around it", [&] { return repository.rename(*created, " Счета\n"); }},
         {"an absent folder", [&] { return repository.removeFolder(folderID(9)); }},
-        {"present members", [&] { return repository.add({savedFile(1), savedFile(2)}, *created, {}); }},
+        {"present members",
+         [&] {
+             return repository.add({savedFile(1), savedFile(2)}, *created, {});
+         }},
         {"a file onto itself", [&] { return repository.reorderFile(fileID(1), fileID(1), *created); }},
     };
     for (const auto& c : noOps) {
@@ -355,7 +371,11 @@ TEST_F(SavedSetsRepositoryTest, FolderNamesAreTrimmedBoundedAndUnique) {
 
     std::string sixty;
     for (int i = 0; i < 60; ++i) sixty += "е\u0308";  // one character of two scalars each
-    const struct { const char* name; std::string text; std::optional<SavedSetsError> error; } cases[] = {
+    const struct {
+        const char* name;
+        std::string text;
+        std::optional<SavedSetsError> error;
+    } cases[] = {
         {"60 characters", sixty, std::nullopt},
         {"61 characters", sixty + "ж", SavedSetsError::invalidName},
         {"empty", "", SavedSetsError::invalidName},
@@ -417,14 +437,14 @@ TEST_F(SavedSetsRepositoryTest, AddingFindsItemsStoredAlreadyAndKeysRulesByTheSt
     const SavedFileReference sameAsFirst = savedFile(11, 1), again = savedFile(12, 1);
     ASSERT_TRUE(repository
                     ->add({sameAsFirst, again, savedFile(4)}, a,
-                          {{sameAsFirst.id, ruleFor("com.first")}, {again.id, ruleFor("com.second")},
+                          {{sameAsFirst.id, ruleFor("com.first")},
+                           {again.id, ruleFor("com.second")},
                            {fileID(4), ruleFor("com.fourth")}})
                     .has_value());
     const SavedSet& folder = *repository->library().folder(a);
     EXPECT_EQ(folder.fileIDs, (std::vector{fileID(1), fileID(4)}));
-    EXPECT_EQ(folder.openingRules,
-              (SavedOpeningRules{{fileIDKey(fileID(1)), ruleFor("com.first")},
-                                 {fileIDKey(fileID(4)), ruleFor("com.fourth")}}));
+    EXPECT_EQ(folder.openingRules, (SavedOpeningRules{{fileIDKey(fileID(1)), ruleFor("com.first")},
+                                                      {fileIDKey(fileID(4)), ruleFor("com.fourth")}}));
     EXPECT_EQ(repository->library().files.size(), 4u);
     EXPECT_EQ(errorOf(repository->add({savedFile(5)}, folderID(9), {})), SavedSetsError::missingFolder);
 
@@ -445,16 +465,30 @@ TEST_F(SavedSetsRepositoryTest, PinsRulesAndRemovalsKeepOnlyWhatIsUsed) {
     EXPECT_EQ(repository->library().pins->openingRules.at(fileIDKey(fileID(7))), ruleFor("com.seven"));
     EXPECT_EQ(repository->pin(savedFile(13, 3), std::nullopt), fileID(3));
 
-    const struct { const char* name; std::function<SavedSetsRepository::Result<void>()> change; SavedSetsError error; } refused[] = {
-        {"rule for an unpinned file", [&] { return repository->setPinnedOpeningRule({}, fileID(1)); }, SavedSetsError::invalidFile},
-        {"invalid pinned rule", [&] { return repository->setPinnedOpeningRule(ruleFor(""), fileID(7)); }, SavedSetsError::invalidFile},
-        {"rule in a deleted folder", [&] { return repository->setOpeningRule({}, fileID(1), folderID(9)); }, SavedSetsError::invalidFile},
-        {"rule for a non-member", [&] { return repository->setOpeningRule({}, fileID(7), c); }, SavedSetsError::invalidFile},
-        {"default for folders", [&] { return repository->setOpeningDefault({}, DocumentGroup::folders()); }, SavedSetsError::invalidFile},
-        {"default for applications", [&] { return repository->setOpeningDefault({}, DocumentGroup::applications()); }, SavedSetsError::invalidFile},
-        {"default for a custom group", [&] { return repository->setOpeningDefault({}, DocumentGroup::custom(folderID(3))); }, SavedSetsError::invalidFile},
-        {"invalid default", [&] { return repository->setOpeningDefault(ruleFor(""), DocumentGroup::pdf()); }, SavedSetsError::invalidFile},
-        {"remove from a deleted folder", [&] { return repository->removeFile(fileID(1), folderID(9)); }, SavedSetsError::missingFolder},
+    const struct {
+        const char* name;
+        std::function<SavedSetsRepository::Result<void>()> change;
+        SavedSetsError error;
+    } refused[] = {
+        {"rule for an unpinned file", [&] { return repository->setPinnedOpeningRule({}, fileID(1)); },
+         SavedSetsError::invalidFile},
+        {"invalid pinned rule", [&] { return repository->setPinnedOpeningRule(ruleFor(""), fileID(7)); },
+         SavedSetsError::invalidFile},
+        {"rule in a deleted folder", [&] { return repository->setOpeningRule({}, fileID(1), folderID(9)); },
+         SavedSetsError::invalidFile},
+        {"rule for a non-member", [&] { return repository->setOpeningRule({}, fileID(7), c); },
+         SavedSetsError::invalidFile},
+        {"default for folders", [&] { return repository->setOpeningDefault({}, DocumentGroup::folders()); },
+         SavedSetsError::invalidFile},
+        {"default for applications", [&] { return repository->setOpeningDefault({}, DocumentGroup::applications()); },
+         SavedSetsError::invalidFile},
+        {"default for a custom group",
+         [&] { return repository->setOpeningDefault({}, DocumentGroup::custom(folderID(3))); },
+         SavedSetsError::invalidFile},
+        {"invalid default", [&] { return repository->setOpeningDefault(ruleFor(""), DocumentGroup::pdf()); },
+         SavedSetsError::invalidFile},
+        {"remove from a deleted folder", [&] { return repository->removeFile(fileID(1), folderID(9)); },
+         SavedSetsError::missingFolder},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.name);

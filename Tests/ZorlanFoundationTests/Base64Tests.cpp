@@ -5,10 +5,15 @@
 namespace zorlan {
 namespace {
 
-std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytesOf(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 TEST(Base64Test, EncodesPaddedAndDecodesBack) {
-    const struct { const char* bytes; const char* text; } cases[] = {
+    const struct {
+        const char* bytes;
+        const char* text;
+    } cases[] = {
         {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xFB\xFF", "+/8="},
     };
     for (const auto& c : cases) {
