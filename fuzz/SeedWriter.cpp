@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ZorlanCore/ApplicationGroupRules.hpp"
+#include "ZorlanCore/SavedSetsFile.hpp"
 #include "ZorlanCore/WorkspacePreferences.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanFoundation/Json.hpp"
@@ -18,6 +19,7 @@
 #include "ZorlanStripCore/StripAutomation.hpp"
 #include "ZorlanStripCore/StripComputeProtocol.hpp"
 #include "ZorlanStripCore/StripSavedLayout.hpp"
+#include "ZorlanCoreTests/SavedSetsFixtures.hpp"
 #include "ZorlanStripCoreTests/StripFixtures.hpp"
 
 namespace {
@@ -118,6 +120,23 @@ void preferences() {
     write("ApplicationGroups", "empty.json", encodeJson(toJson(ApplicationGroupRules{})));
 }
 
+void savedSets() {
+    using namespace std::string_literals;
+    SavedSetsLibrary library = fixtures::sampleLibrary();
+    library.files[0].identity.creationDate = 1'700'000'000.5;
+    library.files[0].identity.document = 77;
+    library.files[1].isDirectory = true;
+    library.files[1].volumePath = "/Volumes/Архив";
+    library.files[2].observedMissing = true;
+    const std::string full = *SavedSetsFile::encode(library);
+    write("SavedSets", "library.json", full);
+    write("SavedSets", "empty.json", *SavedSetsFile::encode(SavedSetsLibrary{}));
+    write("SavedSets", "version-1.json", R"({"schemaVersion":1,"revision":0,"folders":[],"files":[]})");
+    write("SavedSets", "newer.json", R"({"schemaVersion":4})");
+    // A damaged file and the backup it falls back on.
+    write("SavedSets", "damaged-with-backup", "{\"schemaVersion\":3,\"revision\":\0"s + full);
+}
+
 void platform() {
     // The system's stat, the process's stat and the boot id, NUL-separated, at 100 ticks a second.
     using namespace std::string_literals;
@@ -155,6 +174,7 @@ int main(int argc, char** argv) {
     root = argv[1];
     strip();
     preferences();
+    savedSets();
     platform();
     return 0;
 }
