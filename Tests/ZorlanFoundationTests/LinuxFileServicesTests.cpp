@@ -106,8 +106,10 @@ TEST_F(LinuxFileServicesTest, BookmarksFindItemsByPathThenOnTheirVolume) {
     fs::remove_all(root() + "/docs");
     EXPECT_EQ(files.resolveBookmark(token), (BookmarkResolution{root() + "/elsewhere/deeper/c.txt", true}));
 
+    // Gone: the search walks out to the volume's root, so a smaller bound keeps this from reading the whole disk.
     fs::remove(root() + "/elsewhere/deeper/c.txt");
-    EXPECT_EQ(files.resolveBookmark(token).error(), (FileServiceError{"NSCocoaErrorDomain", 4}));
+    const LinuxFileServices bounded(LinuxFileServices::SearchLimits{2000, 32});
+    EXPECT_EQ(bounded.resolveBookmark(token).error(), (FileServiceError{"NSCocoaErrorDomain", 4}));
 }
 
 TEST_F(LinuxFileServicesTest, ABoundedSearchGivesUpAfterItsEntries) {

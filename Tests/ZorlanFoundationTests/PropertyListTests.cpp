@@ -147,14 +147,16 @@ TEST(PropertyListTest, RefusesMalformedAndOversizedInput) {
 }
 
 TEST(PropertyListTest, SharedBinaryValuesCountTowardsTheLimitEachTimeTheyAreReached) {
-    // Twenty arrays, each holding the next one twice: about a million values from 21 objects.
+    // Fourteen arrays, each holding the next one twice: 32,767 values from 15 objects, refused under a limit of
+    // 10,000 although the file holds far fewer objects (a small limit keeps the sanitized test fast).
     std::vector<std::vector<std::uint8_t>> objects;
-    for (std::uint8_t i = 0; i < 20; ++i) objects.push_back({0xA2, static_cast<std::uint8_t>(i + 1), static_cast<std::uint8_t>(i + 1)});
+    for (std::uint8_t i = 0; i < 14; ++i) objects.push_back({0xA2, static_cast<std::uint8_t>(i + 1), static_cast<std::uint8_t>(i + 1)});
     objects.push_back({0x09});
     PropertyListLimits limits;
     limits.maxDepth = 64;
+    limits.maxValues = 10000;
     EXPECT_EQ(parsePropertyList(binaryList(objects), limits), std::nullopt);
-    limits.maxValues = 1u << 22;
+    limits.maxValues = 1u << 16;
     EXPECT_TRUE(parsePropertyList(binaryList(objects), limits).has_value());
 }
 
