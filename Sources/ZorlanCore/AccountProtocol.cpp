@@ -188,6 +188,9 @@ AuthorizationRequest AuthorizationRequest::make(const AccountConfiguration& conf
         {"code_challenge_method", "S256"},
         {"installation_id", lowercased(installationID.uuidString())},
         {"ui_locales", std::string(culture)},
+        // The redirect is only accepted with this state in it, and the service can only send back what it was
+        // given: without it no sign-in could ever complete.
+        {"state", request.state},
     };
     if (selectAccount) items.emplace_back("prompt", "select_account");
     std::string url = configuration.url("/connect/authorize");

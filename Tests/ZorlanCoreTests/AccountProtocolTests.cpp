@@ -72,7 +72,7 @@ TEST(AuthorizationRequestTest, StateAndVerifierAreUrlSafeOfFixedLength) {
     }
 }
 
-TEST(AuthorizationRequestTest, UrlCarriesEightQueryItemsInOrderAndPromptLast) {
+TEST(AuthorizationRequestTest, UrlCarriesNineQueryItemsInOrderAndPromptLast) {
     const auto installation = *Uuid::parse("0F8E3B2A-9C1D-4E5F-A6B7-C8D9E0F1A2B3");
     const auto fixed = [](std::size_t count) { return std::vector<std::uint8_t>(count, 0xFB); };
     for (const bool selectAccount : {false, true}) {
@@ -82,10 +82,10 @@ TEST(AuthorizationRequestTest, UrlCarriesEightQueryItemsInOrderAndPromptLast) {
                                "&redirect_uri=http://127.0.0.1:49152/oauth/callback"
                                "&scope=zorlan.api%20offline_access&code_challenge=" + request.challenge +
                                "&code_challenge_method=S256&installation_id=0f8e3b2a-9c1d-4e5f-a6b7-c8d9e0f1a2b3"
-                               "&ui_locales=de";
+                               "&ui_locales=de&state=" + request.state;
         if (selectAccount) expected += "&prompt=select_account";
         EXPECT_EQ(request.url, expected);
-        EXPECT_EQ(UrlComponents::parse(request.url)->queryItems().size(), selectAccount ? 9u : 8u);
+        EXPECT_EQ(UrlComponents::parse(request.url)->queryItems().size(), selectAccount ? 10u : 9u);
         EXPECT_EQ(request.state, "-_v7-_v7-_v7-_v7-_v7-w");
     }
 }

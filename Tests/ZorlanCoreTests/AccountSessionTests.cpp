@@ -203,7 +203,7 @@ TEST_F(AccountSessionTest, AuthorizationRequestCarriesTheInstallationId) {
     const auto request = run(session.makeAuthorizationRequest("en", true, "http://127.0.0.1:9/oauth/callback"));
     ASSERT_TRUE(request);
     EXPECT_EQ(request->installationID.uuidString(), store->items["installation-id"]);
-    EXPECT_TRUE(request->url.ends_with("&ui_locales=en&prompt=select_account"));
+    EXPECT_TRUE(request->url.ends_with("&ui_locales=en&state=" + request->state + "&prompt=select_account"));
 }
 
 TEST_F(AccountSessionTest, SignOutTellsTheServiceWhenItCanAndAlwaysEndsTheSessionHere) {
