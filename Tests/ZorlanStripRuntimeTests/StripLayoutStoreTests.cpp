@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -191,6 +192,8 @@ TEST_F(StripLayoutStoreTest, KeySetsAllowOnlyTheOptionalKeysToBeMissing) {
 TEST_F(StripLayoutStoreTest, ContentRulesHoldOnReadingAndOnCommit) {
     List duplicateKey = workspaces(2);
     duplicateKey[1].key = duplicateKey[0].key;
+    List noWidth = workspaces(2);  // the encoder would write it as null, so it must be refused before encoding
+    noWidth[1].layout.columns[0].windows[0].width = std::nan("");
     const struct {
         const char* name;
         List list;
@@ -199,6 +202,7 @@ TEST_F(StripLayoutStoreTest, ContentRulesHoldOnReadingAndOnCommit) {
         {"128 workspaces", workspaces(128), true},
         {"129 workspaces", workspaces(129), false},
         {"one key twice", duplicateKey, false},
+        {"a window whose width is no number", noWidth, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
