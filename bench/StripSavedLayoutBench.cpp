@@ -37,8 +37,14 @@ StripWindowHint hint(std::uint32_t n, bool longDocument, std::int32_t process) {
     if (longDocument) {
         document = "file:///Users/me/" + std::string(8192 - 17 - 8, 'a') + std::to_string(100'000'000 + n).substr(1);
     }
-    return StripWindowHint{"file:///Applications/TextEdit.app/", "com.apple.TextEdit", document, "window",
-                           numbered(0xB0, 1), process, 1'700'000'000.5 + process, 1000 + n};
+    return StripWindowHint{"file:///Applications/TextEdit.app/",
+                           "com.apple.TextEdit",
+                           document,
+                           "window",
+                           numbered(0xB0, 1),
+                           process,
+                           1'700'000'000.5 + process,
+                           1000 + n};
 }
 
 // Pass 1: the windows stayed open. Pass 2: the application restarted, so only the documents are left to match.
@@ -63,8 +69,7 @@ void BM_MatchingWorstCase(benchmark::State& state) {
     const double perMatch = total / static_cast<double>(state.iterations());
     state.counters["match_ms"] = perMatch;
     state.counters["goal_ms"] = matchGoalMilliseconds;
-    if (bound != count)
-        state.SkipWithError("not every window was bound");
+    if (bound != count) state.SkipWithError("not every window was bound");
     // The library's first probe runs a single match; the goal is judged on the real run.
     else if (state.iterations() >= 5 && perMatch >= matchGoalMilliseconds)
         state.SkipWithError("matching 512 against 512 windows takes 10 ms or more");
@@ -78,8 +83,13 @@ void BM_ClaimsPermits(benchmark::State& state) {
     StripWorkspaceClaims claims;
     std::vector<NativeWindowSnapshot> windows;
     for (std::uint32_t n = 1; n <= count; ++n) {
-        windows.push_back({{WindowToken{numbered(0x70, n)}, 42, n, 1'700'000'000}, {100, 100, 700, 600}, 7, true,
-                           true, std::nullopt, true});
+        windows.push_back({{WindowToken{numbered(0x70, n)}, 42, n, 1'700'000'000},
+                           {100, 100, 700, 600},
+                           7,
+                           true,
+                           true,
+                           std::nullopt,
+                           true});
         claims.admits(windows.back(), context);
     }
     std::size_t index = 0;

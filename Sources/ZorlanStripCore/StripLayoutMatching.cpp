@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "ZorlanFoundation/Hashing.hpp"

@@ -137,8 +137,9 @@ std::optional<StripLayoutRestoration::Proposal> StripLayoutRestoration::proposal
         StripSavedColumn kept = column;
         std::erase_if(kept.windows, [&](const StripSavedWindow& window) { return displaced.contains(window.id); });
         if (kept.windows.empty()) continue;
-        const bool selectionKept = std::any_of(kept.windows.begin(), kept.windows.end(),
-                                               [&](const StripSavedWindow& window) { return window.id == kept.selected; });
+        const bool selectionKept =
+            std::any_of(kept.windows.begin(), kept.windows.end(),
+                        [&](const StripSavedWindow& window) { return window.id == kept.selected; });
         if (!selectionKept) kept.selected = kept.windows.front().id;
         proposed.columns.push_back(std::move(kept));
     }

@@ -24,7 +24,7 @@ struct StripLayoutRestoration {
 
     // The saved id of every token known, live windows and placeholders alike; no id is held by two tokens.
     std::unordered_map<WindowToken, Uuid> ids;
-    Hints hints;  // the hint last recorded for each token of `ids`
+    Hints hints;                              // the hint last recorded for each token of `ids`
     std::optional<StripSavedLayout> pending;  // handed over by `load` and not yet used
     std::unordered_set<Uuid> bound;           // the saved ids held by live windows; never a placeholder's
 

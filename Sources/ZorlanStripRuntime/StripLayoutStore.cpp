@@ -22,8 +22,7 @@ bool existsAt(const fs::path& path) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (status.type() == fs::file_type::not_found) return false;
-    if (error)
-        return !(error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory);
+    if (error) return !(error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory);
     return true;
 }
 
@@ -245,7 +244,8 @@ std::string StripLayoutStore::encode(const std::vector<StripStoredWorkspace>& wo
     return encodeJson(withSortedKeys(root));
 }
 
-std::expected<void, StripLayoutStoreError> StripLayoutStore::commit(const std::vector<StripStoredWorkspace>& workspaces) {
+std::expected<void, StripLayoutStoreError> StripLayoutStore::commit(
+    const std::vector<StripStoredWorkspace>& workspaces) {
     using Code = StripLayoutStoreError::Code;
     // 1. Content first: the encoder would write a non-finite number as null instead of failing.
     if (!writable_ || !satisfiesContentRules(workspaces)) return std::unexpected(failure(Code::fileWriteNoPermission));
@@ -259,7 +259,8 @@ std::expected<void, StripLayoutStoreError> StripLayoutStore::commit(const std::v
     std::optional<std::string> onDisk;
     if (existed) {
         std::error_code sizeError;
-        if (const auto size = fs::file_size(url_, sizeError); !sizeError && size > maximumBytes) return becomeReadOnly();
+        if (const auto size = fs::file_size(url_, sizeError); !sizeError && size > maximumBytes)
+            return becomeReadOnly();
         auto bytes = readFile(url_, maximumBytes);
         if (!bytes) return std::unexpected(fileSystemFailure(bytes.error()));
         if (!loadedData_ || *loadedData_ != *bytes) return becomeReadOnly();

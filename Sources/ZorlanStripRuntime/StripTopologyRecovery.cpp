@@ -8,8 +8,8 @@ namespace zorlan {
 namespace {
 
 bool isUsable(const StripRect& rect) {
-    return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) &&
-           std::isfinite(rect.height) && rect.width > 0 && rect.height > 0;
+    return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height) &&
+           rect.width > 0 && rect.height > 0;
 }
 
 }  // namespace
@@ -24,8 +24,8 @@ std::optional<std::vector<StripTopologyRecovery::Display>> StripTopologyRecovery
         result.push_back(Display{display.id, display.frame, display.usable});
     }
     std::sort(result.begin(), result.end(), [](const Display& a, const Display& b) { return a.id < b.id; });
-    const auto repeated =
-        std::adjacent_find(result.begin(), result.end(), [](const Display& a, const Display& b) { return a.id == b.id; });
+    const auto repeated = std::adjacent_find(result.begin(), result.end(),
+                                             [](const Display& a, const Display& b) { return a.id == b.id; });
     if (repeated != result.end()) return std::nullopt;
     return result;
 }

@@ -35,9 +35,9 @@ struct StripTopologyRecovery {
         recover,   // the candidate held for 0.75 s and is accepted now
     };
 
-    std::vector<Display> accepted;          // the geometry the current strips were built for
+    std::vector<Display> accepted;                  // the geometry the current strips were built for
     std::optional<std::vector<Display>> candidate;  // while suspended: the set waiting to prove stable
-    double since = 0;                       // while suspended: when `candidate` (or its absence) was last set
+    double since = 0;                               // while suspended: when `candidate` (or its absence) was last set
     bool isSuspended = false;
 
     Action observe(std::span<const NativeDisplay> displays, double now);

@@ -68,8 +68,7 @@ TEST(StripLayoutMatchingTest, EntryChecksRefuseEverything) {
              window.weight = 20;
              s.push_back(window);
          }},
-        {"one saved id twice",
-         [](std::vector<StripSavedWindow>& s, Live&) { s.push_back(saved(0, hint(7))); }},
+        {"one saved id twice", [](std::vector<StripSavedWindow>& s, Live&) { s.push_back(saved(0, hint(7))); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -183,7 +183,7 @@ TEST(StripLayoutRestorationTest, AWindowThatGainedADocumentMovesIntoItsSavedSlot
     current.columns.push_back(StripSavedColumn{savedColumnID(9), {own}, ownSlot, ColumnPresentation::stack});
     current.selected = ownSlot;
     current.columns[1].windows[0].hint = restarted(windowHint(4, notes));  // the slot as saved for the document
-    current.columns[1].windows[0].hint.processID += 1;  // from another run of the application
+    current.columns[1].windows[0].hint.processID += 1;                     // from another run of the application
 
     StripWindowHint withDocument = reopened;
     withDocument.document = notes;

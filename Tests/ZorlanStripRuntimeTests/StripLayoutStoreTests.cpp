@@ -167,8 +167,7 @@ TEST_F(StripLayoutStoreTest, KeySetsAllowOnlyTheOptionalKeysToBeMissing) {
         bool accepted;
     } cases[] = {
         {"as written", edited([](Json&) {}), true},
-        {"hint without its optional keys",
-         edited([](Json& layout) {
+        {"hint without its optional keys", edited([](Json& layout) {
              auto& hint = layout["columns"][0]["windows"][0]["hint"];
              hint.erase("bundleIdentifier");
              hint["document"] = nullptr;
@@ -180,8 +179,7 @@ TEST_F(StripLayoutStoreTest, KeySetsAllowOnlyTheOptionalKeysToBeMissing) {
         {"hint not an object", edited([](Json& layout) { layout["columns"][0]["windows"][0]["hint"] = 1; }), false},
         {"windows holding a number", edited([](Json& layout) { layout["columns"][0]["windows"] = {1}; }), false},
         {"an extra key in a column", edited([](Json& layout) { layout["columns"][0]["width"] = 1; }), false},
-        {"an invalid layout", edited([](Json& layout) { layout["columns"][0]["windows"][0]["weight"] = 20; }),
-         false},
+        {"an invalid layout", edited([](Json& layout) { layout["columns"][0]["windows"][0]["weight"] = 20; }), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -68,7 +68,8 @@ TEST(StripTopologyRecoveryTest, EveryChangeOfTheCandidateStartsTheWaitAgain) {
 
 TEST(StripTopologyRecoveryTest, UnusableReadingsChangeAndNeverSettle) {
     std::vector<NativeDisplay> many;
-    for (std::uint32_t id = 1; id <= 33; ++id) many.push_back({id, {1440.0 * id, 0, 1440, 900}, {1440.0 * id, 25, 1440, 875}, {}});
+    for (std::uint32_t id = 1; id <= 33; ++id)
+        many.push_back({id, {1440.0 * id, 0, 1440, 900}, {1440.0 * id, 25, 1440, 875}, {}});
     std::vector<NativeDisplay> thirtyTwo(many.begin(), many.begin() + 32);
     NativeDisplay zero = monitor;
     zero.id = 0;
@@ -131,9 +132,7 @@ TEST(StripTopologyRecoveryTest, OnlyIdsFramesAndUsableAreasMakeTheSignature) {
 TEST(StripTopologyRecoveryTest, AnUntrustworthyClockRestartsTheWait) {
     const std::vector both{laptop, monitor};
     StripTopologyRecovery recovery = started();
-    run(recovery, {{0.0, both, Action::suspend},
-                   {0.5, both, Action::settling},
-                   {NAN, both, Action::settling}});
+    run(recovery, {{0.0, both, Action::suspend}, {0.5, both, Action::settling}, {NAN, both, Action::settling}});
     EXPECT_FALSE(recovery.candidate.has_value());
     run(recovery, {{1.0, both, Action::settling},  // a finite time takes the candidate again and starts over
                    {1.7, both, Action::settling},

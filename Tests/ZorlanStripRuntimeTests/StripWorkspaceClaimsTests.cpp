@@ -22,8 +22,8 @@ const NativePlacementContext stripB{2, 9, right.usable, {left, right}};
 
 // Window 5 of process 100, known to a strip under `tokenNumber`, on Space 7 inside display 1.
 NativeWindowSnapshot window(std::uint32_t tokenNumber = 1) {
-    return NativeWindowSnapshot{{token(tokenNumber), 100, 5, started}, {100, 100, 400, 300}, 7, true, true,
-                                std::nullopt, true};
+    return NativeWindowSnapshot{
+        {token(tokenNumber), 100, 5, started}, {100, 100, 400, 300}, 7, true, true, std::nullopt, true};
 }
 
 // The same window after the user moved it onto display 2's desktop.
@@ -71,7 +71,12 @@ TEST(StripWorkspaceClaimsTest, PermitsOnlyWhatTheOwnerMayStillMove) {
         bool permitted;
     } cases[] = {
         {"as admitted", [](NativeWindowSnapshot&) {}, true},
-        {"mostly outside the viewport", [](NativeWindowSnapshot& s) { s.frame.x = 1430; s.frame.width = 10; }, true},
+        {"mostly outside the viewport",
+         [](NativeWindowSnapshot& s) {
+             s.frame.x = 1430;
+             s.frame.width = 10;
+         },
+         true},
         {"moved to another Space", [](NativeWindowSnapshot& s) { s.spaceID = 8; }, false},
         {"reaching onto the other display", [](NativeWindowSnapshot& s) { s.frame.x = 1300; }, false},
         {"geometry not current", [](NativeWindowSnapshot& s) { s.geometryIsCurrent = false; }, false},
