@@ -20,6 +20,7 @@
 #include "ZorlanStripCore/StripComputeProtocol.hpp"
 #include "ZorlanStripCore/StripSavedLayout.hpp"
 #include "ZorlanCoreTests/SavedSetsFixtures.hpp"
+#include "ZorlanStripRuntime/StripLayoutStore.hpp"
 #include "ZorlanStripCoreTests/StripFixtures.hpp"
 
 namespace {
@@ -76,6 +77,13 @@ void strip() {
     layout.columns = {first, second};
     layout.selected = second.selected;
     write("SavedLayout", "layout.json", encodeJson(toJson(layout)));
+
+    const StripWorkspaceKey key{numberedUuid(0xD1, 1), numberedUuid(0x5B, 1)};
+    const std::string layoutFile = StripLayoutStore::encode({{key, layout, true}});
+    write("LayoutFile", "layouts.json", layoutFile);
+    write("LayoutFile", "empty.json", StripLayoutStore::encode({}));
+    // A main file that is no JSON at all, with the backup after the NUL.
+    write("LayoutFile", "backup", std::string("garbage") + '\0' + layoutFile);
 
     ModeAuthority authority{numberedUuid(0xE0, 1)};
     const ModeLease lease = *authority.grant(WorkspaceMode::strip, 10, 100);
