@@ -15,6 +15,16 @@ DisplayLinks& System::displayLinks() {
     return timers;
 }
 
+LaunchServices& System::launchServices() {
+    static NoLaunchServices none;
+    return none;
+}
+
+ThumbnailGenerator& System::thumbnailGenerator() {
+    static NoThumbnailGenerator none;
+    return none;
+}
+
 System& System::current() {
     System* system = installed.load(std::memory_order_acquire);
     return system ? *system : HostSystem::shared();
