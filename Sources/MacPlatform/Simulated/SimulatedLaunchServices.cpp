@@ -43,8 +43,7 @@ std::optional<std::string> SimulatedLaunchServices::applicationToOpenContentType
     return std::nullopt;
 }
 
-std::optional<std::string> SimulatedLaunchServices::applicationWithBundleIdentifier(
-    std::string_view bundleIdentifier) {
+std::optional<std::string> SimulatedLaunchServices::applicationWithBundleIdentifier(std::string_view bundleIdentifier) {
     std::lock_guard lock(mutex_);
     for (const auto& bundle : bundles_)
         if (bundle.bundleIdentifier == bundleIdentifier) return bundle.path;
@@ -112,8 +111,7 @@ SimulatedLaunchServices& SimulatedLaunchServices::moveBundle(const std::string& 
     return *this;
 }
 
-SimulatedLaunchServices& SimulatedLaunchServices::addListing(const std::string& contentType,
-                                                             const std::string& path) {
+SimulatedLaunchServices& SimulatedLaunchServices::addListing(const std::string& contentType, const std::string& path) {
     std::lock_guard lock(mutex_);
     extraListings_.emplace_back(contentType, path);
     return *this;
