@@ -3,6 +3,8 @@
 // 150 µs per frame, and the cost grows linearly with the number of windows.
 #include <benchmark/benchmark.h>
 
+#include "StripPumpBenchSupport.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -15,24 +17,8 @@ using namespace zorlan;
 
 constexpr double goalMicroseconds = 150;
 
-NativePlacementContext oneDisplay() {
-    const NativeDisplay display{1, {0, 0, 1440, 900}, {0, 25, 1440, 875}, 7};
-    return NativePlacementContext{1, 7, {0, 25, 1440, 875}, {display}};
-}
-
-StripFramePump::Closures noOpClosures() {
-    return {
-        [] { return 1000.0; },
-        [](const ModeLease&, double) { return std::optional<WindowBlockReason>(); },
-        [](const StripFrameTarget&, const NativePlacementContext&, const ModeLease&) {
-            return WindowFrameSubmission{WindowFrameSubmissionStatus::submitted(), 1, std::nullopt};
-        },
-        [](const StripFrameTarget& target, const NativePlacementContext&, const ModeLease&) {
-            return WindowMutationResult{WindowMutationStatus::completed(), 0, target.frame};
-        },
-        [](const std::function<void()>& body) { body(); },
-    };
-}
+using bench::noOpClosures;
+using bench::oneDisplay;
 
 void BM_ScrollAnimatorTick(benchmark::State& state) {
     const auto count = static_cast<std::uint32_t>(state.range(0));

@@ -1,9 +1,20 @@
 # One static library per module from the sources in its folder (subfolders included), so adding a file needs no
 # edit here; CONFIGURE_DEPENDS makes a new file show up on the next build. A module without sources is skipped, and
-# so are dependencies on it.
+# so are dependencies on it. FOLDER gives a module a folder inside another module's (Zorlan/Account), declared
+# before it: the outer module leaves that folder to it, so the folder's dependencies (Qt) stay its own.
 function(zorlan_module name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Sources/${name}/*.cpp")
+    cmake_parse_arguments(ARG "" "FOLDER" "DEPS" ${ARGN})
+    set(folder ${name})
+    if(ARG_FOLDER)
+        set(folder ${ARG_FOLDER})
+    endif()
+    set_property(GLOBAL PROPERTY ZORLAN_FOLDER_${name} ${folder})
+    get_property(nested GLOBAL PROPERTY ZORLAN_NESTED_FOLDERS)
+    if(ARG_FOLDER)
+        set_property(GLOBAL APPEND PROPERTY ZORLAN_NESTED_FOLDERS ${folder})
+    endif()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Sources/${folder}/*.cpp")
+    zorlan_leave_nested(sources "${PROJECT_SOURCE_DIR}/Sources" "${folder}" "${nested}")
     if(NOT sources)
         return()
     endif()
@@ -19,15 +30,39 @@ endfunction()
 # The tests of a module: Tests/<name>Tests/*.cpp in one binary that CTest runs as one entry, so one sanitized process
 # runs all of its cases instead of one process per case (starting a sanitized process costs more than most cases).
 # GoogleTest's output names every failing case and what it printed; `ctest --output-on-failure` shows it.
+# A module in a folder of its own (FOLDER a/b) has its tests in Tests/aTests/b. A test binary may define its own
+# main() (one that must create a Qt application first); gtest_main's is used otherwise. Extra arguments after
+# COMMAND wrap the CTest entry's command line (for a session bus, say).
 function(zorlan_tests name)
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Tests/${name}Tests/*.cpp")
+    cmake_parse_arguments(ARG "" "" "COMMAND" ${ARGN})
+    get_property(folder GLOBAL PROPERTY ZORLAN_FOLDER_${name})
+    string(REGEX REPLACE "^([^/]+)" "\\1Tests" tests "${folder}")
+    get_property(nested GLOBAL PROPERTY ZORLAN_NESTED_FOLDERS)
+    set(nestedTests "")
+    foreach(other ${nested})
+        string(REGEX REPLACE "^([^/]+)" "\\1Tests" other "${other}")
+        list(APPEND nestedTests ${other})
+    endforeach()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Tests/${tests}/*.cpp")
+    zorlan_leave_nested(sources "${PROJECT_SOURCE_DIR}/Tests" "${tests}" "${nestedTests}")
     if(NOT sources OR NOT TARGET ${name})
         return()
     endif()
     add_executable(${name}Tests ${sources})
     target_include_directories(${name}Tests PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
     target_link_libraries(${name}Tests PRIVATE ${name} GTest::gmock GTest::gtest_main)
-    add_test(NAME ${name}Tests COMMAND ${name}Tests)
+    add_test(NAME ${name}Tests COMMAND ${ARG_COMMAND} $<TARGET_FILE:${name}Tests>)
+endfunction()
+
+# Drops from `list` the files under the nested folders other than `folder` itself.
+function(zorlan_leave_nested list root folder nested)
+    set(files ${${list}})
+    foreach(other ${nested})
+        if(NOT other STREQUAL folder AND other MATCHES "^${folder}/")
+            list(FILTER files EXCLUDE REGEX "^${root}/${other}/")
+        endif()
+    endforeach()
+    set(${list} ${files} PARENT_SCOPE)
 endfunction()
 
 # The include lines of every module must keep to the dependencies declared with zorlan_module; the check tests

@@ -3,7 +3,10 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-          libutf8proc-dev libssl-dev fonts-dejavu-core python3)
+          libutf8proc-dev libssl-dev fonts-dejavu-core python3
+          # the account folder: Qt Core and Network, the Secret Service keychain, and a session bus with an
+          # unlockable keyring for its tests (libsecret is loaded at run time)
+          qt6-base-dev qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus)
 
 missing=()
 for p in "${packages[@]}"; do

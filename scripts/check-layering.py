@@ -43,15 +43,33 @@ SOURCE_SUFFIXES = (".cpp", ".hpp", ".h", ".cc", ".ipp")
 
 def read_modules(cmake_text):
     """Maps each module to its direct dependencies, in the order CMakeLists.txt declares them."""
+    return read_module_calls(cmake_text)[0]
+
+
+def read_module_calls(cmake_text):
+    """The modules' direct dependencies and their folders under Sources/ (FOLDER, else the module's name)."""
     text = "\n".join(line.split("#", 1)[0] for line in cmake_text.splitlines())
-    modules = {}
+    modules, folders = {}, {}
     for call in MODULE_CALL.finditer(text):
         words = call.group(1).split()
         if not words:
             continue
-        name, rest = words[0], words[1:]
-        modules[name] = rest[1:] if rest[:1] == ["DEPS"] else []
-    return modules
+        name, deps, folder, keyword = words[0], [], words[0], None
+        for word in words[1:]:
+            if word in ("DEPS", "FOLDER"):
+                keyword = word
+            elif keyword == "FOLDER":
+                folder, keyword = word, None
+            elif keyword == "DEPS":
+                deps.append(word)
+        modules[name], folders[name] = deps, folder
+    return modules, folders
+
+
+def tests_folder(folder):
+    """A module's tests folder under Tests/: Zorlan/Account → ZorlanTests/Account."""
+    first, _, rest = folder.partition("/")
+    return first + "Tests" + ("/" + rest if rest else "")
 
 
 def closure(modules, name):
@@ -82,8 +100,25 @@ class Checker:
     def __init__(self, root):
         self.root = root
         with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as cmake:
-            self.modules = read_modules(cmake.read())
+            self.modules, self.folders = read_module_calls(cmake.read())
         self.problems = []
+
+    def owner_of(self, path, folder_of):
+        """The module whose folder (as `folder_of` names it) holds `path` most closely, or None."""
+        best = None
+        for module in self.modules:
+            folder = folder_of(self.folders[module])
+            if path.startswith(folder + "/") and (best is None or len(folder) > len(folder_of(self.folders[best]))):
+                best = module
+        return best
+
+    def module_files(self, base, module, folder_of):
+        """The files of a module's folder under `base`, without those of modules nested inside it."""
+        folder = folder_of(self.folders[module])
+        for path in source_files(os.path.join(base, folder)):
+            relative = os.path.relpath(path, base).replace(os.sep, "/")
+            if self.owner_of(relative, folder_of) == module:
+                yield path
 
     def relative(self, path):
         return os.path.relpath(path, self.root)
@@ -111,15 +146,17 @@ class Checker:
                                     f"CMakeLists.txt: {self.describe(owner)})")
                 continue  # the standard library and the system's headers
             first = header.split("/", 1)[0]
-            if "/" in header and first in self.modules:
-                if first not in allowed:
+            module = self.owner_of(header, lambda folder: folder)
+            if "/" in header and module:
+                if module not in allowed:
                     self.report(path, number, line,
-                                f"{owner} does not depend on {first} (its dependencies in CMakeLists.txt: "
+                                f"{owner} does not depend on {module} (its dependencies in CMakeLists.txt: "
                                 f"{self.describe(owner)})")
                 continue
-            if "/" in header and first.endswith("Tests") and first[: -len("Tests")] in self.modules:
-                if not in_tests or first[: -len("Tests")] not in allowed:
-                    self.report(path, number, line, f"{owner} may not use the test fixtures of {first}")
+            fixtures = self.owner_of(header, tests_folder)
+            if "/" in header and fixtures:
+                if not in_tests or fixtures not in allowed:
+                    self.report(path, number, line, f"{owner} may not use the test fixtures of {fixtures}Tests")
                 continue
             if first == "Support" and in_tests:
                 support = os.path.join(self.root, "Tests", header)
@@ -148,12 +185,12 @@ class Checker:
         self.check_cores()
         for module in self.modules:
             allowed = closure(self.modules, module)
-            folder = os.path.join(self.root, "Sources", module)
-            for path in source_files(folder):
+            folder = os.path.join(self.root, "Sources", self.folders[module])
+            for path in self.module_files(os.path.join(self.root, "Sources"), module, lambda f: f):
                 self.check_file(path, module, allowed, folder, False, set())
-            tests = os.path.join(self.root, "Tests", module + "Tests")
+            tests = os.path.join(self.root, "Tests", tests_folder(self.folders[module]))
             test_allowed = allowed | TEST_LIBRARIES
-            for path in source_files(tests):
+            for path in self.module_files(os.path.join(self.root, "Tests"), module, tests_folder):
                 self.check_file(path, module + "Tests", test_allowed, tests, True, set())
         main = os.path.join(self.root, "Sources", "main.cpp")
         if os.path.isfile(main) and "Zorlan" in self.modules:
@@ -226,6 +263,17 @@ def self_test():
          {"CMakeLists.txt": "zorlan_module(MacPlatform)\nzorlan_module(ZorlanCore DEPS Qt6::Widgets)\n"
                             "zorlan_module(ZorlanStripCore DEPS Mid)\nzorlan_module(Mid DEPS MacPlatform)\n"},
          ["CMakeLists.txt: ZorlanCore depends on Qt6::Widgets", "CMakeLists.txt: ZorlanStripCore depends on MacPlatform"]),
+        ("a module in a folder of another keeps its dependencies to itself",
+         {"CMakeLists.txt": FIXTURE_CMAKE + "zorlan_module(Net FOLDER Top/Net DEPS Base Qt6::Network)\n",
+          "Sources/Top/Net/Client.cpp": '#include <QTcpServer>\n#include "Top/Net/Client.hpp"\n#include "Base/Base.hpp"\n',
+          "Sources/Top/Net/Client.hpp": "\n",
+          "Sources/Top/Screen.cpp": '#include <QString>\n#include "Top/Net/Client.hpp"\n',
+          "Tests/TopTests/Net/ClientTests.cpp": '#include <QTcpSocket>\n#include "Top/Net/Client.hpp"\n',
+          "Tests/TopTests/ScreenTests.cpp": '#include "TopTests/Net/Fixture.hpp"\n',
+          "Tests/TopTests/Net/Fixture.hpp": "\n"},
+         ["Sources/Top/Screen.cpp:1: #include <QString>", "Top does not link Qt6",
+          'Sources/Top/Screen.cpp:2: #include "Top/Net/Client.hpp"', "Top does not depend on Net",
+          'Tests/TopTests/ScreenTests.cpp:1: #include "TopTests/Net/Fixture.hpp"']),
         ("an include that is no module's header",
          {"Sources/Core/Rule.cpp": '#include "Elsewhere/Thing.hpp"\n'},
          ['Sources/Core/Rule.cpp:1: #include "Elsewhere/Thing.hpp"', "neither a module's header"]),

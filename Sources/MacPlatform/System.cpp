@@ -25,6 +25,11 @@ ThumbnailGenerator& System::thumbnailGenerator() {
     return none;
 }
 
+AppleEvents& System::appleEvents() {
+    static UnavailableAppleEvents unavailable;
+    return unavailable;
+}
+
 System& System::current() {
     System* system = installed.load(std::memory_order_acquire);
     return system ? *system : HostSystem::shared();

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "MacPlatform/Accessibility.hpp"
+#include "MacPlatform/AppleEvents.hpp"
 #include "MacPlatform/DisplayLink.hpp"
 #include "MacPlatform/DynamicLoader.hpp"
 #include "MacPlatform/LaunchServices.hpp"
@@ -52,6 +53,8 @@ public:
     // thumbnails.
     virtual LaunchServices& launchServices();
     virtual ThumbnailGenerator& thumbnailGenerator();
+    // Apple events to other processes; unless a system has its own, every send fails.
+    virtual AppleEvents& appleEvents();
 
     // What the program keeps once per process (loaded entry points, the boot session) is kept once per System,
     // so every installed system starts as a fresh process would. `make` runs at most once per key and system,

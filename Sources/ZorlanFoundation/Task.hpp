@@ -32,6 +32,9 @@
 //
 // g++ 12 miscompiles an await written inside the condition of `if`, `while` or `for` (the task may never run, or
 // run wrongly): await into a local first — `const bool slept = co_await sleepFor(1); if (!slept) co_return;`.
+// It also destroys some temporaries twice when they sit inside an awaited expression (a task chosen by `?:` in an
+// argument, a capturing lambda handed to a coroutine): build the task or lambda as a named local first, then
+// `co_await std::move(local)`.
 //
 // A coroutine lambda keeps its captures in the lambda object, not in the task: keep the lambda alive as long as the
 // task runs (a named local or member), or pass what the task needs as parameters, which the task copies.

@@ -354,7 +354,7 @@ SimulatedMac& SimulatedMac::addChild(std::uint32_t number, std::string role, std
     {
         std::lock_guard lock(mutex_);
         SimWindow& found = window(number);
-        found.children.push_back(SimChild{nextElementObject_++, role, std::move(subrole), std::move(title)});
+        found.children.push_back(SimChild{nextElementObject_++, role, std::move(subrole), std::move(title), std::nullopt});
         if (role == "AXSheet")
             queueNotification(AXUIElement{found.ownerPID, found.children.back().object}, "AXSheetCreated");
     }
@@ -671,6 +671,7 @@ AXError SimulatedMac::readAttributeLocked(const AXUIElement& element, const Elem
             if (name == "AXRole") return *value = child.role, AXError::success;
             if (name == "AXSubrole") return *value = child.subrole, AXError::success;
             if (name == "AXTitle") return *value = child.title, AXError::success;
+            if (name == "AXEnabled" && child.enabled) return *value = *child.enabled, AXError::success;
             if (name == "AXParent")
                 return *value = AXUIElement{element.processID, target.window->elementObject}, AXError::success;
             return AXError::attributeUnsupported;
@@ -711,6 +712,11 @@ AXError SimulatedMac::readAttributeLocked(const AXUIElement& element, const Elem
         std::vector<AXUIElement> elements;
         for (const SimChild& child : window.children) elements.push_back(AXUIElement{window.ownerPID, child.object});
         return *value = elementsOf(elements), AXError::success;
+    }
+    if (name == "AXCloseButton") {
+        for (const SimChild& child : window.children)
+            if (child.subrole == "AXCloseButton") return *value = AXUIElement{window.ownerPID, child.object}, AXError::success;
+        return AXError::noValue;
     }
     return AXError::attributeUnsupported;
 }
@@ -851,7 +857,10 @@ AXError SimulatedMac::action(const AXUIElement& element, std::string_view name) 
     {
         std::lock_guard lock(mutex_);
         ElementTarget target;
-        if (const AXError error = enterCall(element, &target); error != AXError::success) return error;
+        if (const AXError error = enterCall(element, &target); error != AXError::success) {
+            if (error == AXError::cannotComplete && name == "AXPress") deferPress(element, target);
+            return error;
+        }
         if (target.kind != ElementTarget::Kind::window && target.kind != ElementTarget::Kind::child)
             return AXError::illegalArgument;
         if (name == "AXRaise" && target.kind == ElementTarget::Kind::window) {
@@ -859,10 +868,40 @@ AXError SimulatedMac::action(const AXUIElement& element, std::string_view name) 
             raiseWindow(target.window->number);
         } else if (name != "AXPress") {
             return AXError::illegalArgument;
+        } else if (target.kind == ElementTarget::Kind::child && target.child->subrole == "AXCloseButton") {
+            pressCloseButton(target.window->number);
         }
     }
     flushNotifications();
     return AXError::success;
+}
+
+void SimulatedMac::pressCloseButton(std::uint32_t number) {
+    SimWindow* window = findWindow(number);
+    if (!window) return;
+    if (window->closeAsksToSave) {
+        for (const SimChild& child : window->children)
+            if (child.role == "AXSheet") return;
+        window->children.push_back(SimChild{nextElementObject_++, "AXSheet", "", "", std::nullopt});
+        queueNotification(AXUIElement{window->ownerPID, window->children.back().object}, "AXSheetCreated");
+        return;
+    }
+    queueNotification(AXUIElement{window->ownerPID, window->elementObject}, "AXUIElementDestroyed");
+    std::erase_if(windows_, [&](const SimWindow& w) { return w.number == number; });
+}
+
+void SimulatedMac::deferPress(const AXUIElement& element, const ElementTarget& target) {
+    if (target.kind != ElementTarget::Kind::child || target.child->subrole != "AXCloseButton") return;
+    if (!target.application || target.application->unresponsive || !zorlan::MainExecutor::hasCurrent()) return;
+    const double late = target.application->answerLatency - messagingTimeout(element);
+    const std::uint32_t number = target.window->number;
+    zorlan::MainExecutor::current().schedule(late, [this, number] {
+        {
+            std::lock_guard lock(mutex_);
+            pressCloseButton(number);
+        }
+        flushNotifications();
+    });
 }
 
 // ---- Notifications ----

@@ -83,6 +83,7 @@ struct SimChild {
     std::string role;
     std::string subrole;
     std::string title;
+    std::optional<bool> enabled;  // "AXEnabled"; none: the attribute is not supported
 };
 
 // A window of the window server, and of Accessibility when its owner is an application.
@@ -106,7 +107,8 @@ struct SimWindow {
     Size minimumSize{100, 50};      // size writes are clamped up to it
     bool positionSettable = true;
     bool sizeSettable = true;
-    std::vector<SimChild> children;
+    std::vector<SimChild> children;  // a child with subrole "AXCloseButton" is the window's "AXCloseButton"
+    bool closeAsksToSave = false;    // pressing the close button shows a save sheet instead of closing
 
     // Accessibility faults.
     std::map<std::string, AXError> attributeErrors;  // reads of these attributes fail with the code
@@ -161,6 +163,7 @@ struct SimBridgedMoveClass {
 class SimulatedScreenCapture;
 class SimulatedLaunchServices;
 class SimulatedThumbnailGenerator;
+class SimulatedAppleEvents;
 
 class SimulatedMac final : public System {
 public:
@@ -307,6 +310,9 @@ public:
     // Each link is a main-executor timer at its display's refresh rate, limited by the range it asks for
     // (SimulatedDisplayLinks.cpp).
     DisplayLinks& displayLinks() override;
+    // Scriptable document applications (SimulatedAppleEvents.hpp); made on first use.
+    AppleEvents& appleEvents() override;
+    SimulatedAppleEvents& simulatedAppleEvents();
 
 private:
     struct Areas;
@@ -397,6 +403,10 @@ private:
     void applyWrite(SimWindow& window, const std::string& attribute, const Value& value);
     void settleWrites();
     void raiseWindow(std::uint32_t number);
+    // A press of a window's close button: the window closes, or shows its save sheet.
+    void pressCloseButton(std::uint32_t number);
+    // A press the application answers after the caller gave up waiting still lands, on the main executor.
+    void deferPress(const AXUIElement& element, const ElementTarget& target);
     void activateApplication(std::int32_t pid);
     void queueNotification(const AXUIElement& element, const std::string& name);
     void flushNotifications();
@@ -450,6 +460,7 @@ private:
     std::shared_ptr<SimDisplayLinks> displayLinks_;  // made on first use (SimulatedDisplayLinks.cpp)
     std::shared_ptr<SimulatedLaunchServices> launchServices_;          // made on first use
     std::shared_ptr<SimulatedThumbnailGenerator> thumbnailGenerator_;  // made on first use
+    std::shared_ptr<SimulatedAppleEvents> appleEvents_;  // made on first use (SimulatedAppleEvents.cpp)
 };
 
 }  // namespace mac

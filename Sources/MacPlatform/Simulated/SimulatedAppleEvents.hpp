@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MacPlatform/AppleEvents.hpp"
+
+namespace mac {
+
+class SimulatedMac;
+
+// What a scriptable application's dictionary calls its documents and windows (four-character codes as text).
+struct SimScriptingTerms {
+    std::string documentClass = "docu";
+    std::string windowClass = "cwin";
+    bool nestedWindows = false;  // windows are elements of their document, not of the application
+    std::string windowDocumentProperty = "docu";
+    std::string savedProperty = "imod";
+    bool savedValue = false;       // the value of savedProperty that means saved
+    std::string readOnlyProperty;  // empty: the application has none
+};
+
+// One open document of a scriptable application.
+struct SimScriptDocument {
+    std::uint64_t id = 0;                            // assigned when added; its specifiers name it by this id
+    std::string name;                                // "pnam"
+    std::map<std::string, AEDescriptor> properties;  // any other property by its code: paths, "ID  " …
+    bool modified = false;
+    bool readOnly = false;
+    std::vector<std::uint32_t> windows;  // window-server numbers, in the application's order
+};
+
+enum class SimAutomationPermission { granted, denied, needsConsent };
+
+// A scripted fault of the events of one application.
+struct SimEventFault {
+    enum class Kind {
+        osError,       // the send fails with `code` at once
+        errn,          // the reply carries "errn" `code`
+        nonListReply,  // the reply's direct object is not a list
+        missingItem,   // the first item of a list reply is missing
+    };
+    std::string eventID;  // "getd", "cnte", "save", "clos"
+    std::string code4;    // empty: any event of that id; else only when the direct object names this class or property
+    Kind kind = Kind::osError;
+    std::int32_t code = 0;
+    int times = -1;  // how many events it hits; -1: all
+};
+
+struct SimScriptableApplication {
+    std::int32_t pid = 0;
+    SimScriptingTerms terms;
+    std::vector<SimScriptDocument> documents;
+    std::vector<std::uint32_t> looseWindows;  // windows whose document property reads "msng"
+    SimAutomationPermission permission = SimAutomationPermission::granted;
+    bool asksBeforeClosing = false;  // "clos" is taken, but the application keeps the document to ask its user
+    std::vector<SimEventFault> faults;
+};
+
+// An event the simulated applications received.
+struct SimSentEvent {
+    std::int32_t pid = 0;
+    std::string eventID;
+    std::optional<std::string> saveOption;  // "savo": "yes " or "no  "
+    std::uint32_t sendOptions = 0;
+    double timeout = 0;
+    AEDescriptor event;
+};
+
+// Scriptable document applications of the simulated Mac. Their windows are the simulated Mac's windows: closing a
+// document removes them from the window server too. Any thread.
+class SimulatedAppleEvents final : public AppleEvents {
+public:
+    explicit SimulatedAppleEvents(SimulatedMac& mac) : mac_(mac) {}
+
+    SimulatedAppleEvents& addApplication(std::int32_t pid, SimScriptingTerms terms);
+    // Returns the document's id.
+    std::uint64_t addDocument(std::int32_t pid, SimScriptDocument document);
+    SimScriptableApplication& application(std::int32_t pid);
+    SimScriptDocument& document(std::int32_t pid, std::uint64_t id);
+    bool hasDocument(std::int32_t pid, std::uint64_t id);
+    // Closes a document as its user would: it and its windows go.
+    SimulatedAppleEvents& closeDocument(std::int32_t pid, std::uint64_t id);
+    SimulatedAppleEvents& setPermission(std::int32_t pid, SimAutomationPermission permission);
+    SimulatedAppleEvents& addFault(std::int32_t pid, SimEventFault fault);
+
+    std::vector<SimSentEvent> sent() const;
+    // The ids of the events sent to `pid`, in order.
+    std::vector<std::string> sentIDs(std::int32_t pid) const;
+    void clearSent();
+
+    std::expected<AEDescriptor, std::int32_t> send(const AEDescriptor& event, std::uint32_t sendOptions,
+                                                   double timeoutSeconds) override;
+
+private:
+    struct Object;
+    SimScriptableApplication* find(std::int32_t pid);
+    std::expected<AEDescriptor, std::int32_t> handle(SimScriptableApplication& app, const AEDescriptor& event);
+    std::expected<Object, std::int32_t> resolve(SimScriptableApplication& app, const AEDescriptor& specifier);
+    std::expected<AEDescriptor, std::int32_t> property(SimScriptableApplication& app, const Object& object,
+                                                       FourCharCode code);
+    std::vector<std::uint32_t> applicationWindows(const SimScriptableApplication& app) const;
+    void removeDocument(SimScriptableApplication& app, std::uint64_t id);
+
+    SimulatedMac& mac_;
+    mutable std::recursive_mutex mutex_;
+    std::vector<SimScriptableApplication> applications_;
+    std::vector<SimSentEvent> sent_;
+    std::uint64_t nextDocument_ = 1;
+};
+
+}  // namespace mac
