@@ -261,16 +261,23 @@ std::expected<std::string, FileError> readFile(const fs::path& path, std::size_t
 
 namespace {
 
-// The atomic write; `copiedMode` gives the new file the permissions of the file whose contents it copies.
+// The atomic write; `copiedMode` gives the new file the permissions of the file whose contents it copies (or those
+// the caller asked for), `folderMode` those of the folders it creates.
 std::expected<void, FileError> writeAtomically(const fs::path& path, std::string_view contents,
-                                               std::optional<mode_t> copiedMode) {
+                                               std::optional<mode_t> copiedMode,
+                                               std::optional<fs::perms> folderMode = std::nullopt) {
     const auto fault = takeInjectedFault();
 
     if (path.filename().empty()) return std::unexpected(ioError(path, "is not a file path"));
     const fs::path folder = folderOf(path);
-    std::error_code folderError;
-    fs::create_directories(folder, folderError);
-    if (folderError) return std::unexpected(errorFromErrno(folderError.value(), folder, "cannot create folder"));
+    if (folderMode) {
+        auto created = createFolders(folder, *folderMode);
+        if (!created) return created;
+    } else {
+        std::error_code folderError;
+        fs::create_directories(folder, folderError);
+        if (folderError) return std::unexpected(errorFromErrno(folderError.value(), folder, "cannot create folder"));
+    }
     removeLeftoversOnce(path);
 
     const std::string temporaryFile = temporaryName(path.filename().string());
@@ -318,6 +325,31 @@ std::expected<void, FileError> writeAtomically(const fs::path& path, std::string
 
 std::expected<void, FileError> writeFileAtomically(const fs::path& path, std::string_view contents) {
     return writeAtomically(path, contents, std::nullopt);
+}
+
+std::expected<void, FileError> writeFileAtomically(const fs::path& path, std::string_view contents,
+                                                   const AtomicWriteOptions& options) {
+    std::optional<mode_t> mode;
+    if (options.fileMode) mode = static_cast<mode_t>(*options.fileMode & fs::perms::mask);
+    return writeAtomically(path, contents, mode, options.folderMode);
+}
+
+std::expected<void, FileError> createFolders(const fs::path& folder, fs::perms mode) {
+    std::error_code code;
+    if (folder.empty() || fs::is_directory(folder, code)) return {};
+    // Parents first, so that each folder made here gets the mode, not only the last one.
+    const fs::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder) {
+        auto created = createFolders(parent, mode);
+        if (!created) return created;
+    }
+    const auto bits = static_cast<mode_t>(mode & fs::perms::mask);
+    if (::mkdir(folder.c_str(), bits) != 0) {
+        if (errno == EEXIST && fs::is_directory(folder, code)) return {};  // made meanwhile by someone else
+        return std::unexpected(errorFromErrno(errno, folder, "cannot create folder"));
+    }
+    if (::chmod(folder.c_str(), bits) != 0) return std::unexpected(errorFromErrno(errno, folder, "cannot set mode of"));
+    return {};
 }
 
 std::expected<void, FileError> writeFileWithBackup(const fs::path& path, std::string_view contents) {

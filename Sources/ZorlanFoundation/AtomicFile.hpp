@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,22 @@ std::expected<std::string, FileError> readFile(const std::filesystem::path& path
 // a file name); the first write of a path in the process first removes that file's leftover temporaries (see
 // removeLeftoverTemporaryFiles).
 std::expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
+
+// Permissions for a write of a file that holds private data.
+struct AtomicWriteOptions {
+    // The new file's permissions, given to the temporary file when it is created, so that the contents are never
+    // readable by others and nothing is left to change after the rename. Without it the replaced file's permissions
+    // are kept, and a new file follows the umask.
+    std::optional<std::filesystem::perms> fileMode;
+    // The permissions of folders the write creates on the way; folders that exist keep theirs.
+    std::optional<std::filesystem::perms> folderMode;
+};
+std::expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
+                                                   const AtomicWriteOptions& options);
+
+// Creates `folder` with any missing parents, each new one with exactly `mode` (the umask does not narrow it further
+// than asked, nor widen it); folders that exist are left as they are.
+std::expected<void, FileError> createFolders(const std::filesystem::path& folder, std::filesystem::perms mode);
 
 // A process killed between creating a temporary file and renaming it leaves a full copy beside the file, and nothing
 // else would ever remove it. This deletes `path`'s own leftovers: entries of its folder that are regular files

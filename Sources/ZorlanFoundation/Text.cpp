@@ -160,6 +160,16 @@ bool containsCaseInsensitive(std::string_view text, std::string_view needle) {
     return caseFolded(text).find(caseFolded(needle)) != std::string::npos;
 }
 
+std::string caseAndDiacriticFolded(std::string_view text) {
+    // Left decomposed: both sides of a comparison take the same form, and no mark is left to compose with.
+    return mapped(text, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_DECOMPOSE | UTF8PROC_STRIPMARK |
+                                                       UTF8PROC_CASEFOLD));
+}
+
+bool equalsIgnoringCaseAndDiacritics(std::string_view a, std::string_view b) {
+    return caseAndDiacriticFolded(a) == caseAndDiacriticFolded(b);
+}
+
 namespace {
 
 // Byte offsets where each user-perceived character ends, up to `limit` characters. An invalid byte is a character

@@ -29,6 +29,10 @@ int compareCaseInsensitive(std::string_view a, std::string_view b);
 bool equalsCaseInsensitive(std::string_view a, std::string_view b);
 // Whether `text` contains `needle` after case folding both.
 bool containsCaseInsensitive(std::string_view text, std::string_view needle);
+// The text with letter case and diacritics taken away, the same for every locale: decomposed, combining marks
+// dropped, case folded ("Всё" and "все" give the same text).
+std::string caseAndDiacriticFolded(std::string_view text);
+bool equalsIgnoringCaseAndDiacritics(std::string_view a, std::string_view b);
 
 // User-perceived characters (extended grapheme clusters).
 std::size_t characterCount(std::string_view text);

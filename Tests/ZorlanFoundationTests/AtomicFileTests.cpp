@@ -54,6 +54,32 @@ TEST(AtomicFileTest, ReplacingKeepsTheFilesPermissions) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST(AtomicFileTest, PrivateWritesAreOwnerOnlyFromTheStartAndCreateOwnerOnlyFolders) {
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / "new" / "inner" / "private.json";
+    const AtomicWriteOptions options{.fileMode = fs::perms::owner_read | fs::perms::owner_write,
+                                     .folderMode = fs::perms::owner_all};
+    ASSERT_TRUE(writeFileAtomically(file, "1", options).has_value());
+    const auto mode = [](const fs::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_EQ(mode(file.parent_path()), 0700u);
+    EXPECT_EQ(mode(dir.path() / "new"), 0700u);
+
+    // A file that others could read becomes private with the write itself; an existing folder keeps its mode.
+    const fs::path shared = dir.path() / "shared.json";
+    ASSERT_TRUE(writeFileAtomically(shared, "1").has_value());
+    ASSERT_EQ(::chmod(shared.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_TRUE(writeFileAtomically(shared, "2", options).has_value());
+    EXPECT_EQ(mode(shared), 0600u);
+    EXPECT_EQ(mode(dir.path()), 0755u);
+    EXPECT_EQ(contentsOf(shared), "2");
+}
+
 TEST(AtomicFileTest, BackupHoldsThePreviousContents) {
     TemporaryDirectory dir;
     const fs::path file = dir.path() / "groups.json";

@@ -126,6 +126,23 @@ TEST(TextTest, ComparesTextsWhateverTheirCase) {
     }
 }
 
+TEST(TextTest, ComparesTextsWhateverTheirCaseAndDiacritics) {
+    const struct { const char* name; std::string a; std::string b; bool equal; } cases[] = {
+        {"diaeresis and case", "Всё", "все", true},
+        {"capitals", "ВСЕ", "все", true},
+        {"decomposed against composed", "Отчёты", "отчеты", true},
+        {"latin accents", "Résumé", "RESUME", true},
+        {"short i loses its breve", "й", "и", true},
+        {"different letters", "Отчёты", "Отчет", false},
+        {"spacing is kept", "a b", "ab", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(equalsIgnoringCaseAndDiacritics(c.a, c.b), c.equal);
+        EXPECT_EQ(caseAndDiacriticFolded(c.a) == caseAndDiacriticFolded(c.b), c.equal);
+    }
+}
+
 TEST(TextTest, FindsNeedlesWhateverTheirCase) {
     const struct { const char* name; std::string text; std::string needle; bool found; } cases[] = {
         {"cyrillic", "Годовой ОТЧЁТ.docx", "отчёт", true},
