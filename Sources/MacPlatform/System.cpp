@@ -15,6 +15,16 @@ DisplayLinks& System::displayLinks() {
     return timers;
 }
 
+LaunchServices& System::launchServices() {
+    static NoLaunchServices none;
+    return none;
+}
+
+ThumbnailGenerator& System::thumbnailGenerator() {
+    static NoThumbnailGenerator none;
+    return none;
+}
+
 AppleEvents& System::appleEvents() {
     static UnavailableAppleEvents unavailable;
     return unavailable;

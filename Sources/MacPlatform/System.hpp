@@ -8,12 +8,14 @@
 #include "MacPlatform/AppleEvents.hpp"
 #include "MacPlatform/DisplayLink.hpp"
 #include "MacPlatform/DynamicLoader.hpp"
+#include "MacPlatform/LaunchServices.hpp"
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/ObjCRuntime.hpp"
 #include "MacPlatform/ProcessInfo.hpp"
 #include "MacPlatform/ScreenCapture.hpp"
 #include "MacPlatform/Screens.hpp"
 #include "MacPlatform/Session.hpp"
+#include "MacPlatform/ThumbnailGenerator.hpp"
 #include "MacPlatform/WindowServer.hpp"
 #include "MacPlatform/Workspace.hpp"
 
@@ -47,6 +49,10 @@ public:
     virtual ScreenCapture& screenCapture() = 0;
     // The screens' display links; unless a system has its own, every screen ticks through a 1/60 s timer.
     virtual DisplayLinks& displayLinks();
+    // Launch Services and the thumbnail generator; unless a system has its own, there are no applications and no
+    // thumbnails.
+    virtual LaunchServices& launchServices();
+    virtual ThumbnailGenerator& thumbnailGenerator();
     // Apple events to other processes; unless a system has its own, every send fails.
     virtual AppleEvents& appleEvents();
 

@@ -15,7 +15,7 @@ struct TypeEntry {
 };
 
 // Extensions are lower case; lookups lower-case their argument first.
-const std::array<TypeEntry, 57> kTable = {{
+const std::array<TypeEntry, 68> kTable = {{
     {"public.item", {}, {}},
     {"public.data", {}, {"public.item"}},
     {"public.content", {}, {}},
@@ -73,6 +73,18 @@ const std::array<TypeEntry, 57> kTable = {{
     {"com.apple.log", {"log"}, {"public.plain-text"}},
     {"net.daringfireball.markdown", {"md", "markdown"}, {"public.plain-text"}},
     {"com.apple.xcode.strings-text", {"strings"}, {"public.plain-text"}},
+    // The documents the panel groups, so that the applications opening them can be asked for.
+    {"org.openxmlformats.wordprocessingml.document", {"docx"}, {"public.data", "public.composite-content"}},
+    {"com.microsoft.word.doc", {"doc"}, {"public.data", "public.composite-content"}},
+    {"org.openxmlformats.spreadsheetml.sheet", {"xlsx"}, {"public.data", "public.composite-content"}},
+    {"com.microsoft.excel.xls", {"xls"}, {"public.data", "public.composite-content"}},
+    {"org.openxmlformats.presentationml.presentation", {"pptx"}, {"public.data", "public.composite-content"}},
+    {"com.microsoft.powerpoint.ppt", {"ppt"}, {"public.data", "public.composite-content"}},
+    {"com.adobe.pdf", {"pdf"}, {"public.data", "public.composite-content"}},
+    {"public.rtf", {"rtf"}, {"public.text"}},
+    {"public.image", {}, {"public.data", "public.content"}},
+    {"public.png", {"png"}, {"public.image"}},
+    {"public.jpeg", {"jpg", "jpeg"}, {"public.image"}},
 }};
 
 const TypeEntry* entry(std::string_view identifier) {

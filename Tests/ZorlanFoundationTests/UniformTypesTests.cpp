@@ -11,9 +11,9 @@ TEST(UniformTypesTest, ExtensionsConformToPlainTextThroughTheirParents) {
         bool plainText;
         bool package;
     } cases[] = {
-        {"txt", true, false}, {"RB", true, false},   {"py", true, false},     {"patch", true, false},
-        {"json", false, false}, {"pdf", false, false}, {"", false, false},    {"zzz", false, false},
-        {"app", false, true},  {"Key", false, true}, {"bundle", false, true}, {"rtfd", false, true},
+        {"txt", true, false},   {"RB", true, false},   {"py", true, false},     {"patch", true, false},
+        {"json", false, false}, {"pdf", false, false}, {"", false, false},      {"zzz", false, false},
+        {"app", false, true},   {"Key", false, true},  {"bundle", false, true}, {"rtfd", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extension);
@@ -21,6 +21,8 @@ TEST(UniformTypesTest, ExtensionsConformToPlainTextThroughTheirParents) {
         EXPECT_EQ(isPackageExtension(c.extension), c.package);
     }
     EXPECT_EQ(uniformTypeForExtension("APP"), kApplicationBundleType);
+    EXPECT_EQ(uniformTypeForExtension("DOCX"), "org.openxmlformats.wordprocessingml.document");
+    EXPECT_TRUE(typeConforms("public.png", "public.data"));
     EXPECT_TRUE(typeConforms(kApplicationBundleType, kPackageType));
     EXPECT_FALSE(typeConforms(kPlainTextType, "public.source-code"));
 }
