@@ -20,6 +20,16 @@ AppleEvents& System::appleEvents() {
     return unavailable;
 }
 
+LaunchServices& System::launchServices() {
+    static NoLaunchServices none;
+    return none;
+}
+
+ThumbnailGenerator& System::thumbnailGenerator() {
+    static NoThumbnailGenerator none;
+    return none;
+}
+
 System& System::current() {
     System* system = installed.load(std::memory_order_acquire);
     return system ? *system : HostSystem::shared();

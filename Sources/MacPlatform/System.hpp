@@ -8,12 +8,14 @@
 #include "MacPlatform/AppleEvents.hpp"
 #include "MacPlatform/DisplayLink.hpp"
 #include "MacPlatform/DynamicLoader.hpp"
+#include "MacPlatform/LaunchServices.hpp"
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/ObjCRuntime.hpp"
 #include "MacPlatform/ProcessInfo.hpp"
 #include "MacPlatform/ScreenCapture.hpp"
 #include "MacPlatform/Screens.hpp"
 #include "MacPlatform/Session.hpp"
+#include "MacPlatform/ThumbnailGenerator.hpp"
 #include "MacPlatform/WindowServer.hpp"
 #include "MacPlatform/Workspace.hpp"
 
@@ -49,6 +51,10 @@ public:
     virtual DisplayLinks& displayLinks();
     // Apple events to other processes; unless a system has its own, every send fails.
     virtual AppleEvents& appleEvents();
+    // Launch Services and the thumbnail generator; unless a system has its own, there are no applications and no
+    // thumbnails.
+    virtual LaunchServices& launchServices();
+    virtual ThumbnailGenerator& thumbnailGenerator();
 
     // What the program keeps once per process (loaded entry points, the boot session) is kept once per System,
     // so every installed system starts as a fresh process would. `make` runs at most once per key and system,

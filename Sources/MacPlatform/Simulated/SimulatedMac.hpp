@@ -162,6 +162,8 @@ struct SimBridgedMoveClass {
 // …) are for the test's own thread, between calls into the code under test.
 class SimulatedScreenCapture;
 class SimulatedAppleEvents;
+class SimulatedLaunchServices;
+class SimulatedThumbnailGenerator;
 
 class SimulatedMac final : public System {
 public:
@@ -299,6 +301,12 @@ public:
     ScreenCapture& screenCapture() override;
     // The same object, for scripting its answers (SimulatedScreenCapture.hpp).
     SimulatedScreenCapture& simulatedScreenCapture();
+    // Installed bundles and volumes (SimulatedLaunchServices.hpp), and thumbnails that complete when the test says
+    // (SimulatedThumbnailGenerator.hpp); each made on first use.
+    LaunchServices& launchServices() override;
+    SimulatedLaunchServices& simulatedLaunchServices();
+    ThumbnailGenerator& thumbnailGenerator() override;
+    SimulatedThumbnailGenerator& simulatedThumbnailGenerator();
     // Each link is a main-executor timer at its display's refresh rate, limited by the range it asks for
     // (SimulatedDisplayLinks.cpp).
     DisplayLinks& displayLinks() override;
@@ -451,6 +459,8 @@ private:
     std::uint64_t nextElementObject_ = 1;
     std::shared_ptr<SimDisplayLinks> displayLinks_;  // made on first use (SimulatedDisplayLinks.cpp)
     std::shared_ptr<SimulatedAppleEvents> appleEvents_;  // made on first use (SimulatedAppleEvents.cpp)
+    std::shared_ptr<SimulatedLaunchServices> launchServices_;          // made on first use
+    std::shared_ptr<SimulatedThumbnailGenerator> thumbnailGenerator_;  // made on first use
 };
 
 }  // namespace mac

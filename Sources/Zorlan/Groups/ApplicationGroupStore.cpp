@@ -29,6 +29,31 @@ ApplicationGroupStore::ApplicationGroupStore(std::optional<std::filesystem::path
     error = L("Не удалось прочитать группы. Исходный файл сохранён.");
 }
 
+namespace {
+
+// Sorted keys keep the file's text stable from one save to the next, whatever order the rules were built in.
+std::string encodeSorted(const Json& ordered) {
+    const nlohmann::json sorted = nlohmann::json::parse(encodeJson(ordered));
+    return sorted.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+bool ApplicationGroupStore::update(const std::function<void(ApplicationGroupRules&)>& mutation) {
+    if (!writable_) return false;
+    ApplicationGroupRules changed = rules.get();
+    mutation(changed);
+    if (changed == rules.get()) return true;
+    const auto written = writeFileWithBackup(url_, encodeSorted(toJson(changed)));
+    if (!written) {
+        error = L("Не удалось сохранить группы. Попробуйте ещё раз.");
+        return false;
+    }
+    rules = std::move(changed);
+    error = std::nullopt;
+    return true;
+}
+
 ApplicationGroupStore& ApplicationGroupStore::shared() {
     static ApplicationGroupStore store;
     return store;

@@ -32,9 +32,8 @@ TEST(ApplicationGroupStoreTest, ReadsValidFilesAndTurnsReadOnlyOnAnyFault) {
         {"member missing", R"({"version":1,"groups":[],"assignments":{}})", false},
         {"not JSON", "{", false},
         {"built-in id as custom group", file(R"([{"id":"word","name":"x"}])", "{}"), false},
-        {"same id twice", file(std::string(R"([{"id":")") + groupID + R"(","name":"a"},{"id":")" + groupID +
-                                   R"(","name":"b"}])",
-                               "{}"),
+        {"same id twice",
+         file(std::string(R"([{"id":")") + groupID + R"(","name":"a"},{"id":")" + groupID + R"(","name":"b"}])", "{}"),
          false},
         {"blank name", file(std::string(R"([{"id":")") + groupID + R"(","name":"  \n"}])", "{}"), false},
         {"assignment to unlisted group", file("[]", std::string(R"({"a":")") + groupID + "\"}"), false},
@@ -66,6 +65,110 @@ TEST(ApplicationGroupStoreTest, AMissingFileIsEmptyAndWritable) {
     EXPECT_TRUE(store.writable());
     EXPECT_EQ(store.rules.get(), ApplicationGroupRules{});
     EXPECT_TRUE(folder.entries().empty());  // nothing is written until a change is saved
+}
+
+TEST(ApplicationGroupStoreTest, SavesWithABackupOfThePreviousFile) {
+    TemporaryDirectory folder;
+    const auto path = folder.path() / "Zorlan" / "ApplicationGroups.json";
+    ApplicationGroupStore store(path);
+
+    // No folder yet: the first save makes it and writes no backup.
+    ASSERT_TRUE(
+        store.update([](ApplicationGroupRules& rules) { rules.assign("com.apple.Safari", DocumentGroup::pdf()); }));
+    EXPECT_EQ(folder.entries(path.parent_path()), std::vector<std::string>{"ApplicationGroups.json"});
+    const std::string first = readFile(path).value();
+    EXPECT_EQ(first.substr(0, 17), "{\n  \"assignments\"");  // pretty-printed, keys sorted
+    EXPECT_EQ(store.rules->assignments.at("com.apple.Safari"), DocumentGroup::pdf());
+
+    ASSERT_TRUE(store.update([](ApplicationGroupRules& rules) { rules.excludedApplications.insert("com.example.a"); }));
+    EXPECT_EQ(readFile(backupPath(path)).value(), first);
+    ApplicationGroupStore reread(path);
+    EXPECT_EQ(reread.rules.get(), store.rules.get());
+    EXPECT_EQ(store.error.get(), std::nullopt);
+}
+
+TEST(ApplicationGroupStoreTest, AnUnchangedRuleSetIsStoredWithoutFileWork) {
+    TemporaryDirectory folder;
+    const auto path = folder.path() / "ApplicationGroups.json";
+    ApplicationGroupStore store(path);
+    EXPECT_TRUE(store.update([](ApplicationGroupRules& rules) { rules.assign("com.apple.Safari", std::nullopt); }));
+    EXPECT_TRUE(folder.entries().empty());
+
+    ASSERT_TRUE(
+        store.update([](ApplicationGroupRules& rules) { rules.assign("com.apple.Safari", DocumentGroup::pdf()); }));
+    EXPECT_TRUE(
+        store.update([](ApplicationGroupRules& rules) { rules.assign("com.apple.Safari", DocumentGroup::pdf()); }));
+    EXPECT_FALSE(std::filesystem::exists(backupPath(path)));  // the second, equal update wrote nothing
+}
+
+TEST(ApplicationGroupStoreTest, ExtraMembersDisappearWithTheNextSave) {
+    TemporaryDirectory folder;
+    const auto path = folder.path() / "ApplicationGroups.json";
+    ASSERT_TRUE(writeFileAtomically(path, file("[]", "{}", R"(,"later":true)")).has_value());
+    ApplicationGroupStore store(path);
+    ASSERT_TRUE(
+        store.update([](ApplicationGroupRules& rules) { rules.assign("com.apple.Safari", DocumentGroup::word()); }));
+    EXPECT_EQ(readFile(path).value().find("later"), std::string::npos);
+    EXPECT_NE(readFile(backupPath(path)).value().find("later"), std::string::npos);
+}
+
+TEST(ApplicationGroupStoreTest, DeletingACustomGroupDropsItsAssignmentsInTheSameSave) {
+    TemporaryDirectory folder;
+    const auto path = folder.path() / "ApplicationGroups.json";
+    ApplicationGroupStore store(path);
+    const DocumentGroup custom = DocumentGroup::fromRawValue(groupID).value();
+    ASSERT_TRUE(store.update([&](ApplicationGroupRules& rules) {
+        rules.groups.push_back({custom, "Работа"});
+        rules.assign("com.apple.Safari", custom);
+        rules.assign("com.apple.Mail", DocumentGroup::text());
+    }));
+    const std::string before = readFile(path).value();
+
+    ASSERT_TRUE(store.update([&](ApplicationGroupRules& rules) { rules.remove(custom); }));
+    EXPECT_TRUE(store.rules->groups.empty());
+    EXPECT_EQ(store.rules->assignments,
+              (std::map<std::string, DocumentGroup>{{"com.apple.Mail", DocumentGroup::text()}}));
+    EXPECT_EQ(readFile(backupPath(path)).value(), before);  // one save: the backup holds the state before the delete
+    EXPECT_EQ(ApplicationGroupStore(path).rules.get(), store.rules.get());
+}
+
+TEST(ApplicationGroupStoreTest, AFailedSaveKeepsTheRulesAndTheFile) {
+    TemporaryDirectory folder;
+    const auto path = folder.path() / "ApplicationGroups.json";
+    ApplicationGroupStore store(path);
+    ASSERT_TRUE(
+        store.update([](ApplicationGroupRules& rules) { rules.assign("com.apple.Safari", DocumentGroup::pdf()); }));
+    const std::string saved = readFile(path).value();
+    const ApplicationGroupRules rulesBefore = store.rules.get();
+
+    for (const auto step : {ScopedFileFaultInjection::Step::write, ScopedFileFaultInjection::Step::rename}) {
+        for (const int nth : {1, 2}) {  // the backup's write, then the file's own
+            SCOPED_TRACE(nth);
+            ScopedFileFaultInjection fault(nth, step);
+            EXPECT_FALSE(store.update(
+                [](ApplicationGroupRules& rules) { rules.assign("com.apple.Mail", DocumentGroup::text()); }));
+            EXPECT_EQ(store.error.get(), "Не удалось сохранить группы. Попробуйте ещё раз.");
+            EXPECT_EQ(store.rules.get(), rulesBefore);
+            EXPECT_EQ(readFile(path).value(), saved);
+        }
+    }
+    // A later successful save clears the text.
+    ASSERT_TRUE(
+        store.update([](ApplicationGroupRules& rules) { rules.assign("com.apple.Mail", DocumentGroup::text()); }));
+    EXPECT_EQ(store.error.get(), std::nullopt);
+}
+
+TEST(ApplicationGroupStoreTest, AReadOnlyStoreRefusesEveryChangeAndNeverWrites) {
+    TemporaryDirectory folder;
+    const auto path = folder.path() / "ApplicationGroups.json";
+    const std::string contents = R"({"version":2,"groups":[],"assignments":{},"excludedApplications":[]})";
+    ASSERT_TRUE(writeFileAtomically(path, contents).has_value());
+    ApplicationGroupStore store(path);
+    EXPECT_FALSE(
+        store.update([](ApplicationGroupRules& rules) { rules.assign("com.apple.Safari", DocumentGroup::pdf()); }));
+    EXPECT_EQ(store.error.get(), "Не удалось прочитать группы. Исходный файл сохранён.");
+    EXPECT_EQ(readFile(path).value(), contents);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"ApplicationGroups.json"});
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "MacPlatform/ScreenCapture.hpp"
+
+namespace mac {
+
+// Workspace notifications of volumes coming and going (posted on the workspace's notification centre, like the
+// application launch notification).
+inline constexpr const char* NSWorkspaceDidMountNotification = "NSWorkspaceDidMountNotification";
+inline constexpr const char* NSWorkspaceDidUnmountNotification = "NSWorkspaceDidUnmountNotification";
+
+// Launch Services through NSWorkspace, with the bundle reads and file icons that go with it. Applications are named
+// by the POSIX path of their bundle. Every call may block on the disk or the Launch Services database, so callers
+// make them off the main thread; any thread.
+class LaunchServices {
+public:
+    virtual ~LaunchServices() = default;
+
+    // URLsForApplicationsToOpenContentType: in the system's order, possibly with repeats.
+    virtual std::vector<std::string> applicationsToOpenContentType(std::string_view contentType) = 0;
+    // URLForApplicationToOpenContentType: the application the system opens the type with.
+    virtual std::optional<std::string> applicationToOpenContentType(std::string_view contentType) = 0;
+    // URLForApplicationWithBundleIdentifier.
+    virtual std::optional<std::string> applicationWithBundleIdentifier(std::string_view bundleIdentifier) = 0;
+    // The bundle identifier of the bundle at `path`; none when nothing is there, it is no bundle or it has none.
+    virtual std::optional<std::string> bundleIdentifier(const std::string& path) = 0;
+    // The file manager's display name of the item at `path` (displayNameAtPath:); for a missing item, its last
+    // path component.
+    virtual std::string displayName(const std::string& path) = 0;
+    // iconForFile: the system always has an icon for a path (a generic one when nothing is there); none only
+    // where the platform can draw no icons at all.
+    virtual std::optional<Image> iconForFile(const std::string& path) = 0;
+};
+
+// The content type Launch Services is asked about for a file-name extension: the type the extension names as data,
+// else plain text.
+std::string contentTypeForExtension(std::string_view extension);
+
+// A platform without applications: every question has an empty answer.
+class NoLaunchServices final : public LaunchServices {
+public:
+    std::vector<std::string> applicationsToOpenContentType(std::string_view) override { return {}; }
+    std::optional<std::string> applicationToOpenContentType(std::string_view) override { return std::nullopt; }
+    std::optional<std::string> applicationWithBundleIdentifier(std::string_view) override { return std::nullopt; }
+    std::optional<std::string> bundleIdentifier(const std::string&) override { return std::nullopt; }
+    std::string displayName(const std::string& path) override;
+    std::optional<Image> iconForFile(const std::string&) override { return std::nullopt; }
+};
+
+}  // namespace mac

@@ -1,0 +1,154 @@
+#include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
+
+#include <algorithm>
+#include <functional>
+
+#include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "ZorlanFoundation/FileUrl.hpp"
+#include "ZorlanFoundation/UniformTypes.hpp"
+
+namespace mac {
+
+SimulatedLaunchServices::SimulatedLaunchServices(SimulatedMac& mac) : mac_(mac) {}
+
+namespace {
+bool opens(std::string_view contentType, const std::vector<std::string>& types) {
+    return std::any_of(types.begin(), types.end(),
+                       [&](const std::string& type) { return zorlan::typeConforms(contentType, type); });
+}
+}  // namespace
+
+const SimBundle* SimulatedLaunchServices::bundleAt(const std::string& path) const {
+    const std::string wanted = zorlan::standardizedPath(path);
+    for (const auto& bundle : bundles_)
+        if (zorlan::standardizedPath(bundle.path) == wanted) return &bundle;
+    return nullptr;
+}
+
+std::vector<std::string> SimulatedLaunchServices::applicationsToOpenContentType(std::string_view contentType) {
+    std::lock_guard lock(mutex_);
+    listQueries_.emplace_back(contentType);
+    std::vector<std::string> paths;
+    for (const auto& bundle : bundles_)
+        if (opens(contentType, bundle.contentTypes)) paths.push_back(bundle.path);
+    for (const auto& [type, path] : extraListings_)
+        if (type == contentType) paths.push_back(path);
+    return paths;
+}
+
+std::optional<std::string> SimulatedLaunchServices::applicationToOpenContentType(std::string_view contentType) {
+    std::lock_guard lock(mutex_);
+    for (auto bundle = bundles_.rbegin(); bundle != bundles_.rend(); ++bundle)
+        if (opens(contentType, bundle->defaultFor)) return bundle->path;
+    return std::nullopt;
+}
+
+std::optional<std::string> SimulatedLaunchServices::applicationWithBundleIdentifier(std::string_view bundleIdentifier) {
+    std::lock_guard lock(mutex_);
+    for (const auto& bundle : bundles_)
+        if (bundle.bundleIdentifier == bundleIdentifier) return bundle.path;
+    return std::nullopt;
+}
+
+std::optional<std::string> SimulatedLaunchServices::bundleIdentifier(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    const SimBundle* bundle = bundleAt(path);
+    if (!bundle || bundle->bundleIdentifier.empty()) return std::nullopt;
+    return bundle->bundleIdentifier;
+}
+
+std::string SimulatedLaunchServices::displayName(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    const SimBundle* bundle = bundleAt(path);
+    if (!bundle) return zorlan::lastPathComponent(path);
+    // Finder shows the bundle's extension unless told otherwise.
+    const std::string extension = zorlan::pathExtension(path);
+    return extension.empty() ? bundle->name : bundle->name + "." + extension;
+}
+
+std::optional<Image> SimulatedLaunchServices::iconForFile(const std::string& path) {
+    {
+        std::lock_guard lock(mutex_);
+        ++iconRequests_;
+    }
+    return iconOf(path);
+}
+
+Image SimulatedLaunchServices::iconOf(const std::string& path) {
+    const std::size_t hash = std::hash<std::string>{}(zorlan::standardizedPath(path));
+    Image image;
+    image.width = 2;
+    image.height = 2;
+    for (int pixel = 0; pixel < 4; ++pixel) {
+        image.rgba.push_back(static_cast<std::uint8_t>(hash));
+        image.rgba.push_back(static_cast<std::uint8_t>(hash >> 8));
+        image.rgba.push_back(static_cast<std::uint8_t>(hash >> 16));
+        image.rgba.push_back(255);
+    }
+    return image;
+}
+
+SimulatedLaunchServices& SimulatedLaunchServices::installBundle(SimBundle bundle) {
+    std::lock_guard lock(mutex_);
+    const std::string wanted = zorlan::standardizedPath(bundle.path);
+    std::erase_if(bundles_, [&](const SimBundle& held) { return zorlan::standardizedPath(held.path) == wanted; });
+    bundles_.push_back(std::move(bundle));
+    return *this;
+}
+
+SimulatedLaunchServices& SimulatedLaunchServices::removeBundle(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    const std::string wanted = zorlan::standardizedPath(path);
+    std::erase_if(bundles_, [&](const SimBundle& held) { return zorlan::standardizedPath(held.path) == wanted; });
+    return *this;
+}
+
+SimulatedLaunchServices& SimulatedLaunchServices::moveBundle(const std::string& from, const std::string& to) {
+    std::lock_guard lock(mutex_);
+    const std::string wanted = zorlan::standardizedPath(from);
+    for (auto& bundle : bundles_)
+        if (zorlan::standardizedPath(bundle.path) == wanted) bundle.path = to;
+    return *this;
+}
+
+SimulatedLaunchServices& SimulatedLaunchServices::addListing(const std::string& contentType, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    extraListings_.emplace_back(contentType, path);
+    return *this;
+}
+
+SimulatedLaunchServices& SimulatedLaunchServices::mountVolume(const std::string& path) {
+    mac_.workspace().notificationCenter().post(
+        Notification{NSWorkspaceDidMountNotification, nullptr, Dictionary{{"NSDevicePath", path}}});
+    return *this;
+}
+
+SimulatedLaunchServices& SimulatedLaunchServices::unmountVolume(const std::string& path) {
+    mac_.workspace().notificationCenter().post(
+        Notification{NSWorkspaceDidUnmountNotification, nullptr, Dictionary{{"NSDevicePath", path}}});
+    return *this;
+}
+
+std::vector<std::string> SimulatedLaunchServices::listQueries() const {
+    std::lock_guard lock(mutex_);
+    return listQueries_;
+}
+
+std::size_t SimulatedLaunchServices::iconRequestCount() const {
+    std::lock_guard lock(mutex_);
+    return iconRequests_;
+}
+
+// ---- SimulatedMac's accessors ----
+
+LaunchServices& SimulatedMac::launchServices() {
+    return simulatedLaunchServices();
+}
+
+SimulatedLaunchServices& SimulatedMac::simulatedLaunchServices() {
+    std::lock_guard lock(mutex_);
+    if (!launchServices_) launchServices_ = std::make_shared<SimulatedLaunchServices>(*this);
+    return *launchServices_;
+}
+
+}  // namespace mac

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MacPlatform/LaunchServices.hpp"
+
+namespace mac {
+
+class SimulatedMac;
+
+// One installed application bundle of the simulated Mac.
+struct SimBundle {
+    std::string path;  // e.g. "/Applications/Pages.app"
+    std::string bundleIdentifier;
+    std::string name;                       // the display name, without the bundle's extension
+    std::vector<std::string> contentTypes;  // the types it opens (a type conforming to one of them counts)
+    std::vector<std::string> defaultFor;    // the types the system opens with it
+};
+
+// Launch Services of the simulated Mac: the installed bundles, in installation order, answer for the types they
+// open; the system's application for a type is the bundle installed last that is the default for it. A file's icon
+// is a small picture whose colour derives from its path (`iconOf`), so a moved bundle has another icon. Volumes
+// are mounted and unmounted with the workspace's notifications. Any thread.
+class SimulatedLaunchServices final : public LaunchServices {
+public:
+    explicit SimulatedLaunchServices(SimulatedMac& mac);
+
+    std::vector<std::string> applicationsToOpenContentType(std::string_view contentType) override;
+    std::optional<std::string> applicationToOpenContentType(std::string_view contentType) override;
+    std::optional<std::string> applicationWithBundleIdentifier(std::string_view bundleIdentifier) override;
+    std::optional<std::string> bundleIdentifier(const std::string& path) override;
+    std::string displayName(const std::string& path) override;
+    std::optional<Image> iconForFile(const std::string& path) override;
+
+    // ---- Scripting ----
+    // Installs a bundle; one already at that path is replaced.
+    SimulatedLaunchServices& installBundle(SimBundle bundle);
+    SimulatedLaunchServices& removeBundle(const std::string& path);
+    // Moves an installed bundle to another path (it keeps its place in the installation order).
+    SimulatedLaunchServices& moveBundle(const std::string& from, const std::string& to);
+    // One more entry in the list for a type, after the bundles' own: the real database lists a bundle twice when it
+    // was registered twice.
+    SimulatedLaunchServices& addListing(const std::string& contentType, const std::string& path);
+    // Posts the did-mount or did-unmount notification on the workspace's centre.
+    SimulatedLaunchServices& mountVolume(const std::string& path);
+    SimulatedLaunchServices& unmountVolume(const std::string& path);
+
+    // ---- Looking ----
+    // The content types asked about with applicationsToOpenContentType, in order.
+    std::vector<std::string> listQueries() const;
+    std::size_t iconRequestCount() const;
+    static Image iconOf(const std::string& path);
+
+private:
+    const SimBundle* bundleAt(const std::string& path) const;
+
+    SimulatedMac& mac_;
+    mutable std::mutex mutex_;
+    std::vector<SimBundle> bundles_;
+    std::vector<std::pair<std::string, std::string>> extraListings_;  // (type, path)
+    std::vector<std::string> listQueries_;
+    std::size_t iconRequests_ = 0;
+};
+
+}  // namespace mac
