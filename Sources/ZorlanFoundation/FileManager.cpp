@@ -77,7 +77,8 @@ std::expected<void, FileError> FileManager::write(const fs::path& file, std::str
 
 std::expected<void, FileError> FileManager::move(const fs::path& from, const fs::path& to) {
     std::error_code code;
-    if (exists(to)) return std::unexpected(errorFrom(std::make_error_code(std::errc::file_exists), to, "cannot move to"));
+    if (exists(to))
+        return std::unexpected(errorFrom(std::make_error_code(std::errc::file_exists), to, "cannot move to"));
     fs::rename(from, to, code);
     if (code) return std::unexpected(errorFrom(code, from, "cannot move"));
     return {};
@@ -88,7 +89,8 @@ std::expected<void, FileError> FileManager::remove(const fs::path& path) {
     const auto removed = fs::remove_all(path, code);
     if (code) return std::unexpected(errorFrom(code, path, "cannot remove"));
     if (removed == 0)
-        return std::unexpected(errorFrom(std::make_error_code(std::errc::no_such_file_or_directory), path, "cannot remove"));
+        return std::unexpected(
+            errorFrom(std::make_error_code(std::errc::no_such_file_or_directory), path, "cannot remove"));
     return {};
 }
 

@@ -20,8 +20,8 @@ public:
     // Whether anything (a file, a folder, a link) is at `path`; links are not followed.
     virtual bool exists(const std::filesystem::path& path) const;
     // The names of a folder's entries, sorted.
-    virtual std::expected<std::vector<std::string>, FileError> contentsOfFolder(const std::filesystem::path& folder)
-        const;
+    virtual std::expected<std::vector<std::string>, FileError> contentsOfFolder(
+        const std::filesystem::path& folder) const;
     virtual std::expected<std::string, FileError> read(const std::filesystem::path& file,
                                                        std::size_t maxBytes = 64 * 1024 * 1024) const;
     // Makes the folder and its missing parents, new ones with `permissions`; an existing folder is left as it is.

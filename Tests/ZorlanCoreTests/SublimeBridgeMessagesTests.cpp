@@ -37,13 +37,15 @@ TEST(SublimeSnapshotTest, RefusesMissingOrMistypedRequiredKeys) {
     } cases[] = {
         {"window without active tab keys",
          R"({"version":1,"session":"S","pid":42,"timestamp":1,"windows":[{"id":1,"views":[]}]})", true},
-        {"active window null", R"({"version":1,"session":"S","pid":42,"timestamp":1,"activeWindowID":null,"windows":[]})",
-         true},
-        {"view without title", snapshotText(R"({"session":"S","windowID":1,"viewID":2,"bufferID":3,"revision":1,)"
-                                            R"("active":true,"dirty":false,"readOnly":false})"),
+        {"active window null",
+         R"({"version":1,"session":"S","pid":42,"timestamp":1,"activeWindowID":null,"windows":[]})", true},
+        {"view without title",
+         snapshotText(R"({"session":"S","windowID":1,"viewID":2,"bufferID":3,"revision":1,)"
+                      R"("active":true,"dirty":false,"readOnly":false})"),
          false},
-        {"dirty as a number", snapshotText(R"({"session":"S","windowID":1,"viewID":2,"bufferID":3,"title":"t",)"
-                                           R"("revision":1,"active":true,"dirty":1,"readOnly":false})"),
+        {"dirty as a number",
+         snapshotText(R"({"session":"S","windowID":1,"viewID":2,"bufferID":3,"title":"t",)"
+                      R"("revision":1,"active":true,"dirty":1,"readOnly":false})"),
          false},
         {"pid beyond 32 bits", R"({"version":1,"session":"S","pid":4294967296,"timestamp":1,"windows":[]})", false},
         {"no windows", R"({"version":1,"session":"S","pid":42,"timestamp":1})", false},

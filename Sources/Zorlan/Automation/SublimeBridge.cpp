@@ -49,11 +49,12 @@ struct RequestFiles {
     }
 };
 
-Task<SaveCloseOutcome<std::optional<std::string>>> send(std::shared_ptr<SublimeBridge::State> state,
-                                                        std::string action, SublimeViewReference reference,
+Task<SaveCloseOutcome<std::optional<std::string>>> send(std::shared_ptr<SublimeBridge::State> state, std::string action,
+                                                        SublimeViewReference reference,
                                                         std::optional<std::string> ticket) {
     using Result = SaveCloseOutcome<std::optional<std::string>>;
-    if (!state->enabled || isCancelled()) co_return Result(std::unexpected(SaveCloseError::of(SaveCloseFailure::closeFailed)));
+    if (!state->enabled || isCancelled())
+        co_return Result(std::unexpected(SaveCloseError::of(SaveCloseFailure::closeFailed)));
 
     const std::string id = Uuid::random().uuidString();
     state->inFlight.insert(id);
@@ -97,7 +98,8 @@ SublimeBridge::Environment SublimeBridge::standardEnvironment() {
         .applicationSupport = own.parent_path(),
         .programFolderName = own.filename().string(),
         .script = [] { return bundledResource("ZorlanSublime.py"); },
-        .extensionEnabled = [] { return ExtensionSettings::shared().preferences.get().isEnabled(ZorlanExtension::sublimeTabs); },
+        .extensionEnabled =
+            [] { return ExtensionSettings::shared().preferences.get().isEnabled(ZorlanExtension::sublimeTabs); },
         .files = nullptr,
     };
 }

@@ -51,7 +51,8 @@ public:
         settings = std::make_unique<ExtensionSettings>(
             *defaults, appliesToSystem,
             ExtensionSettings::Runtime{.adaptersChanged = [this] { ++adapterChanges; }, .bridge = &bridge});
-        subscription = settings->changed.connect([this](const std::set<std::string>& bundles) { events.push_back(bundles); });
+        subscription =
+            settings->changed.connect([this](const std::set<std::string>& bundles) { events.push_back(bundles); });
     }
     std::optional<std::vector<std::string>> stored() const {
         return defaults->stringArray(ExtensionPreferences::defaultsKey);

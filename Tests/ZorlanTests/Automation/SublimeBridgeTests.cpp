@@ -37,7 +37,7 @@ TEST_F(SublimeBridgeTest, TheFirstStartInstallsThePlugInAndSwitchesItOn) {
     fs::create_directories(root());
     fs::permissions(root(), fs::perms(0755));
     fs::create_directories(support / "Sublime Text 3" / "Packages");
-    fs::create_directories(support / "Sublime Text");  // no "Packages": not the editor's folder
+    fs::create_directories(support / "Sublime Text");                         // no "Packages": not the editor's folder
     writeText(root() / "requests" / "0A1B.json", R"({"action":"discard"})");  // left by a crashed run
     writeText(root() / "responses" / "0A1B.json", R"({"ok":true})");
 
@@ -102,7 +102,8 @@ TEST_F(SublimeBridgeTest, AFailedStartKeepsTheBridgeOffWithTheMessage) {
     {
         SCOPED_TRACE("an earlier package holding the user's files");
         hasResource = true;
-        writeText(support / "Sublime Text" / "Packages" / "VarnelBridge" / "SublimeVarnel.py", "# Varnel bridge v1.2\n");
+        writeText(support / "Sublime Text" / "Packages" / "VarnelBridge" / "SublimeVarnel.py",
+                  "# Varnel bridge v1.2\n");
         writeText(support / "Sublime Text" / "Packages" / "VarnelBridge" / "mine.py", "");
         bridge->start();
         EXPECT_FALSE(bridge->enabled());

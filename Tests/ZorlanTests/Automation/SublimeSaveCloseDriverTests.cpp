@@ -31,7 +31,8 @@ public:
             EXPECT_FALSE(requestFile().has_value());
         }
         EXPECT_TRUE(task.isFinished());
-        return task.isFinished() ? *task.result() : SaveCloseOutcome<T>(std::unexpected(SaveCloseError::cancellation()));
+        return task.isFinished() ? *task.result()
+                                 : SaveCloseOutcome<T>(std::unexpected(SaveCloseError::cancellation()));
     }
 
     Json sent;
@@ -104,8 +105,9 @@ TEST_F(SublimeSaveCloseDriverTest, AFailedPrepareKeepsTheEarlierTicket) {
 
 TEST_F(SublimeSaveCloseDriverTest, RunsAWholeBatchThroughTheBridge) {
     // The plug-in played by a task that answers every request as it appears.
-    auto batch = spawn(SaveCloseBatch::run({target(1), target(3)}, driver, DocumentCloseMode::saving,
-                                           [](const SaveCloseTarget&) { return true; }, [](int, int) {}));
+    auto batch = spawn(SaveCloseBatch::run(
+        {target(1), target(3)}, driver, DocumentCloseMode::saving, [](const SaveCloseTarget&) { return true; },
+        [](int, int) {}));
     for (int turn = 0; turn < 20 && !batch.isFinished(); ++turn) {
         executor.runUntilIdle();
         if (requestFile()) respond(okWithTicket);
