@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ZorlanCore/SublimeViewReference.hpp"
+#include "ZorlanFoundation/Json.hpp"
 
 namespace zorlan {
 
@@ -20,6 +23,11 @@ struct SublimeSnapshot {
         friend bool operator==(const Window&, const Window&) = default;
     };
 
+    // The plug-in rewrites the file every second or so; anything this large is not a snapshot it wrote.
+    static constexpr std::size_t maxBytes = 1'999'999;
+    static constexpr std::int64_t supportedVersion = 1;
+    static constexpr double freshness = 3.0;  // seconds either side of the reader's wall clock
+
     std::int64_t version = 0;
     std::string session;  // changes whenever the editor restarts
     std::int32_t pid = 0;
@@ -27,7 +35,16 @@ struct SublimeSnapshot {
     std::optional<std::int64_t> activeWindowID;
     std::vector<Window> windows;
 
+    // Whether the program may use it for the editor process `pid` at wall-clock time `now`: the supported version,
+    // that process, and written less than three seconds from now either way.
+    bool isUsable(std::int32_t forPID, double now) const;
+
     friend bool operator==(const SublimeSnapshot&, const SublimeSnapshot&) = default;
 };
+
+// Every required key present with its type; unknown keys are ignored.
+Decoded<SublimeSnapshot> sublimeSnapshotFromJson(const Json& json);
+// The file's text: refused unread above maxBytes, then parsed with the depth limit.
+Decoded<SublimeSnapshot> decodeSublimeSnapshot(std::string_view text);
 
 }  // namespace zorlan

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "ZorlanFoundation/Json.hpp"
+
 namespace zorlan {
 
 // One editor tab as the plug-in inside Sublime Text reports it; the same object is handed back in requests, so
@@ -22,5 +24,9 @@ struct SublimeViewReference {
 
     friend bool operator==(const SublimeViewReference&, const SublimeViewReference&) = default;
 };
+
+// The object the plug-in wrote; a tab without a file has no "path" key at all.
+Json toJson(const SublimeViewReference& view);
+Decoded<SublimeViewReference> sublimeViewReferenceFromJson(const Json& json);
 
 }  // namespace zorlan

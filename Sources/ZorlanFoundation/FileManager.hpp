@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ZorlanFoundation/AtomicFile.hpp"
+
+namespace zorlan {
+
+// The folder and file operations of services that arrange whole folders (installing, moving, archiving). Each
+// answers the system's reason on failure. Virtual so a test can wrap the standard one and fail one chosen step.
+class FileManager {
+public:
+    virtual ~FileManager() = default;
+
+    // Whether anything (a file, a folder, a link) is at `path`; links are not followed.
+    virtual bool exists(const std::filesystem::path& path) const;
+    // The names of a folder's entries, sorted.
+    virtual std::expected<std::vector<std::string>, FileError> contentsOfFolder(
+        const std::filesystem::path& folder) const;
+    virtual std::expected<std::string, FileError> read(const std::filesystem::path& file,
+                                                       std::size_t maxBytes = 64 * 1024 * 1024) const;
+    // Makes the folder and its missing parents, new ones with `permissions`; an existing folder is left as it is.
+    virtual std::expected<void, FileError> createFolder(const std::filesystem::path& folder,
+                                                        std::filesystem::perms permissions);
+    virtual std::expected<void, FileError> setPermissions(const std::filesystem::path& path,
+                                                          std::filesystem::perms permissions);
+    // writeFileAtomically.
+    virtual std::expected<void, FileError> write(const std::filesystem::path& file, std::string_view contents);
+    // Renames `from` to `to`, which must not exist yet.
+    virtual std::expected<void, FileError> move(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Removes a file or a folder with everything in it; a missing item is an error.
+    virtual std::expected<void, FileError> remove(const std::filesystem::path& path);
+
+    static FileManager& standard();
+};
+
+}  // namespace zorlan
