@@ -3,6 +3,16 @@
 #include <qt6keychain/keychain.h>
 
 #include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QList>
+#include <QMap>
 #include <QString>
 
 #include "ZorlanFoundation/Logger.hpp"
@@ -36,6 +46,58 @@ void logFailure(std::string_view operation, const JobOutcome& outcome) {
         .error("keychain " + std::string(operation) + " failed (error " + std::to_string(outcome.error) + ")");
 }
 
+// Sends `message` on the session bus and waits for its answer (an error answer when the bus is gone or the call
+// timed out); the watcher deletes itself once the answer has arrived.
+Task<QDBusPendingCall> call(QDBusMessage message) {
+    co_return co_await withCompletion<QDBusPendingCall>([message](Completion<QDBusPendingCall> done) {
+        auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                         [done](QDBusPendingCallWatcher* finished) {
+                             done(*finished);
+                             finished->deleteLater();
+                         });
+    });
+}
+
+void logLabelFailure(const QDBusError& error) {
+    Logger("com.zorlan.app", "Account")
+        .error("keychain label failed (error " + std::to_string(static_cast<int>(error.type())) + ")");
+}
+
+// qtkeychain cannot label an item: it names each one after its service. The keychain's own tools list items by
+// label, so after a write the item gets "Zorlan" over the Secret Service, found by the attributes qtkeychain
+// gives it. A failure here leaves the stored value as it is and is only logged.
+Task<void> labelItem(std::string service, std::string name) {
+    static const QMetaType registered = qDBusRegisterMetaType<QMap<QString, QString>>();  // the a{ss} argument
+    (void)registered;
+    const QMap<QString, QString> attributes{{QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain")},
+                                            {QStringLiteral("server"), QString::fromStdString(service)},
+                                            {QStringLiteral("user"), QString::fromStdString(name)}};
+    auto search = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    search << QVariant::fromValue(attributes);
+    const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> found = co_await call(std::move(search));
+    if (found.isError()) {
+        logLabelFailure(found.error());
+        co_return;
+    }
+    const QList<QDBusObjectPath> unlocked = found.argumentAt<0>();
+    if (unlocked.isEmpty()) {
+        Logger("com.zorlan.app", "Account").error("keychain label found no item");
+        co_return;
+    }
+    for (const auto& item : unlocked) {
+        auto set =
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), item.path(),
+                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        set << QStringLiteral("org.freedesktop.Secret.Item") << QStringLiteral("Label")
+            << QVariant::fromValue(QDBusVariant(QStringLiteral("Zorlan")));
+        const QDBusPendingReply<> labelled = co_await call(std::move(set));
+        if (labelled.isError()) logLabelFailure(labelled.error());
+    }
+}
+
 }  // namespace
 
 Task<AccountResult<std::optional<std::string>>> KeychainAccountStore::read(std::string name) {
@@ -53,7 +115,8 @@ Task<AccountResult<std::optional<std::string>>> KeychainAccountStore::read(std::
 }
 
 Task<AccountResult<void>> KeychainAccountStore::write(std::string value, std::string name) {
-    auto* job = new QKeychain::WritePasswordJob(QString::fromStdString(service_));
+    std::string service = service_;
+    auto* job = new QKeychain::WritePasswordJob(QString::fromStdString(service));
     job->setKey(QString::fromStdString(name));
     job->setBinaryData(QByteArray::fromStdString(value));
     const auto outcome = co_await run(job);
@@ -61,6 +124,7 @@ Task<AccountResult<void>> KeychainAccountStore::write(std::string value, std::st
         logFailure("write", outcome);
         co_return std::unexpected(AccountError::storage());
     }
+    co_await labelItem(std::move(service), std::move(name));
     co_return AccountResult<void>{};
 }
 
