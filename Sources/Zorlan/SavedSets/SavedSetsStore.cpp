@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include "MacPlatform/LaunchServices.hpp"
@@ -54,10 +55,11 @@ SavedSetsStore& SavedSetsStore::shared() {
 
 std::string SavedSetsStore::iconKey(const SavedFileResolution& resolution) {
     const std::string path = resolution.url ? resolution.url->path() : std::string();
-    // The shortest text that reads back as the same date, so that dates a fraction of a second apart differ.
-    std::array<char, 64> seconds{};
-    const auto written = std::to_chars(seconds.data(), seconds.data() + seconds.size(),
-                                       resolution.modificationDate.value_or(0));
+    // The shortest decimal text that reads back as the same date, so that dates a fraction of a second apart differ.
+    const double date = resolution.modificationDate.value_or(0);
+    std::array<char, 512> seconds{};
+    auto written = std::to_chars(seconds.data(), seconds.data() + seconds.size(), date, std::chars_format::fixed);
+    if (written.ec != std::errc()) written = std::to_chars(seconds.data(), seconds.data() + seconds.size(), date);
     return path + ":" + std::string(seconds.data(), written.ptr);
 }
 
