@@ -8,6 +8,7 @@
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanModeContracts/NativeProcessIdentity.hpp"
+#include "ZorlanWindowPlatform/Strip/PlatformProcessInfo.hpp"
 
 namespace zorlan {
 namespace {
@@ -111,10 +112,7 @@ protected:
     ManualExecutor executor;
     mac::SimulatedMac sim;
     mac::ScopedSystem installed{sim};
-    NativeProcessIdentity::ScopedProcessInfoQuery processes{
-        [](std::int32_t pid, int flavor, std::uint64_t argument, std::span<std::byte> buffer) {
-            return mac::System::current().processInfo().procPidInfo(pid, flavor, argument, buffer);
-        }};
+    NativeProcessIdentity::ScopedProcessInfoQuery processes{platformProcessInfoQuery()};
 
     static std::vector<std::int32_t> pids(const std::vector<StripCatalogProcess>& list) {
         std::vector<std::int32_t> answer;

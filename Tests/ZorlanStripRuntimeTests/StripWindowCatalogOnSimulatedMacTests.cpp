@@ -9,6 +9,7 @@
 #include "ZorlanStripRuntime/StripProcessMonitor.hpp"
 #include "ZorlanStripRuntime/StripWindowCatalog.hpp"
 #include "ZorlanWindowPlatform/Strip/MacWindowBackend.hpp"
+#include "ZorlanWindowPlatform/Strip/PlatformProcessInfo.hpp"
 
 namespace zorlan {
 namespace {
@@ -19,10 +20,7 @@ protected:
     ManualExecutor executor;
     mac::SimulatedMac sim;
     mac::ScopedSystem installed{sim};
-    NativeProcessIdentity::ScopedProcessInfoQuery processes{
-        [](std::int32_t pid, int flavor, std::uint64_t argument, std::span<std::byte> buffer) {
-            return mac::System::current().processInfo().procPidInfo(pid, flavor, argument, buffer);
-        }};
+    NativeProcessIdentity::ScopedProcessInfoQuery processes{platformProcessInfoQuery()};
     MacWindowBackend backend;
     StripWindowCatalog catalog{backend};
     int workCalls = 0;

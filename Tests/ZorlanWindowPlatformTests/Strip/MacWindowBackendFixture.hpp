@@ -13,6 +13,7 @@
 #include "ZorlanModeContracts/NativeProcessIdentity.hpp"
 #include "ZorlanModeContracts/WindowDiagnosticLog.hpp"
 #include "ZorlanWindowPlatform/Strip/MacWindowBackend.hpp"
+#include "ZorlanWindowPlatform/Strip/PlatformProcessInfo.hpp"
 
 namespace zorlan {
 
@@ -25,10 +26,7 @@ public:
     mac::SimulatedMac sim;
     RecordingSystem system{sim};
     mac::ScopedSystem installed{system};
-    NativeProcessIdentity::ScopedProcessInfoQuery processes{
-        [](std::int32_t pid, int flavor, std::uint64_t argument, std::span<std::byte> buffer) {
-            return mac::System::current().processInfo().procPidInfo(pid, flavor, argument, buffer);
-        }};
+    NativeProcessIdentity::ScopedProcessInfoQuery processes{platformProcessInfoQuery()};
     std::vector<std::string> logLines;
     MacWindowBackend backend;
 

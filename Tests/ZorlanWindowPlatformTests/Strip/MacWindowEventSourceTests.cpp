@@ -10,6 +10,7 @@
 #include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanModeContracts/NativeProcessIdentity.hpp"
 #include "ZorlanWindowPlatform/Strip/MacWindowBackend.hpp"
+#include "ZorlanWindowPlatform/Strip/PlatformProcessInfo.hpp"
 
 namespace zorlan {
 namespace {
@@ -21,10 +22,7 @@ struct EventWorld {
     ManualExecutor executor;
     mac::SimulatedMac sim;
     mac::ScopedSystem installed{sim};
-    NativeProcessIdentity::ScopedProcessInfoQuery processes{
-        [](std::int32_t pid, int flavor, std::uint64_t argument, std::span<std::byte> buffer) {
-            return mac::System::current().processInfo().procPidInfo(pid, flavor, argument, buffer);
-        }};
+    NativeProcessIdentity::ScopedProcessInfoQuery processes{platformProcessInfoQuery()};
     MacWindowBackend backend;
     std::unique_ptr<MacWindowEventSource> source = std::make_unique<MacWindowEventSource>(backend);
     std::vector<NativeWindowEvent> events;
