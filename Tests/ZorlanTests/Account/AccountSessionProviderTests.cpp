@@ -1,6 +1,8 @@
 // The account session against a real OpenID provider (Tests/ZorlanTests/Account/provider), through the Qt
 // transport and the loopback listener: the browser sign-in, the code exchange, the rotation and refusal of refresh
 // tokens, and the service's own endpoints. Everything stays on 127.0.0.1.
+#include "Zorlan/Account/AccountController.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -280,6 +282,71 @@ TEST_F(AccountSessionProviderTest, AfterSignOutTheRefreshTokenIsRefused) {
     auto relaunched = makeSession();
     EXPECT_EQ(run(relaunched->validAccessToken()), std::unexpected(AccountError::signedOut()));
     EXPECT_FALSE(storedRefreshToken());
+}
+
+// The controller's browser sign-in end to end: the URL opener hands the address to the test's browser, which goes
+// through the provider's pages to the real listener and follows its redirect to the return page.
+TEST_F(AccountSessionProviderTest, TheControllerSignsInThroughTheBrowserAndReportsEachOutcome) {
+    TestBrowser browser;
+    std::vector<std::string> languages{"de-CH"};
+    bool alterState = false;
+    AccountController::Dependencies dependencies;
+    dependencies.configuration = AccountConfiguration::resolve(baseURL());
+    dependencies.store = store;
+    dependencies.transport = transport;
+    dependencies.connectionMonitor = std::make_shared<AccountConnectionMonitor>();
+    dependencies.preferredLanguages = [&] { return languages; };
+    dependencies.openURL = [&](const std::string& url) {
+        std::string address = url;
+        if (alterState) address.replace(address.find("state=") + 6, 4, "XXXX");
+        browser.finalStatus = 0;
+        browser.open(address);
+        return true;
+    };
+    int activations = 0;
+    dependencies.activateApplication = [&] { ++activations; };
+    auto controller = AccountController::create(std::move(dependencies));
+    std::vector<std::string> signedInAs;
+    controller->onSignedIn = [&](const std::string& email) { signedInAs.push_back(email); };
+    controller->start();
+    ASSERT_TRUE(pumpUntil(executor, [&] { return controller->phase.get() == AccountController::Phase::signedOut; }));
+
+    const auto lastReturn = [&] { return record()["returns"].back(); };
+    const auto signIn = [&](bool selectAccount) {
+        controller->signIn(nullptr, selectAccount);
+        EXPECT_TRUE(pumpUntil(
+            executor, [&] { return browser.finalStatus != 0 && !controller->busy.get(); }, 20));
+        pumpUntil(executor, [&] { return controller->phase.get() != AccountController::Phase::signingIn; }, 5);
+    };
+
+    // Consent given: Swiss German finds the German return page.
+    signIn(false);
+    EXPECT_EQ(lastReturn(), Json({{"culture", "de"}, {"result", "ok"}}));
+    EXPECT_EQ(controller->phase.get(), AccountController::Phase::signedIn);
+    EXPECT_EQ(controller->email.get(), "test@zorlan.invalid");
+    EXPECT_EQ(signedInAs, std::vector<std::string>{"test@zorlan.invalid"});
+    EXPECT_EQ(controller->message.get(), std::nullopt);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(controller->accountID(), providerAccount);
+    EXPECT_EQ(controller->loopback(), nullptr);
+
+    // Declined while signed in, choosing another account: back to signed in, no message.
+    languages = {"xx"};
+    call("POST", "/test/deny");
+    signIn(true);
+    EXPECT_EQ(lastReturn(), Json({{"culture", "ru"}, {"result", "access_denied"}}));
+    EXPECT_EQ(controller->phase.get(), AccountController::Phase::signedIn);
+    EXPECT_EQ(controller->message.get(), std::nullopt);
+    EXPECT_EQ(record()["selectAccount"], 1);
+
+    // The state altered on the way: the redirect is refused.
+    alterState = true;
+    signIn(false);
+    EXPECT_EQ(lastReturn(), Json({{"culture", "ru"}, {"result", "invalid"}}));
+    EXPECT_EQ(controller->phase.get(), AccountController::Phase::signedIn);
+    EXPECT_EQ(controller->message.get(), "Сайт вернул некорректный ответ. Вход не выполнен.");
+    EXPECT_EQ(signedInAs.size(), 1u);
+    controller->stop();
 }
 
 }  // namespace

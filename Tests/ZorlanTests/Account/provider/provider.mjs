@@ -12,7 +12,7 @@ import Provider from 'oidc-provider';
 const account = { id: '6F1E2A80-3C4D-4B5E-8F60-718293A4B5C6', email: 'test@zorlan.invalid' };
 
 // What the tests read back: the return page's results, the bootstraps and the logouts, in order.
-const record = { returns: [], bootstraps: [], logouts: 0 };
+const record = { returns: [], bootstraps: [], logouts: 0, selectAccount: 0 };
 let denyNext = false;
 // The installation each grant was signed in from, as the authorization request named it.
 const installations = new Map();
@@ -140,6 +140,13 @@ server.on('request', async (req, res) => {
       record.returns.push({ culture: returnPage[1], result: url.searchParams.get('result') });
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end('<!doctype html><title>Zorlan</title>');
       return undefined;
+    }
+    // The real service lets the user choose another account; this one has a single account, so it only counts the
+    // request (the provider itself refuses prompt values it does not know).
+    if (url.pathname === '/connect/authorize' && url.searchParams.get('prompt') === 'select_account') {
+      record.selectAccount += 1;
+      url.searchParams.delete('prompt');
+      req.url = url.pathname + url.search;
     }
     return providerCallback(req, res);
   } catch (error) {
