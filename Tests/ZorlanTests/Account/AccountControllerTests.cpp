@@ -2,6 +2,7 @@
 // status refreshes and their recovery, sign-out, companion access, and the browser sign-in's failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "Zorlan/Account/AccountController.hpp"
 #include "ZorlanCoreTests/AccountSessionFixtures.hpp"
 #include "ZorlanTests/Account/QtPump.hpp"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QTcpSocket>
 
 namespace zorlan {
 namespace {
@@ -416,6 +421,46 @@ TEST_F(AccountControllerTest, ASignInThatCannotStartSaysSo) {
         listener.reset();
         controller->stop();
     }
+}
+
+// A status refresh of the previous session still running when a sign-in's exchange succeeds must not write that
+// session's account over the new one.
+TEST_F(AccountControllerTest, ARefreshOfThePreviousSessionDoesNotOverwriteANewSignIn) {
+    auto controller = signedIn();
+    transport->reply(200, profileBody("old@example.test"), 10);  // the previous session's slow profile
+    controller->refreshIfSignedIn();
+    executor.runUntilIdle();
+    ASSERT_EQ(transport->count("/api/v1/account"), 1);
+
+    transport->token("access-2", "refresh-2");
+    transport->reply(200, bootstrapBody("new@example.test"));
+    controller->signIn(nullptr, false);
+    executor.runUntilIdle();
+    ASSERT_EQ(opened.size(), 1u);
+    const auto stateAt = opened[0].find("state=") + 6;
+    const std::string state = opened[0].substr(stateAt, opened[0].find('&', stateAt) - stateAt);
+    ASSERT_NE(controller->loopback(), nullptr);
+    const auto port = controller->loopback()->port();
+
+    QTcpSocket browser;
+    browser.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(testing::pumpUntil(executor, [&] { return browser.state() == QAbstractSocket::ConnectedState; }));
+    const std::string request = "GET /oauth/callback?code=abc&state=" + state + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                std::to_string(port) + "\r\n\r\n";
+    browser.write(QByteArray::fromStdString(request));
+    ASSERT_TRUE(testing::pumpUntil(executor, [&] { return transport->count("/connect/token") == 1; }));
+
+    // The old refresh answers after the exchange; the new session's bootstrap comes after it. Nothing of the old
+    // account may show meanwhile.
+    std::vector<std::optional<std::string>> shown;
+    auto watch = controller->email.onChange([&](const std::optional<std::string>& value) { shown.push_back(value); });
+    executor.advance(10);
+    testing::pumpUntil(executor, [&] { return controller->email.get() == "new@example.test"; }, 2);
+    executor.advance(1);
+    testing::pumpFor(executor, 0.1);
+    EXPECT_EQ(controller->phase.get(), Phase::signedIn);
+    EXPECT_EQ(controller->email.get(), "new@example.test");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), std::optional<std::string>("old@example.test")), 0);
 }
 
 TEST_F(AccountControllerTest, AWaitForTheBrowserEndsOnCancelOrAfter900Seconds) {
