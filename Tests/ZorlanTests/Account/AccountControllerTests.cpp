@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,22 @@ protected:
         transport->requests.clear();
         return controller;
     }
+
+    // Answers the sign-in opened in the browser as the service's redirect would, on a real connection to the
+    // listener; the socket stays open until the listener's answer.
+    void sendCallback(QTcpSocket& browser, const std::string& code, std::size_t openedIndex = 0) {
+        const std::string& url = opened.at(openedIndex);
+        const auto stateAt = url.find("state=") + 6;
+        const std::string state = url.substr(stateAt, url.find('&', stateAt) - stateAt);
+        ASSERT_NE(loopbackPort(), 0);
+        const auto port = loopbackPort();
+        browser.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(testing::pumpUntil(executor, [&] { return browser.state() == QAbstractSocket::ConnectedState; }));
+        const std::string request = "GET /oauth/callback?code=" + code + "&state=" + state +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+        browser.write(QByteArray::fromStdString(request));
+    }
+    std::uint16_t loopbackPort() const { return listener ? listener->port() : 0; }
 
     ManualExecutor executor;
     std::shared_ptr<testing::MemorySecretStore> store = std::make_shared<testing::MemorySecretStore>();
@@ -437,17 +454,8 @@ TEST_F(AccountControllerTest, ARefreshOfThePreviousSessionDoesNotOverwriteANewSi
     controller->signIn(nullptr, false);
     executor.runUntilIdle();
     ASSERT_EQ(opened.size(), 1u);
-    const auto stateAt = opened[0].find("state=") + 6;
-    const std::string state = opened[0].substr(stateAt, opened[0].find('&', stateAt) - stateAt);
-    ASSERT_NE(controller->loopback(), nullptr);
-    const auto port = controller->loopback()->port();
-
     QTcpSocket browser;
-    browser.connectToHost(QHostAddress::LocalHost, port);
-    ASSERT_TRUE(testing::pumpUntil(executor, [&] { return browser.state() == QAbstractSocket::ConnectedState; }));
-    const std::string request = "GET /oauth/callback?code=abc&state=" + state + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                std::to_string(port) + "\r\n\r\n";
-    browser.write(QByteArray::fromStdString(request));
+    sendCallback(browser, "abc");
     ASSERT_TRUE(testing::pumpUntil(executor, [&] { return transport->count("/connect/token") == 1; }));
 
     // The old refresh answers after the exchange; the new session's bootstrap comes after it. Nothing of the old
@@ -461,6 +469,48 @@ TEST_F(AccountControllerTest, ARefreshOfThePreviousSessionDoesNotOverwriteANewSi
     EXPECT_EQ(controller->phase.get(), Phase::signedIn);
     EXPECT_EQ(controller->email.get(), "new@example.test");
     EXPECT_EQ(std::count(shown.begin(), shown.end(), std::optional<std::string>("old@example.test")), 0);
+}
+
+// A refused or unreachable exchange leaves the phase as it was and says why; the browser's return page names it.
+TEST_F(AccountControllerTest, AFailedCodeExchangeLeavesThePreviousPhase) {
+    const struct {
+        const char* name;
+        std::function<void(testing::ScriptedTransport&)> exchange;
+        std::string result;
+        std::string message;
+    } cases[] = {
+        {"exchange answered 503", [](auto& t) { t.reply(503, R"({"error":"temporarily_unavailable"})"); },
+         "rejected", "Сайт не подтвердил вход. Попробуйте ещё раз."},
+        {"transport failure", [](auto& t) { t.fail(); }, "unavailable",
+         "Нет связи с account.example.test. Вход не выполнен — повторите позже."},
+        {"429", [](auto& t) { t.reply(429, ""); }, "unavailable",
+         "Нет связи с account.example.test. Вход не выполнен — повторите позже."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->items.clear();
+        opened.clear();
+        listener.reset();
+        transport->script.clear();
+        auto controller = make();
+        controller->start();
+        executor.runUntilIdle();
+        ASSERT_EQ(controller->phase.get(), Phase::signedOut);
+        controller->signIn(nullptr, false);
+        executor.runUntilIdle();
+        ASSERT_EQ(opened.size(), 1u);
+        c.exchange(*transport);
+        QTcpSocket browser;
+        sendCallback(browser, "abc");
+        ASSERT_TRUE(testing::pumpUntil(executor, [&] { return controller->phase.get() != Phase::signingIn; }));
+        EXPECT_EQ(controller->phase.get(), Phase::signedOut);
+        EXPECT_EQ(controller->message.get(), c.message);
+        // The listener answers the browser with the return page naming the outcome.
+        ASSERT_TRUE(testing::pumpUntil(executor, [&] { return browser.bytesAvailable() > 0; }));
+        const std::string answer = browser.readAll().toStdString();
+        EXPECT_NE(answer.find("result=" + c.result), std::string::npos) << answer;
+        controller->stop();
+    }
 }
 
 TEST_F(AccountControllerTest, AWaitForTheBrowserEndsOnCancelOrAfter900Seconds) {
