@@ -59,18 +59,4 @@ public:
     void stop() override { ++stops; }
 };
 
-class RecordingApplication final : public PanelApplication {
-public:
-    bool hidden = false;
-    int activations = 0;
-    int unhides = 0;
-
-    bool isHidden() const override { return hidden; }
-    void unhide() override {
-        ++unhides;
-        hidden = false;
-    }
-    void activate() override { ++activations; }
-};
-
 }  // namespace zorlan::testing

@@ -6,6 +6,7 @@
 #include "MacPlatform/System.hpp"
 #include "Zorlan/Groups/ApplicationGroupStore.hpp"
 #include "Zorlan/Opening/ApplicationCatalog.hpp"
+#include "Zorlan/Panel/OwnApplication.hpp"
 #include "Zorlan/Windows/ApplicationWindowDiscovery.hpp"
 #include "ZorlanFoundation/Clock.hpp"
 #include "ZorlanFoundation/Localization.hpp"
@@ -68,7 +69,9 @@ WorkspaceController::WorkspaceController(int instanceID, std::shared_ptr<UserDef
       instanceID(instanceID),
       workspaceDefaults(std::move(defaults)),
       managesDocuments(managesDocuments),
-      environment_(std::move(environment)) {}
+      environment_(std::move(environment)) {
+    if (!environment_.application) environment_.application = std::make_shared<OwnApplication>();
+}
 
 WorkspaceController::~WorkspaceController() {
     // The timer would only find the instance gone; the observers stay, as the launch observer keeps marking the

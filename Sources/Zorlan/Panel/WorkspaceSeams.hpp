@@ -67,7 +67,7 @@ struct WorkspaceEnvironment {
     std::shared_ptr<SavedSetsSource> savedSets;
     std::shared_ptr<DockDropRouting> dockRouter;
     std::shared_ptr<DocumentSharing> sharing;
-    std::shared_ptr<PanelApplication> application;
+    std::shared_ptr<PanelApplication> application;  // none: the program's own running application
 };
 
 }  // namespace zorlan

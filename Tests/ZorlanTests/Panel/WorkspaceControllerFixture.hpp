@@ -36,7 +36,8 @@ public:
 };
 
 // Display 1 (1440 × 900, desktops 101 current, 102, full-screen 104) and display 2 to its right (1920 × 1080,
-// desktop 201), with the stores and seams of one panel instance; panels are simulated own windows from 9001 up.
+// desktop 201), the program itself in front, and the stores and seams of one panel instance; its panels are own
+// windows of the simulated Mac.
 class PanelWorld : public ::testing::Test {
 public:
     ManualExecutor executor;
@@ -62,12 +63,14 @@ public:
     std::shared_ptr<testing::RecordingSavedSets> savedSets = std::make_shared<testing::RecordingSavedSets>();
     std::shared_ptr<testing::RecordingDockRouter> dockRouter = std::make_shared<testing::RecordingDockRouter>();
     std::shared_ptr<testing::RecordingSharing> sharing = std::make_shared<testing::RecordingSharing>();
-    std::shared_ptr<testing::RecordingApplication> application = std::make_shared<testing::RecordingApplication>();
     std::vector<std::shared_ptr<testing::SimulatedWorkspacePanel>> panels;
+    static constexpr std::int32_t ownPID = 999;
 
     PanelWorld() {
         sim.addDisplay(1, {0, 0, 1440, 900}).addSpace(101).addSpace(102).addFullScreenSpace(104);
         sim.addDisplay(2, {1440, 0, 1920, 1080}).addSpace(201);
+        sim.addApplication(ownPID, "com.zorlan.app", "Zorlan");
+        sim.setFrontmostApplication(ownPID);
     }
 
     std::shared_ptr<WorkspaceController> make(bool managesDocuments = true, int instanceID = 2) {
@@ -84,15 +87,14 @@ public:
         };
         WorkspaceEnvironment environment{
             .makePanel = [this]() -> std::shared_ptr<WorkspacePanel> {
-                panels.push_back(std::make_shared<testing::SimulatedWorkspacePanel>(
-                    sim, static_cast<std::uint32_t>(9001 + panels.size())));
+                panels.push_back(std::make_shared<testing::SimulatedWorkspacePanel>(sim));
                 return panels.back();
             },
             .installContent = {},
             .savedSets = savedSets,
             .dockRouter = dockRouter,
             .sharing = sharing,
-            .application = application,
+            .application = {},
         };
         return WorkspaceController::make(instanceID, defaults, owner, managesDocuments, std::move(collaborators),
                                          std::move(environment));

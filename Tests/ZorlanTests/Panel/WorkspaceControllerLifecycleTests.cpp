@@ -12,6 +12,9 @@ void postDiscoveryChange() {
 }
 
 TEST_F(LifecycleTest, StartShowsThePanelAndRunsAPassAtOnce) {
+    sim.setOperatingSystemVersion({13, 0, 0});
+    sim.addApplication(10, "com.microsoft.Word", "Microsoft Word");
+    sim.setFrontmostApplication(10);
     const auto instance = started();
     auto& panel = panelOf(*instance);
     ASSERT_TRUE(panel.configuration);
@@ -20,9 +23,12 @@ TEST_F(LifecycleTest, StartShowsThePanelAndRunsAPassAtOnce) {
     EXPECT_EQ(panel.configuration->level, 3);
     EXPECT_FALSE(panel.configuration->releasedWhenClosed);
     EXPECT_EQ(instance->screenID, 1u);
-    EXPECT_TRUE(panel.key);
+    EXPECT_TRUE(panel.isKey());
+    EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.alphaValue(), 1.0);
-    EXPECT_EQ(application->activations, 1);
+    EXPECT_EQ(sim.workspace().frontmostApplication()->processIdentifier(), ownPID);
+    EXPECT_EQ(sim.window(panel.windowNumber()).layer, 3);
+    EXPECT_EQ(sim.window(panel.windowNumber()).spaces, std::vector<std::uint64_t>{101});
     EXPECT_TRUE(*instance->workspaceAvailable);
     EXPECT_EQ(owner->validations, 1);
     EXPECT_EQ(dockRouter->attached.size(), 1u);
@@ -32,14 +38,18 @@ TEST_F(LifecycleTest, StartShowsThePanelAndRunsAPassAtOnce) {
 }
 
 TEST_F(LifecycleTest, WithATargetDesktopThePanelStaysInvisibleAndUnavailable) {
+    sim.setOperatingSystemVersion({13, 0, 0});
+    sim.addApplication(10, "com.microsoft.Word", "Microsoft Word");
+    sim.setFrontmostApplication(10);
     const auto instance = started(true, 102);
     auto& panel = panelOf(*instance);
     EXPECT_EQ(panel.alphaValue(), 0.0);
-    EXPECT_FALSE(panel.key);
+    EXPECT_FALSE(panel.isKey());
+    EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.frontOrders, 1);
     EXPECT_FALSE(*instance->workspaceAvailable);
     EXPECT_EQ(instance->initialTargetSpace, 102u);
-    EXPECT_EQ(application->activations, 0);
+    EXPECT_EQ(sim.workspace().frontmostApplication()->processIdentifier(), 10);
 }
 
 TEST_F(LifecycleTest, StartWithoutAnyDisplayMakesNoPanelAndNoTimer) {

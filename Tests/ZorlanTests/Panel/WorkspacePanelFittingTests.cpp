@@ -19,7 +19,7 @@ TEST_F(FittingTest, StartDocksThePanelAtTheRightEdgeOfItsDisplay) {
     EXPECT_EQ(instance->layout->panel, (mac::Rect{1224, 0, 216, 900}));
     EXPECT_EQ(instance->panel->frame(), instance->layout->panel);
     EXPECT_EQ(*instance->screenName, sim.display(1).name);
-    EXPECT_EQ(panelOf(*instance).simWindow().frame, (mac::Rect{1224, 0, 216, 900}));
+    EXPECT_EQ(sim.window(instance->panel->windowNumber()).frame, (mac::Rect{1224, 0, 216, 900}));  // mirrored
     // The fit's own move is not a user's move.
     EXPECT_EQ(instance->settleUntil, WorkspaceController::distantPast);
     EXPECT_FALSE(instance->refreshPending);
@@ -90,7 +90,7 @@ TEST_F(FittingTest, AMinimisedPanelWhoseDisplayWentFitsToWhatIsLeft) {
         auto& panel = panelOf(*instance);
         panel.moveByUser(c.frame);
         panel.reportedScreen = c.reportedScreen ? screen(*c.reportedScreen) : nullptr;
-        panel.simWindow().minimized = true;
+        sim.setOwnWindowMinimized(panel.windowNumber(), true);
         instance->panelMinimized = true;
         instance->screenID = 3;  // unplugged
         const auto writes = panel.frameWrites.size();
@@ -148,7 +148,7 @@ TEST_F(FittingTest, TheCloseButtonAsksTheManagerOnlyWhenIdle) {
     instance->collectingWindows = false;
     EXPECT_FALSE(panel.pressCloseButton());
     EXPECT_EQ(owner->closeRequests, 1);
-    EXPECT_TRUE(panel.visible);
+    EXPECT_TRUE(panel.isVisible());
 }
 
 TEST_F(FittingTest, ShowingThePanelRestoresUnhidesAndMakesItCurrent) {
@@ -156,17 +156,15 @@ TEST_F(FittingTest, ShowingThePanelRestoresUnhidesAndMakesItCurrent) {
     auto& panel = panelOf(*instance);
     panel.miniaturize();
     instance->panelMinimized = true;
-    application->hidden = true;
+    sim.setApplicationHidden(ownPID, true);
 
     instance->showPanel();
     EXPECT_EQ(owner->currentIDs.back(), 2);
-    EXPECT_EQ(application->unhides, 1);
+    EXPECT_FALSE(sim.application(ownPID).hidden);
     EXPECT_FALSE(panel.isMiniaturized());
     EXPECT_FALSE(*instance->panelMinimized);  // restored through the hook
-    EXPECT_TRUE(panel.key);
-    EXPECT_EQ(application->activations, 2);
+    EXPECT_TRUE(panel.isKey());
 
-    panel.key = false;
     instance->windowDidBecomeKey();
     EXPECT_EQ(owner->currentIDs.size(), 2u);
 }
