@@ -64,6 +64,7 @@ public:
     std::shared_ptr<testing::RecordingDockRouter> dockRouter = std::make_shared<testing::RecordingDockRouter>();
     std::shared_ptr<testing::RecordingSharing> sharing = std::make_shared<testing::RecordingSharing>();
     std::vector<std::shared_ptr<testing::SimulatedWorkspacePanel>> panels;
+    std::vector<WorkspacePanel*> contentPanels;  // the windows that received the side panel's content
     static constexpr std::int32_t ownPID = 999;
 
     PanelWorld() {
@@ -90,7 +91,7 @@ public:
                 panels.push_back(std::make_shared<testing::SimulatedWorkspacePanel>(sim));
                 return panels.back();
             },
-            .installContent = {},
+            .installContent = [this](WorkspaceController&, WorkspacePanel& panel) { contentPanels.push_back(&panel); },
             .savedSets = savedSets,
             .dockRouter = dockRouter,
             .sharing = sharing,

@@ -23,6 +23,7 @@ TEST_F(LifecycleTest, StartShowsThePanelAndRunsAPassAtOnce) {
     EXPECT_EQ(panel.configuration->level, 3);
     EXPECT_FALSE(panel.configuration->releasedWhenClosed);
     EXPECT_EQ(instance->screenID, 1u);
+    EXPECT_EQ(contentPanels, std::vector<WorkspacePanel*>{&panel});
     EXPECT_TRUE(panel.isKey());
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.alphaValue(), 1.0);
