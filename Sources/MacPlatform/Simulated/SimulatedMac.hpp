@@ -211,6 +211,31 @@ public:
     // change together.
     SimulatedMac& setWindowFullScreen(std::uint32_t number, bool fullScreen);
 
+    // ---- The program's own windows (SimulatedOwnWindows.cpp) ----
+
+    // A window of the program itself, owned by its own process, at the given level and on the desktop its first
+    // display shows now. Its frame is in AppKit coordinates and mirrored into the window list; desktop moves through
+    // the shim apply to it as to any window. It starts ordered out, fully opaque, not key.
+    std::uint32_t addOwnWindow(int level = 0);
+    // Moves it as its owner or the user would; a window that ends up mostly on another display joins that display's
+    // current desktop.
+    SimulatedMac& setOwnWindowFrame(std::uint32_t number, Rect appKitFrame);
+    Rect ownWindowFrame(std::uint32_t number);
+    SimulatedMac& setOwnWindowAlpha(std::uint32_t number, double alpha);
+    double ownWindowAlpha(std::uint32_t number);
+    SimulatedMac& setOwnWindowMinimized(std::uint32_t number, bool minimized);
+    // Shows it in front of the other windows, and makes it the key window when asked.
+    SimulatedMac& orderOwnWindowFront(std::uint32_t number, bool makeKey);
+    // Takes it off the screen; it keeps its number and may be ordered front again.
+    SimulatedMac& orderOwnWindowOut(std::uint32_t number);
+    bool ownWindowIsVisible(std::uint32_t number);
+    // The own window that is key; 0 when none is.
+    std::uint32_t keyOwnWindow();
+    // Whether one of its desktops is the desktop its display shows now.
+    bool ownWindowIsOnActiveSpace(std::uint32_t number);
+    // The screen sharing the largest area with its frame; null when it is on none.
+    ScreenRef ownWindowScreen(std::uint32_t number);
+
     // ---- Applications and the workspace ----
 
     // Adds a running application (and its process record when there is none), with the launch notification.
@@ -418,7 +443,16 @@ private:
     double minimumWindowY() const;
     AXUIElement applicationElement(std::int32_t pid) const { return AXUIElement{pid, 0}; }
 
+    struct OwnWindow {
+        Rect frame;  // AppKit coordinates
+        double alpha = 1;
+        bool visible = false;
+    };
+    OwnWindow& ownWindow(std::uint32_t number);
+
     mutable std::recursive_mutex mutex_;
+    std::map<std::uint32_t, OwnWindow> ownWindows_;
+    std::uint32_t keyOwnWindow_ = 0;
     std::unique_ptr<Areas> areas_;
     std::shared_ptr<AppAreas> appAreas_;        // made by makeAppAreas, so this file needs no complete type
     std::unique_ptr<SimulatedScreenCapture> screenCapture_;

@@ -1,0 +1,286 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "MacPlatform/NotificationCenter.hpp"
+#include "MacPlatform/Screens.hpp"
+#include "Zorlan/Automation/ExtensionSettings.hpp"
+#include "Zorlan/Panel/WorkspacePanel.hpp"
+#include "Zorlan/Panel/WorkspaceSeams.hpp"
+#include "Zorlan/Windows/AXWindowRecord.hpp"
+#include "Zorlan/Windows/OfficeWindowService.hpp"
+#include "Zorlan/Windows/ThumbnailService.hpp"
+#include "ZorlanCore/DocumentGroup.hpp"
+#include "ZorlanCore/DocumentSearch.hpp"
+#include "ZorlanCore/DocumentWindowLayout.hpp"
+#include "ZorlanCore/MembershipSnapshotGate.hpp"
+#include "ZorlanCore/OfficeDocument.hpp"
+#include "ZorlanCore/OfficeDocumentProvider.hpp"
+#include "ZorlanCore/OperationNotice.hpp"
+#include "ZorlanCore/PanelGeometry.hpp"
+#include "ZorlanCore/PermissionSetupQueue.hpp"
+#include "ZorlanCore/WindowSizeConstraint.hpp"
+#include "ZorlanCore/WorkspacePreferences.hpp"
+#include "ZorlanFoundation/Logger.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
+#include "ZorlanFoundation/Published.hpp"
+#include "ZorlanFoundation/Signal.hpp"
+#include "ZorlanFoundation/Task.hpp"
+#include "ZorlanFoundation/UserDefaults.hpp"
+#include "ZorlanFoundation/Uuid.hpp"
+#include "ZorlanWindowPlatform/Panel/PresentationWindowWriter.hpp"
+
+namespace zorlan {
+
+class ApplicationCatalog;
+class ApplicationGroupStore;
+class ApplicationWindowDiscovery;
+struct ApplicationGroupRules;
+
+// One panel instance: its side panel window on one display and one desktop, the document windows it tracks there
+// and the state its side panel shows. Made by the workspace manager, started once, stopped and possibly resumed.
+// Main thread only. Every callback it registers holds it weakly, so it is always owned by a shared_ptr (`make`).
+//
+// Times it keeps (settle times, attempt times, when a window was last seen) are system uptime: a wall clock set
+// back an hour would otherwise hold every pass at its settle check for that hour. The distant past is −∞.
+class WorkspaceController final : public WorkspacePanelDelegate,
+                                  public std::enable_shared_from_this<WorkspaceController> {
+public:
+    static constexpr double distantPast = -std::numeric_limits<double>::infinity();
+    static constexpr double refreshInterval = 1.0;
+    static constexpr double changeRefreshDelay = 0.25;
+    static constexpr double desktopChangeSettle = 1.0;
+    static constexpr double desktopChangeRefreshDelay = 1.1;
+    static constexpr double moveSettle = 0.6;
+    static constexpr double moveRefreshDelay = 0.7;
+    static constexpr double fitTolerance = 0.5;
+
+    // The stores and services an instance works with; a null member is the shared one of its kind.
+    struct Collaborators {
+        ApplicationCatalog* openingApplications = nullptr;
+        ApplicationGroupStore* applicationGroups = nullptr;
+        ExtensionSettings* extensionSettings = nullptr;
+        ApplicationWindowDiscovery* discovery = nullptr;
+        OfficeWindowService::Sources office;
+        // Where the permission setup's attempts are remembered: the program's standard defaults.
+        UserDefaults* standardDefaults = nullptr;
+    };
+
+    // Makes an inert instance: no window, no timer, no observers; its subscriptions are made.
+    static std::shared_ptr<WorkspaceController> make(int instanceID, std::shared_ptr<UserDefaults> defaults,
+                                                     std::weak_ptr<WorkspaceOwner> manager, bool managesDocuments,
+                                                     Collaborators collaborators, WorkspaceEnvironment environment);
+    ~WorkspaceController() override;
+    WorkspaceController(const WorkspaceController&) = delete;
+    WorkspaceController& operator=(const WorkspaceController&) = delete;
+
+    // Announced before observers are asked to read the instance again (a change of a store it shows).
+    Signal<> objectWillChange{"WorkspaceController.objectWillChange"};
+
+    // ---- Published state rendered by the side panel ----
+    Published<std::vector<OfficeDocument>> documents;
+    Published<std::vector<OfficeDocument>> fullScreenDocuments;
+    Published<bool> accessibilityAllowed{false};
+    Published<bool> captureAllowed{false};
+    Published<std::optional<std::string>> permissionRequestDescription;
+    Published<bool> workspaceActive{true};
+    Published<std::string> screenName;
+    Published<std::optional<std::string>> message;
+    Published<std::optional<std::string>> discoveryNotice;
+    Published<bool> membershipStale{false};
+    Published<std::set<std::uint64_t>> uncertainDocumentIDs;
+    Published<std::optional<OperationNotice>> operationNotice;
+    Published<std::string> collectionProgress;
+    Published<std::string> saveCloseProgress;
+    Published<bool> showsInstanceNumber{false};
+    Published<bool> workspaceAvailable{true};
+    Published<bool> panelMinimized{false};
+
+    // ---- Busy flags ----
+    Published<bool> collectingWindows{false};
+    Published<bool> closingDocuments{false};
+    Published<bool> requestingDocumentClose{false};
+    Published<bool> openingSavedSet{false};
+    Published<bool> preparingSelectedFiles{false};
+    Published<bool> resizingPanel{false};
+
+    // ---- Layout and display ----
+    Published<WorkspacePreferences> preferences;
+    Published<std::set<DocumentGroup>> collapsedGroups;
+    Published<int> columnCount{1};
+    Published<int> windowColumnCount{1};
+    Published<int> effectiveWindowColumnCount{1};
+    std::optional<WorkspaceLayout> layout;
+    std::optional<DocumentWindowLayout> windowLayout;
+    DocumentWindowStacks windowStacks;
+    bool needsWindowLayout = true;
+    std::set<std::uint64_t> pendingWindowLayout;
+    std::map<std::uint64_t, int> windowLayoutAttempts;
+    std::map<std::uint64_t, double> lastLayoutAttempt;  // uptime
+    std::map<std::uint64_t, mac::Rect> lastRequestedFrame;
+    std::map<std::uint64_t, WindowSizeConstraint> sizeConstraints;
+    std::optional<std::string> layoutFailureMessage;
+    std::set<std::uint64_t> lastWideWindowIDs;
+    bool applicationHidden = false;
+    std::optional<std::uint64_t> presentationSpaceID;
+    Uuid presentationGeneration = Uuid::random();
+    ScopedTask presentationLayoutTask;
+    bool presentationChanged = false;
+    PresentationWindowWriter presentationWriter;
+
+    // ---- Search and selection ----
+    Published<std::string> searchQuery;
+    DocumentSearch cardSearch{""};
+    Published<int> searchFocusRequest{0};
+    Published<bool> searchVisible{false};
+    bool searchEditing = false;
+    Published<std::set<DocumentGroup>> searchCollapsedGroups;
+    ScopedTask selectedFilesTask;
+    Published<std::optional<DocumentGroup>> draggedGroup;
+    Published<std::optional<DocumentGroup>> groupDropTarget;
+
+    // ---- Saved sets (folders) in this panel ----
+    Published<std::optional<Uuid>> selectedSavedSetID;
+    ScopedTask savedSetOpenTask;
+    Uuid savedSetOpenGeneration = Uuid::random();
+    Published<std::map<std::uint64_t, std::string>> savedSetOpenNotes;
+    Published<std::vector<std::uint64_t>> allCardOrder;
+    std::map<std::uint64_t, std::uint32_t> applicationCardWindows;
+
+    // ---- Collaborators ----
+    std::weak_ptr<WorkspaceOwner> manager;
+    ApplicationCatalog& openingApplications;
+    ApplicationGroupStore& applicationGroups;
+    ExtensionSettings& extensionSettings;
+    ApplicationWindowDiscovery& discovery;
+    OfficeWindowService office;
+    ThumbnailService thumbnails;
+    std::vector<OfficeDocumentProvider> providers;
+    Subscription savedSetsSubscription;
+    Subscription openingApplicationsSubscription;
+    Subscription applicationGroupsSubscription;
+    Subscription extensionSubscription;
+
+    // ---- Identity and placement ----
+    const int instanceID;
+    const Uuid remotePanelIdentity = Uuid::random();
+    const std::shared_ptr<UserDefaults> workspaceDefaults;
+    const bool managesDocuments;
+    std::shared_ptr<WorkspacePanel> panel;
+    std::optional<std::uint32_t> screenID;
+    std::optional<std::uint64_t> initialTargetSpace;
+    ScopedTask panelReturnTask;
+    bool hiddenForWorkspaceConflict = false;
+    bool fittingPanel = false;
+    bool stopped = false;
+
+    // ---- Tracking (membership) ----
+    std::map<std::uint64_t, AXWindowRecord> tracked;
+    std::map<std::uint64_t, AXWindowRecord> currentRecords;
+    std::map<std::uint64_t, AXWindowRecord> managed;
+    std::map<std::uint64_t, double> lastSeen;  // uptime
+    std::map<std::uint64_t, std::uint32_t> windowIDs;
+    std::uint64_t nextDocumentID = 1;
+    std::vector<std::uint64_t> documentOrder;
+    MembershipSnapshotGate membershipGate;
+    std::string lastWorkspaceState;
+    bool discoveryNoticeDismissed = false;
+    bool showingCollectionReport = false;
+    std::optional<std::pair<std::uint64_t, double>> lastDocumentClose;  // card id, uptime
+
+    // ---- Loop, timers, tasks and logging ----
+    std::optional<TimerId> timer;
+    std::vector<std::pair<mac::NotificationCenter*, mac::NotificationObserverToken>> observers;
+    bool refreshPending = false;
+    double settleUntil = distantPast;  // uptime
+    std::optional<bool> previousActive;
+    double lastThumbnailRefresh = distantPast;  // uptime
+    ScopedTask activationTask;
+    ScopedTask windowActivationTask;
+    ScopedTask collectionTask;
+    ScopedTask saveCloseTask;
+    ScopedTask documentCloseTask;
+    ScopedTask permissionTask;
+    PermissionSetupQueue permissionQueue;
+    std::weak_ptr<WorkspaceController> capturePermissionRequester;
+    bool permissionSetupStarted = false;
+    Logger permissionLogger{"com.zorlan.app", "Permissions"};
+    Logger workspaceLogger{"com.zorlan.app", "Workspace"};
+
+    // ---- Derived ----
+    bool mutatingDocuments() const;
+    bool showsThumbnails() const;
+    bool displayAccessAllowed() const;
+    std::string instanceSubtitle() const;
+    std::optional<std::uint64_t> workspaceSpaceID() const;
+    bool canMinimizePanel() const;
+
+    // ---- Lifecycle ----
+    void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);
+    void scheduleRefresh(double delay);
+    void setWorkspaceAvailable(bool available);
+    bool workspaceIsActive() const;
+    // Also installs again what stop took away (window delegate, the reader's change callback, the subscriptions),
+    // so a resumed panel closes through its manager and follows its stores as before.
+    void resumeManagement();
+    void stop();
+    void observeSystem();
+    // The refresh pass.
+    void refresh();
+
+    // ---- The side panel window ----
+    void fitPanel(const mac::ScreenRef& screen);
+    mac::ScreenRef panelScreen() const;
+    void chooseScreen(const mac::ScreenRef& screen);
+    void showPanel();
+    void minimizePanel();
+    void updateCloseButton();
+
+    // WorkspacePanelDelegate
+    void windowDidMove() override;
+    void windowDidChangeScreen() override;
+    bool windowShouldClose() override;
+    void windowDidBecomeKey() override;
+
+    // The display number under "NSScreenNumber"; 0 when missing or not a number.
+    static std::uint32_t displayID(const mac::Screen& screen);
+    // The top edge of the primary screen in screen coordinates; 0 without screens.
+    static double primaryScreenTop();
+
+private:
+    class ExtensionClientLink;
+    friend struct WorkspaceControllerTestAccess;
+
+    WorkspaceController(int instanceID, std::shared_ptr<UserDefaults> defaults, std::weak_ptr<WorkspaceOwner> manager,
+                        bool managesDocuments, Collaborators& collaborators, WorkspaceEnvironment environment);
+    void initialize(UserDefaults& standardDefaults);
+    void subscribeToStores();
+    void createPanel();
+    void startTimer();
+    void removeObservers();
+    double now() const;
+
+    // Entry points of the parts built later; they are called from here already so that the order of steps holds.
+    void resetMembership() {}
+    void endPanelResize() {}
+    void runPresentationChange() {}
+    void prepareOpeningApplications() {}
+    void enablePermissionSetupIfOwner() {}
+    void applicationGroupsChanged(const ApplicationGroupRules&) {}
+    void extensionsChanged(const std::set<std::string>&) {}
+
+    WorkspaceEnvironment environment_;
+    std::shared_ptr<ExtensionClientLink> extensionClient_;
+    std::size_t passCount_ = 0;
+};
+
+}  // namespace zorlan

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "MacPlatform/Screens.hpp"
+#include "ZorlanFoundation/Signal.hpp"
+#include "ZorlanFoundation/Uuid.hpp"
+
+namespace zorlan {
+
+class WorkspaceController;
+class WorkspacePanel;
+
+// What a panel instance asks of the workspace manager that owns it.
+class WorkspaceOwner {
+public:
+    virtual ~WorkspaceOwner() = default;
+    // Whether the instance may act now; decides its placement as a side effect.
+    virtual bool validate(WorkspaceController& instance) = 0;
+    virtual void setCurrentID(int instanceID) = 0;
+    virtual void requestClose(WorkspaceController& instance) = 0;
+    // Whether the display's active desktop is free for this instance.
+    virtual bool canChooseScreen(const mac::ScreenRef& screen, WorkspaceController& instance) = 0;
+};
+
+// The saved-sets library as a panel instance reads it when it is made: which folders exist, and its change
+// announcements.
+class SavedSetsSource {
+public:
+    virtual ~SavedSetsSource() = default;
+    virtual bool containsFolder(const Uuid& folder) const = 0;
+    [[nodiscard]] virtual Subscription subscribe(std::function<void()> changed) = 0;
+};
+
+// The Dock's drop router: panel instances that manage documents take files dropped on the Dock icon.
+class DockDropRouting {
+public:
+    virtual ~DockDropRouting() = default;
+    virtual void attach(const std::shared_ptr<WorkspaceController>& instance) = 0;
+    virtual void detach(const WorkspaceController& instance) = 0;
+};
+
+// The share flow of one panel.
+class DocumentSharing {
+public:
+    virtual ~DocumentSharing() = default;
+    virtual void stop() = 0;
+};
+
+// The program itself as the panel moves it to the front.
+class PanelApplication {
+public:
+    virtual ~PanelApplication() = default;
+    virtual bool isHidden() const = 0;
+    virtual void unhide() = 0;
+    // Activates the program, ignoring other applications.
+    virtual void activate() = 0;
+};
+
+// Everything a panel instance is wired to beyond its stores. Members left empty are not used (a panel without a
+// window factory never shows a window).
+struct WorkspaceEnvironment {
+    std::function<std::shared_ptr<WorkspacePanel>()> makePanel;
+    // Puts the side panel's content into a new window.
+    std::function<void(WorkspaceController&, WorkspacePanel&)> installContent;
+    std::shared_ptr<SavedSetsSource> savedSets;
+    std::shared_ptr<DockDropRouting> dockRouter;
+    std::shared_ptr<DocumentSharing> sharing;
+    std::shared_ptr<PanelApplication> application;  // none: the program's own running application
+};
+
+}  // namespace zorlan

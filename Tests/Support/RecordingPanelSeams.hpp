@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "Zorlan/Panel/WorkspaceController.hpp"
+#include "Zorlan/Panel/WorkspaceSeams.hpp"
+
+namespace zorlan::testing {
+
+// A workspace manager that records what a panel instance asks of it and answers as told.
+class RecordingWorkspaceOwner final : public WorkspaceOwner {
+public:
+    bool validation = true;
+    bool screenFree = true;
+    int validations = 0;
+    std::vector<int> currentIDs;
+    int closeRequests = 0;
+
+    bool validate(WorkspaceController&) override {
+        ++validations;
+        return validation;
+    }
+    void setCurrentID(int instanceID) override { currentIDs.push_back(instanceID); }
+    void requestClose(WorkspaceController&) override { ++closeRequests; }
+    bool canChooseScreen(const mac::ScreenRef&, WorkspaceController&) override { return screenFree; }
+};
+
+// A saved-sets library with the given folders; `announce` sends a change.
+class RecordingSavedSets final : public SavedSetsSource {
+public:
+    std::set<Uuid> folders;
+
+    bool containsFolder(const Uuid& folder) const override { return folders.contains(folder); }
+    Subscription subscribe(std::function<void()> changed) override {
+        return changedSignal_.connect([changed = std::move(changed)] { changed(); });
+    }
+    void announce() { changedSignal_.emit(); }
+    std::size_t subscriberCount() const { return changedSignal_.connectionCount(); }
+
+private:
+    Signal<> changedSignal_;
+};
+
+class RecordingDockRouter final : public DockDropRouting {
+public:
+    std::vector<std::weak_ptr<WorkspaceController>> attached;
+    int detaches = 0;
+
+    void attach(const std::shared_ptr<WorkspaceController>& instance) override { attached.push_back(instance); }
+    void detach(const WorkspaceController&) override { ++detaches; }
+};
+
+class RecordingSharing final : public DocumentSharing {
+public:
+    int stops = 0;
+    void stop() override { ++stops; }
+};
+
+}  // namespace zorlan::testing

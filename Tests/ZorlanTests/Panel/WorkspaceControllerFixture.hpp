@@ -1,0 +1,122 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "Support/FileTestSupport.hpp"
+#include "Support/RecordingPanelSeams.hpp"
+#include "Support/SimulatedWorkspacePanel.hpp"
+#include "Zorlan/Automation/ExtensionSettings.hpp"
+#include "Zorlan/Automation/SublimeBridge.hpp"
+#include "Zorlan/Groups/ApplicationGroupStore.hpp"
+#include "Zorlan/Opening/ApplicationCatalog.hpp"
+#include "Zorlan/Panel/WorkspaceController.hpp"
+#include "Zorlan/Windows/ApplicationWindowDiscovery.hpp"
+#include "Zorlan/Windows/KnownDocumentWindows.hpp"
+#include "ZorlanFoundation/BackgroundExecutor.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
+#include "ZorlanFoundation/UserDefaults.hpp"
+
+namespace zorlan {
+
+struct WorkspaceControllerTestAccess {
+    static std::size_t passes(const WorkspaceController& instance) { return instance.passCount_; }
+};
+
+// An editor bridge that never touches the disk.
+class IdleBridge final : public SublimeBridge {
+public:
+    IdleBridge() : SublimeBridge(Environment{}) {}
+    void start() override {}
+    void stop() override {}
+};
+
+// Display 1 (1440 × 900, desktops 101 current, 102, full-screen 104) and display 2 to its right (1920 × 1080,
+// desktop 201), the program itself in front, and the stores and seams of one panel instance; its panels are own
+// windows of the simulated Mac.
+class PanelWorld : public ::testing::Test {
+public:
+    ManualExecutor executor;
+    InlineBackgroundExecutor background;
+    ScopedBackgroundExecutor installedBackground{background};
+    mac::SimulatedMac sim;
+    mac::ScopedSystem installed{sim};
+    testing::TemporaryDirectory folder;
+    std::shared_ptr<UserDefaults> standard = UserDefaults::inMemory();
+    std::shared_ptr<UserDefaults> defaults = UserDefaults::inMemory("com.varnel.app.workspace.2");
+    IdleBridge bridge;
+    ExtensionSettings extensions{*standard, false,
+                                 ExtensionSettings::Runtime{.adaptersChanged = [] {}, .bridge = &bridge}};
+    std::unique_ptr<ApplicationGroupStore> groups =
+        std::make_unique<ApplicationGroupStore>(folder.path() / "ApplicationGroups.json");
+    ApplicationCatalog catalog{false};
+    ApplicationWindowDiscovery discovery{ApplicationWindowDiscovery::Sources{
+        .activeProviders = [] { return OfficeDocumentProvider::supported(); },
+        .rules = [] { return ApplicationGroupRules{}; },
+    }};
+    KnownDocumentWindows knownWindows;
+    std::shared_ptr<testing::RecordingWorkspaceOwner> owner = std::make_shared<testing::RecordingWorkspaceOwner>();
+    std::shared_ptr<testing::RecordingSavedSets> savedSets = std::make_shared<testing::RecordingSavedSets>();
+    std::shared_ptr<testing::RecordingDockRouter> dockRouter = std::make_shared<testing::RecordingDockRouter>();
+    std::shared_ptr<testing::RecordingSharing> sharing = std::make_shared<testing::RecordingSharing>();
+    std::vector<std::shared_ptr<testing::SimulatedWorkspacePanel>> panels;
+    std::vector<WorkspacePanel*> contentPanels;  // the windows that received the side panel's content
+    static constexpr std::int32_t ownPID = 999;
+
+    PanelWorld() {
+        sim.addDisplay(1, {0, 0, 1440, 900}).addSpace(101).addSpace(102).addFullScreenSpace(104);
+        sim.addDisplay(2, {1440, 0, 1920, 1080}).addSpace(201);
+        sim.addApplication(ownPID, "com.zorlan.app", "Zorlan");
+        sim.setFrontmostApplication(ownPID);
+    }
+
+    std::shared_ptr<WorkspaceController> make(bool managesDocuments = true, int instanceID = 2) {
+        WorkspaceController::Collaborators collaborators{
+            .openingApplications = &catalog,
+            .applicationGroups = groups.get(),
+            .extensionSettings = &extensions,
+            .discovery = &discovery,
+            .office = {.activeProviders = [] { return OfficeDocumentProvider::supported(); },
+                       .discovery = &discovery,
+                       .bridge = &bridge,
+                       .knownWindows = &knownWindows},
+            .standardDefaults = standard.get(),
+        };
+        WorkspaceEnvironment environment{
+            .makePanel = [this]() -> std::shared_ptr<WorkspacePanel> {
+                panels.push_back(std::make_shared<testing::SimulatedWorkspacePanel>(sim));
+                return panels.back();
+            },
+            .installContent = [this](WorkspaceController&, WorkspacePanel& panel) { contentPanels.push_back(&panel); },
+            .savedSets = savedSets,
+            .dockRouter = dockRouter,
+            .sharing = sharing,
+            .application = {},
+        };
+        return WorkspaceController::make(instanceID, defaults, owner, managesDocuments, std::move(collaborators),
+                                         std::move(environment));
+    }
+
+    std::shared_ptr<WorkspaceController> started(bool managesDocuments = true,
+                                                 std::optional<std::uint64_t> target = std::nullopt) {
+        auto instance = make(managesDocuments);
+        instance->start(nullptr, target);
+        executor.runUntilIdle();
+        return instance;
+    }
+
+    testing::SimulatedWorkspacePanel& panelOf(const WorkspaceController& instance) {
+        return static_cast<testing::SimulatedWorkspacePanel&>(*instance.panel);
+    }
+    static std::size_t passes(const WorkspaceController& instance) {
+        return WorkspaceControllerTestAccess::passes(instance);
+    }
+    double uptime() { return executor.clock().uptime(); }
+    mac::ScreenRef screen(std::size_t index) { return sim.screens().screens().at(index); }
+};
+
+}  // namespace zorlan
