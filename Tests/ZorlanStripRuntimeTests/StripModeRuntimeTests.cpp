@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -63,6 +64,7 @@ protected:
         sim.addDisplay(1, {0, 0, 1440, 900}).addSpace(101).addSpace(102);
         sim.addApplication(textEdit, "com.apple.TextEdit", "TextEdit");
         sim.addApplication(preview, "com.apple.Preview", "Preview");
+        sim.addApplication(ownPID, "com.varnel.app", "Zorlan");
         sim.setOwnProcess(ownPID, "com.varnel.app");
         sim.setFrontmostApplication(textEdit);
         sim.setMouseLocation({700, 450});
@@ -76,20 +78,22 @@ protected:
     void arm() { Access::arm(runtime, *lease, context, screen); }
 
     // One column per width, side by side from the viewport's left edge with a 12-point gap, 800 points high.
-    void strip(const std::vector<double>& widths, int selected = 0) {
+    void strip(const std::vector<double>& widths, int selected = 0) { strip(runtime, widths, selected); }
+    void strip(StripModeRuntime& into, const std::vector<double>& widths, int selected) {
         std::vector<StripScrollWindow> windows;
         std::vector<StripArrangementItem> items;
         double x = 0;
         for (std::size_t i = 0; i < widths.size(); ++i) {
             const StripRect frame{x, 0, widths[i], 800};
             windows.push_back(stripWindow(static_cast<std::uint8_t>(i + 1), frame));
-            items.push_back({token(static_cast<std::uint8_t>(i + 1)), frame, true});
+            // The arrangement only gives the columns their shape here; very wide windows are kept plannable.
+            items.push_back({token(static_cast<std::uint8_t>(i + 1)), {x, 0, std::min(widths[i], 1000.0), 800}, true});
             x += widths[i] + 12;
         }
         StripArrangement arrangement;
         ASSERT_TRUE(arrangement.synchronize(items, {}, std::nullopt));
-        Access::setWindows(runtime, std::move(windows), selected);
-        Access::setArrangement(runtime, std::move(arrangement));
+        Access::setWindows(into, std::move(windows), selected);
+        Access::setArrangement(into, std::move(arrangement));
     }
 
     // Moves window `joining` into the column of window `into`, shown as given.
@@ -98,6 +102,24 @@ protected:
             StripArrangementAction::group(token(joining), token(into), as), context.viewport);
         ASSERT_TRUE(grouped);
         Access::setArrangement(runtime, *grouped);
+    }
+
+    void present(std::uint8_t window, ColumnPresentation as) {
+        auto shown = Access::arrangement(runtime).proposing(StripArrangementAction::presentation(token(window), as),
+                                                            context.viewport);
+        ASSERT_TRUE(shown);
+        Access::setArrangement(runtime, *shown);
+    }
+
+    // Every window of the strip known to the saved-layout binding, so the arrangement can be exported.
+    void bindForSaving(int count) { bindForSaving(runtime, count); }
+    void bindForSaving(StripModeRuntime& into, int count) {
+        StripLayoutRestoration restoration;
+        for (int n = 1; n <= count; ++n) {
+            restoration.ids[token(static_cast<std::uint8_t>(n))] = fixtures::savedID(static_cast<std::uint32_t>(n));
+            restoration.hints[token(static_cast<std::uint8_t>(n))] = fixtures::windowHint(static_cast<std::uint32_t>(n));
+        }
+        Access::setRestoration(into, std::move(restoration));
     }
 
     // Leaves the strip at rest at scroll offset `offset`.
@@ -363,6 +385,328 @@ TEST(StripModeRuntimePreviewTest, ShowsOnlyAConfirmedFrameInsideTheViewport) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(StripModeRuntime::previewFrame(c.result, viewport), c.preview);
     }
+}
+
+// ---- Publishing ----
+
+// Counts what the runtime sends and keeps the last of each.
+struct Outputs {
+    int controls = 0;
+    int savedLayouts = 0;
+    std::vector<StripMinimap> minimaps;
+    std::vector<std::optional<StripFocusFrame>> focusFrames;
+
+    void attach(StripModeRuntime& runtime) {
+        runtime.onControlsChanged = [this](const StripRuntimeControls&) { ++controls; };
+        runtime.onSavedLayoutChanged = [this](const StripSavedLayout&) { ++savedLayouts; };
+        runtime.onMinimap = [this](const StripMinimap& minimap) { minimaps.push_back(minimap); };
+        runtime.onFocusFrame = [this](const std::optional<StripFocusFrame>& frame) { focusFrames.push_back(frame); };
+    }
+};
+
+TEST_F(StripModeRuntimeTest, PublishesControlsAndTheSavedLayoutOnlyWhenTheyChange) {
+    Outputs out;
+    out.attach(runtime);
+    arm();
+    strip({600, 600});
+    bindForSaving(2);
+    Access::resizeCapabilities(runtime)[token(1)] = true;
+    Access::publishControls(runtime);
+    Access::publishControls(runtime);
+    EXPECT_EQ(out.controls, 1);
+    EXPECT_EQ(out.savedLayouts, 1);
+    ASSERT_TRUE(runtime.savedLayout());
+    EXPECT_EQ(runtime.controls().selection, (StripWidthSelection{token(1), 600, true}));
+    EXPECT_EQ(runtime.controls().windowCount, 2);
+    EXPECT_TRUE(runtime.controls().arrangementAvailable);
+    EXPECT_FALSE(runtime.controls().isBusy);
+    EXPECT_EQ(runtime.controls().columns.size(), 2u);
+
+    Access::setSelectedIndex(runtime, 1);
+    Access::publishControls(runtime);
+    EXPECT_EQ(out.controls, 2);
+    EXPECT_EQ(out.savedLayouts, 2) << "the selection is part of the saved layout";
+}
+
+TEST_F(StripModeRuntimeTest, SavesNoLayoutWhileTheStripIsUnsettledOrBlockedFromRestoration) {
+    const NativePlacementContext& where = context;
+    const ModeLease& held = *lease;
+    const struct {
+        const char* name;
+        std::function<void(StripModeRuntime&)> change;
+    } cases[] = {
+        {"membership not armed", [](auto& r) { Access::membershipArmed(r) = false; }},
+        {"input not armed", [](auto& r) { Access::inputArmed(r) = false; }},
+        // After a failed restoration the live arrangement must not replace the stored one.
+        {"restoration blocked", [](auto& r) { Access::restorationBlocked(r) = true; }},
+        {"busy", [](auto& r) { Access::isArranging(r) = true; }},
+        {"exiting", [](auto& r) { Access::exiting(r) = true; }},
+        {"scrolling",
+         [&](auto& r) {
+             Access::usePump(r, quietPump());
+             ASSERT_TRUE(Access::animator(r).start(0, 300, 10, {}, where, held, false, false, false));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StripModeRuntime fresh{authority};
+        Outputs out;
+        out.attach(fresh);
+        Access::arm(fresh, *lease, context, screen);
+        strip(fresh, {600, 600}, 0);
+        bindForSaving(fresh, 2);
+        c.change(fresh);
+        Access::publishControls(fresh);
+        EXPECT_EQ(out.savedLayouts, 0);
+        EXPECT_FALSE(fresh.savedLayout());
+    }
+}
+
+TEST_F(StripModeRuntimeTest, ASelectionOutsideTheWindowsSelectsNothingAndShowsNoHeaderOrBorder) {
+    Outputs out;
+    out.attach(runtime);
+    arm();
+    strip({300, 300});
+    group(2, 1, ColumnPresentation::tabs);
+    Access::publishControls(runtime);
+    ASSERT_TRUE(runtime.controls().selection);
+    ASSERT_TRUE(runtime.controls().tabHeader);
+    ASSERT_TRUE(out.focusFrames.back());
+    for (const int index : {-1, 2}) {
+        SCOPED_TRACE(index);
+        Access::setSelectedIndex(runtime, index);
+        Access::publishControls(runtime);
+        EXPECT_FALSE(runtime.controls().selection);
+        EXPECT_FALSE(runtime.controls().tabHeader);
+        EXPECT_EQ(runtime.controls().selectedIndex, index);
+        EXPECT_FALSE(out.focusFrames.back());
+    }
+}
+
+TEST_F(StripModeRuntimeTest, UntitledWindowsReadWindowInTheControlsAndNothingInTheMinimap) {
+    Outputs out;
+    out.attach(runtime);
+    arm();
+    Access::publishMinimap(runtime);
+    EXPECT_TRUE(out.minimaps.empty()) << "no windows, no minimap";
+
+    strip({600, 600});
+    group(2, 1, ColumnPresentation::stack);
+    Access::publishControls(runtime);
+    Access::publishMinimap(runtime);
+    const auto& column = runtime.controls().columns.at(0);
+    ASSERT_EQ(column.windows.size(), 2u);
+    EXPECT_EQ(column.windows[0].title, "Окно");
+    EXPECT_EQ(column.windows[1].title, "Окно");
+    EXPECT_EQ(column.windows[0].heightWeight, 1.0);
+    ASSERT_EQ(out.minimaps.size(), 1u);
+    EXPECT_EQ(out.minimaps[0].tiles.at(0).title, "");
+
+    Access::setTitles(runtime, {{token(1), "Отчёт"}});
+    Access::publishControls(runtime);
+    EXPECT_EQ(runtime.controls().columns.at(0).windows[0].title, "Отчёт");
+    EXPECT_EQ(runtime.controls().columns.at(0).windows[1].title, "Окно");
+
+    Access::context(runtime).reset();
+    Access::publishMinimap(runtime);
+    EXPECT_EQ(out.minimaps.size(), 1u) << "no context, no minimap";
+}
+
+TEST_F(StripModeRuntimeTest, TheTabHeaderSitsOverASelectedTabColumnWideEnoughAndInUse) {
+    arm();
+    Access::usePump(runtime, quietPump());
+    const auto header = [&] { return Access::tabHeader(runtime); };
+    const auto tabs = [&](std::vector<double> widths, int selected = 0) {
+        strip(widths, selected);
+        group(2, 1, ColumnPresentation::tabs);
+    };
+
+    tabs({100, 110});
+    EXPECT_FALSE(header()) << "narrower than 120 points";
+
+    tabs({300, 300});
+    ASSERT_TRUE(header());
+    EXPECT_EQ(header()->frame, (StripRect{0, 0, 300, 34}));
+    EXPECT_EQ(header()->column.presentation, ColumnPresentation::tabs);
+    EXPECT_EQ(header()->column.windows.size(), 2u);
+
+    tabs({2000, 2000});
+    ASSERT_TRUE(header());
+    EXPECT_EQ(header()->frame, (StripRect{0, 0, 1440, 34})) << "no wider than the viewport";
+
+    strip({300, 300});
+    present(1, ColumnPresentation::tabs);
+    EXPECT_FALSE(header()) << "a single tab";
+
+    tabs({300, 300});
+    present(1, ColumnPresentation::stack);
+    EXPECT_FALSE(header()) << "a stack";
+
+    tabs({300, 300});
+    sim.setFrontmostApplication(preview);
+    EXPECT_FALSE(header()) << "another application owning none of the column is frontmost";
+    sim.setFrontmostApplication(ownPID);
+    EXPECT_TRUE(header()) << "this program is frontmost";
+    sim.setFrontmostApplication(textEdit);
+
+    // A column half scrolled out of the viewport: the bar is pushed back inside.
+    strip({600, 600, 300, 300}, 2);
+    group(4, 3, ColumnPresentation::tabs);
+    ASSERT_TRUE(header());
+    EXPECT_EQ(header()->frame, (StripRect{1440 - 300, 0, 300, 34}));
+    tabs({300, 300});
+    scrollTo(150);
+    ASSERT_TRUE(header());
+    EXPECT_EQ(header()->frame.x, 0);
+    scrollTo(-150);
+    EXPECT_EQ(header()->frame.x, 150) << "follows the selected window inside the viewport";
+
+    Access::gestureOffset(runtime) = 20;
+    EXPECT_FALSE(header()) << "hidden during a swipe";
+    Access::gestureOffset(runtime).reset();
+    EXPECT_TRUE(header());
+    Access::isArranging(runtime) = true;
+    EXPECT_FALSE(header()) << "hidden while an edit runs";
+}
+
+TEST_F(StripModeRuntimeTest, TheFocusFrameFollowsTheSelectedWindowWhileItIsOnScreen) {
+    Outputs out;
+    out.attach(runtime);
+    arm();
+    Access::usePump(runtime, quietPump());
+    strip({600, 600});
+    const struct {
+        const char* name;
+        double offset;
+        std::optional<StripRect> frame;
+    } cases[] = {
+        {"in view", 0, StripRect{0, 0, 600, 800}},
+        {"half out", 300, std::nullopt},
+        {"0.5 points out", 0.5, StripRect{-1, 0, 600, 800}},
+        {"2 points out", 2, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scrollTo(c.offset);
+        Access::publishFocus(runtime);
+        ASSERT_FALSE(out.focusFrames.empty());
+        const auto& last = out.focusFrames.back();
+        ASSERT_EQ(last.has_value(), c.frame.has_value());
+        if (c.frame) {
+            EXPECT_EQ(last->displayID, 1u);
+            EXPECT_EQ(last->windowID, 1u);
+            EXPECT_NEAR(last->frame.x, c.frame->x, 1);
+            EXPECT_EQ(last->frame.width, c.frame->width);
+        }
+    }
+
+    // A pinned window's border is drawn where the pin put it.
+    Access::setPinnedPlaced(runtime, {{token(1), StripRect{840, 0, 600, 800}}});
+    Access::publishFocus(runtime);
+    ASSERT_TRUE(out.focusFrames.back());
+    EXPECT_EQ(out.focusFrames.back()->frame, (StripRect{840, 0, 600, 800}));
+}
+
+TEST_F(StripModeRuntimeTest, TheFocusFrameIsSentOnChangeAndAgainOnlyWhenAskedFor) {
+    Outputs out;
+    out.attach(runtime);
+    Access::publishFocus(runtime);
+    EXPECT_EQ(out.focusFrames, (std::vector<std::optional<StripFocusFrame>>{std::nullopt}))
+        << "the first absence of a border is published";
+    Access::publishFocus(runtime);
+    EXPECT_EQ(out.focusFrames.size(), 1u) << "none after none is not sent";
+
+    arm();
+    strip({600});
+    Access::publishFocus(runtime);
+    Access::publishFocus(runtime);
+    ASSERT_EQ(out.focusFrames.size(), 2u);
+    runtime.republishFocus();
+    runtime.republishFocus();
+    ASSERT_EQ(out.focusFrames.size(), 4u);
+    EXPECT_EQ(out.focusFrames[3], out.focusFrames[1]);
+
+    Access::workspaceSuspended(runtime) = true;
+    Access::publishFocus(runtime);
+    EXPECT_FALSE(out.focusFrames.back()) << "no border while the desktop is hidden";
+}
+
+TEST_F(StripModeRuntimeTest, TheMinimapReusesItsTilesWhileOnlyTheOffsetMoves) {
+    Outputs out;
+    out.attach(runtime);
+    arm();
+    Access::usePump(runtime, quietPump());
+    strip({600, 600, 600});
+    runtime.refreshMinimap();
+    EXPECT_FALSE(Access::minimapDirty(runtime));
+    scrollTo(100);
+    runtime.refreshMinimap();
+    scrollTo(250);
+    runtime.refreshMinimap();
+    ASSERT_EQ(out.minimaps.size(), 3u);
+    for (const auto& minimap : out.minimaps) {
+        EXPECT_EQ(minimap.tiles, out.minimaps[0].tiles);
+        EXPECT_EQ(minimap.rowWidth, 1824);
+        EXPECT_EQ(minimap.visibleWidth, 1440);
+        EXPECT_EQ(minimap.displayID, 1u);
+    }
+    EXPECT_EQ(out.minimaps[0].visibleX, 0);
+    EXPECT_EQ(out.minimaps[1].visibleX, 100);
+    EXPECT_EQ(out.minimaps[2].visibleX, 250);
+    EXPECT_EQ(out.minimaps[0].tiles.at(1).x, 612);
+    EXPECT_TRUE(out.minimaps[0].tiles.at(0).selected);
+    EXPECT_FALSE(out.minimaps[0].tiles.at(1).selected);
+}
+
+TEST_F(StripModeRuntimeTest, MinimapTilesCarryTheirColumnsTypeAndRepresentative) {
+    Outputs out;
+    out.attach(runtime);
+    arm();
+    // Columns: {1, 2} both "word"; {3, 4} "word" and "pdf"; {5} without a type.
+    strip({500, 500, 400, 400, 300}, 4);
+    std::vector<StripScrollWindow> windows;
+    for (std::uint8_t n = 1; n <= 5; ++n) windows.push_back(stripWindow(n, {n * 100.0 + 50, 0, 400, 800}));
+    windows[3].identity.processID = preview;
+    Access::setWindows(runtime, windows, 4);
+    group(2, 1, ColumnPresentation::stack);
+    group(4, 3, ColumnPresentation::tabs);
+    auto arrangement = Access::arrangement(runtime);
+    arrangement.select(token(4));
+    arrangement.select(token(5));
+    Access::setArrangement(runtime, arrangement);
+    Access::setTypes(runtime, {{token(1), "word"}, {token(2), "word"}, {token(3), "word"}, {token(4), "pdf"}});
+    Access::setTitles(runtime, {{token(4), "Счёт.pdf"}});
+    Access::setGroupsByType(runtime, true);
+    Access::publishMinimap(runtime);
+
+    ASSERT_EQ(out.minimaps.size(), 1u);
+    const auto& minimap = out.minimaps[0];
+    EXPECT_TRUE(minimap.grouped);
+    ASSERT_EQ(minimap.tiles.size(), 3u);
+    EXPECT_EQ(minimap.tiles[0].group, "word");
+    EXPECT_EQ(minimap.tiles[1].group, "mixed");
+    EXPECT_EQ(minimap.tiles[2].group, "applications");
+    EXPECT_EQ(minimap.tiles[0].count, 2);
+    // The tab column shows its selected window 4, but starts where its first strip window 3 does.
+    EXPECT_EQ(minimap.tiles[1].token, token(4));
+    EXPECT_EQ(minimap.tiles[1].title, "Счёт.pdf");
+    EXPECT_EQ(minimap.tiles[1].processID, preview);
+    EXPECT_EQ(minimap.tiles[1].x, 350 - 150);
+    EXPECT_EQ(minimap.tiles[0].x, 0) << "measured from the leftmost window";
+    EXPECT_TRUE(minimap.tiles[2].selected);
+    EXPECT_EQ(minimap.rowWidth, 550 - 150 + 400);
+}
+
+TEST_F(StripModeRuntimeTest, ALeftPinShiftsTheVisibleRangeButNotItsWidth) {
+    Outputs out;
+    out.attach(runtime);
+    arm();
+    strip({500, 600, 700});
+    Access::setPin(runtime, StripModeRuntime::Pin{token(1), StripModeRuntime::PinSide::left});
+    runtime.refreshMinimap();
+    ASSERT_EQ(out.minimaps.size(), 1u);
+    EXPECT_EQ(out.minimaps[0].visibleX, 500 + 12);
+    EXPECT_EQ(out.minimaps[0].visibleWidth, 1440);
 }
 
 }  // namespace
