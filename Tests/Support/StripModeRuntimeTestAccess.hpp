@@ -95,6 +95,7 @@ struct StripModeRuntimeTestAccess {
     }
     static StripScrollAnimator& animator(Runtime& runtime) { return runtime.animator(); }
     static StripWindowCatalog& catalog(Runtime& runtime) { return runtime.catalog(); }
+    static StripFramePump& pump(Runtime& runtime) { return runtime.pump(); }
 
     // The private computations.
     static bool arrangementAvailable(Runtime& runtime) { return runtime.arrangementAvailable(); }

@@ -150,6 +150,8 @@ TEST_F(StripModeRuntimeTest, StartsIdleWithItsInitialValuesAndMakesNoServiceUnti
     EXPECT_FALSE(Access::servicesMade(runtime));
     EXPECT_TRUE(runtime.ready());
     EXPECT_FALSE(Access::servicesMade(runtime)) << "the conditions read the backend only";
+    EXPECT_EQ(Access::pump(runtime).budget(), 0.006) << "the strip's own budget, not the pump's default";
+    EXPECT_EQ(&Access::pump(runtime), &Access::pump(runtime)) << "made once and kept";
 }
 
 TEST_F(StripModeRuntimeTest, TheGapReachesTheArrangementAndTheMembershipPlanAndMarksTheMinimap) {
