@@ -68,7 +68,8 @@ bool StripModeRuntime::acceptsInput() {
 }
 
 bool StripModeRuntime::indicatorAvailable() {
-    if (!isRunning_ || !inputArmed_ || workspaceSuspended_ || inputSuspended_ || exiting_ || pendingPolicy_) return false;
+    if (!isRunning_ || !inputArmed_ || workspaceSuspended_ || inputSuspended_ || exiting_ || pendingPolicy_)
+        return false;
     if (windows_.empty() || !ready() || !context_) return false;
     return context_->isActive(backend_->displays());
 }
@@ -137,25 +138,25 @@ double StripModeRuntime::target(int index) {
     const double x = window.frameAtZeroOffset.x;
     const double width = columnWidth(index);
     switch (centreMode_) {
-    case CentreMode::always:
-        return offset(index);
-    case CentreMode::overflow: {
-        double minX = std::numeric_limits<double>::infinity();
-        double maxRight = -std::numeric_limits<double>::infinity();
-        for (const auto& other : windows_) {
-            minX = std::min(minX, other.frameAtZeroOffset.x);
-            maxRight = std::max(maxRight, other.frameAtZeroOffset.maxX());
+        case CentreMode::always:
+            return offset(index);
+        case CentreMode::overflow: {
+            double minX = std::numeric_limits<double>::infinity();
+            double maxRight = -std::numeric_limits<double>::infinity();
+            for (const auto& other : windows_) {
+                minX = std::min(minX, other.frameAtZeroOffset.x);
+                maxRight = std::max(maxRight, other.frameAtZeroOffset.maxX());
+            }
+            // A strip that fits whole stays aligned with the viewport's left edge.
+            return viewport.width >= maxRight - minX ? minX - viewport.x : offset(index);
         }
-        // A strip that fits whole stays aligned with the viewport's left edge.
-        return viewport.width >= maxRight - minX ? minX - viewport.x : offset(index);
-    }
-    case CentreMode::never:
-    case CentreMode::free: {
-        const double current = currentOffset();
-        const double left = x - viewport.x;
-        if (width >= viewport.width || current > left) return left;
-        return std::max(x + width - (viewport.x + viewport.width), current);
-    }
+        case CentreMode::never:
+        case CentreMode::free: {
+            const double current = currentOffset();
+            const double left = x - viewport.x;
+            if (width >= viewport.width || current > left) return left;
+            return std::max(x + width - (viewport.x + viewport.width), current);
+        }
     }
     return offset(index);
 }
@@ -204,7 +205,8 @@ std::optional<StripRect> StripModeRuntime::previewFrame(const WindowMutationResu
                        (kind == Kind::partial && result.status.reason() == WindowBlockReason::notConfirmed);
     if (!shown || !result.confirmedFrame || !result.confirmedFrame->isValid()) return std::nullopt;
     const StripRect& frame = *result.confirmedFrame;
-    if (frame.x < viewport.x || frame.y < viewport.y || frame.maxX() > viewport.maxX() || frame.maxY() > viewport.maxY())
+    if (frame.x < viewport.x || frame.y < viewport.y || frame.maxX() > viewport.maxX() ||
+        frame.maxY() > viewport.maxY())
         return std::nullopt;
     return frame;
 }
@@ -253,8 +255,8 @@ std::vector<StripColumnControl> StripModeRuntime::columnControls() const {
         control.windows.reserve(column.windows.size());
         for (const auto& token : column.windows) {
             const auto title = windowTitles_.find(token);
-            control.windows.push_back({token, title != windowTitles_.end() ? title->second : L("Окно"),
-                                       arrangement_.heightWeight(token)});
+            control.windows.push_back(
+                {token, title != windowTitles_.end() ? title->second : L("Окно"), arrangement_.heightWeight(token)});
         }
         controls.push_back(std::move(control));
     }
@@ -276,8 +278,9 @@ std::optional<StripTabHeader> StripModeRuntime::tabHeader() {
         return std::any_of(column->windows.begin(), column->windows.end(),
                            [&](const StripColumnWindowControl& window) { return window.token == candidate; });
     };
-    const auto selected = std::find_if(windows_.begin(), windows_.end(),
-                                       [&](const StripScrollWindow& window) { return window.identity.token == *token; });
+    const auto selected = std::find_if(windows_.begin(), windows_.end(), [&](const StripScrollWindow& window) {
+        return window.identity.token == *token;
+    });
     if (selected == windows_.end()) return std::nullopt;
 
     // The bar shows only while the user works in this column or in the program's own panels.

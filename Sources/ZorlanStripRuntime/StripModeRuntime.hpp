@@ -71,12 +71,11 @@ public:
     std::function<void(const std::string&)> onStatus;  // every text passes through L first
     std::function<void()> onPaused;                    // once per pause
     std::function<void(const StripRuntimeControls&)> onControlsChanged;
-    std::function<void(const StripMinimap&)> onMinimap;                        // on every publication
+    std::function<void(const StripMinimap&)> onMinimap;                       // on every publication
     std::function<void(const std::optional<StripFocusFrame>&)> onFocusFrame;  // none hides the border
     std::function<void(const StripSavedLayout&)> onSavedLayoutChanged;
     // A window's document type from its file path, its document URL and its application (bundle id).
-    std::function<std::string(const std::optional<std::string>&, const std::optional<std::string>&,
-                              const std::string&)>
+    std::function<std::string(const std::optional<std::string>&, const std::optional<std::string>&, const std::string&)>
         documentType;
     std::function<void(const std::vector<std::string>&)> onTypeGroupOrderChanged;
 

@@ -8,9 +8,9 @@
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "Support/StripModeRuntimeTestAccess.hpp"
-#include "ZorlanStripRuntimeTests/SavedLayoutFixtures.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanStripRuntime/StripModeRuntime.hpp"
+#include "ZorlanStripRuntimeTests/SavedLayoutFixtures.hpp"
 #include "ZorlanWindowPlatform/Strip/MacWindowBackend.hpp"
 
 namespace zorlan {
@@ -117,7 +117,8 @@ protected:
         StripLayoutRestoration restoration;
         for (int n = 1; n <= count; ++n) {
             restoration.ids[token(static_cast<std::uint8_t>(n))] = fixtures::savedID(static_cast<std::uint32_t>(n));
-            restoration.hints[token(static_cast<std::uint8_t>(n))] = fixtures::windowHint(static_cast<std::uint32_t>(n));
+            restoration.hints[token(static_cast<std::uint8_t>(n))] =
+                fixtures::windowHint(static_cast<std::uint32_t>(n));
         }
         Access::setRestoration(into, std::move(restoration));
     }
@@ -189,8 +190,16 @@ TEST_F(StripModeRuntimeTest, AcceptsInputOnlyWithEveryConditionMet) {
         {"session locked", [](auto&, auto& s) { s.setScreenLocked(true); }, false},
         {"no context", [](auto& r, auto&) { Access::context(r).reset(); }, false},
         {"no screen", [](auto& r, auto&) { Access::screen(r).reset(); }, false},
-        {"pointer off the screen", [](auto&, auto& s) { s.setMouseLocation({1500, 450}); }, false},
-        {"pointer on the right edge", [](auto&, auto& s) { s.setMouseLocation({1440, 450}); }, false},
+        {"pointer off the screen",
+         [](auto&, auto& s) {
+             s.setMouseLocation({1500, 450});
+         },
+         false},
+        {"pointer on the right edge",
+         [](auto&, auto& s) {
+             s.setMouseLocation({1440, 450});
+         },
+         false},
         {"desktop hidden", [](auto&, auto& s) { s.setCurrentSpace(1, 102); }, false},
         // Only the hidden desktop's own test decides; the flag alone is not consulted.
         {"Space-hidden flag alone", [](auto& r, auto&) { Access::workspaceSuspended(r) = true; }, true},
@@ -212,7 +221,11 @@ TEST_F(StripModeRuntimeTest, AcceptsInputOnlyWithEveryConditionMet) {
 TEST_F(StripModeRuntimeTest, ShowsIndicatorsOnlyWithEveryConditionMetWhereverThePointerIs) {
     const ConditionCase cases[] = {
         {"everything holds", [](auto&, auto&) {}, true},
-        {"pointer on another screen", [](auto&, auto& s) { s.setMouseLocation({-500, -500}); }, true},
+        {"pointer on another screen",
+         [](auto&, auto& s) {
+             s.setMouseLocation({-500, -500});
+         },
+         true},
         {"not running", [](auto& r, auto&) { Access::isRunning(r) = false; }, false},
         {"input not armed", [](auto& r, auto&) { Access::inputArmed(r) = false; }, false},
         {"desktop hidden flag", [](auto& r, auto&) { Access::workspaceSuspended(r) = true; }, false},
