@@ -30,6 +30,11 @@ AppleEvents& System::appleEvents() {
     return unavailable;
 }
 
+Pointer& System::pointer() {
+    static RestingPointer resting;
+    return resting;
+}
+
 System& System::current() {
     System* system = installed.load(std::memory_order_acquire);
     return system ? *system : HostSystem::shared();

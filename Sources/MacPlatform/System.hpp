@@ -11,6 +11,7 @@
 #include "MacPlatform/LaunchServices.hpp"
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/ObjCRuntime.hpp"
+#include "MacPlatform/Pointer.hpp"
 #include "MacPlatform/ProcessInfo.hpp"
 #include "MacPlatform/ScreenCapture.hpp"
 #include "MacPlatform/Screens.hpp"
@@ -55,6 +56,8 @@ public:
     virtual ThumbnailGenerator& thumbnailGenerator();
     // Apple events to other processes; unless a system has its own, every send fails.
     virtual AppleEvents& appleEvents();
+    // The mouse pointer; unless a system has its own, it rests at the origin with no button down.
+    virtual Pointer& pointer();
 
     // What the program keeps once per process (loaded entry points, the boot session) is kept once per System,
     // so every installed system starts as a fresh process would. `make` runs at most once per key and system,

@@ -288,6 +288,13 @@ public:
     SimulatedMac& setBridgedMoveClass(std::optional<SimBridgedMoveClass> shape);
     SimulatedMac& setLegacyMoveRaises(bool raises);
 
+    // ---- The pointer ----
+
+    // Where the mouse pointer is, in AppKit coordinates, and the buttons held down (bit 0 the primary button); at
+    // the origin with no button down until set (SimulatedPointer.cpp).
+    SimulatedMac& setMouseLocation(Point location);
+    SimulatedMac& setPressedMouseButtons(std::uint32_t buttons);
+
     // ---- Display links ----
 
     // The refresh rate of a display, which its display links tick at; 60 frames per second unless set, kept within
@@ -338,6 +345,7 @@ public:
     // Scriptable document applications (SimulatedAppleEvents.hpp); made on first use.
     AppleEvents& appleEvents() override;
     SimulatedAppleEvents& simulatedAppleEvents();
+    Pointer& pointer() override;
 
 private:
     struct Areas;
@@ -347,6 +355,7 @@ private:
     class SimWorkspace;
     class SimRunningApplication;
     class SimDisplayLinks;
+    class SimPointer;
     struct PendingWrite {
         double due = 0;
         std::uint32_t window = 0;
@@ -495,6 +504,7 @@ private:
     std::shared_ptr<SimulatedLaunchServices> launchServices_;          // made on first use
     std::shared_ptr<SimulatedThumbnailGenerator> thumbnailGenerator_;  // made on first use
     std::shared_ptr<SimulatedAppleEvents> appleEvents_;  // made on first use (SimulatedAppleEvents.cpp)
+    std::shared_ptr<SimPointer> pointer_;                // made on first use (SimulatedPointer.cpp)
 };
 
 }  // namespace mac

@@ -1,0 +1,249 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "MacPlatform/Screens.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
+#include "ZorlanFoundation/Task.hpp"
+#include "ZorlanFoundation/Uuid.hpp"
+#include "ZorlanModeContracts/ModeAuthority.hpp"
+#include "ZorlanModeContracts/ModeLease.hpp"
+#include "ZorlanModeContracts/NativeWindowModels.hpp"
+#include "ZorlanModeContracts/StripRect.hpp"
+#include "ZorlanModeContracts/WindowToken.hpp"
+#include "ZorlanModeContracts/WindowWriteOutcomes.hpp"
+#include "ZorlanStripCore/StripArrangement.hpp"
+#include "ZorlanStripCore/StripSavedLayout.hpp"
+#include "ZorlanStripCore/StripState.hpp"
+#include "ZorlanStripCore/StripWindowPolicy.hpp"
+#include "ZorlanStripRuntime/StripCatalogProcess.hpp"
+#include "ZorlanStripRuntime/StripFocusFrame.hpp"
+#include "ZorlanStripRuntime/StripFrameClock.hpp"
+#include "ZorlanStripRuntime/StripFramePump.hpp"
+#include "ZorlanStripRuntime/StripLayoutRestoration.hpp"
+#include "ZorlanStripRuntime/StripMembershipPlan.hpp"
+#include "ZorlanStripRuntime/StripMetadataRecovery.hpp"
+#include "ZorlanStripRuntime/StripMinimap.hpp"
+#include "ZorlanStripRuntime/StripNativeLifetime.hpp"
+#include "ZorlanStripRuntime/StripProcessMonitor.hpp"
+#include "ZorlanStripRuntime/StripRuntimeControls.hpp"
+#include "ZorlanStripRuntime/StripScrollAnimator.hpp"
+#include "ZorlanStripRuntime/StripWindowCatalog.hpp"
+#include "ZorlanStripRuntime/StripWindowPolicySession.hpp"
+#include "ZorlanWindowPlatform/Strip/MacWindowBackend.hpp"
+#include "ZorlanWindowPlatform/Strip/NativeWindowExecutor.hpp"
+
+namespace zorlan {
+
+// The engine of one strip: the scrolling row of columns of other applications' windows on one display and one
+// desktop. It owns the strip's window catalog, frame pump, scroll animator and frame clock, its live arrangement,
+// its window rules and the binding to the desktop's saved layout, and publishes plain values (controls, minimap,
+// focus frame, saved layout) to whoever draws or stores them. Main thread only.
+class StripModeRuntime final {
+public:
+    // The screen edge a pinned column sticks to.
+    enum class PinSide { left, right };
+    struct Pin {
+        WindowToken token;  // a window of the pinned column, so the pin follows it through column edits
+        PinSide side = PinSide::left;
+        friend bool operator==(const Pin&, const Pin&) = default;
+    };
+
+    // Scroll viewports narrower than this keep the whole viewport even with a pinned column.
+    static constexpr double leastScrollViewportWidth = 240;
+    // The frame pump's per-frame writing budget: the strip's own, not the pump's default.
+    static constexpr double pumpBudget = 0.006;
+    // The tab bar: its height and the least width worth drawing.
+    static constexpr double tabHeaderHeight = StripArrangement::tabHeaderHeight;
+    static constexpr double leastTabHeaderWidth = 120;
+    // How far the focused window may stand outside the viewport and still get a border.
+    static constexpr double focusFrameTolerance = 1;
+
+    // ---- Outputs, assigned by the workspace runtime and the mode coordinator; each is sent only when set ----
+
+    std::function<void(const std::string&)> onStatus;  // every text passes through L first
+    std::function<void()> onPaused;                    // once per pause
+    std::function<void(const StripRuntimeControls&)> onControlsChanged;
+    std::function<void(const StripMinimap&)> onMinimap;                       // on every publication
+    std::function<void(const std::optional<StripFocusFrame>&)> onFocusFrame;  // none hides the border
+    std::function<void(const StripSavedLayout&)> onSavedLayoutChanged;
+    // A window's document type from its file path, its document URL and its application (bundle id).
+    std::function<std::string(const std::optional<std::string>&, const std::optional<std::string>&, const std::string&)>
+        documentType;
+    std::function<void(const std::vector<std::string>&)> onTypeGroupOrderChanged;
+
+    // An idle strip over the application's one mode authority, which must outlive it.
+    explicit StripModeRuntime(ModeAuthority& authority);
+    ~StripModeRuntime();
+    StripModeRuntime(const StripModeRuntime&) = delete;
+    StripModeRuntime& operator=(const StripModeRuntime&) = delete;
+
+    // ---- Read-only state ----
+
+    const std::optional<StripSavedLayout>& savedLayout() const { return savedLayout_; }
+    bool isRunning() const { return isRunning_; }
+    int windowCount() const { return windowCount_; }
+    int selectedIndex() const { return selectedIndex_; }
+    const StripRuntimeControls& controls() const { return controls_; }
+    bool groupsByType() const { return groupsByType_; }
+
+    // ---- Settings ----
+
+    double gap() const { return gap_; }
+    // Takes effect with the next collection or edit; nothing moves or is republished now.
+    void setGap(double gap);
+    CentreMode centreMode() const { return centreMode_; }
+    void setCentreMode(CentreMode mode) { centreMode_ = mode; }
+    bool fillHeight() const { return fillHeight_; }
+    void setFillHeight(bool fill) { fillHeight_ = fill; }
+
+    // ---- Conditions, computed on each read ----
+
+    // Accessibility is granted and the login session unlocked.
+    bool ready();
+    bool hasCollected() const { return membershipArmed_; }
+    const std::optional<NativePlacementContext>& placementContext() const { return context_; }
+    // Key chords and swipes go to this strip.
+    bool acceptsInput();
+    // The minimap and the other indicators may show for this strip; the pointer does not matter.
+    bool indicatorAvailable();
+    // This strip runs on that screen and its desktop is the one shown there.
+    bool matches(const mac::Screen& screen);
+
+    // ---- Published state ----
+
+    // Publishes the minimap again, from the cached tiles unless something marked them dirty.
+    void refreshMinimap() { publishMinimap(); }
+    // Sends the focus frame again even when it has not changed (the border or dimming was switched).
+    void republishFocus();
+
+    // The confirmed frame of a window write when it may be shown as the window's new frame: the write completed,
+    // changed nothing or only went unconfirmed, and the frame is valid and inside the viewport.
+    static std::optional<StripRect> previewFrame(const WindowMutationResult& result, const StripRect& viewport);
+
+private:
+    friend struct StripModeRuntimeTestAccess;
+    using Task = zorlan::Task<void>;
+
+    // The services, each made on first use and kept while the runtime lives.
+    NativeWindowExecutor& executor();
+    StripWindowCatalog& catalog();
+    StripFramePump& pump();
+    StripScrollAnimator& animator();
+
+    // The catalog's readings, limited to the windows this strip's desktop admits.
+    std::unordered_map<WindowToken, NativeWindowSnapshot> windowSnapshots();
+    // Titles last read; a map that differs from the old one marks the minimap dirty.
+    void setWindowTitles(std::unordered_map<WindowToken, std::string> titles);
+
+    // An arrangement edit may start now.
+    bool arrangementAvailable();
+    // Recomputes the controls and sends them when they changed, then the saved layout, then the focus frame.
+    void publishControls();
+    std::vector<StripColumnControl> columnControls() const;
+    std::optional<StripTabHeader> tabHeader();
+    void publishMinimap();
+    void publishFocus();
+
+    std::optional<WindowToken> selectedToken() const;
+    // The scroll offset that centres the column of windows[index] in the scroll viewport.
+    double offset(int index) const;
+    // The scroll offset that shows the column of windows[index] as the centre mode wants it.
+    double target(int index);
+    // The gesture's offset while one is under way, else the animator's.
+    double currentOffset();
+    std::unordered_set<WindowToken> pinnedTokens() const;
+    double pinnedWidth() const;
+    // The part of the viewport the columns scroll in: a pinned column's band is taken off when enough is left.
+    StripRect scrollViewport(const NativePlacementContext& context) const;
+    // The live arrangement as a saved layout.
+    std::optional<StripSavedLayout> currentSavedLayout() const;
+
+    bool selectionInRange() const { return selectedIndex_ >= 0 && selectedIndex_ < static_cast<int>(windows_.size()); }
+    // The width of the widest strip window in the column holding windows[index]; its own width when alone.
+    double columnWidth(int index) const;
+
+    std::optional<StripSavedLayout> savedLayout_;
+    // Never published, published as none, or published with a frame.
+    std::optional<std::optional<StripFocusFrame>> lastFocusFrame_;
+    bool isRunning_ = false;
+    int windowCount_ = 0;
+    int selectedIndex_ = 0;
+    StripRuntimeControls controls_;
+    std::shared_ptr<MacWindowBackend> backend_;
+    ModeAuthority& authority_;
+    std::unique_ptr<NativeWindowExecutor> executor_;
+    std::unique_ptr<StripWindowCatalog> catalog_;
+    std::unique_ptr<StripFramePump> pump_;
+    std::unique_ptr<StripScrollAnimator> animator_;
+    StripFrameClock clock_;
+    std::optional<ModeLease> lease_;
+    std::optional<NativePlacementContext> context_;
+    mac::ScreenRef screen_;
+    std::vector<StripScrollWindow> windows_;
+    std::optional<Task> focusTask_;
+    std::optional<Task> collectionTask_;
+    std::optional<TimerId> timer_;
+    std::optional<Uuid> focusRequestID_;
+    std::function<void()> cancelTimer_;
+    Uuid generation_ = Uuid::random();
+    bool isCollecting_ = false;
+    bool isResizing_ = false;
+    std::unordered_map<WindowToken, bool> resizeCapabilities_;
+    std::optional<Task> resizeTask_;
+    std::optional<double> gestureOffset_;
+    bool workspaceSuspended_ = false;
+    std::optional<std::vector<StripCatalogProcess>> suppliedProcesses_;
+    std::function<std::vector<StripCatalogProcess>()> processProvider_;
+    std::unique_ptr<StripProcessMonitor> processMonitor_;
+    std::vector<StripCatalogProcess> currentProcesses_;
+    StripMembershipPlan membershipPlan_;
+    bool membershipArmed_ = false;
+    std::uint64_t appliedCatalogRevision_ = 0;
+    bool inputArmed_ = false;
+    bool isApplyingPolicy_ = false;
+    bool inputSuspended_ = false;
+    bool exiting_ = false;
+    std::unordered_map<WindowToken, NativeWindowIdentity> exitOwned_;
+    StripWindowPolicySession policySession_;
+    std::optional<Task> policyTask_;
+    std::optional<Task> reconciliationTask_;
+    StripArrangement arrangement_;
+    double gap_ = StripArrangement::defaultGap;
+    std::optional<Task> arrangementTask_;
+    bool isArranging_ = false;
+    std::unordered_map<WindowToken, std::string> windowTitles_;
+    std::unordered_map<WindowToken, std::string> windowTypes_;
+    bool minimapDirty_ = true;
+    std::vector<StripMinimap::Tile> minimapTiles_;
+    double minimapOrigin_ = 0;
+    double minimapEnd_ = 0;
+    bool groupsByType_ = false;
+    std::vector<std::string> typeGroupOrder_;
+    bool needsTypeOrdering_ = false;
+    bool focusOnSettle_ = true;
+    StripLayoutRestoration restoration_;
+    bool restorationBlocked_ = false;
+    StripMetadataRecovery metadataRecovery_;
+    std::unordered_map<StripNativeLifetime, StripWindowOverride> restoredOverrides_;
+    std::optional<StripWindowPolicy> pendingPolicy_;
+    double nextPolicyAttempt_ = 0;  // seconds of system uptime
+    std::function<bool(const NativeWindowSnapshot&, const NativePlacementContext&)> scopeAdmission_;
+    std::function<void(const WindowToken&, const NativePlacementContext&)> scopeRetirement_;
+    std::unordered_map<WindowToken, double> widthBeforeFull_;
+    bool pointerDeferred_ = false;
+    bool fillHeight_ = false;
+    std::unordered_set<WindowToken> oversizeAttempted_;
+    CentreMode centreMode_ = CentreMode::always;
+    std::optional<Pin> pin_;
+    std::unordered_map<WindowToken, StripRect> pinnedPlaced_;
+};
+
+}  // namespace zorlan

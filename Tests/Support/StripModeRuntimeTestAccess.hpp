@@ -1,0 +1,123 @@
+#pragma once
+
+// Reaches into a strip runtime to seed the state a test needs (windows, arrangement, armed flags, a pin) and to call
+// its private computations directly. Only for tests.
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ZorlanStripRuntime/StripModeRuntime.hpp"
+
+namespace zorlan {
+
+struct StripModeRuntimeTestAccess {
+    using Runtime = StripModeRuntime;
+
+    // As after a successful start and collection: running, membership and input armed, with a lease, a placement
+    // context and a screen.
+    static void arm(Runtime& runtime, const ModeLease& lease, const NativePlacementContext& context,
+                    mac::ScreenRef screen) {
+        runtime.isRunning_ = true;
+        runtime.membershipArmed_ = true;
+        runtime.inputArmed_ = true;
+        runtime.lease_ = lease;
+        runtime.context_ = context;
+        runtime.screen_ = std::move(screen);
+    }
+
+    // The strip's windows and selection; the count follows the list and the minimap is marked dirty.
+    static void setWindows(Runtime& runtime, std::vector<StripScrollWindow> windows, int selectedIndex) {
+        runtime.windowCount_ = static_cast<int>(windows.size());
+        runtime.windows_ = std::move(windows);
+        runtime.selectedIndex_ = selectedIndex;
+        runtime.minimapDirty_ = true;
+    }
+    static void setSelectedIndex(Runtime& runtime, int index) {
+        runtime.selectedIndex_ = index;
+        runtime.minimapDirty_ = true;
+    }
+    static void setArrangement(Runtime& runtime, StripArrangement arrangement) {
+        runtime.arrangement_ = std::move(arrangement);
+        runtime.minimapDirty_ = true;
+    }
+    static void setTitles(Runtime& runtime, std::unordered_map<WindowToken, std::string> titles) {
+        runtime.setWindowTitles(std::move(titles));
+    }
+    static void setTypes(Runtime& runtime, std::unordered_map<WindowToken, std::string> types) {
+        runtime.windowTypes_ = std::move(types);
+        runtime.minimapDirty_ = true;
+    }
+    static void setPin(Runtime& runtime, std::optional<Runtime::Pin> pin) { runtime.pin_ = std::move(pin); }
+    static void setPinnedPlaced(Runtime& runtime, std::unordered_map<WindowToken, StripRect> placed) {
+        runtime.pinnedPlaced_ = std::move(placed);
+    }
+    static void setRestoration(Runtime& runtime, StripLayoutRestoration restoration) {
+        runtime.restoration_ = std::move(restoration);
+    }
+    static void setGroupsByType(Runtime& runtime, bool grouped) { runtime.groupsByType_ = grouped; }
+
+    // Flags, read and written in place.
+    static bool& isRunning(Runtime& runtime) { return runtime.isRunning_; }
+    static bool& inputArmed(Runtime& runtime) { return runtime.inputArmed_; }
+    static bool& membershipArmed(Runtime& runtime) { return runtime.membershipArmed_; }
+    static bool& inputSuspended(Runtime& runtime) { return runtime.inputSuspended_; }
+    static bool& workspaceSuspended(Runtime& runtime) { return runtime.workspaceSuspended_; }
+    static bool& exiting(Runtime& runtime) { return runtime.exiting_; }
+    static bool& isCollecting(Runtime& runtime) { return runtime.isCollecting_; }
+    static bool& isResizing(Runtime& runtime) { return runtime.isResizing_; }
+    static bool& isApplyingPolicy(Runtime& runtime) { return runtime.isApplyingPolicy_; }
+    static bool& isArranging(Runtime& runtime) { return runtime.isArranging_; }
+    static bool& restorationBlocked(Runtime& runtime) { return runtime.restorationBlocked_; }
+    static bool& minimapDirty(Runtime& runtime) { return runtime.minimapDirty_; }
+    static std::optional<StripWindowPolicy>& pendingPolicy(Runtime& runtime) { return runtime.pendingPolicy_; }
+    static std::optional<double>& gestureOffset(Runtime& runtime) { return runtime.gestureOffset_; }
+    static std::optional<NativePlacementContext>& context(Runtime& runtime) { return runtime.context_; }
+    static mac::ScreenRef& screen(Runtime& runtime) { return runtime.screen_; }
+    static std::unordered_map<WindowToken, bool>& resizeCapabilities(Runtime& runtime) {
+        return runtime.resizeCapabilities_;
+    }
+    static const std::vector<StripMinimap::Tile>& minimapTiles(const Runtime& runtime) { return runtime.minimapTiles_; }
+    static const StripArrangement& arrangement(const Runtime& runtime) { return runtime.arrangement_; }
+    static const StripMembershipPlan& membershipPlan(const Runtime& runtime) { return runtime.membershipPlan_; }
+    static bool servicesMade(const Runtime& runtime) {
+        return runtime.executor_ || runtime.catalog_ || runtime.pump_ || runtime.animator_;
+    }
+
+    // Replaces the frame pump (and the animator over it) with one driven by `closures`, so a test can scroll
+    // without writing to windows.
+    static void usePump(Runtime& runtime, StripFramePump::Closures closures) {
+        runtime.animator_.reset();
+        runtime.pump_ = std::make_unique<StripFramePump>(std::move(closures), Runtime::pumpBudget);
+        runtime.animator_ = std::make_unique<StripScrollAnimator>(*runtime.pump_);
+    }
+    static StripScrollAnimator& animator(Runtime& runtime) { return runtime.animator(); }
+    static StripWindowCatalog& catalog(Runtime& runtime) { return runtime.catalog(); }
+    static StripFramePump& pump(Runtime& runtime) { return runtime.pump(); }
+
+    // The private computations.
+    static bool arrangementAvailable(Runtime& runtime) { return runtime.arrangementAvailable(); }
+    static void publishControls(Runtime& runtime) { runtime.publishControls(); }
+    static void publishMinimap(Runtime& runtime) { runtime.publishMinimap(); }
+    static void publishFocus(Runtime& runtime) { runtime.publishFocus(); }
+    static std::optional<StripTabHeader> tabHeader(Runtime& runtime) { return runtime.tabHeader(); }
+    static std::vector<StripColumnControl> columnControls(const Runtime& runtime) { return runtime.columnControls(); }
+    static std::optional<WindowToken> selectedToken(const Runtime& runtime) { return runtime.selectedToken(); }
+    static double offset(const Runtime& runtime, int index) { return runtime.offset(index); }
+    static double target(Runtime& runtime, int index) { return runtime.target(index); }
+    static std::unordered_set<WindowToken> pinnedTokens(const Runtime& runtime) { return runtime.pinnedTokens(); }
+    static double pinnedWidth(const Runtime& runtime) { return runtime.pinnedWidth(); }
+    static StripRect scrollViewport(const Runtime& runtime, const NativePlacementContext& context) {
+        return runtime.scrollViewport(context);
+    }
+    static std::optional<StripSavedLayout> currentSavedLayout(const Runtime& runtime) {
+        return runtime.currentSavedLayout();
+    }
+    static std::unordered_map<WindowToken, NativeWindowSnapshot> windowSnapshots(Runtime& runtime) {
+        return runtime.windowSnapshots();
+    }
+};
+
+}  // namespace zorlan
