@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "MacPlatform/Screens.hpp"
+#include "ZorlanCore/DocumentGroup.hpp"
 #include "ZorlanFoundation/Signal.hpp"
 #include "ZorlanFoundation/Uuid.hpp"
 
@@ -22,14 +26,24 @@ public:
     virtual void requestClose(WorkspaceController& instance) = 0;
     // Whether the display's active desktop is free for this instance.
     virtual bool canChooseScreen(const mac::ScreenRef& screen, WorkspaceController& instance) = 0;
+    // How many instances run now.
+    virtual std::size_t instanceCount() const = 0;
+    // The registry: whether an instance other than `instanceID` holds the window, and which instance owns a
+    // desktop for a group.
+    virtual bool isReservedElsewhere(std::uint32_t windowID, int instanceID) const = 0;
+    virtual std::optional<int> owner(std::optional<std::uint64_t> spaceID, const DocumentGroup& group) const = 0;
+    // The instance under the smallest number, which drives the permission setup; null while none is registered.
+    virtual std::shared_ptr<WorkspaceController> lowestInstance() = 0;
 };
 
-// The saved-sets library as a panel instance reads it when it is made: which folders exist, and its change
-// announcements.
+// The saved-sets library as a panel instance reads it: which folders exist, the application of a saved file, and
+// its change announcements.
 class SavedSetsSource {
 public:
     virtual ~SavedSetsSource() = default;
     virtual bool containsFolder(const Uuid& folder) const = 0;
+    // The application named by the saved file with that id; none when the library lacks the file or it names none.
+    virtual std::optional<std::string> fileApplicationBundleID(std::uint64_t fileID) const = 0;
     [[nodiscard]] virtual Subscription subscribe(std::function<void()> changed) = 0;
 };
 
