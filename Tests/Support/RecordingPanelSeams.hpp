@@ -78,6 +78,28 @@ public:
     void detach(const WorkspaceController&) override { ++detaches; }
 };
 
+// A settings window that records how it was made and placed; its size is the fitted size given.
+class RecordingSettingsWindow final : public SettingsWindow {
+public:
+    SettingsWindowConfiguration configuration;
+    mac::Rect currentFrame;
+    mac::Rect screenFrame;  // what center() centres on
+    int fronts = 0;
+    bool centred = false;
+
+    mac::Rect frame() const override { return currentFrame; }
+    void setFrameOrigin(double x, double y) override {
+        currentFrame.x = x;
+        currentFrame.y = y;
+    }
+    void center() override {
+        centred = true;
+        currentFrame.x = screenFrame.midX() - currentFrame.width / 2;
+        currentFrame.y = screenFrame.midY() - currentFrame.height / 2;
+    }
+    void makeKeyAndOrderFront() override { ++fronts; }
+};
+
 class RecordingSharing final : public DocumentSharing {
 public:
     int stops = 0;

@@ -164,6 +164,7 @@ class SimulatedScreenCapture;
 class SimulatedLaunchServices;
 class SimulatedThumbnailGenerator;
 class SimulatedAppleEvents;
+class SimulatedPermissions;
 
 class SimulatedMac final : public System {
 public:
@@ -210,6 +211,8 @@ public:
     // display's first ordinary desktop), and its full-screen desktop goes. The flag, the desktop and the frame
     // change together.
     SimulatedMac& setWindowFullScreen(std::uint32_t number, bool fullScreen);
+    // The application makes the window's Accessibility element anew: a new identity for the same window number.
+    SimulatedMac& recreateWindowElement(std::uint32_t number);
 
     // ---- The program's own windows (SimulatedOwnWindows.cpp) ----
 
@@ -338,6 +341,9 @@ public:
     // Scriptable document applications (SimulatedAppleEvents.hpp); made on first use.
     AppleEvents& appleEvents() override;
     SimulatedAppleEvents& simulatedAppleEvents();
+    // Screen-capture and Automation permission requests, opened addresses and file viewer selections
+    // (SimulatedPermissions.hpp); made on first use.
+    SimulatedPermissions& simulatedPermissions();
 
 private:
     struct Areas;
@@ -495,6 +501,7 @@ private:
     std::shared_ptr<SimulatedLaunchServices> launchServices_;          // made on first use
     std::shared_ptr<SimulatedThumbnailGenerator> thumbnailGenerator_;  // made on first use
     std::shared_ptr<SimulatedAppleEvents> appleEvents_;  // made on first use (SimulatedAppleEvents.cpp)
+    std::shared_ptr<SimulatedPermissions> permissions_;  // made on first use (SimulatedPermissions.cpp)
 };
 
 }  // namespace mac

@@ -38,6 +38,7 @@
 #include "ZorlanFoundation/Task.hpp"
 #include "ZorlanFoundation/UserDefaults.hpp"
 #include "ZorlanFoundation/Uuid.hpp"
+#include "ZorlanWindowPlatform/Panel/PermissionService.hpp"
 #include "ZorlanWindowPlatform/Panel/PresentationWindowWriter.hpp"
 
 namespace zorlan {
@@ -214,6 +215,9 @@ public:
     PermissionSetupQueue permissionQueue;
     std::weak_ptr<WorkspaceController> capturePermissionRequester;
     bool permissionSetupStarted = false;
+    PermissionService permissions;
+    std::optional<SettingsSection> settingsSection;
+    std::shared_ptr<SettingsWindow> settingsWindow;
     Logger permissionLogger{"com.zorlan.app", "Permissions"};
     Logger workspaceLogger{"com.zorlan.app", "Workspace"};
 
@@ -264,6 +268,24 @@ public:
     // Whether a tracked window is still this panel's to place, raise or close.
     bool ownsDocumentWindow(std::uint64_t id);
 
+    // ---- Permission setup and settings (WorkspacePermissions.cpp) ----
+    static constexpr std::string_view permissionAttemptsKey = "permissionSetupAttempts";
+    // Starts the setup on the instance that drives it (the one under the lowest number).
+    void enablePermissionSetupIfOwner();
+    // The user asks again: every permission is asked once more, on the owner.
+    void requestPermissions();
+    // The user switched this instance to thumbnails: the owner asks for screen capture again.
+    void requestThumbnailPermission();
+    // Makes the next step of the setup, one at a time.
+    void continuePermissionSetup();
+    // The privacy pane's section for the permission that is missing.
+    std::string permissionSettingsSection() const;
+    void showSettings(std::optional<SettingsSection> section = std::nullopt);
+    // Opens the privacy pane of the system settings at `anchor`.
+    void openPrivacy(const std::string& anchor);
+    // Shows this running copy in a file viewer, so the user knows which copy to grant a permission to.
+    void showApplication();
+
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);
     void scheduleRefresh(double delay);
@@ -313,13 +335,17 @@ private:
     void endPanelResize() {}
     void runPresentationChange() {}
     void prepareOpeningApplications() {}
-    void enablePermissionSetupIfOwner() {}
     void applicationGroupsChanged(const ApplicationGroupRules&) {}
     void extensionsChanged(const std::set<std::string>&) {}
 
     WorkspaceEnvironment environment_;
     std::shared_ptr<ExtensionClientLink> extensionClient_;
     std::size_t passCount_ = 0;
+    UserDefaults* standardDefaults_ = nullptr;
+
+    bool isPermissionOwner() const;
+    // The owner, or this instance in its place while the manager has none.
+    std::shared_ptr<WorkspaceController> permissionOwner();
 };
 
 }  // namespace zorlan

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "MacPlatform/Geometry.hpp"
 #include "MacPlatform/Screens.hpp"
 #include "ZorlanCore/DocumentGroup.hpp"
 #include "ZorlanFoundation/Signal.hpp"
@@ -72,6 +73,32 @@ public:
     virtual void activate() = 0;
 };
 
+// The sections of the settings window.
+enum class SettingsSection { general, documentTypes, opening, extensions, account };
+
+// How an instance's settings window is made: a titled, closable, buffered window (not deferred) of 470 × 460
+// points, above the floating side panel, kept (not released) when closed so it can be shown again.
+struct SettingsWindowConfiguration {
+    std::string title = "Настройки Zorlan";
+    double contentWidth = 470;
+    double contentHeight = 460;
+    std::uint64_t styleMask = 0x3;  // titled, closable
+    int level = 4;
+    bool releasedWhenClosed = false;
+};
+
+// An instance's settings window, its content the settings view of that instance, sized to the view's fitting size
+// when made. Frames are in screen coordinates. Main thread only.
+class SettingsWindow {
+public:
+    virtual ~SettingsWindow() = default;
+    virtual mac::Rect frame() const = 0;
+    virtual void setFrameOrigin(double x, double y) = 0;
+    // Centres the window on its screen, slightly above the middle as the system does.
+    virtual void center() = 0;
+    virtual void makeKeyAndOrderFront() = 0;
+};
+
 // Everything a panel instance is wired to beyond its stores. Members left empty are not used (a panel without a
 // window factory never shows a window).
 struct WorkspaceEnvironment {
@@ -82,6 +109,9 @@ struct WorkspaceEnvironment {
     std::shared_ptr<DockDropRouting> dockRouter;
     std::shared_ptr<DocumentSharing> sharing;
     std::shared_ptr<PanelApplication> application;  // none: the program's own running application
+    // Makes the settings window with the settings view of the instance as its content.
+    std::function<std::shared_ptr<SettingsWindow>(WorkspaceController&, const SettingsWindowConfiguration&)>
+        makeSettingsWindow;
 };
 
 }  // namespace zorlan
