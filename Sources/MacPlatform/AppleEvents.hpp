@@ -24,6 +24,9 @@ inline constexpr std::int32_t errAEEventNotPermitted = -1743;  // the user denie
 inline constexpr std::int32_t errAEEventWouldRequireUserConsent = -1744;
 inline constexpr std::int32_t errAETimeout = -1712;
 inline constexpr std::int32_t procNotFound = -600;
+inline constexpr std::int32_t paramErr = -50;
+// The wildcard event class and id ('****').
+inline constexpr FourCharCode typeWildCard = 0x2A2A2A2A;
 
 // An Apple-event descriptor: a typed value, a 1-based list, a record of keyed descriptors (object specifiers are
 // records of type "obj "), or an Apple event (type "aevt") with its class, id and target process. A default
@@ -105,7 +108,22 @@ public:
     // The reply event (its "----" and "errn" parameters), or the OSStatus error of the send.
     virtual std::expected<AEDescriptor, std::int32_t> send(const AEDescriptor& event, std::uint32_t sendOptions,
                                                            double timeoutSeconds) = 0;
+    // AEDeterminePermissionToAutomateTarget: 0 when allowed, errAEEventNotPermitted when refused,
+    // errAEEventWouldRequireUserConsent when undecided and not asked, paramErr for a target that is no
+    // application descriptor ("bund"). With `askUserIfNeeded` it may prompt and block until the user answers.
+    // Without Apple events every target is as if it were not there.
+    virtual std::int32_t determinePermissionToAutomate(const AEDescriptor& target, FourCharCode eventClass,
+                                                       FourCharCode eventID, bool askUserIfNeeded) {
+        (void)target, (void)eventClass, (void)eventID, (void)askUserIfNeeded;
+        return procNotFound;
+    }
 };
+
+// The target descriptor of an application by its bundle identifier ("bund"); no descriptor for an empty one.
+inline AEDescriptor applicationTarget(std::string_view bundleIdentifier) {
+    if (bundleIdentifier.empty()) return AEDescriptor();
+    return AEDescriptor::data(fourCC("bund"), std::vector<std::uint8_t>(bundleIdentifier.begin(), bundleIdentifier.end()));
+}
 
 // A host without Apple events: every send fails as if the process were not there.
 class UnavailableAppleEvents final : public AppleEvents {

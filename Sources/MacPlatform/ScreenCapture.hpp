@@ -103,6 +103,9 @@ public:
 
     // CGPreflightScreenCaptureAccess: whether window contents may be captured; never prompts.
     virtual bool preflightAccess() = 0;
+    // CGRequestScreenCaptureAccess: asks the user when access was never decided; blocks until answered, so never
+    // from the main thread. Without a way to ask, the answer is the preflight's.
+    virtual bool requestAccess() { return preflightAccess(); }
     // SCShareableContent getShareableContentExcludingDesktopWindows:onScreenWindowsOnly:completionHandler:.
     virtual void getShareableContent(bool excludeDesktopWindows, bool onScreenWindowsOnly,
                                      ShareableContentCompletion completion) = 0;

@@ -55,6 +55,13 @@ public:
     virtual std::string ownBundleIdentifier() const = 0;
     // The workspace's notification centre: launch, terminate, activate, hide, unhide, active desktop change.
     virtual NotificationCenter& notificationCenter() = 0;
+    // openURL: hands the address to the application that opens it; false when none does.
+    virtual bool openURL(const std::string& url) {
+        (void)url;
+        return false;
+    }
+    // activateFileViewerSelectingURLs: a file viewer window that selects exactly these items.
+    virtual void activateFileViewerSelecting(const std::vector<std::string>& urls) { (void)urls; }
 };
 
 }  // namespace mac

@@ -95,6 +95,9 @@ public:
 
     std::expected<AEDescriptor, std::int32_t> send(const AEDescriptor& event, std::uint32_t sendOptions,
                                                    double timeoutSeconds) override;
+    // Recorded and answered by the permissions (SimulatedPermissions.hpp).
+    std::int32_t determinePermissionToAutomate(const AEDescriptor& target, FourCharCode eventClass,
+                                               FourCharCode eventID, bool askUserIfNeeded) override;
 
 private:
     struct Object;

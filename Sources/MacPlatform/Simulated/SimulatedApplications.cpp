@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "MacPlatform/Simulated/SimulatedPermissions.hpp"
 #include "MacPlatform/Simulated/SimulatedScreenCapture.hpp"
 #include "ZorlanFoundation/Clock.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
@@ -307,6 +308,13 @@ public:
         return mac_.ownBundleIdentifier_;
     }
     NotificationCenter& notificationCenter() override { return center; }
+    bool openURL(const std::string& url) override {
+        mac_.simulatedPermissions().openURL(url);
+        return true;
+    }
+    void activateFileViewerSelecting(const std::vector<std::string>& urls) override {
+        mac_.simulatedPermissions().showInFileViewer(urls);
+    }
 
     NotificationCenter center;
 

@@ -164,6 +164,7 @@ class SimulatedScreenCapture;
 class SimulatedLaunchServices;
 class SimulatedThumbnailGenerator;
 class SimulatedAppleEvents;
+class SimulatedPermissions;
 
 class SimulatedMac final : public System {
 public:
@@ -210,6 +211,8 @@ public:
     // display's first ordinary desktop), and its full-screen desktop goes. The flag, the desktop and the frame
     // change together.
     SimulatedMac& setWindowFullScreen(std::uint32_t number, bool fullScreen);
+    // The application makes the window's Accessibility element anew: a new identity for the same window number.
+    SimulatedMac& recreateWindowElement(std::uint32_t number);
 
     // ---- The program's own windows (SimulatedOwnWindows.cpp) ----
 
@@ -346,6 +349,9 @@ public:
     AppleEvents& appleEvents() override;
     SimulatedAppleEvents& simulatedAppleEvents();
     Pointer& pointer() override;
+    // Screen-capture and Automation permission requests, opened addresses and file viewer selections
+    // (SimulatedPermissions.hpp); made on first use.
+    SimulatedPermissions& simulatedPermissions();
 
 private:
     struct Areas;
@@ -505,6 +511,7 @@ private:
     std::shared_ptr<SimulatedThumbnailGenerator> thumbnailGenerator_;  // made on first use
     std::shared_ptr<SimulatedAppleEvents> appleEvents_;  // made on first use (SimulatedAppleEvents.cpp)
     std::shared_ptr<SimPointer> pointer_;                // made on first use (SimulatedPointer.cpp)
+    std::shared_ptr<SimulatedPermissions> permissions_;  // made on first use (SimulatedPermissions.cpp)
 };
 
 }  // namespace mac

@@ -36,6 +36,8 @@ public:
     explicit SimulatedScreenCapture(SimulatedMac& mac);
 
     bool preflightAccess() override;
+    // Recorded and answered by the permissions (SimulatedPermissions.hpp).
+    bool requestAccess() override;
     void getShareableContent(bool excludeDesktopWindows, bool onScreenWindowsOnly,
                              ShareableContentCompletion completion) override;
     void captureImage(const ContentFilter& filter, const StreamConfiguration& configuration,

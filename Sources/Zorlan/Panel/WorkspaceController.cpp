@@ -81,6 +81,7 @@ WorkspaceController::~WorkspaceController() {
 }
 
 void WorkspaceController::initialize(UserDefaults& standardDefaults) {
+    standardDefaults_ = &standardDefaults;
     UserDefaults& defaults = *workspaceDefaults;
     if (const auto stored = defaults.string("selectedSavedSetID")) {
         if (const auto id = Uuid::parse(*stored)) selectedSavedSetID = *id;

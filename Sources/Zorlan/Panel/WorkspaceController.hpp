@@ -28,6 +28,7 @@
 #include "ZorlanCore/OperationNotice.hpp"
 #include "ZorlanCore/PanelGeometry.hpp"
 #include "ZorlanCore/PermissionSetupQueue.hpp"
+#include "ZorlanCore/WindowMembershipResolver.hpp"
 #include "ZorlanCore/WindowSizeConstraint.hpp"
 #include "ZorlanCore/WorkspacePreferences.hpp"
 #include "ZorlanFoundation/Logger.hpp"
@@ -37,6 +38,7 @@
 #include "ZorlanFoundation/Task.hpp"
 #include "ZorlanFoundation/UserDefaults.hpp"
 #include "ZorlanFoundation/Uuid.hpp"
+#include "ZorlanWindowPlatform/Panel/PermissionService.hpp"
 #include "ZorlanWindowPlatform/Panel/PresentationWindowWriter.hpp"
 
 namespace zorlan {
@@ -213,6 +215,9 @@ public:
     PermissionSetupQueue permissionQueue;
     std::weak_ptr<WorkspaceController> capturePermissionRequester;
     bool permissionSetupStarted = false;
+    PermissionService permissions;
+    std::optional<SettingsSection> settingsSection;
+    std::shared_ptr<SettingsWindow> settingsWindow;
     Logger permissionLogger{"com.zorlan.app", "Permissions"};
     Logger workspaceLogger{"com.zorlan.app", "Workspace"};
 
@@ -223,6 +228,63 @@ public:
     std::string instanceSubtitle() const;
     std::optional<std::uint64_t> workspaceSpaceID() const;
     bool canMinimizePanel() const;
+
+    // ---- The group rule (Groups/WorkspaceGroupRule.cpp): every card and window of this panel is placed by it ----
+    std::optional<std::string> bundleID(const OfficeDocument& card) const;
+    std::optional<std::string> bundleID(const AXWindowRecord& record) const;
+    DocumentGroup group(const OfficeDocument& card) const;
+    DocumentGroup group(const AXWindowRecord& record) const;
+    // The group of a window known only by its window-server number.
+    DocumentGroup group(std::uint32_t window, OfficeKind kind) const;
+    // Whether this panel shows and collects the window: its group is on and its application not excluded.
+    bool recordEnabled(const AXWindowRecord& record) const;
+
+    // ---- The card list ----
+    // The groups the rules know, in this instance's order.
+    std::vector<DocumentGroup> configurableGroups() const;
+    std::set<DocumentGroup> enabledGroups() const;
+    // The kinds whose windows this instance reads, in provider order; applications last, while any group is on.
+    std::vector<OfficeKind> enabledKinds() const;
+    // The cards of the switched-on groups, group by group in the instance's order.
+    std::vector<OfficeDocument> shownDocuments() const;
+    bool cardsAvailable() const;
+
+    // ---- Membership (WorkspaceMembership.cpp) ----
+    static constexpr double forgetTrackedAfter = 600;
+    static constexpr double minimumWindowSide = 100;
+    // Registers the records just read under their card ids and tells which cards stand on this panel's desktop.
+    WindowMembershipResolution resolveMembership(const std::vector<AXWindowRecord>& records);
+    // The current records that may be cards after `resolution`: local ones, and hidden or minimised windows that
+    // were members before and stay on this desktop.
+    std::map<std::uint64_t, AXWindowRecord> membershipCandidates(const WindowMembershipResolution& resolution) const;
+    // Of the cards not read as members, those whose windows are certainly gone from this panel.
+    std::set<std::uint64_t> confirmedDepartures(const std::set<std::uint64_t>& ids) const;
+    // Forgets the displayed membership and placement state; cards, tracking and window ids stay.
+    void resetMembership();
+    // Drops the cards whose windows now stand on a desktop another instance owns.
+    void pruneTransferredDocuments();
+    // Whether a window-server frame lies on the panel's display.
+    bool belongsToCurrentScreen(const mac::Rect& frame) const;
+    // Whether a tracked window is still this panel's to place, raise or close.
+    bool ownsDocumentWindow(std::uint64_t id);
+
+    // ---- Permission setup and settings (WorkspacePermissions.cpp) ----
+    static constexpr std::string_view permissionAttemptsKey = "permissionSetupAttempts";
+    // Starts the setup on the instance that drives it (the one under the lowest number).
+    void enablePermissionSetupIfOwner();
+    // The user asks again: every permission is asked once more, on the owner.
+    void requestPermissions();
+    // The user switched this instance to thumbnails: the owner asks for screen capture again.
+    void requestThumbnailPermission();
+    // Makes the next step of the setup, one at a time.
+    void continuePermissionSetup();
+    // The privacy pane's section for the permission that is missing.
+    std::string permissionSettingsSection() const;
+    void showSettings(std::optional<SettingsSection> section = std::nullopt);
+    // Opens the privacy pane of the system settings at `anchor`.
+    void openPrivacy(const std::string& anchor);
+    // Shows this running copy in a file viewer, so the user knows which copy to grant a permission to.
+    void showApplication();
 
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);
@@ -270,17 +332,20 @@ private:
     double now() const;
 
     // Entry points of the parts built later; they are called from here already so that the order of steps holds.
-    void resetMembership() {}
     void endPanelResize() {}
     void runPresentationChange() {}
     void prepareOpeningApplications() {}
-    void enablePermissionSetupIfOwner() {}
     void applicationGroupsChanged(const ApplicationGroupRules&) {}
     void extensionsChanged(const std::set<std::string>&) {}
 
     WorkspaceEnvironment environment_;
     std::shared_ptr<ExtensionClientLink> extensionClient_;
     std::size_t passCount_ = 0;
+    UserDefaults* standardDefaults_ = nullptr;
+
+    bool isPermissionOwner() const;
+    // The owner, or this instance in its place while the manager has none.
+    std::shared_ptr<WorkspaceController> permissionOwner();
 };
 
 }  // namespace zorlan

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "MacPlatform/Geometry.hpp"
 #include "MacPlatform/Screens.hpp"
+#include "ZorlanCore/DocumentGroup.hpp"
 #include "ZorlanFoundation/Signal.hpp"
 #include "ZorlanFoundation/Uuid.hpp"
 
@@ -22,14 +27,24 @@ public:
     virtual void requestClose(WorkspaceController& instance) = 0;
     // Whether the display's active desktop is free for this instance.
     virtual bool canChooseScreen(const mac::ScreenRef& screen, WorkspaceController& instance) = 0;
+    // How many instances run now.
+    virtual std::size_t instanceCount() const = 0;
+    // The registry: whether an instance other than `instanceID` holds the window, and which instance owns a
+    // desktop for a group.
+    virtual bool isReservedElsewhere(std::uint32_t windowID, int instanceID) const = 0;
+    virtual std::optional<int> owner(std::optional<std::uint64_t> spaceID, const DocumentGroup& group) const = 0;
+    // The instance under the smallest number, which drives the permission setup; null while none is registered.
+    virtual std::shared_ptr<WorkspaceController> lowestInstance() = 0;
 };
 
-// The saved-sets library as a panel instance reads it when it is made: which folders exist, and its change
-// announcements.
+// The saved-sets library as a panel instance reads it: which folders exist, the application of a saved file, and
+// its change announcements.
 class SavedSetsSource {
 public:
     virtual ~SavedSetsSource() = default;
     virtual bool containsFolder(const Uuid& folder) const = 0;
+    // The application named by the saved file with that id; none when the library lacks the file or it names none.
+    virtual std::optional<std::string> fileApplicationBundleID(std::uint64_t fileID) const = 0;
     [[nodiscard]] virtual Subscription subscribe(std::function<void()> changed) = 0;
 };
 
@@ -58,6 +73,32 @@ public:
     virtual void activate() = 0;
 };
 
+// The sections of the settings window.
+enum class SettingsSection { general, documentTypes, opening, extensions, account };
+
+// How an instance's settings window is made: a titled, closable, buffered window (not deferred) of 470 × 460
+// points, above the floating side panel, kept (not released) when closed so it can be shown again.
+struct SettingsWindowConfiguration {
+    std::string title = "Настройки Zorlan";
+    double contentWidth = 470;
+    double contentHeight = 460;
+    std::uint64_t styleMask = 0x3;  // titled, closable
+    int level = 4;
+    bool releasedWhenClosed = false;
+};
+
+// An instance's settings window, its content the settings view of that instance, sized to the view's fitting size
+// when made. Frames are in screen coordinates. Main thread only.
+class SettingsWindow {
+public:
+    virtual ~SettingsWindow() = default;
+    virtual mac::Rect frame() const = 0;
+    virtual void setFrameOrigin(double x, double y) = 0;
+    // Centres the window on its screen, slightly above the middle as the system does.
+    virtual void center() = 0;
+    virtual void makeKeyAndOrderFront() = 0;
+};
+
 // Everything a panel instance is wired to beyond its stores. Members left empty are not used (a panel without a
 // window factory never shows a window).
 struct WorkspaceEnvironment {
@@ -68,6 +109,9 @@ struct WorkspaceEnvironment {
     std::shared_ptr<DockDropRouting> dockRouter;
     std::shared_ptr<DocumentSharing> sharing;
     std::shared_ptr<PanelApplication> application;  // none: the program's own running application
+    // Makes the settings window with the settings view of the instance as its content.
+    std::function<std::shared_ptr<SettingsWindow>(WorkspaceController&, const SettingsWindowConfiguration&)>
+        makeSettingsWindow;
 };
 
 }  // namespace zorlan

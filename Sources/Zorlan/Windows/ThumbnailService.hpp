@@ -34,6 +34,8 @@ public:
 
     // Forgets every picture; a running pass notices and gives up its results.
     void reset();
+    // A running pass gives up its results; the pictures stay.
+    void advanceGeneration() { ++state_->generation; }
     // Keeps only the pictures of these windows.
     void retain(const std::set<std::uint32_t>& ids);
     // One pass: true when it stored at least one new picture and was not superseded. Never fails outwardly.

@@ -64,7 +64,8 @@ public:
     std::shared_ptr<testing::RecordingDockRouter> dockRouter = std::make_shared<testing::RecordingDockRouter>();
     std::shared_ptr<testing::RecordingSharing> sharing = std::make_shared<testing::RecordingSharing>();
     std::vector<std::shared_ptr<testing::SimulatedWorkspacePanel>> panels;
-    std::vector<WorkspacePanel*> contentPanels;  // the windows that received the side panel's content
+    std::vector<WorkspacePanel*> contentPanels;
+    std::vector<std::shared_ptr<testing::RecordingSettingsWindow>> settingsWindows;  // the windows that received the side panel's content
     static constexpr std::int32_t ownPID = 999;
 
     PanelWorld() {
@@ -96,6 +97,15 @@ public:
             .dockRouter = dockRouter,
             .sharing = sharing,
             .application = {},
+            .makeSettingsWindow = [this](WorkspaceController&, const SettingsWindowConfiguration& configuration)
+                -> std::shared_ptr<SettingsWindow> {
+                auto window = std::make_shared<testing::RecordingSettingsWindow>();
+                window->configuration = configuration;
+                window->currentFrame = {0, 0, configuration.contentWidth, configuration.contentHeight + 28};
+                window->screenFrame = sim.screens().screens().front()->frame;
+                settingsWindows.push_back(window);
+                return window;
+            },
         };
         return WorkspaceController::make(instanceID, defaults, owner, managesDocuments, std::move(collaborators),
                                          std::move(environment));

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace mac {
+
+// The privacy permissions of the simulated Mac that the program asks for (screen capture, Automation per
+// application), with every request recorded, and what the workspace was asked to open or show. Any thread.
+class SimulatedPermissions {
+public:
+    struct AutomationRequest {
+        std::string bundleID;  // empty when the target was no application descriptor
+        bool askUserIfNeeded = false;
+        friend bool operator==(const AutomationRequest&, const AutomationRequest&) = default;
+    };
+
+    // What a request for screen-capture access answers (the user's choice in the prompt).
+    SimulatedPermissions& setCaptureRequestAnswer(bool granted);
+    // The status asking about Automation of this application answers: 0, −1743 (refused), −1744 (undecided) …;
+    // applications not set answer 0.
+    SimulatedPermissions& setAutomationStatus(const std::string& bundleID, std::int32_t status);
+
+    bool requestCapture();
+    std::int32_t determineAutomation(const std::string& bundleID, bool validTarget, bool askUserIfNeeded);
+    void openURL(const std::string& url);
+    void showInFileViewer(const std::vector<std::string>& urls);
+
+    std::size_t captureRequestCount() const;
+    std::vector<AutomationRequest> automationRequests() const;
+    std::vector<std::string> openedURLs() const;
+    std::vector<std::vector<std::string>> fileViewerSelections() const;
+
+private:
+    mutable std::mutex mutex_;
+    bool captureAnswer_ = true;
+    std::size_t captureRequests_ = 0;
+    std::map<std::string, std::int32_t> automation_;
+    std::vector<AutomationRequest> automationRequests_;
+    std::vector<std::string> openedURLs_;
+    std::vector<std::vector<std::string>> fileViewerSelections_;
+};
+
+}  // namespace mac

@@ -1,0 +1,333 @@
+// Which of the windows read through Accessibility belong to this panel: card ids, window-server ids, the desktop
+// test, departures and the registry's claims.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MacPlatform/System.hpp"
+#include "Zorlan/Panel/WorkspaceController.hpp"
+#include "ZorlanSpaces/DesktopShim.hpp"
+#include "ZorlanWindowPlatform/Panel/SpaceTransferService.hpp"
+#include "ZorlanWindowPlatform/Panel/WindowCatalog.hpp"
+
+namespace zorlan {
+
+namespace {
+
+std::set<std::int32_t> runningPIDs() {
+    std::set<std::int32_t> pids;
+    for (const auto& application : mac::System::current().workspace().runningApplications())
+        if (application && !application->isTerminated()) pids.insert(application->processIdentifier());
+    return pids;
+}
+
+std::vector<CatalogWindow> eligibleWindows() {
+    auto windows = WindowCatalog::windows(false);
+    std::erase_if(windows, [](const CatalogWindow& window) {
+        return window.layer != 0 || window.frame.width < WorkspaceController::minimumWindowSide ||
+               window.frame.height < WorkspaceController::minimumWindowSide;
+    });
+    return windows;
+}
+
+bool listed(const std::vector<CatalogWindow>& windows, std::uint32_t id, std::int32_t pid) {
+    return std::any_of(windows.begin(), windows.end(),
+                       [&](const CatalogWindow& window) { return window.id == id && window.pid == pid; });
+}
+
+std::string sublimeKey(const SublimeViewReference& view) {
+    return view.session + ":" + std::to_string(view.viewID);
+}
+
+bool visible(const AXWindowRecord& record) { return !record.fullScreen && !record.minimized; }
+
+// Reading the role is the last word on a vanished window: only the invalid-element answer proves it gone.
+bool elementGone(const AXWindowRecord& record) {
+    mac::Value role;
+    return mac::System::current().accessibility().copyAttributeValue(record.element, "AXRole", &role) ==
+           mac::AXError::invalidUIElement;
+}
+
+}  // namespace
+
+WindowMembershipResolution WorkspaceController::resolveMembership(const std::vector<AXWindowRecord>& records) {
+    const auto eligible = eligibleWindows();
+    const auto pids = runningPIDs();
+    const double at = now();
+    std::set<std::uint64_t> cardIDs;
+    for (const auto& card : *documents) cardIDs.insert(card.id);
+
+    std::erase_if(tracked, [&](const auto& entry) {
+        if (cardIDs.contains(entry.first)) return false;
+        const auto seen = lastSeen.find(entry.first);
+        const double last = seen == lastSeen.end() ? distantPast : seen->second;
+        return !(pids.contains(entry.second.pid) && at - last < forgetTrackedAfter);
+    });
+
+    std::map<std::uint64_t, AXWindowRecord> current;
+    for (const auto& record : records) {
+        const std::uint32_t axID = VRNAXWindowID(record.element);
+        std::optional<std::uint64_t> match;
+        for (const auto& [id, stored] : tracked) {
+            if (stored.pid != record.pid) continue;
+            bool same = false;
+            if (record.sublimeView) {
+                same = stored.sublimeView && sublimeKey(*stored.sublimeView) == sublimeKey(*record.sublimeView);
+            } else if (!stored.sublimeView) {
+                const auto known = windowIDs.find(id);
+                same = stored.element == record.element ||
+                       (axID != 0 && known != windowIDs.end() && known->second == axID);
+            }
+            if (same) {
+                match = id;
+                break;
+            }
+        }
+        const std::uint64_t id = match ? *match : nextDocumentID++;
+        current[id] = record;
+        lastSeen[id] = at;
+        // A number the window server lists under another process is not this record's window.
+        if (axID != 0 && listed(eligible, axID, record.pid)) windowIDs[id] = axID;
+    }
+
+    for (const auto& [id, record] : current) tracked[id] = record;
+    currentRecords = current;
+    std::erase_if(lastSeen, [&](const auto& entry) { return !tracked.contains(entry.first); });
+    std::erase_if(windowIDs, [&](const auto& entry) { return !tracked.contains(entry.first); });
+
+    std::set<std::uint32_t> onScreen;
+    for (const auto& window : WindowCatalog::windows(true)) onScreen.insert(window.id);
+    const auto space = workspaceSpaceID();
+    mac::ScreenRef display;
+    if (screenID) {
+        for (const auto& screen : mac::System::current().screens().screens())
+            if (displayID(*screen) == *screenID) display = screen;
+    }
+    const double top = primaryScreenTop();
+    const auto owner = manager.lock();
+    const bool alone = !owner || owner->instanceCount() < 2;
+    std::set<std::uint32_t> local;
+    for (const auto& window : eligible) {
+        if (!onScreen.contains(window.id) || !display) continue;
+        if (!WorkspaceLayout::belongsToScreen(WorkspaceLayout::appKitFrame(window.frame, top), display->frame))
+            continue;
+        const auto desktop = space ? SpaceTransferService::desktop(window.id) : std::nullopt;
+        // A desktop that cannot be told proves nothing: the display test alone admits only while one instance runs.
+        if (space && desktop ? *desktop == *space : alone) local.insert(window.id);
+    }
+
+    std::set<std::uint32_t> reserved;
+    for (const auto& [id, record] : tracked) {
+        const auto read = currentRecords.find(id);
+        const bool outOfSight = read == currentRecords.end() || read->second.fullScreen || record.minimized;
+        const auto known = windowIDs.find(id);
+        if (outOfSight && known != windowIDs.end()) reserved.insert(known->second);
+    }
+    for (const auto& [id, record] : currentRecords)
+        if (visible(record)) reserved.erase(VRNAXWindowID(record.element));
+
+    WindowMembershipResolution resolution;
+    std::map<std::int32_t, std::vector<TrackedWindowCandidate>> byProcess;
+    for (const auto& [id, record] : currentRecords) {
+        if (!visible(record)) continue;
+        const auto known = windowIDs.find(id);
+        if (record.sublimeView) {
+            // Editor tabs share their window: the window id they had stays theirs while the window is listed.
+            if (known != windowIDs.end() && listed(eligible, known->second, record.pid)) {
+                resolution.windowIDs[id] = known->second;
+                if (local.contains(known->second)) resolution.localIDs.insert(id);
+            }
+            continue;
+        }
+        byProcess[record.pid].push_back(TrackedWindowCandidate{
+            .id = id,
+            .title = record.title,
+            .frame = record.frame,
+            .knownWindowID = known == windowIDs.end() ? std::nullopt : std::optional<std::uint32_t>(known->second),
+        });
+    }
+    for (const auto& [pid, candidates] : byProcess) {
+        std::vector<WindowCandidate> windows;
+        for (const auto& window : eligible)
+            if (window.pid == pid && !reserved.contains(window.id))
+                windows.push_back(WindowCandidate{.id = window.id, .title = window.title, .frame = window.frame});
+        const auto found = WindowMembershipResolver::resolve(candidates, windows, local);
+        resolution.localIDs.insert(found.localIDs.begin(), found.localIDs.end());
+        resolution.unresolvedLocalIDs.insert(found.unresolvedLocalIDs.begin(), found.unresolvedLocalIDs.end());
+        for (const auto& [id, window] : found.windowIDs) resolution.windowIDs[id] = window;
+    }
+    for (const auto& [id, window] : resolution.windowIDs) windowIDs[id] = window;
+
+    std::set<std::int32_t> readPIDs;
+    for (const auto& record : records) readPIDs.insert(record.pid);
+    const auto localCount = std::count_if(eligible.begin(), eligible.end(), [&](const CatalogWindow& window) {
+        return local.contains(window.id) && readPIDs.contains(window.pid);
+    });
+    const std::string state = "display=" + std::to_string(screenID.value_or(0)) +
+                              " AX=" + std::to_string(records.size()) + " localCG=" + std::to_string(localCount) +
+                              " admitted=" + std::to_string(resolution.localIDs.size()) +
+                              " unresolved=" + std::to_string(resolution.unresolvedLocalIDs.size());
+    if (state != lastWorkspaceState) {
+        lastWorkspaceState = state;
+        workspaceLogger.notice(state);
+    }
+    return resolution;
+}
+
+std::map<std::uint64_t, AXWindowRecord> WorkspaceController::membershipCandidates(
+    const WindowMembershipResolution& resolution) const {
+    std::map<std::uint64_t, AXWindowRecord> candidates;
+    std::set<std::uint64_t> cardIDs;
+    for (const auto& card : *documents) cardIDs.insert(card.id);
+    auto& workspace = mac::System::current().workspace();
+    for (const auto& [id, record] : currentRecords) {
+        if (record.fullScreen) continue;
+        if (resolution.localIDs.contains(id)) {
+            candidates.emplace(id, record);
+            continue;
+        }
+        // The window server does not show a minimised window or one of a hidden application on screen: such a
+        // window stays a member only when it was one before and stays on this desktop.
+        if (!managed.contains(id) && !cardIDs.contains(id)) continue;
+        const auto application = workspace.runningApplication(record.pid);
+        if (!record.minimized && !(application && application->isHidden())) continue;
+        if (!belongsToCurrentScreen(record.frame)) continue;
+        const auto window = windowIDs.find(id);
+        if (window == windowIDs.end()) continue;
+        const auto desktop = SpaceTransferService::desktop(window->second);
+        const auto space = workspaceSpaceID();
+        if (desktop && space && *desktop == *space) candidates.emplace(id, record);
+    }
+    return candidates;
+}
+
+std::set<std::uint64_t> WorkspaceController::confirmedDepartures(const std::set<std::uint64_t>& ids) const {
+    const auto space = workspaceSpaceID();
+    const auto windows = WindowCatalog::windows(false);
+    const auto pids = runningPIDs();
+    std::map<std::uint32_t, bool> memo;
+    std::set<std::uint64_t> departed;
+    for (const std::uint64_t id : ids) {
+        const auto found = tracked.find(id);
+        if (found == tracked.end()) continue;
+        const AXWindowRecord& record = found->second;
+        if (record.sublimeView && office.sublimeSnapshotComplete() &&
+            !office.sublimeViewIdentities().contains(sublimeKey(*record.sublimeView))) {
+            departed.insert(id);
+            continue;
+        }
+        if (!pids.contains(record.pid)) {
+            departed.insert(id);
+            continue;
+        }
+        const auto read = currentRecords.find(id);
+        if (read != currentRecords.end() && read->second.fullScreen) {
+            departed.insert(id);
+            continue;
+        }
+        const auto known = windowIDs.find(id);
+        if (known == windowIDs.end()) {
+            if (elementGone(record)) departed.insert(id);
+            continue;
+        }
+        const std::uint32_t window = known->second;
+        const auto memoised = memo.find(window);
+        bool verdict = false;
+        if (memoised != memo.end()) {
+            verdict = memoised->second;
+        } else {
+            const auto desktop = SpaceTransferService::desktop(window);
+            const auto entry = std::find_if(windows.begin(), windows.end(), [&](const CatalogWindow& each) {
+                return each.id == window && each.pid == record.pid;
+            });
+            if (SpaceTransferService::onlyOnFullScreenSpaces(window)) verdict = true;
+            else if (office.nonDocumentWindowIDs().contains(window)) verdict = true;
+            else if (space && desktop && *desktop != *space) verdict = true;
+            else if (entry != windows.end() && read != currentRecords.end() && !belongsToCurrentScreen(entry->frame) &&
+                     !belongsToCurrentScreen(read->second.frame))
+                verdict = true;
+            else verdict = elementGone(record);
+            memo[window] = verdict;
+        }
+        if (verdict) departed.insert(id);
+    }
+    return departed;
+}
+
+void WorkspaceController::resetMembership() {
+    presentationGeneration = Uuid::random();
+    presentationLayoutTask = ScopedTask();
+    if (showingCollectionReport) {
+        message = std::nullopt;
+        showingCollectionReport = false;
+    }
+    managed.clear();
+    membershipStale = true;
+    membershipGate.invalidate(now());
+    lastLayoutAttempt.clear();
+    needsWindowLayout = true;
+    pendingWindowLayout.clear();
+    windowLayoutAttempts.clear();
+    lastRequestedFrame.clear();
+    for (auto& [id, constraint] : sizeConstraints) constraint.invalidateProbe();
+    // Pictures stay on the cards; only a capture already running loses its results.
+    thumbnails.advanceGeneration();
+    discoveryNotice = std::nullopt;
+    discoveryNoticeDismissed = false;
+}
+
+void WorkspaceController::pruneTransferredDocuments() {
+    const auto owner = manager.lock();
+    if (!owner || !*workspaceAvailable) return;
+    std::set<std::uint64_t> transferred;
+    for (const auto& card : *documents) {
+        if (!card.windowID) continue;
+        const auto desktop = SpaceTransferService::desktop(*card.windowID);
+        if (!desktop) continue;
+        const auto holder = owner->owner(desktop, group(*card.windowID, card.kind));
+        if (holder && *holder != instanceID) transferred.insert(card.id);
+    }
+    if (transferred.empty()) return;
+    std::vector<OfficeDocument> remaining;
+    std::set<std::uint32_t> kept;
+    for (const auto& card : *documents) {
+        if (transferred.contains(card.id)) continue;
+        remaining.push_back(card);
+        if (card.windowID) kept.insert(*card.windowID);
+    }
+    documents = std::move(remaining);
+    for (const std::uint64_t id : transferred) {
+        managed.erase(id);
+        pendingWindowLayout.erase(id);
+        sizeConstraints.erase(id);
+        lastRequestedFrame.erase(id);
+    }
+    thumbnails.retain(kept);
+    needsWindowLayout = true;
+}
+
+bool WorkspaceController::belongsToCurrentScreen(const mac::Rect& frame) const {
+    if (!screenID) return false;
+    for (const auto& screen : mac::System::current().screens().screens()) {
+        if (displayID(*screen) != *screenID) continue;
+        return WorkspaceLayout::belongsToScreen(WorkspaceLayout::appKitFrame(frame, primaryScreenTop()),
+                                                screen->frame);
+    }
+    return false;
+}
+
+bool WorkspaceController::ownsDocumentWindow(std::uint64_t id) {
+    const auto owner = manager.lock();
+    if (owner && !owner->validate(*this)) return false;
+    const auto known = windowIDs.find(id);
+    const auto space = workspaceSpaceID();
+    if (known != windowIDs.end() && space) {
+        if (owner && owner->isReservedElsewhere(known->second, instanceID)) return false;
+        if (const auto desktop = SpaceTransferService::desktop(known->second)) return *desktop == *space;
+    }
+    return !owner || owner->instanceCount() < 2;
+}
+
+}  // namespace zorlan
