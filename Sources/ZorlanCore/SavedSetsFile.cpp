@@ -92,16 +92,21 @@ auto requiredAt(const Json& object, std::string_view key, std::string_view path,
     return read(**value, pathWithKey(path, key));
 }
 
-Result<std::vector<std::uint64_t>> idsAt(const Json& value, std::string_view path) {
+template <typename T, typename Read>
+Result<std::vector<T>> listAt(const Json& value, std::string_view path, Read&& read) {
     if (!value.is_array()) return failAt(path, "expected an array");
-    std::vector<std::uint64_t> ids;
-    ids.reserve(value.size());
+    std::vector<T> list;
+    list.reserve(value.size());
     for (std::size_t index = 0; index < value.size(); ++index) {
-        auto id = unsignedAt(value[index], pathWithIndex(path, index));
-        if (!id) return std::unexpected(id.error());
-        ids.push_back(*id);
+        auto element = read(value[index], pathWithIndex(path, index));
+        if (!element) return std::unexpected(element.error());
+        list.push_back(std::move(*element));
     }
-    return ids;
+    return list;
+}
+
+Result<std::vector<std::uint64_t>> idsAt(const Json& value, std::string_view path) {
+    return listAt<std::uint64_t>(value, path, unsignedAt);
 }
 
 Result<SavedOpeningRules> rulesAt(const Json& value, std::string_view path) {
@@ -208,19 +213,6 @@ Result<SavedPins> pinsAt(const Json& value, std::string_view path) {
     auto rules = requiredAt(value, "openingRules", path, rulesAt);
     if (!rules) return std::unexpected(rules.error());
     return SavedPins{std::move(*fileIDs), std::move(*rules)};
-}
-
-template <typename T, typename Read>
-Result<std::vector<T>> listAt(const Json& value, std::string_view path, Read&& read) {
-    if (!value.is_array()) return failAt(path, "expected an array");
-    std::vector<T> list;
-    list.reserve(value.size());
-    for (std::size_t index = 0; index < value.size(); ++index) {
-        auto element = read(value[index], pathWithIndex(path, index));
-        if (!element) return std::unexpected(element.error());
-        list.push_back(std::move(*element));
-    }
-    return list;
 }
 
 Result<SavedSetsLibrary> libraryAt(const Json& value) {
