@@ -310,22 +310,6 @@ Json libraryToJson(const SavedSetsLibrary& library) {
     return object;
 }
 
-// The same value with the members of every object in byte order of their keys.
-Json withSortedKeys(const Json& value) {
-    if (value.is_array()) {
-        Json array = Json::array();
-        for (const Json& element : value) array.push_back(withSortedKeys(element));
-        return array;
-    }
-    if (!value.is_object()) return value;
-    std::vector<std::pair<std::string, const Json*>> members;
-    for (auto entry = value.begin(); entry != value.end(); ++entry) members.emplace_back(entry.key(), &entry.value());
-    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Json object = Json::object();
-    for (const auto& [key, member] : members) object[key] = withSortedKeys(*member);
-    return object;
-}
-
 }  // namespace
 
 std::string failureDescription(const SavedSetsFailure& failure) {
@@ -360,7 +344,7 @@ std::expected<std::string, SavedSetsFailure> encode(const SavedSetsLibrary& libr
     try {
         // Strict: text that is not UTF-8 would otherwise be written changed, and the bytes kept as the last good
         // ones would no longer read back as the library in memory.
-        return withSortedKeys(libraryToJson(library))
+        return withKeysSorted(libraryToJson(library))
             .dump(2, ' ', /*ensure_ascii=*/false, Json::error_handler_t::strict);
     } catch (const std::exception& error) {
         return std::unexpected(DecodeError{std::string("cannot encode the saved sets: ") + error.what()});

@@ -1,5 +1,6 @@
 #include "ZorlanFoundation/Json.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -147,6 +148,21 @@ Decoded<Json> parseJson(std::string_view text, const JsonLimits& limits) {
 
 std::string encodeJson(const Json& value, int indent) {
     return value.dump(indent, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+}
+
+Json withKeysSorted(const Json& value) {
+    if (value.is_array()) {
+        Json array = Json::array();
+        for (const Json& element : value) array.push_back(withKeysSorted(element));
+        return array;
+    }
+    if (!value.is_object()) return value;
+    std::vector<std::pair<std::string, const Json*>> members;
+    for (auto entry = value.begin(); entry != value.end(); ++entry) members.emplace_back(entry.key(), &entry.value());
+    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Json object = Json::object();
+    for (const auto& [key, member] : members) object[key] = withKeysSorted(*member);
+    return object;
 }
 
 Decoded<const Json*> requireMember(const Json& object, std::string_view key) {
