@@ -23,7 +23,7 @@ public:
     Task<SaveCloseOutcome<bool>> closeDiscarding(SaveCloseTarget target) override;
 
 private:
-    SaveCloseDriver* driverFor(const SaveCloseTarget& target) const;
+    std::shared_ptr<SaveCloseDriver> driverFor(const SaveCloseTarget& target) const;
 
     const std::map<std::uint64_t, std::shared_ptr<SaveCloseDriver>> drivers_;
 };

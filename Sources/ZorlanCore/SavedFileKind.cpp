@@ -5,6 +5,7 @@
 
 #include "ZorlanCore/SavedFileReference.hpp"
 #include "ZorlanFoundation/FileServices.hpp"
+#include "ZorlanFoundation/Text.hpp"
 #include "ZorlanFoundation/UniformTypes.hpp"
 
 namespace zorlan {
@@ -12,13 +13,6 @@ namespace zorlan {
 namespace SavedFileKind {
 
 namespace {
-
-std::string asciiLowercased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool oneOf(const std::string& extension, std::initializer_list<std::string_view> extensions) {
     for (const auto candidate : extensions)

@@ -34,13 +34,6 @@ bool isInTrash(std::string_view path) {
     return false;
 }
 
-std::string asciiLowercased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // Information files are outside input; one larger than this is no application of ours to trust.
 constexpr std::size_t kMaxInfoFileBytes = 1024 * 1024;
 

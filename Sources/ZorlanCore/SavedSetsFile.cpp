@@ -92,16 +92,21 @@ auto requiredAt(const Json& object, std::string_view key, std::string_view path,
     return read(**value, pathWithKey(path, key));
 }
 
-Result<std::vector<std::uint64_t>> idsAt(const Json& value, std::string_view path) {
+template <typename T, typename Read>
+Result<std::vector<T>> listAt(const Json& value, std::string_view path, Read&& read) {
     if (!value.is_array()) return failAt(path, "expected an array");
-    std::vector<std::uint64_t> ids;
-    ids.reserve(value.size());
+    std::vector<T> list;
+    list.reserve(value.size());
     for (std::size_t index = 0; index < value.size(); ++index) {
-        auto id = unsignedAt(value[index], pathWithIndex(path, index));
-        if (!id) return std::unexpected(id.error());
-        ids.push_back(*id);
+        auto element = read(value[index], pathWithIndex(path, index));
+        if (!element) return std::unexpected(element.error());
+        list.push_back(std::move(*element));
     }
-    return ids;
+    return list;
+}
+
+Result<std::vector<std::uint64_t>> idsAt(const Json& value, std::string_view path) {
+    return listAt<std::uint64_t>(value, path, unsignedAt);
 }
 
 Result<SavedOpeningRules> rulesAt(const Json& value, std::string_view path) {
@@ -210,19 +215,6 @@ Result<SavedPins> pinsAt(const Json& value, std::string_view path) {
     return SavedPins{std::move(*fileIDs), std::move(*rules)};
 }
 
-template <typename T, typename Read>
-Result<std::vector<T>> listAt(const Json& value, std::string_view path, Read&& read) {
-    if (!value.is_array()) return failAt(path, "expected an array");
-    std::vector<T> list;
-    list.reserve(value.size());
-    for (std::size_t index = 0; index < value.size(); ++index) {
-        auto element = read(value[index], pathWithIndex(path, index));
-        if (!element) return std::unexpected(element.error());
-        list.push_back(std::move(*element));
-    }
-    return list;
-}
-
 Result<SavedSetsLibrary> libraryAt(const Json& value) {
     if (auto object = objectAt(value, ""); !object) return std::unexpected(object.error());
     SavedSetsLibrary library;
@@ -318,22 +310,6 @@ Json libraryToJson(const SavedSetsLibrary& library) {
     return object;
 }
 
-// The same value with the members of every object in byte order of their keys.
-Json withSortedKeys(const Json& value) {
-    if (value.is_array()) {
-        Json array = Json::array();
-        for (const Json& element : value) array.push_back(withSortedKeys(element));
-        return array;
-    }
-    if (!value.is_object()) return value;
-    std::vector<std::pair<std::string, const Json*>> members;
-    for (auto entry = value.begin(); entry != value.end(); ++entry) members.emplace_back(entry.key(), &entry.value());
-    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Json object = Json::object();
-    for (const auto& [key, member] : members) object[key] = withSortedKeys(*member);
-    return object;
-}
-
 }  // namespace
 
 std::string failureDescription(const SavedSetsFailure& failure) {
@@ -368,7 +344,7 @@ std::expected<std::string, SavedSetsFailure> encode(const SavedSetsLibrary& libr
     try {
         // Strict: text that is not UTF-8 would otherwise be written changed, and the bytes kept as the last good
         // ones would no longer read back as the library in memory.
-        return withSortedKeys(libraryToJson(library))
+        return withKeysSorted(libraryToJson(library))
             .dump(2, ' ', /*ensure_ascii=*/false, Json::error_handler_t::strict);
     } catch (const std::exception& error) {
         return std::unexpected(DecodeError{std::string("cannot encode the saved sets: ") + error.what()});

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <system_error>
 #include <unordered_map>
 
+#include "ZorlanFoundation/AtomicFile.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanFoundation/Text.hpp"
 
@@ -25,15 +25,6 @@ constexpr std::string_view damagedPrefix = "SavedSets-damaged-";
 constexpr std::string_view damagedExtension = ".json";
 constexpr fs::perms fileMode = fs::perms::owner_read | fs::perms::owner_write;
 constexpr fs::perms folderMode = fs::perms::owner_all;
-
-FileError fileError(int code, const fs::path& path, std::string_view action) {
-    FileError error;
-    error.kind = code == ENOENT || code == ENOTDIR                  ? FileError::Kind::notFound
-                 : code == EACCES || code == EPERM || code == EROFS ? FileError::Kind::accessDenied
-                                                                    : FileError::Kind::io;
-    error.message = std::string(action) + " " + path.string() + ": " + std::strerror(code);
-    return error;
-}
 
 bool fileExists(const fs::path& path) {
     std::error_code code;
@@ -138,7 +129,7 @@ fs::path SavedSetsRepository::backupURL() const {
 
 SavedSetsRepository::Result<std::pair<SavedSetsLibrary, std::string>> SavedSetsRepository::read(const fs::path& url) {
     struct stat info {};
-    if (::stat(url.c_str(), &info) != 0) return std::unexpected(fileError(errno, url, "cannot inspect"));
+    if (::stat(url.c_str(), &info) != 0) return std::unexpected(errorFromErrno(errno, url, "cannot inspect"));
     if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > SavedSetsFile::maxBytes)
         return std::unexpected(SavedSetsError::corrupt);
     auto bytes = readFile(url, SavedSetsFile::maxBytes);

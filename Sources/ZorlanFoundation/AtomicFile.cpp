@@ -46,6 +46,8 @@ std::optional<ScopedFileFaultInjection::Step> takeInjectedFault() {
     return state.step;
 }
 
+}  // namespace
+
 // ---- Errors ----
 
 FileError errorFromErrno(int code, const fs::path& path, std::string_view action) {
@@ -67,6 +69,8 @@ FileError errorFromErrno(int code, const fs::path& path, std::string_view action
     error.message = std::string(action) + " " + path.string() + ": " + std::strerror(code);
     return error;
 }
+
+namespace {
 
 FileError ioError(const fs::path& path, std::string message) {
     return FileError{FileError::Kind::io, path.string() + ": " + std::move(message)};

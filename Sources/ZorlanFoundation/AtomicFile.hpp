@@ -16,6 +16,9 @@ struct FileError {
     friend bool operator==(const FileError&, const FileError&) = default;
 };
 
+// The error for the system's `code` (an errno value) from `action` on `path`: "<action> <path>: <reason>".
+FileError errorFromErrno(int code, const std::filesystem::path& path, std::string_view action);
+
 // Reads a whole file; `maxBytes` guards against files far larger than any the system writes.
 std::expected<std::string, FileError> readFile(const std::filesystem::path& path,
                                                std::size_t maxBytes = 64 * 1024 * 1024);

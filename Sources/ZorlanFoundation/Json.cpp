@@ -1,5 +1,6 @@
 #include "ZorlanFoundation/Json.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -79,6 +80,24 @@ std::optional<std::int64_t> integralValue(const Json& value) {
     return std::nullopt;
 }
 
+// The value as an unsigned integer when it is an integer (or an integral float) in 0 … 2^64 − 1.
+std::optional<std::uint64_t> unsignedIntegralValue(const Json& value) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer()) {
+        const auto signedValue = value.get<std::int64_t>();
+        if (signedValue < 0) return std::nullopt;
+        return static_cast<std::uint64_t>(signedValue);
+    }
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        // 2^64 itself is out of range; every integral double below it converts exactly.
+        if (!std::isfinite(number) || std::trunc(number) != number || number < 0 || number >= 18446744073709551616.0)
+            return std::nullopt;
+        return static_cast<std::uint64_t>(number);
+    }
+    return std::nullopt;
+}
+
 // Shared by the optional readers: nullptr when the key is absent or null.
 Decoded<const Json*> optionalMember(const Json& object, std::string_view key) {
     if (!object.is_object()) return decodeFailure("expected an object to read key " + quotedKey(key));
@@ -131,6 +150,21 @@ std::string encodeJson(const Json& value, int indent) {
     return value.dump(indent, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
 }
 
+Json withKeysSorted(const Json& value) {
+    if (value.is_array()) {
+        Json array = Json::array();
+        for (const Json& element : value) array.push_back(withKeysSorted(element));
+        return array;
+    }
+    if (!value.is_object()) return value;
+    std::vector<std::pair<std::string, const Json*>> members;
+    for (auto entry = value.begin(); entry != value.end(); ++entry) members.emplace_back(entry.key(), &entry.value());
+    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Json object = Json::object();
+    for (const auto& [key, member] : members) object[key] = withKeysSorted(*member);
+    return object;
+}
+
 Decoded<const Json*> requireMember(const Json& object, std::string_view key) {
     if (!object.is_object()) return decodeFailure("expected an object to read key " + quotedKey(key));
     const auto found = object.find(key);
@@ -172,20 +206,10 @@ Decoded<std::uint64_t> requireUInt64(const Json& object, std::string_view key) {
     auto member = requireMember(object, key);
     if (!member) return std::unexpected(member.error());
     const Json& value = **member;
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer()) {
-        const auto signedValue = value.get<std::int64_t>();
-        if (signedValue < 0) return decodeFailure("key " + quotedKey(key) + " is negative");
-        return static_cast<std::uint64_t>(signedValue);
-    }
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        // 2^64 itself is out of range; every double below it converts exactly when it is integral.
-        if (std::isfinite(number) && number >= 0 && number < 18446744073709551616.0 && std::trunc(number) == number)
-            return static_cast<std::uint64_t>(number);
-        return decodeFailure("key " + quotedKey(key) + " is not an unsigned integer in range");
-    }
-    return decodeFailure("key " + quotedKey(key) + " is not a number");
+    if (!value.is_number()) return decodeFailure("key " + quotedKey(key) + " is not a number");
+    if (const auto integral = unsignedIntegralValue(value)) return *integral;
+    if (!value.is_number_float()) return decodeFailure("key " + quotedKey(key) + " is negative");
+    return decodeFailure("key " + quotedKey(key) + " is not an unsigned integer in range");
 }
 
 Decoded<Uuid> requireUuid(const Json& object, std::string_view key) {
@@ -261,19 +285,12 @@ Decoded<std::int64_t> int64FromJson(const Json& value, std::int64_t min, std::in
 
 Decoded<std::uint64_t> uint64FromJson(const Json& value, std::uint64_t min, std::uint64_t max) {
     if (!value.is_number()) return decodeFailure("expected an integer");
-    std::optional<std::uint64_t> integral;
-    if (value.is_number_unsigned()) {
-        integral = value.get<std::uint64_t>();
-    } else if (value.is_number_integer()) {
-        if (const auto signedValue = value.get<std::int64_t>(); signedValue >= 0)
-            integral = static_cast<std::uint64_t>(signedValue);
-    } else {
+    if (value.is_number_float()) {
         const double number = value.get<double>();
         if (std::isfinite(number) && std::trunc(number) != number) return decodeFailure("expected an integer");
-        // 2^64 itself is out of range; every integral double below it converts exactly.
-        if (std::isfinite(number) && number >= 0 && number < 18446744073709551616.0)
-            integral = static_cast<std::uint64_t>(number);
     }
+    // Integral but not representable (a negative number, a huge float) is out of range as well.
+    const auto integral = unsignedIntegralValue(value);
     if (!integral || *integral < min || *integral > max) return decodeFailure("out of range");
     return *integral;
 }

@@ -65,6 +65,10 @@ Decoded<Json> parseJson(std::string_view text, const JsonLimits& limits = {});
 // Compact (indent < 0) or indented text; invalid UTF-8 in strings is replaced rather than thrown on.
 std::string encodeJson(const Json& value, int indent = -1);
 
+// The same value with the keys of every object, however deep, in byte order: for stored files whose text must not
+// depend on the order their fields were built in.
+Json withKeysSorted(const Json& value);
+
 // ---- Typed member access for decoders. Each names the key in its error. ----
 
 // The member `key` of `object` (which must be an object); error if missing.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "ZorlanFoundation/Base64.hpp"
+
 namespace zorlan {
 
 const PropertyList* PropertyList::member(std::string_view key) const {
@@ -562,19 +564,7 @@ void writeXml(std::string& out, const PropertyList& value, int indent) {
             } else if constexpr (std::is_same_v<T, PropertyListDate>) {
                 out += pad + "<date>" + dateText(v) + "</date>\n";
             } else if constexpr (std::is_same_v<T, PropertyList::Data>) {
-                static constexpr char alphabet[] =
-                    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-                out += pad + "<data>";
-                for (std::size_t i = 0; i < v.size(); i += 3) {
-                    const std::uint32_t chunk = (std::uint32_t{v[i]} << 16) |
-                                                (i + 1 < v.size() ? std::uint32_t{v[i + 1]} << 8 : 0) |
-                                                (i + 2 < v.size() ? std::uint32_t{v[i + 2]} : 0);
-                    out.push_back(alphabet[(chunk >> 18) & 63]);
-                    out.push_back(alphabet[(chunk >> 12) & 63]);
-                    out.push_back(i + 1 < v.size() ? alphabet[(chunk >> 6) & 63] : '=');
-                    out.push_back(i + 2 < v.size() ? alphabet[chunk & 63] : '=');
-                }
-                out += "</data>\n";
+                out += pad + "<data>" + base64Encode(v) + "</data>\n";
             } else if constexpr (std::is_same_v<T, PropertyList::Array>) {
                 out += pad + "<array>\n";
                 for (const auto& item : v) writeXml(out, item, indent + 1);

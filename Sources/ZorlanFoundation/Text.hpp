@@ -22,6 +22,8 @@ std::string nfc(std::string_view text);
 // Unicode lower case of each character (full case folding is `caseFolded`).
 std::string lowercased(std::string_view text);
 std::string uppercased(std::string_view text);
+// Only A–Z lower-cased, every other byte kept: for extensions and schemes, which Unicode case rules must not touch.
+std::string asciiLowercased(std::string_view text);
 // Unicode case folding (NFC first), for comparing texts whatever their case.
 std::string caseFolded(std::string_view text);
 // Compares after case folding; <0, 0 or >0 by code points.

@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "ZorlanFoundation/Text.hpp"
+
 namespace zorlan {
 
 namespace {
@@ -91,13 +93,6 @@ const TypeEntry* entry(std::string_view identifier) {
     for (const auto& type : kTable)
         if (type.identifier == identifier) return &type;
     return nullptr;
-}
-
-std::string asciiLowercased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST_F(SavedSetsRepositoryTest, ADamagedFileIsCopiedAsideOnceAndReplacedByTheFir
         EXPECT_EQ(repository.library(), libraryNamed("Отчёты", 9));
     }
     ASSERT_EQ(damagedCopies().size(), 2u);
-    const fs::path copy = folder() / damagedCopies()[damagedCopies()[0].find(folderID(7).uuidString()) == 0 ? 1 : 0];
+    const fs::path copy = folder() / damagedCopies()[damagedCopies()[0].find(folderID(7).uuidString()) != std::string::npos ? 1 : 0];
     EXPECT_EQ(textOf(copy), damaged);
     EXPECT_EQ(textOf(url()), damaged);  // in place until a change replaces it
 

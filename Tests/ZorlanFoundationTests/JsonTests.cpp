@@ -74,6 +74,12 @@ TEST(JsonParseTest, KeepsKeyOrderAndEncodesInvalidUtf8WithReplacement) {
     EXPECT_EQ(encodeJson(Json("Панель")), "\"Панель\"");
 }
 
+TEST(JsonParseTest, SortsTheKeysOfObjectsAtEveryDepthAndKeepsArrayOrder) {
+    const auto parsed = parseJson(R"({"z":[{"b":1,"a":2},3],"a":{"y":true,"B":null}})");
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(encodeJson(withKeysSorted(*parsed)), R"({"a":{"B":null,"y":true},"z":[{"a":2,"b":1},3]})");
+}
+
 TEST(JsonAccessTest, RequiredMembersNameTheKeyInTheirErrors) {
     const Json object = {{"version", "2"}, {"name", "x"}, {"flag", 1}, {"id", "not-a-uuid"}};
     EXPECT_EQ(requireString(object, "floatingSlots").error().message, R"(missing key "floatingSlots")");

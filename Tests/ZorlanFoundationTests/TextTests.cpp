@@ -104,6 +104,7 @@ TEST(TextTest, ChangesCaseCharacterByCharacter) {
         EXPECT_EQ(lowercased(c.input), c.lower);
         EXPECT_EQ(uppercased(c.input), c.upper);
     }
+    EXPECT_EQ(asciiLowercased("ЁжИк.DOCX"), "ЁжИк.docx");  // only A–Z change
 }
 
 TEST(TextTest, ComparesTextsWhateverTheirCase) {

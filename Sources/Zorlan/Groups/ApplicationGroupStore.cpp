@@ -33,8 +33,7 @@ namespace {
 
 // Sorted keys keep the file's text stable from one save to the next, whatever order the rules were built in.
 std::string encodeSorted(const Json& ordered) {
-    const nlohmann::json sorted = nlohmann::json::parse(encodeJson(ordered));
-    return sorted.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return withKeysSorted(ordered).dump(2, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace
