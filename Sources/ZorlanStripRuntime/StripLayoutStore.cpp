@@ -135,22 +135,6 @@ Json toJson(const StripStoredWorkspace& workspace) {
     return object;
 }
 
-// The same value with the keys of every object in sorted order.
-Json withSortedKeys(const Json& value) {
-    if (value.is_array()) {
-        Json array = Json::array();
-        for (const auto& element : value) array.push_back(withSortedKeys(element));
-        return array;
-    }
-    if (!value.is_object()) return value;
-    std::vector<std::pair<std::string, const Json*>> members;
-    for (const auto& [key, member] : value.items()) members.emplace_back(key, &member);
-    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Json object = Json::object();
-    for (const auto& [key, member] : members) object[key] = withSortedKeys(*member);
-    return object;
-}
-
 StripLayoutStoreError failure(StripLayoutStoreError::Code code) {
     return StripLayoutStoreError{code, std::nullopt};
 }
@@ -241,7 +225,7 @@ std::string StripLayoutStore::encode(const std::vector<StripStoredWorkspace>& wo
     Json root = Json::object();
     root["schemaVersion"] = schemaVersion;
     root["workspaces"] = std::move(entries);
-    return encodeJson(withSortedKeys(root));
+    return encodeJson(withKeysSorted(root));
 }
 
 std::expected<void, StripLayoutStoreError> StripLayoutStore::commit(
