@@ -11,8 +11,9 @@ Task<bool> PermissionService::requestCapture() {
 }
 
 Task<std::int32_t> PermissionService::requestAutomation(std::string bundleID) {
-    const std::int32_t status = co_await runOn(
-        queue_, [bundleID](const CancellationView&) { return requestAutomationNow(bundleID); });
+    // The work is a named local: g++ 12 frees a capturing lambda made inside the awaited expression twice.
+    auto work = [bundleID = std::move(bundleID)](const CancellationView&) { return requestAutomationNow(bundleID); };
+    const std::int32_t status = co_await runOn(queue_, work);
     co_return status;
 }
 
