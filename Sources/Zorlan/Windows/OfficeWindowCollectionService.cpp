@@ -317,7 +317,9 @@ Task<OfficeWindowCollectionService::Core::Outcome> OfficeWindowCollectionService
     }
 
     const std::uint64_t to = run.to;
-    const bool arrived = co_await waitUntil(guard, [window, to] { return onTarget(window, to); });
+    // Conditions are named locals: g++ 12 frees a capturing lambda made inside the awaited expression twice.
+    const std::function<bool()> onDesktop = [window, to] { return onTarget(window, to); };
+    const bool arrived = co_await waitUntil(guard, onDesktop);
     if (!arrived) {
         if (isCancelled() || !call.contextValid()) co_return interrupt();
         ++report.failed;
@@ -330,12 +332,13 @@ Task<OfficeWindowCollectionService::Core::Outcome> OfficeWindowCollectionService
     }
 
     std::optional<AXWindowRecord> fresh;
-    const bool readable = co_await waitUntil(guard, [&] {
+    const std::function<bool()> readAgain = [&] {
         WindowLookup lookup = office_.record(window, pid, run.kinds);
         if (lookup.outcome != WindowLookup::Case::found) return false;
         fresh = std::move(lookup.record);
         return true;
-    });
+    };
+    const bool readable = co_await waitUntil(guard, readAgain);
     if (!readable) {
         if (isCancelled() || !call.contextValid()) co_return interrupt();
         if (run.recordsByNumber.contains(window))

@@ -13,8 +13,9 @@
 namespace zorlan {
 
 Task<bool> PresentationWindowWriter::place(PresentationWindowRequest request) {
-    const bool placed = co_await runOn(
-        queue_, [request](const CancellationView& cancellation) { return placeNow(request, cancellation); });
+    // The work is a named local: g++ 12 frees a capturing lambda made inside the awaited expression twice.
+    auto work = [request](const CancellationView& cancellation) { return placeNow(request, cancellation); };
+    const bool placed = co_await runOn(queue_, work);
     co_return placed;
 }
 
