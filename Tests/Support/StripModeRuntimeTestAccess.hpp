@@ -144,6 +144,12 @@ struct StripModeRuntimeTestAccess {
     static void updateWindowTypes(Runtime& runtime, const std::vector<StripScrollWindow>& windows) {
         runtime.updateWindowTypes(windows);
     }
+    // One display frame of the running scroll, as the frame clock would call it.
+    static bool frame(Runtime& runtime, double uptime) {
+        return runtime.frame(uptime, runtime.generation_, *runtime.context_, *runtime.lease_);
+    }
+    static void setFocusRequestID(Runtime& runtime, std::optional<Uuid> id) { runtime.focusRequestID_ = id; }
+    static MacWindowBackend& backend(Runtime& runtime) { return *runtime.backend_; }
     static bool needsTypeOrdering(const Runtime& runtime) { return runtime.needsTypeOrdering_; }
     static const StripMetadataRecovery& metadataRecovery(const Runtime& runtime) { return runtime.metadataRecovery_; }
 
