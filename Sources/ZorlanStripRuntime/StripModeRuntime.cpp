@@ -140,7 +140,8 @@ bool StripModeRuntime::start(const ModeLease& lease, mac::ScreenRef screen,
     cancelTimer_ = [&executor, timer] { executor.cancel(timer); };
 
     if (onStatus)
-        onStatus(L("Лента включена на экране «%1$@». Нажмите «Разместить окна», чтобы начать.", screen_->localizedName));
+        onStatus(
+            L("Лента включена на экране «%1$@». Нажмите «Разместить окна», чтобы начать.", screen_->localizedName));
     return true;
 }
 
@@ -465,8 +466,8 @@ bool StripModeRuntime::frame(double uptime, const Uuid& generation, const Native
     if (focusOnSettle_ && !gestureOffset_ && selectionInRange()) {
         const Uuid requestID = Uuid::random();
         focusRequestID_ = requestID;
-        focusTask_ = spawn(focusOnSettle(relay_, requestID, windows_[static_cast<std::size_t>(selectedIndex_)],
-                                         context, lease, generation_),
+        focusTask_ = spawn(focusOnSettle(relay_, requestID, windows_[static_cast<std::size_t>(selectedIndex_)], context,
+                                         lease, generation_),
                            "strip focus");
     }
     return false;
@@ -620,10 +621,10 @@ StripLayoutRestoration::Hints StripModeRuntime::restorationHints(const std::vect
         }
         const auto metadata = backend_->restorationMetadata(window.identity);
         if (!metadata) continue;
-        hints.insert_or_assign(token, StripWindowHint{metadata->application, metadata->bundleIdentifier,
-                                                      metadata->document, metadata->identifier, metadata->boot,
-                                                      window.identity.processID, window.identity.processStartedAt,
-                                                      window.identity.windowID});
+        hints.insert_or_assign(token,
+                               StripWindowHint{metadata->application, metadata->bundleIdentifier, metadata->document,
+                                               metadata->identifier, metadata->boot, window.identity.processID,
+                                               window.identity.processStartedAt, window.identity.windowID});
         // Applications often name a window's document a moment after the window appears: read it again soon.
         if (!metadata->document) metadataRecovery_.begin(token, Clock::current().uptime());
     }

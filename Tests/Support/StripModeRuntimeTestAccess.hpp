@@ -126,8 +126,8 @@ struct StripModeRuntimeTestAccess {
     static bool focusOnSettle(const Runtime& runtime) { return runtime.focusOnSettle_; }
 
     // The private operations.
-    static void animate(Runtime& runtime, double target, std::optional<double> start = std::nullopt,
-                        bool focus = true, bool tracking = false) {
+    static void animate(Runtime& runtime, double target, std::optional<double> start = std::nullopt, bool focus = true,
+                        bool tracking = false) {
         runtime.animate(target, start, focus, tracking);
     }
     static void pause(Runtime& runtime, const std::string& status) { runtime.pause(status); }
@@ -137,8 +137,8 @@ struct StripModeRuntimeTestAccess {
         runtime.placePinned(context, lease);
     }
     static std::vector<int> columnStops(const Runtime& runtime) { return runtime.columnStops(); }
-    static StripLayoutRestoration::Hints restorationHints(Runtime& runtime, const std::vector<StripScrollWindow>& windows,
-                                                         bool refresh) {
+    static StripLayoutRestoration::Hints restorationHints(Runtime& runtime,
+                                                          const std::vector<StripScrollWindow>& windows, bool refresh) {
         return runtime.restorationHints(windows, refresh);
     }
     static void updateWindowTypes(Runtime& runtime, const std::vector<StripScrollWindow>& windows) {

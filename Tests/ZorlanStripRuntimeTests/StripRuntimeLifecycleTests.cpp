@@ -244,19 +244,18 @@ TEST(StripRuntimeLifecycleTest, ScheduledReconciliationsFoldIntoOneAndWaitOutASc
     EXPECT_EQ(w.executor.pendingTimerCount(), timers);
 
     // While the strip scrolls, nothing is scheduled.
-    Access::usePump(w.runtime, {
-                                   [] { return 1000.0; },
-                                   [](const ModeLease&, double) { return std::optional<WindowBlockReason>(); },
-                                   [](const StripFrameTarget&, const NativePlacementContext&, const ModeLease&) {
-                                       return WindowFrameSubmission{WindowFrameSubmissionStatus::submitted(), 1,
-                                                                    std::nullopt};
-                                   },
-                                   [](const StripFrameTarget& target, const NativePlacementContext&,
-                                      const ModeLease&) {
-                                       return WindowMutationResult{WindowMutationStatus::completed(), 0, target.frame};
-                                   },
-                                   [](const std::function<void()>& body) { body(); },
-                               });
+    Access::usePump(w.runtime,
+                    {
+                        [] { return 1000.0; },
+                        [](const ModeLease&, double) { return std::optional<WindowBlockReason>(); },
+                        [](const StripFrameTarget&, const NativePlacementContext&, const ModeLease&) {
+                            return WindowFrameSubmission{WindowFrameSubmissionStatus::submitted(), 1, std::nullopt};
+                        },
+                        [](const StripFrameTarget& target, const NativePlacementContext&, const ModeLease&) {
+                            return WindowMutationResult{WindowMutationStatus::completed(), 0, target.frame};
+                        },
+                        [](const std::function<void()>& body) { body(); },
+                    });
     ASSERT_TRUE(Access::animator(w.runtime).start(0, 500, 1000, {}, *w.runtime.placementContext(), w.lease, false,
                                                   false, false));
     Access::scheduleReconciliation(w.runtime);

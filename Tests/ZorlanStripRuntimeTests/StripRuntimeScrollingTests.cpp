@@ -27,8 +27,8 @@ StripFramePump::Closures quietPump(bool refuse = false) {
         [](const ModeLease&, double) { return std::optional<WindowBlockReason>(); },
         [refuse](const StripFrameTarget&, const NativePlacementContext&, const ModeLease&) {
             if (refuse)
-                return WindowFrameSubmission{WindowFrameSubmissionStatus::rejected(WindowBlockReason::missingWindow),
-                                             1, std::nullopt};
+                return WindowFrameSubmission{WindowFrameSubmissionStatus::rejected(WindowBlockReason::missingWindow), 1,
+                                             std::nullopt};
             return WindowFrameSubmission{WindowFrameSubmissionStatus::submitted(), 1, std::nullopt};
         },
         [](const StripFrameTarget& target, const NativePlacementContext&, const ModeLease&) {
@@ -38,8 +38,8 @@ StripFramePump::Closures quietPump(bool refuse = false) {
     };
 }
 
-// A started, collected strip on one 1440 × 900 display (usable area (0, 25, 1440, 875)) showing desktop 101, over TextEdit's windows 7, 8 and 9,
-// which the strip's backend has registered; each test lays them out as columns.
+// A started, collected strip on one 1440 × 900 display (usable area (0, 25, 1440, 875)) showing desktop 101, over
+// TextEdit's windows 7, 8 and 9, which the strip's backend has registered; each test lays them out as columns.
 class StripRuntimeScrollingTest : public ::testing::Test {
 protected:
     ManualExecutor executor;
