@@ -251,10 +251,18 @@ TEST_F(StripRuntimeScrollingTest, AHaltedPumpStopsTheScrollAndTellsTheUser) {
     Access::usePump(runtime, quietPump(true));
     lay({600, 600, 600});
     Access::animate(runtime, 800);
-    executor.advance(0.5);
+    executor.advance(1.5 / 60);
     EXPECT_EQ(texts, (std::vector<std::string>{haltedText}));
     EXPECT_EQ(sim.activeDisplayLinkCount(), 0u);
     EXPECT_FALSE(Access::focusRequestID(runtime));
+    // The halted scroll is over: a reconciliation is on its way and the next scroll starts afresh.
+    EXPECT_TRUE(Access::hasReconciliationTask(runtime));
+    EXPECT_FALSE(Access::animator(runtime).isRunning());
+    Access::usePump(runtime, quietPump());
+    Access::animate(runtime, 100);
+    EXPECT_EQ(sim.activeDisplayLinkCount(), 1u);
+    executor.advance(2);
+    EXPECT_EQ(position(), 100);
 }
 
 // ---- Navigation ----
