@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -334,6 +335,20 @@ TEST_F(StripRuntimeScrollingTest, FocusMovingBetweenTabsSelectsTheFocusedTabWith
 
     // Focus on a window of a single-window column is not followed here.
     sim.window(8).minimized = true;
+    Access::followFocusedGroupWindow(runtime);
+    EXPECT_EQ(runtime.selectedIndex(), 1);
+}
+
+TEST_F(StripRuntimeScrollingTest, AFocusRequestCancelledBeforeItRanHoldsNothingBack) {
+    Access::usePump(runtime, quietPump());
+    lay({600, 600, 600});
+    group(8, 7, ColumnPresentation::tabs);
+    settleByHand(0);
+    ASSERT_TRUE(Access::hasFocusTask(runtime));
+    // A scroll the animator refuses still cancels the request, which then ends without ever running.
+    Access::animate(runtime, std::numeric_limits<double>::quiet_NaN());
+    executor.runUntilIdle();
+    sim.window(7).minimized = true;
     Access::followFocusedGroupWindow(runtime);
     EXPECT_EQ(runtime.selectedIndex(), 1);
 }
