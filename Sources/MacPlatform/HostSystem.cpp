@@ -125,6 +125,7 @@ public:
     RunningApplicationRef frontmostApplication() override { return nullptr; }
     std::int32_t ownProcessIdentifier() const override { return static_cast<std::int32_t>(::getpid()); }
     std::string ownBundleIdentifier() const override { return "com.zorlan.app"; }
+    bool accessibilityDisplayShouldReduceMotion() const override { return false; }
     NotificationCenter& notificationCenter() override { return center_; }
 
 private:

@@ -53,6 +53,8 @@ public:
     virtual RunningApplicationRef frontmostApplication() = 0;
     virtual std::int32_t ownProcessIdentifier() const = 0;
     virtual std::string ownBundleIdentifier() const = 0;
+    // The user asked for less motion (Accessibility > Display > Reduce motion): animations jump to their end.
+    virtual bool accessibilityDisplayShouldReduceMotion() const = 0;
     // The workspace's notification centre: launch, terminate, activate, hide, unhide, active desktop change.
     virtual NotificationCenter& notificationCenter() = 0;
     // openURL: hands the address to the application that opens it; false when none does.

@@ -1,9 +1,11 @@
 #include "ZorlanStripRuntime/StripModeRuntime.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "MacPlatform/System.hpp"
+#include "ZorlanFoundation/Clock.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanModeContracts/NativeScrollProjection.hpp"
 #include "ZorlanStripCore/StripTypeOrdering.hpp"
@@ -13,7 +15,12 @@ namespace zorlan {
 StripModeRuntime::StripModeRuntime(ModeAuthority& authority)
     : backend_(std::make_shared<MacWindowBackend>()), authority_(authority) {}
 
-StripModeRuntime::~StripModeRuntime() = default;
+StripModeRuntime::~StripModeRuntime() {
+    relay_->runtime = nullptr;
+    // The timer belongs to the main executor; it is invalidated there, whichever thread lets the runtime go. Ticks
+    // that fire before then find no runtime.
+    if (cancelTimer_) MainExecutor::current().post(std::move(cancelTimer_));
+}
 
 // ---- Services ----
 
@@ -94,6 +101,563 @@ std::unordered_map<WindowToken, NativeWindowSnapshot> StripModeRuntime::windowSn
     for (const auto& [token, snapshot] : all)
         if (scopeAdmission_(snapshot, *context_)) admitted.emplace(token, snapshot);
     return admitted;
+}
+
+// ---- Lifecycle ----
+
+bool StripModeRuntime::start(const ModeLease& lease, mac::ScreenRef screen,
+                             std::optional<std::vector<StripCatalogProcess>> processes, ProcessProvider processProvider,
+                             StripWindowPolicy policy) {
+    // Every check comes before the stop: a refused restart must leave a running strip as it was.
+    if (!ready() || lease.mode != WorkspaceMode::strip || !screen) return false;
+    const auto displays = backend_->displays();
+    if (displays.empty()) return false;
+    const auto number = mac::screenNumber(*screen);
+    if (!number) return false;
+    const auto display =
+        std::find_if(displays.begin(), displays.end(), [&](const NativeDisplay& each) { return each.id == *number; });
+    if (display == displays.end() || !display->activeSpaceID || *display->activeSpaceID == 0) return false;
+    const NativeDisplay chosen = *display;
+
+    stop();
+    lease_ = lease;
+    screen_ = std::move(screen);
+    suppliedProcesses_ = std::move(processes);
+    processProvider_ = std::move(processProvider);
+    policySession_ = StripWindowPolicySession(std::move(policy));
+    context_ = NativePlacementContext{chosen.id, *chosen.activeSpaceID, chosen.usable, backend_->displays()};
+    isRunning_ = true;
+    generation_ = Uuid::random();
+    wireCatalog();
+
+    MainExecutor& executor = MainExecutor::current();
+    const std::weak_ptr<Relay> relay = relay_;
+    const TimerId timer = executor.scheduleRepeating(tickInterval, [relay, generation = generation_] {
+        const auto held = relay.lock();
+        if (held && held->runtime) held->runtime->tick(generation);
+    });
+    timer_ = timer;
+    cancelTimer_ = [&executor, timer] { executor.cancel(timer); };
+
+    if (onStatus)
+        onStatus(
+            L("Лента включена на экране «%1$@». Нажмите «Разместить окна», чтобы начать.", screen_->localizedName));
+    return true;
+}
+
+void StripModeRuntime::wireCatalog() {
+    auto& catalog = this->catalog();
+    const std::weak_ptr<Relay> relay = relay_;
+    const auto runtime = [relay]() -> StripModeRuntime* {
+        const auto held = relay.lock();
+        return held ? held->runtime : nullptr;
+    };
+    catalog.onInvalidation = [runtime](const std::optional<WindowToken>& token) {
+        if (auto* self = runtime()) self->pump().invalidate(token);
+    };
+    catalog.onSuspend = [runtime] {
+        if (auto* self = runtime()) self->pause(L("Лента приостановлена. Вернитесь на рабочий стол и обновите окна."));
+    };
+    catalog.onFocusChanged = [runtime] {
+        if (auto* self = runtime()) self->followFocusedGroupWindow();
+    };
+    catalog.onWorkAvailable = [runtime] {
+        if (auto* self = runtime()) self->scheduleReconciliation();
+    };
+}
+
+void StripModeRuntime::stop() {
+    exiting_ = false;
+    inputSuspended_ = false;
+    exitOwned_.clear();
+    currentProcesses_.clear();
+
+    isRunning_ = false;
+    generation_ = Uuid::random();
+    gestureOffset_.reset();
+    workspaceSuspended_ = false;
+
+    if (cancelTimer_) cancelTimer_();
+    cancelTimer_ = nullptr;
+    timer_.reset();
+
+    // A cancelled task left in its field would count as pending and hold back every later one.
+    if (collectionTask_) collectionTask_->cancel();
+    collectionTask_.reset();
+    if (reconciliationTask_) reconciliationTask_->cancel();
+    reconciliationTask_.reset();
+
+    if (processMonitor_) processMonitor_->stop();
+    processMonitor_.reset();
+    processProvider_ = nullptr;
+    suppliedProcesses_.reset();
+
+    membershipArmed_ = false;
+    appliedCatalogRevision_ = 0;
+    membershipPlan_.reset({});
+
+    if (resizeTask_) resizeTask_->cancel();
+    resizeTask_.reset();
+    isCollecting_ = false;
+    isResizing_ = false;
+
+    if (policyTask_) policyTask_->cancel();
+    policyTask_.reset();
+    isApplyingPolicy_ = false;
+    inputArmed_ = false;
+    policySession_ = StripWindowPolicySession();
+
+    if (focusTask_) focusTask_->cancel();
+    focusTask_.reset();
+    clock_.stop();
+    if (animator_) animator_->stop();
+    gestureOffset_.reset();
+
+    if (catalog_) catalog_->stop();
+    backend_->forgetAll();
+
+    windows_.clear();
+    lease_.reset();
+    context_.reset();
+    screen_.reset();
+    windowCount_ = 0;
+
+    if (arrangementTask_) arrangementTask_->cancel();
+    arrangementTask_.reset();
+    isArranging_ = false;
+    arrangement_ = StripArrangement();
+    arrangement_.gap = gap_;
+
+    windowTitles_.clear();
+    windowTypes_.clear();
+    minimapDirty_ = true;
+
+    restoration_ = StripLayoutRestoration();
+    savedLayout_.reset();
+    scopeAdmission_ = nullptr;
+    backend_->setScopeAllowsMutation(nullptr);
+    scopeRetirement_ = nullptr;
+
+    restorationBlocked_ = false;
+    metadataRecovery_ = StripMetadataRecovery();
+    restoredOverrides_.clear();
+    pendingPolicy_.reset();
+    nextPolicyAttempt_ = 0;
+    resizeCapabilities_.clear();
+
+    publishControls();
+}
+
+void StripModeRuntime::configureWorkspace(std::optional<StripSavedLayout> saved,
+                                          std::unordered_map<StripNativeLifetime, StripWindowOverride> overrides,
+                                          Admission admits, Admission permits, Retirement retire) {
+    restoration_.load(saved);
+    savedLayout_ = std::move(saved);
+    scopeAdmission_ = std::move(admits);
+    restoredOverrides_ = std::move(overrides);
+    scopeRetirement_ = std::move(retire);
+    const std::weak_ptr<Relay> relay = relay_;
+    backend_->setScopeAllowsMutation([relay, permits = std::move(permits)](const NativeWindowSnapshot& snapshot) {
+        const auto held = relay.lock();
+        if (!held || !held->runtime || !held->runtime->context_) return false;
+        return permits && permits(snapshot, *held->runtime->context_);
+    });
+}
+
+void StripModeRuntime::cancelInputMotion() {
+    if (focusTask_) focusTask_->cancel();
+    focusTask_.reset();
+    clock_.stop();
+    if (animator_) animator_->stop();
+    gestureOffset_.reset();
+}
+
+// ---- Supervision ----
+
+void StripModeRuntime::tick(const Uuid& generation) {
+    if (!isRunning_ || generation != generation_) return;
+    if (!ready()) {
+        pause(L("Управление окнами приостановлено."));
+        return;
+    }
+    if (!context_) return;
+    const auto displays = backend_->displays();
+    if (!context_->matchesPhysicalTopology(displays)) {
+        pause(L("Экраны изменились. Обновите окна для продолжения."));
+        return;
+    }
+    if (!context_->isActive(displays)) {
+        if (workspaceSuspended_) return;
+        workspaceSuspended_ = true;
+        gestureOffset_.reset();
+        // The task keeps its field until it ends, so its own clean-up still finds it.
+        if (focusTask_) focusTask_->cancel();
+        clock_.stop();
+        if (animator_) animator_->stop();
+        if (onStatus) onStatus(L("Лента ждёт возвращения на свой рабочий стол."));
+        publishControls();
+        return;
+    }
+
+    if (inputSuspended_) {
+        inputSuspended_ = false;
+        auto& catalog = this->catalog();
+        if (!catalog.isRunning()) catalog.start(currentProcesses_, Clock::current().uptime(), false);
+        // The windows may have moved or changed while the strip was paused.
+        std::vector<WindowToken> tokens;
+        tokens.reserve(windows_.size());
+        for (const auto& window : windows_) tokens.push_back(window.identity.token);
+        for (const auto& token : tokens) catalog.requestInspection(token);
+    }
+    if (workspaceSuspended_) {
+        workspaceSuspended_ = false;
+        if (onStatus) onStatus(L("Лента снова доступна. Порядок окон сохранён."));
+        publishControls();
+    }
+
+    reconcileMembership();
+    publishControls();
+}
+
+void StripModeRuntime::pause(const std::string& status) {
+    if (exiting_) return;
+    if (focusTask_) focusTask_->cancel();
+    focusTask_.reset();
+    clock_.stop();
+    if (animator_) animator_->stop();
+    gestureOffset_.reset();
+    workspaceSuspended_ = true;
+    if (!inputSuspended_) {
+        inputSuspended_ = true;
+        if (onPaused) onPaused();
+    }
+    if (onStatus) onStatus(status);
+    publishControls();
+}
+
+void StripModeRuntime::followFocusedGroupWindow() {
+    if (!arrangementAvailable()) return;
+    // A focus request cancelled before its first turn ends without running, so it never clears its field; once
+    // ended it holds nothing back.
+    const bool focusPending = focusTask_ && !focusTask_->isFinished();
+    if (animator().isRunning() || focusPending || gestureOffset_) return;
+    std::unordered_set<WindowToken> group;
+    for (const auto& column : arrangement_.activeColumns())
+        if (column.windows.size() >= 2) group.insert(column.windows.begin(), column.windows.end());
+    if (group.empty()) return;
+    std::vector<NativeWindowIdentity> candidates;
+    for (const auto& window : windows_)
+        if (group.contains(window.identity.token)) candidates.push_back(window.identity);
+    const auto focused = backend_->focusedIdentity(candidates);
+    if (!focused) return;
+    const auto found = std::find_if(windows_.begin(), windows_.end(),
+                                    [&](const StripScrollWindow& window) { return window.identity == *focused; });
+    if (found == windows_.end()) return;
+    const auto index = static_cast<std::size_t>(found - windows_.begin());
+
+    // Also when the window was selected already: its document may have changed with its title.
+    selectedIndex_ = static_cast<int>(index);
+    arrangement_.select(focused->token);
+    minimapDirty_ = true;
+    if (const auto title = backend_->windowTitle(*focused)) {
+        auto titles = windowTitles_;
+        titles[focused->token] = *title;
+        setWindowTitles(std::move(titles));
+        updateWindowTypes(windows_);
+    }
+    restoration_.record(restorationHints({windows_[index]}, true), {});
+    publishControls();
+}
+
+void StripModeRuntime::scheduleReconciliation() {
+    if (!isRunning_ || !membershipArmed_) return;
+    // Events during a scroll are mostly the strip's own moves; the scroll schedules a pass when it ends.
+    if (animator().isRunning() || reconciliationTask_) return;
+    reconciliationTask_ = spawn(reconcileLater(relay_, generation_), "strip reconciliation");
+}
+
+StripModeRuntime::Task StripModeRuntime::reconcileLater(std::weak_ptr<Relay> relay, Uuid generation) {
+    const bool slept = co_await sleepFor(reconciliationDelay);
+    if (!slept) co_return;
+    const auto held = relay.lock();
+    if (!held || !held->runtime || isCancelled()) co_return;
+    StripModeRuntime& runtime = *held->runtime;
+    if (runtime.generation_ != generation) co_return;
+    runtime.reconciliationTask_.reset();
+    runtime.reconcileMembership();
+}
+
+void StripModeRuntime::reconcileMembership() {
+    if (!membershipArmed_ || pendingPolicy_ || !isRunning_ || exiting_ || !ready()) return;
+    if (isCollecting_ || isResizing_ || isApplyingPolicy_ || isArranging_ || !context_) return;
+    if (!context_->isActive(backend_->displays())) return;
+}
+
+// ---- Scrolling ----
+
+void StripModeRuntime::animate(double target, std::optional<double> start, bool focus, bool tracking) {
+    if (!lease_ || !context_ || !screen_) return;
+    // The field keeps the cancelled task until it ends.
+    if (focusTask_) focusTask_->cancel();
+    focusOnSettle_ = focus;
+    auto& animator = this->animator();
+    const double now = Clock::current().uptime();
+    if (animator.isRunning() && animator.retarget(target, now, tracking)) return;
+
+    animator.stop();
+    placePinned(*context_, *lease_);
+    const double from = start ? *start : animator.position();
+    const auto pinned = pinnedTokens();
+    NativePlacementContext scrolling = *context_;
+    std::vector<StripScrollWindow> moving;
+    if (pinned.empty()) {
+        moving = windows_;
+    } else {
+        for (const auto& window : windows_)
+            if (!pinned.contains(window.identity.token)) moving.push_back(window);
+        scrolling.viewport = scrollViewport(*context_);
+    }
+    const bool reduceMotion = mac::System::current().workspace().accessibilityDisplayShouldReduceMotion();
+    if (!animator.start(from, target, now, std::move(moving), std::move(scrolling), *lease_, reduceMotion, false,
+                        tracking))
+        return;
+
+    publishControls();
+    const std::weak_ptr<Relay> relay = relay_;
+    clock_.start(screen_, [relay, generation = generation_, context = *context_, lease = *lease_](double uptime) {
+        const auto held = relay.lock();
+        if (!held || !held->runtime) return false;
+        return held->runtime->frame(uptime, generation, context, lease);
+    });
+}
+
+bool StripModeRuntime::frame(double uptime, const Uuid& generation, const NativePlacementContext& context,
+                             const ModeLease& lease) {
+    if (!isRunning_ || generation != generation_) return false;
+    auto& animator = this->animator();
+    if (!context.isActive(backend_->displays())) {
+        // Pausing, if the strip must, is the catalog's call; the scroll just ends at the last frame written.
+        animator.stop();
+        gestureOffset_.reset();
+        return false;
+    }
+    catalog().flushMotionEvents();
+    if (inputSuspended_ || workspaceSuspended_) return false;
+    if (!animator.isRunning()) return false;
+
+    animator.tick(uptime);
+    publishMinimap();
+    publishFocus();
+
+    if (pump().state().kind() == StripPumpState::Kind::halted) {
+        std::vector<WindowToken> tokens;
+        tokens.reserve(windows_.size());
+        for (const auto& window : windows_) tokens.push_back(window.identity.token);
+        for (const auto& token : tokens)
+            if (catalog().snapshots().contains(token)) catalog().requestInspection(token);
+        scheduleReconciliation();
+        if (onStatus) onStatus(L("Окно изменилось. Лента проверяет состав и размеры."));
+        return false;
+    }
+    if (animator.isRunning()) return true;
+
+    publishControls();
+    scheduleReconciliation();
+    if (focusOnSettle_ && !gestureOffset_ && selectionInRange()) {
+        const Uuid requestID = Uuid::random();
+        focusRequestID_ = requestID;
+        focusTask_ = spawn(focusOnSettle(relay_, requestID, windows_[static_cast<std::size_t>(selectedIndex_)], context,
+                                         lease, generation_),
+                           "strip focus");
+    }
+    return false;
+}
+
+StripModeRuntime::Task StripModeRuntime::focusOnSettle(std::weak_ptr<Relay> relay, Uuid requestID,
+                                                       StripScrollWindow window, NativePlacementContext context,
+                                                       ModeLease lease, Uuid generation) {
+    const auto runtime = [&relay]() -> StripModeRuntime* {
+        const auto held = relay.lock();
+        return held ? held->runtime : nullptr;
+    };
+    const auto current = [&](const StripModeRuntime& self) {
+        return !isCancelled() && self.isRunning_ && self.generation_ == generation;
+    };
+    // Whatever way the request ends (a cancelled wait unwinds through here too), it leaves the shared fields only
+    // while it is still the current request, and the selection then follows the window macOS really focused.
+    struct Finish {
+        const decltype(runtime)& runtimeOf;
+        const Uuid& requestID;
+        const Uuid& generation;
+        ~Finish() {
+            StripModeRuntime* self = runtimeOf();
+            if (!self || self->focusRequestID_ != requestID) return;
+            self->focusTask_.reset();
+            self->focusRequestID_.reset();
+            if (!isCancelled() && self->generation_ == generation) self->followFocusedGroupWindow();
+        }
+    };
+
+    StripModeRuntime* self = runtime();
+    if (!self) co_return;
+    const Finish finish{runtime, requestID, generation};
+    if (!current(*self)) co_return;
+    const WindowMutationResult result = co_await self->executor().focus(window.identity, context, lease);
+    self = runtime();
+    if (!self || !current(*self)) co_return;
+    const auto kind = result.status.kind();
+    // A window that already had the focus is no failure.
+    if (kind != WindowMutationStatus::Kind::completed && kind != WindowMutationStatus::Kind::unchanged &&
+        self->onStatus)
+        self->onStatus(L("Окно размещено; macOS не подтвердила фокус. Выберите его мышью или обновите окна."));
+}
+
+void StripModeRuntime::placePinned(const NativePlacementContext& context, const ModeLease& lease) {
+    if (!pin_) return;
+    const auto pinned = pinnedTokens();
+    // The pinned column left the strip: the pin goes with it, before anything asks for its band.
+    if (pinned.empty()) {
+        pin_.reset();
+        pinnedPlaced_.clear();
+        return;
+    }
+    if (scrollViewport(context) == context.viewport) return;
+    const double band = pinnedWidth();
+    const double bandX =
+        pin_->side == PinSide::left ? context.viewport.x : context.viewport.x + context.viewport.width - band;
+    for (const auto& window : windows_) {
+        if (!pinned.contains(window.identity.token)) continue;
+        const StripRect& at = window.frameAtZeroOffset;
+        const StripRect frame{std::round(bandX + (band - at.width) * 0.5), at.y, at.width, at.height};
+        const auto placed = pinnedPlaced_.find(window.identity.token);
+        if (placed != pinnedPlaced_.end() && placed->second == frame) continue;
+        const auto result = executor().place(window.identity, frame, context, lease);
+        const auto kind = result.status.kind();
+        if (kind == WindowMutationStatus::Kind::completed || kind == WindowMutationStatus::Kind::unchanged)
+            pinnedPlaced_[window.identity.token] = frame;
+    }
+}
+
+// ---- Navigation ----
+
+std::vector<int> StripModeRuntime::columnStops() const {
+    std::vector<int> stops;
+    for (const auto& column : arrangement_.activeColumns()) {
+        const auto found = std::find_if(windows_.begin(), windows_.end(), [&](const StripScrollWindow& window) {
+            return window.identity.token == column.selected;
+        });
+        if (found != windows_.end()) stops.push_back(static_cast<int>(found - windows_.begin()));
+    }
+    return stops;
+}
+
+void StripModeRuntime::navigate(int offset) {
+    if (!arrangementAvailable() || windows_.empty() || !context_) return;
+    gestureOffset_.reset();
+    const auto stops = columnStops();
+    if (stops.empty()) return;
+    int targetIndex = selectedIndex_;
+    if (offset != 0) {
+        const int step = std::clamp(offset, -navigationLimit, navigationLimit);
+        const auto columnOf = [&](int index) -> std::optional<Uuid> {
+            if (index < 0 || index >= static_cast<int>(windows_.size())) return std::nullopt;
+            const auto column = arrangement_.column(windows_[static_cast<std::size_t>(index)].identity.token);
+            return column ? std::optional<Uuid>(column->id) : std::nullopt;
+        };
+        const auto selectedColumn = columnOf(selectedIndex_);
+        // A selection in no column counts from the first column.
+        int base = 0;
+        for (std::size_t i = 0; i < stops.size(); ++i) {
+            if (columnOf(stops[i]) == selectedColumn) {
+                base = static_cast<int>(i);
+                break;
+            }
+        }
+        const int last = static_cast<int>(stops.size()) - 1;
+        targetIndex = stops[static_cast<std::size_t>(std::clamp(base + step, 0, last))];
+    }
+    selectedIndex_ = targetIndex;
+    if (selectionInRange()) {
+        arrangement_.select(windows_[static_cast<std::size_t>(selectedIndex_)].identity.token);
+        minimapDirty_ = true;
+    }
+    publishControls();
+    animate(target(selectedIndex_), std::nullopt, true, false);
+    publishMinimap();
+}
+
+void StripModeRuntime::selectWindow(const WindowToken& token) {
+    if (!arrangementAvailable()) return;
+    const auto found = std::find_if(windows_.begin(), windows_.end(),
+                                    [&](const StripScrollWindow& window) { return window.identity.token == token; });
+    if (found == windows_.end()) return;
+    const int index = static_cast<int>(found - windows_.begin());
+    selectedIndex_ = index;
+    arrangement_.select(token);
+    minimapDirty_ = true;
+    gestureOffset_.reset();
+    publishControls();
+    animate(target(index), std::nullopt, true, false);
+}
+
+void StripModeRuntime::focusColumn(int index) {
+    const auto stops = columnStops();
+    if (index < 0 || index >= static_cast<int>(stops.size())) return;
+    selectWindow(windows_[static_cast<std::size_t>(stops[static_cast<std::size_t>(index)])].identity.token);
+}
+
+// ---- Identity hints and types ----
+
+StripLayoutRestoration::Hints StripModeRuntime::restorationHints(const std::vector<StripScrollWindow>& windows,
+                                                                 bool refresh) {
+    StripLayoutRestoration::Hints hints;
+    for (const auto& window : windows) {
+        const auto& token = window.identity.token;
+        if (!refresh) {
+            if (const auto known = restoration_.hints.find(token); known != restoration_.hints.end()) {
+                hints.insert_or_assign(token, known->second);
+                continue;
+            }
+        }
+        const auto metadata = backend_->restorationMetadata(window.identity);
+        if (!metadata) continue;
+        hints.insert_or_assign(token,
+                               StripWindowHint{metadata->application, metadata->bundleIdentifier, metadata->document,
+                                               metadata->identifier, metadata->boot, window.identity.processID,
+                                               window.identity.processStartedAt, window.identity.windowID});
+        // Applications often name a window's document a moment after the window appears: read it again soon.
+        if (!metadata->document) metadataRecovery_.begin(token, Clock::current().uptime());
+    }
+    return hints;
+}
+
+void StripModeRuntime::updateWindowTypes(const std::vector<StripScrollWindow>& windows) {
+    std::unordered_map<std::int32_t, std::optional<std::string>> bundleOf;
+    for (const auto& process : currentProcesses_) bundleOf.emplace(process.processID, process.bundleIdentifier);
+    for (const auto& window : windows) {
+        const auto& token = window.identity.token;
+        std::string type;
+        if (documentType) {
+            const auto hint = restoration_.hints.find(token);
+            const bool hinted = hint != restoration_.hints.end();
+            std::optional<std::string> bundle;
+            if (hinted && hint->second.bundleIdentifier) {
+                bundle = hint->second.bundleIdentifier;
+            } else if (const auto process = bundleOf.find(window.identity.processID); process != bundleOf.end()) {
+                bundle = process->second;
+            }
+            const std::optional<std::string> document = hinted ? hint->second.document : std::nullopt;
+            const auto title = windowTitles_.find(token);
+            type = documentType(bundle, document, title != windowTitles_.end() ? title->second : std::string());
+        } else {
+            type = std::string(StripTypeOrdering::applications);
+        }
+        const auto known = windowTypes_.find(token);
+        if (known != windowTypes_.end() && known->second == type) continue;
+        windowTypes_.insert_or_assign(token, std::move(type));
+        minimapDirty_ = true;
+        needsTypeOrdering_ = true;
+    }
 }
 
 // ---- Selection, offsets and the scroll viewport ----

@@ -65,6 +65,16 @@ public:
     static constexpr double leastTabHeaderWidth = 120;
     // How far the focused window may stand outside the viewport and still get a border.
     static constexpr double focusFrameTolerance = 1;
+    // The supervision tick's period.
+    static constexpr double tickInterval = 0.2;
+    // How long a scheduled reconciliation waits, so a burst of window events is folded into one pass.
+    static constexpr double reconciliationDelay = 0.03;
+    // A navigation never moves further than this many columns at once.
+    static constexpr int navigationLimit = 512;
+
+    using Admission = std::function<bool(const NativeWindowSnapshot&, const NativePlacementContext&)>;
+    using Retirement = std::function<void(const WindowToken&, const NativePlacementContext&)>;
+    using ProcessProvider = std::function<std::vector<StripCatalogProcess>()>;
 
     // ---- Outputs, assigned by the workspace runtime and the mode coordinator; each is sent only when set ----
 
@@ -117,6 +127,33 @@ public:
     // This strip runs on that screen and its desktop is the one shown there.
     bool matches(const mac::Screen& screen);
 
+    // ---- Lifecycle ----
+
+    // Starts the strip on `screen` under a strip lease: refused (false, nothing changed, nothing sent) without
+    // Accessibility or with a locked session, for another mode's lease, and when the screen's display or its
+    // desktop cannot be found. A running strip is stopped first. Nothing is collected yet.
+    bool start(const ModeLease& lease, mac::ScreenRef screen, std::optional<std::vector<StripCatalogProcess>> processes,
+               ProcessProvider processProvider, StripWindowPolicy policy);
+    // Ends the strip's work and forgets its windows; the settings, the pin and the selection stay.
+    void stop();
+    // The desktop's saved layout and window overrides, and which windows this strip may take and write. Called
+    // after every successful start, since stop forgets all of it.
+    void configureWorkspace(std::optional<StripSavedLayout> saved,
+                            std::unordered_map<StripNativeLifetime, StripWindowOverride> overrides, Admission admits,
+                            Admission permits, Retirement retire);
+    // Drops any scroll in progress, a swipe and a pending focus request.
+    void cancelInputMotion();
+
+    // ---- Navigation ----
+
+    // Selects the column `offset` columns to the right (left when negative) and scrolls to it; 0 re-scrolls to the
+    // selection.
+    void navigate(int offset);
+    // Selects that strip window and scrolls to its column.
+    void selectWindow(const WindowToken& token);
+    // Selects the column at that place among the reachable columns.
+    void selectColumn(int index) { focusColumn(index); }
+
     // ---- Published state ----
 
     // Publishes the minimap again, from the cached tiles unless something marked them dirty.
@@ -131,6 +168,46 @@ public:
 private:
     friend struct StripModeRuntimeTestAccess;
     using Task = zorlan::Task<void>;
+    // What timers, tasks and callbacks hold of the runtime: cut off when it goes.
+    struct Relay {
+        StripModeRuntime* runtime = nullptr;
+    };
+
+    // ---- Supervision ----
+
+    // One supervision tick of the timer started under `generation`.
+    void tick(const Uuid& generation);
+    // Stops input and motion and tells the user why; `onPaused` only on the first of a run of pauses.
+    void pause(const std::string& status);
+    // The selection follows the system focus among the windows of stacked and tabbed columns.
+    void followFocusedGroupWindow();
+    // One membership pass 30 ms from now, unless one is pending or the strip is scrolling.
+    void scheduleReconciliation();
+    static Task reconcileLater(std::weak_ptr<Relay> relay, Uuid generation);
+    void reconcileMembership();
+    void wireCatalog();
+
+    // ---- Scrolling ----
+
+    void animate(double target, std::optional<double> start, bool focus, bool tracking);
+    // One display frame of a running scroll; false stops the clock.
+    bool frame(double uptime, const Uuid& generation, const NativePlacementContext& context, const ModeLease& lease);
+    static Task focusOnSettle(std::weak_ptr<Relay> relay, Uuid requestID, StripScrollWindow window,
+                              NativePlacementContext context, ModeLease lease, Uuid generation);
+    // Writes the pinned column's windows into their band at the pinned edge.
+    void placePinned(const NativePlacementContext& context, const ModeLease& lease);
+
+    // ---- Navigation ----
+
+    // One position in `windows` per reachable column, left to right: the column's selected window.
+    std::vector<int> columnStops() const;
+    void focusColumn(int index);
+
+    // ---- Identity hints and types ----
+
+    // The windows' identity hints: read afresh with `refresh`, else the ones already recorded where there are any.
+    StripLayoutRestoration::Hints restorationHints(const std::vector<StripScrollWindow>& windows, bool refresh);
+    void updateWindowTypes(const std::vector<StripScrollWindow>& windows);
 
     // The services, each made on first use and kept while the runtime lives.
     NativeWindowExecutor& executor();
@@ -201,7 +278,7 @@ private:
     std::optional<double> gestureOffset_;
     bool workspaceSuspended_ = false;
     std::optional<std::vector<StripCatalogProcess>> suppliedProcesses_;
-    std::function<std::vector<StripCatalogProcess>()> processProvider_;
+    ProcessProvider processProvider_;
     std::unique_ptr<StripProcessMonitor> processMonitor_;
     std::vector<StripCatalogProcess> currentProcesses_;
     StripMembershipPlan membershipPlan_;
@@ -235,8 +312,8 @@ private:
     std::unordered_map<StripNativeLifetime, StripWindowOverride> restoredOverrides_;
     std::optional<StripWindowPolicy> pendingPolicy_;
     double nextPolicyAttempt_ = 0;  // seconds of system uptime
-    std::function<bool(const NativeWindowSnapshot&, const NativePlacementContext&)> scopeAdmission_;
-    std::function<void(const WindowToken&, const NativePlacementContext&)> scopeRetirement_;
+    Admission scopeAdmission_;
+    Retirement scopeRetirement_;
     std::unordered_map<WindowToken, double> widthBeforeFull_;
     bool pointerDeferred_ = false;
     bool fillHeight_ = false;
@@ -244,6 +321,7 @@ private:
     CentreMode centreMode_ = CentreMode::always;
     std::optional<Pin> pin_;
     std::unordered_map<WindowToken, StripRect> pinnedPlaced_;
+    std::shared_ptr<Relay> relay_ = std::make_shared<Relay>(Relay{this});
 };
 
 }  // namespace zorlan

@@ -97,6 +97,62 @@ struct StripModeRuntimeTestAccess {
     static StripWindowCatalog& catalog(Runtime& runtime) { return runtime.catalog(); }
     static StripFramePump& pump(Runtime& runtime) { return runtime.pump(); }
 
+    static const Uuid& generation(const Runtime& runtime) { return runtime.generation_; }
+    static const std::vector<StripScrollWindow>& windows(const Runtime& runtime) { return runtime.windows_; }
+    static const StripLayoutRestoration& restoration(const Runtime& runtime) { return runtime.restoration_; }
+    static const std::optional<Runtime::Pin>& pin(const Runtime& runtime) { return runtime.pin_; }
+    static const std::unordered_map<WindowToken, StripRect>& pinnedPlaced(const Runtime& runtime) {
+        return runtime.pinnedPlaced_;
+    }
+    static const std::unordered_map<WindowToken, double>& widthBeforeFull(const Runtime& runtime) {
+        return runtime.widthBeforeFull_;
+    }
+    static void setWidthBeforeFull(Runtime& runtime, const WindowToken& token, double width) {
+        runtime.widthBeforeFull_[token] = width;
+    }
+    static const std::unordered_map<WindowToken, std::string>& types(const Runtime& runtime) {
+        return runtime.windowTypes_;
+    }
+    static const std::unordered_map<WindowToken, std::string>& titles(const Runtime& runtime) {
+        return runtime.windowTitles_;
+    }
+    static const MacWindowBackend::ScopeFilter& backendGuard(const Runtime& runtime) {
+        return runtime.backend_->scopeAllowsMutation();
+    }
+    static bool hasTimer(const Runtime& runtime) { return runtime.timer_.has_value() && bool(runtime.cancelTimer_); }
+    static bool hasReconciliationTask(const Runtime& runtime) { return runtime.reconciliationTask_.has_value(); }
+    static bool hasFocusTask(const Runtime& runtime) { return runtime.focusTask_.has_value(); }
+    static const std::optional<Uuid>& focusRequestID(const Runtime& runtime) { return runtime.focusRequestID_; }
+    static bool focusOnSettle(const Runtime& runtime) { return runtime.focusOnSettle_; }
+
+    // The private operations.
+    static void animate(Runtime& runtime, double target, std::optional<double> start = std::nullopt, bool focus = true,
+                        bool tracking = false) {
+        runtime.animate(target, start, focus, tracking);
+    }
+    static void pause(Runtime& runtime, const std::string& status) { runtime.pause(status); }
+    static void followFocusedGroupWindow(Runtime& runtime) { runtime.followFocusedGroupWindow(); }
+    static void scheduleReconciliation(Runtime& runtime) { runtime.scheduleReconciliation(); }
+    static void placePinned(Runtime& runtime, const NativePlacementContext& context, const ModeLease& lease) {
+        runtime.placePinned(context, lease);
+    }
+    static std::vector<int> columnStops(const Runtime& runtime) { return runtime.columnStops(); }
+    static StripLayoutRestoration::Hints restorationHints(Runtime& runtime,
+                                                          const std::vector<StripScrollWindow>& windows, bool refresh) {
+        return runtime.restorationHints(windows, refresh);
+    }
+    static void updateWindowTypes(Runtime& runtime, const std::vector<StripScrollWindow>& windows) {
+        runtime.updateWindowTypes(windows);
+    }
+    // One display frame of the running scroll, as the frame clock would call it.
+    static bool frame(Runtime& runtime, double uptime) {
+        return runtime.frame(uptime, runtime.generation_, *runtime.context_, *runtime.lease_);
+    }
+    static void setFocusRequestID(Runtime& runtime, std::optional<Uuid> id) { runtime.focusRequestID_ = id; }
+    static MacWindowBackend& backend(Runtime& runtime) { return *runtime.backend_; }
+    static bool needsTypeOrdering(const Runtime& runtime) { return runtime.needsTypeOrdering_; }
+    static const StripMetadataRecovery& metadataRecovery(const Runtime& runtime) { return runtime.metadataRecovery_; }
+
     // The private computations.
     static bool arrangementAvailable(Runtime& runtime) { return runtime.arrangementAvailable(); }
     static void publishControls(Runtime& runtime) { runtime.publishControls(); }

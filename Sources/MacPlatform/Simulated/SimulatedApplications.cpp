@@ -307,6 +307,10 @@ public:
         std::lock_guard lock(mac_.mutex_);
         return mac_.ownBundleIdentifier_;
     }
+    bool accessibilityDisplayShouldReduceMotion() const override {
+        std::lock_guard lock(mac_.mutex_);
+        return mac_.reduceMotion_;
+    }
     NotificationCenter& notificationCenter() override { return center; }
     bool openURL(const std::string& url) override {
         mac_.simulatedPermissions().openURL(url);
@@ -509,6 +513,12 @@ SimulatedMac& SimulatedMac::setOwnProcess(std::int32_t pid, std::string bundleId
     std::lock_guard lock(mutex_);
     ownPID_ = pid;
     ownBundleIdentifier_ = std::move(bundleIdentifier);
+    return *this;
+}
+
+SimulatedMac& SimulatedMac::setReduceMotion(bool reduce) {
+    std::lock_guard lock(mutex_);
+    reduceMotion_ = reduce;
     return *this;
 }
 

@@ -250,6 +250,8 @@ public:
     SimulatedMac& setApplicationHidden(std::int32_t pid, bool hidden);
     SimApplication& application(std::int32_t pid);
     SimulatedMac& setOwnProcess(std::int32_t pid, std::string bundleIdentifier);
+    // The Reduce Motion accessibility setting.
+    SimulatedMac& setReduceMotion(bool reduce);
 
     // ---- Accessibility and the window list ----
 
@@ -477,6 +479,7 @@ private:
     std::int32_t frontmostPID_ = 0;
     std::int32_t ownPID_ = 999;
     std::string ownBundleIdentifier_ = "com.zorlan.app";
+    bool reduceMotion_ = false;
     bool accessibilityTrusted_ = true;
     std::size_t trustPrompts_ = 0;
     std::map<std::uint64_t, double> timeouts_;  // by element handle
