@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ZorlanFoundation/FileUrl.hpp"
+#include "ZorlanFoundation/Text.hpp"
 #include "ZorlanStripCore/StripCommandNames.hpp"
 
 namespace zorlan {
@@ -43,14 +44,6 @@ bool isHexDigit(char c) {
     return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// ASCII only: Unicode lower-casing would let look-alikes through (the Kelvin sign lower-cases to "k").
-std::string asciiLowercased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // Characters a URL may hold after its scheme, apart from '?' and '#', which would start a query or a fragment
 // and are refused on their own; '%' must begin a complete escape.
 bool hasOnlyUrlCharacters(std::string_view text) {
@@ -71,7 +64,7 @@ bool hasOnlyUrlCharacters(std::string_view text) {
 std::optional<std::string> word(std::string_view encoded) {
     const auto decoded = percentDecoded(encoded);
     if (!decoded) return std::nullopt;
-    return asciiLowercased(*decoded);
+    return asciiLowercased(*decoded);  // ASCII only: Unicode would let look-alikes through (Kelvin sign → "k")
 }
 
 // An optional sign and one or more ASCII digits, nothing else; none otherwise or beyond the range worth reading.

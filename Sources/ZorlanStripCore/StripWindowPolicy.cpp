@@ -12,19 +12,13 @@ bool isAsciiLetterOrDigit(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-char asciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The key a bundle identifier is looked up under. Identifiers from running applications are not validated first,
 // so a non-ASCII one gets the full Unicode lower case (the Kelvin sign, for one, lowers to an ASCII "k").
 std::string lookupKey(std::string_view bundleIdentifier) {
     const bool ascii = std::all_of(bundleIdentifier.begin(), bundleIdentifier.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii) return lowercased(bundleIdentifier);
-    std::string key(bundleIdentifier);
-    for (char& c : key) c = asciiLower(c);
-    return key;
+    return asciiLowercased(bundleIdentifier);
 }
 
 }  // namespace
@@ -68,13 +62,9 @@ Decoded<StripApplicationRule> stripApplicationRuleFromJson(const Json& value) {
 std::optional<std::string> StripWindowPolicy::identifier(std::string_view bundleIdentifier) {
     if (bundleIdentifier.empty() || bundleIdentifier.size() > maximumIdentifierLength) return std::nullopt;
     if (!isAsciiLetterOrDigit(bundleIdentifier.front())) return std::nullopt;
-    std::string lowered;
-    lowered.reserve(bundleIdentifier.size());
-    for (const char c : bundleIdentifier) {
+    for (const char c : bundleIdentifier)
         if (!isAsciiLetterOrDigit(c) && c != '-' && c != '.' && c != '_') return std::nullopt;
-        lowered.push_back(asciiLower(c));
-    }
-    return lowered;
+    return asciiLowercased(bundleIdentifier);
 }
 
 std::optional<StripWindowPolicy> StripWindowPolicy::make(std::span<const StripApplicationRule> rules) {
