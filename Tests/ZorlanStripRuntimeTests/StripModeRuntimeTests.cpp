@@ -177,6 +177,22 @@ struct ConditionCase {
     bool expected;
 };
 
+// Arms a fresh strip over one window in a world of one display showing desktop 101 (of 101 and 102), applies the
+// case's change to it and its world, and reads the condition.
+bool conditionHolds(ModeAuthority& authority, const ModeLease& lease, const NativePlacementContext& context,
+                    const ConditionCase& c, const std::function<bool(StripModeRuntime&)>& condition,
+                    std::optional<mac::Point> pointer = std::nullopt) {
+    mac::SimulatedMac world;
+    world.addDisplay(1, {0, 0, 1440, 900}).addSpace(101).addSpace(102);
+    if (pointer) world.setMouseLocation(*pointer);
+    mac::ScopedSystem scoped{world};
+    StripModeRuntime fresh{authority};
+    Access::arm(fresh, lease, context, world.screens().screens().front());
+    Access::setWindows(fresh, {stripWindow(1, {0, 0, 800, 800})}, 0);
+    c.change(fresh, world);
+    return condition(fresh);
+}
+
 TEST_F(StripModeRuntimeTest, AcceptsInputOnlyWithEveryConditionMet) {
     const ConditionCase cases[] = {
         {"everything holds", [](auto&, auto&) {}, true},
@@ -206,15 +222,9 @@ TEST_F(StripModeRuntimeTest, AcceptsInputOnlyWithEveryConditionMet) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        mac::SimulatedMac world;
-        world.addDisplay(1, {0, 0, 1440, 900}).addSpace(101).addSpace(102);
-        world.setMouseLocation({700, 450});
-        mac::ScopedSystem scoped{world};
-        StripModeRuntime fresh{authority};
-        Access::arm(fresh, *lease, context, world.screens().screens().front());
-        Access::setWindows(fresh, {stripWindow(1, {0, 0, 800, 800})}, 0);
-        c.change(fresh, world);
-        EXPECT_EQ(fresh.acceptsInput(), c.expected);
+        EXPECT_EQ(conditionHolds(authority, *lease, context, c, [](auto& r) { return r.acceptsInput(); },
+                                 mac::Point{700, 450}),
+                  c.expected);
     }
 }
 
@@ -240,14 +250,8 @@ TEST_F(StripModeRuntimeTest, ShowsIndicatorsOnlyWithEveryConditionMetWhereverThe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        mac::SimulatedMac world;
-        world.addDisplay(1, {0, 0, 1440, 900}).addSpace(101).addSpace(102);
-        mac::ScopedSystem scoped{world};
-        StripModeRuntime fresh{authority};
-        Access::arm(fresh, *lease, context, world.screens().screens().front());
-        Access::setWindows(fresh, {stripWindow(1, {0, 0, 800, 800})}, 0);
-        c.change(fresh, world);
-        EXPECT_EQ(fresh.indicatorAvailable(), c.expected);
+        EXPECT_EQ(conditionHolds(authority, *lease, context, c, [](auto& r) { return r.indicatorAvailable(); }),
+                  c.expected);
     }
 }
 
@@ -271,14 +275,9 @@ TEST_F(StripModeRuntimeTest, AllowsArrangementEditsOnlyWhileNothingIsBusy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        mac::SimulatedMac world;
-        world.addDisplay(1, {0, 0, 1440, 900}).addSpace(101).addSpace(102);
-        mac::ScopedSystem scoped{world};
-        StripModeRuntime fresh{authority};
-        Access::arm(fresh, *lease, context, world.screens().screens().front());
-        Access::setWindows(fresh, {stripWindow(1, {0, 0, 800, 800})}, 0);
-        c.change(fresh, world);
-        EXPECT_EQ(Access::arrangementAvailable(fresh), c.expected);
+        EXPECT_EQ(conditionHolds(authority, *lease, context, c,
+                                 [](auto& r) { return Access::arrangementAvailable(r); }),
+                  c.expected);
     }
 }
 
