@@ -46,6 +46,12 @@ public:
         return found == owners.end() ? std::nullopt : std::optional<int>(found->second);
     }
     std::shared_ptr<WorkspaceController> lowestInstance() override { return lowest.lock(); }
+
+    // What the instance last told the registry about its groups, by instance number.
+    std::map<int, std::set<DocumentGroup>> groupUpdates;
+    void updateGroups(const std::set<DocumentGroup>& groups, int instanceID) override {
+        groupUpdates[instanceID] = groups;
+    }
 };
 
 // A saved-sets library with the given folders; `announce` sends a change.
@@ -53,12 +59,14 @@ class RecordingSavedSets final : public SavedSetsSource {
 public:
     std::set<Uuid> folders;
     std::map<std::uint64_t, std::optional<std::string>> fileApplications;  // saved file id → its application
+    std::set<std::uint64_t> pinnedFiles;
 
     bool containsFolder(const Uuid& folder) const override { return folders.contains(folder); }
     std::optional<std::string> fileApplicationBundleID(std::uint64_t fileID) const override {
         const auto found = fileApplications.find(fileID);
         return found == fileApplications.end() ? std::nullopt : found->second;
     }
+    bool pinsContain(std::uint64_t fileID) const override { return pinnedFiles.contains(fileID); }
     Subscription subscribe(std::function<void()> changed) override {
         return changedSignal_.connect([changed = std::move(changed)] { changed(); });
     }

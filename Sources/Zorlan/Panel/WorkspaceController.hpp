@@ -14,6 +14,7 @@
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/Screens.hpp"
 #include "Zorlan/Automation/ExtensionSettings.hpp"
+#include "Zorlan/SavedSets/SavedCardWindowSelection.hpp"
 #include "Zorlan/Panel/WorkspacePanel.hpp"
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
 #include "Zorlan/Windows/AXWindowRecord.hpp"
@@ -28,6 +29,7 @@
 #include "ZorlanCore/OperationNotice.hpp"
 #include "ZorlanCore/PanelGeometry.hpp"
 #include "ZorlanCore/PermissionSetupQueue.hpp"
+#include "ZorlanCore/SavedFileReference.hpp"
 #include "ZorlanCore/WindowMembershipResolver.hpp"
 #include "ZorlanCore/WindowSizeConstraint.hpp"
 #include "ZorlanCore/WorkspacePreferences.hpp"
@@ -286,6 +288,44 @@ public:
     // Shows this running copy in a file viewer, so the user knows which copy to grant a permission to.
     void showApplication();
 
+    // ---- Settings, search and outside changes (WorkspaceSettings.cpp, Groups/WorkspaceGroupOperations.cpp) ----
+    // The open-window bindings of saved files, per folder.
+    Published<std::map<Uuid, std::map<std::uint64_t, SavedCardWindowSelection>>> savedSetOpenSelections;
+    // The folder tab shown: the chosen folder while the library still holds it, else none ("Все").
+    std::optional<Uuid> activeSavedSetID() const;
+    // The settings below validate their argument, store it in this instance's defaults and ask for the re-layout
+    // the change needs; a refused call changes nothing.
+    void setGroupEnabled(const DocumentGroup& group, bool enabled);
+    void setGroupCollapsed(const DocumentGroup& group, bool collapsed);
+    void setCardDisplayMode(CardDisplayMode mode);
+    void setColumnCount(std::int64_t count);
+    void setWindowColumnCount(std::int64_t count);
+    // During a width drag the panel follows at once but the width is stored, and the windows re-laid, only by
+    // endPanelResize.
+    void setPanelFraction(double fraction);
+    void endPanelResize();
+    void setPanelEdge(PanelEdge edge);
+    // Sets the search text: a new text clears the selection; any setting forgets the sections collapsed while
+    // searching.
+    void setSearchQuery(std::string text);
+    bool searchPresented() const;
+    void focusSearch();
+    // Hides a field left empty and not being edited.
+    void hideUnusedSearch();
+    bool isPinnedOnAll(std::uint64_t fileID) const;
+    // Remembers the window opened for an application card; a window without a number is not remembered.
+    void registerApplicationCard(const AXWindowRecord& window, const SavedFileReference& file, const FileUrl& url);
+    // The shared group rules changed (delivered a main turn after the change).
+    void applicationGroupsChanged(const ApplicationGroupRules& rules);
+    // The extensions of these applications were switched (delivered with the change).
+    void extensionsChanged(const std::set<std::string>& bundles);
+    // Changes of the shared group rules; refused silently while stopped, busy, resizing or off the desktop.
+    bool canChangeGroups() const;
+    void assignApplication(const std::string& bundleID, const std::optional<DocumentGroup>& group);
+    void excludeApplication(const std::string& bundleID, bool excluded);
+    // Only custom groups can be deleted.
+    void deleteGroup(const DocumentGroup& group);
+
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);
     void scheduleRefresh(double delay);
@@ -332,11 +372,13 @@ private:
     double now() const;
 
     // Entry points of the parts built later; they are called from here already so that the order of steps holds.
-    void endPanelResize() {}
     void runPresentationChange() {}
     void prepareOpeningApplications() {}
-    void applicationGroupsChanged(const ApplicationGroupRules&) {}
-    void extensionsChanged(const std::set<std::string>&) {}
+    void cancelPendingSavedSetFocus() {}
+    void groupStorageError() {}
+    void clearCardSelection() {}
+    // Takes the selection keys of the group's cards in the current tab out of the selection.
+    void deselectCards(const DocumentGroup&) {}
 
     WorkspaceEnvironment environment_;
     std::shared_ptr<ExtensionClientLink> extensionClient_;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "MacPlatform/Geometry.hpp"
@@ -35,6 +36,8 @@ public:
     virtual std::optional<int> owner(std::optional<std::uint64_t> spaceID, const DocumentGroup& group) const = 0;
     // The instance under the smallest number, which drives the permission setup; null while none is registered.
     virtual std::shared_ptr<WorkspaceController> lowestInstance() = 0;
+    // Tells the registry which groups the instance shows now.
+    virtual void updateGroups(const std::set<DocumentGroup>& groups, int instanceID) = 0;
 };
 
 // The saved-sets library as a panel instance reads it: which folders exist, the application of a saved file, and
@@ -45,6 +48,8 @@ public:
     virtual bool containsFolder(const Uuid& folder) const = 0;
     // The application named by the saved file with that id; none when the library lacks the file or it names none.
     virtual std::optional<std::string> fileApplicationBundleID(std::uint64_t fileID) const = 0;
+    // Whether the library has pins and they hold the saved file with that id.
+    virtual bool pinsContain(std::uint64_t fileID) const = 0;
     [[nodiscard]] virtual Subscription subscribe(std::function<void()> changed) = 0;
 };
 
