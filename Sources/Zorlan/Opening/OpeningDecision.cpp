@@ -24,7 +24,7 @@ FileOpeningTarget chosen(const OpeningApplication& choice, OfficeKind kind, cons
 }  // namespace
 
 std::optional<OfficeKind> managedKind(const OpeningApplication& application, OfficeKind kind,
-                                      const std::vector<OfficeDocumentProvider>& providers, bool sublimeTabs) {
+                                      std::span<const OfficeDocumentProvider> providers, bool sublimeTabs) {
     const DocumentGroup group = source(kind);
     for (const auto& provider : providers) {
         if (bundleID(provider.kind) != application.bundleID || source(provider.kind) != group) continue;

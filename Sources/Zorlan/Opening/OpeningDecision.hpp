@@ -1,9 +1,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "Zorlan/Opening/ApplicationCatalog.hpp"
 #include "ZorlanCore/OfficeDocumentProvider.hpp"
@@ -46,13 +46,13 @@ struct Inputs {
     std::optional<SavedOpeningRule> groupDefault;   // none: nothing stored for the kind's group
     std::optional<ApplicationCatalog::Format> format;  // none: not stored yet
     Locations locations;
-    std::vector<OfficeDocumentProvider> providers;  // the panel's, in its order
+    std::span<const OfficeDocumentProvider> providers;  // the panel's, in its order
     bool sublimeTabs = false;                       // the editor extension is on
 };
 
 // The kind of window the panel follows when `application` opens a document of `kind`; none when it does not.
 std::optional<OfficeKind> managedKind(const OpeningApplication& application, OfficeKind kind,
-                                      const std::vector<OfficeDocumentProvider>& providers, bool sublimeTabs);
+                                      std::span<const OfficeDocumentProvider> providers, bool sublimeTabs);
 
 FileOpeningTarget target(const Inputs& inputs);
 
