@@ -24,10 +24,11 @@ struct SavedCardOpeningConfiguration {
 
 // How a saved file will open: with which application, and which kind of window the panel then follows.
 struct FileOpeningTarget {
-    std::optional<OpeningApplication> application = std::nullopt;  // as located when the catalog found it; none: nothing to open with
+    // As read from the installed bundle when the catalog located it, else as chosen; none: nothing to open with.
+    std::optional<OpeningApplication> application = std::nullopt;
     std::optional<OfficeKind> managedKind = std::nullopt;  // none: the file is only opened, its window not followed
-    bool unavailable = false;                       // the catalog looked for the application and did not find it
-    bool waiting = false;                           // an answer the decision needs is not stored yet
+    bool unavailable = false;                              // the catalog looked for the application and did not find it
+    bool waiting = false;                                  // an answer the decision needs is not stored yet
 
     friend bool operator==(const FileOpeningTarget&, const FileOpeningTarget&) = default;
 };
@@ -41,13 +42,13 @@ namespace OpeningDecision {
 using Locations = std::unordered_map<OpeningApplication, std::optional<OpeningApplication>>;
 
 struct Inputs {
-    std::string kind;                               // the reference's kind text
-    std::optional<SavedOpeningRule> cardRule;       // none: nothing stored for the card
-    std::optional<SavedOpeningRule> groupDefault;   // none: nothing stored for the kind's group
+    std::string kind;                                  // the reference's kind text
+    std::optional<SavedOpeningRule> cardRule;          // none: nothing stored for the card
+    std::optional<SavedOpeningRule> groupDefault;      // none: nothing stored for the kind's group
     std::optional<ApplicationCatalog::Format> format;  // none: not stored yet
     Locations locations;
     std::span<const OfficeDocumentProvider> providers;  // the panel's, in its order
-    bool sublimeTabs = false;                       // the editor extension is on
+    bool sublimeTabs = false;                           // the editor extension is on
 };
 
 // The kind of window the panel follows when `application` opens a document of `kind`; none when it does not.

@@ -69,7 +69,8 @@ FileOpeningTarget WorkspaceController::openingTarget(
     // The applications the decision may choose, with what the catalog has stored about each.
     std::vector<OpeningApplication> candidates{OpeningDecision::ownApplication(*kind)};
     if (rule && rule->application) candidates.push_back(*rule->application);
-    if (inputs.groupDefault && inputs.groupDefault->application) candidates.push_back(*inputs.groupDefault->application);
+    if (inputs.groupDefault && inputs.groupDefault->application)
+        candidates.push_back(*inputs.groupDefault->application);
     if (inputs.format && inputs.format->systemDefault) candidates.push_back(*inputs.format->systemDefault);
     for (const auto& candidate : candidates) {
         if (!openingApplications.located(candidate)) continue;

@@ -7,9 +7,10 @@
 namespace zorlan {
 
 void PrintTo(const FileOpeningTarget& target, std::ostream* out) {
-    *out << "{" << (target.application ? target.application->bundleID + " \"" + target.application->name + "\"" +
-                                             (target.application->path ? " " + *target.application->path : "")
-                                       : std::string("no application"))
+    *out << "{"
+         << (target.application ? target.application->bundleID + " \"" + target.application->name + "\"" +
+                                      (target.application->path ? " " + *target.application->path : "")
+                                : std::string("no application"))
          << ", managed " << (target.managedKind ? std::string(toString(*target.managedKind)) : std::string("none"))
          << (target.unavailable ? ", unavailable" : "") << (target.waiting ? ", waiting" : "") << "}";
 }
@@ -51,8 +52,12 @@ Inputs inputs(std::string kind, std::optional<SavedOpeningRule> rule, std::optio
                   .cardRule = std::move(rule),
                   .groupDefault = std::move(fallback),
                   .format = std::move(format),
-                  .locations = {{word, word}, {pages, pages}, {textEdit, textEdit}, {keynote, keynote},
-                                {powerPoint, powerPoint}, {ownWord, word}},
+                  .locations = {{word, word},
+                                {pages, pages},
+                                {textEdit, textEdit},
+                                {keynote, keynote},
+                                {powerPoint, powerPoint},
+                                {ownWord, word}},
                   .providers = OfficeDocumentProvider::supported(),
                   .sublimeTabs = false};
 }
@@ -78,11 +83,13 @@ TEST(OpeningDecisionTest, RulesDefaultsAndTheFormatChooseTheApplication) {
         {"no rule, default, no format", none, names(pages), std::nullopt, opens(pages)},
         {"empty rule, default, no format", empty, names(pages), std::nullopt, opens(pages)},
         {"default among the format's applications", none, names(pages), withPages, opens(pages)},
-        {"default not among them: the system's", empty, names(pages), withoutPages,
-         opens(word, OfficeKind::word)},
+        {"default not among them: the system's", empty, names(pages), withoutPages, opens(word, OfficeKind::word)},
         {"default not among them, no system's", none, names(pages), withoutPagesOrDefault, nothing(false)},
         {"nothing stored, no format: the kind's own", none, none, std::nullopt, opens(word, OfficeKind::word)},
-        {"nothing stored, managed system default", none, none, managedDefault,
+        {"nothing stored, managed system default",
+         none,
+         none,
+         managedDefault,
          {otherWord, OfficeKind::word, false, true}},
         {"nothing stored, unmanaged system default", none, none, unmanagedDefault, opens(word, OfficeKind::word)},
         {"nothing stored, no system default", none, none, noDefault, opens(word, OfficeKind::word)},
@@ -90,7 +97,11 @@ TEST(OpeningDecisionTest, RulesDefaultsAndTheFormatChooseTheApplication) {
         {"empty rule, empty default, no format", empty, empty, std::nullopt, nothing(true)},
         {"no rule, empty default, no format", none, empty, std::nullopt, nothing(true)},
         {"empty rule, no default, system's", empty, none, unmanagedDefault, opens(pages)},
-        {"empty rule, empty default, system's", empty, empty, managedDefault, {otherWord, OfficeKind::word, false, true}},
+        {"empty rule, empty default, system's",
+         empty,
+         empty,
+         managedDefault,
+         {otherWord, OfficeKind::word, false, true}},
         {"no rule, empty default, system's", none, empty, unmanagedDefault, opens(pages)},
         {"empty rule, no system default", empty, none, noDefault, nothing(false)},
         {"empty default, no system default", none, empty, noDefault, nothing(false)},
@@ -110,14 +121,22 @@ TEST(OpeningDecisionTest, LocationAnswersDecideUnavailableAndWaiting) {
         std::optional<std::optional<OpeningApplication>> pagesAnswer;  // outer none: not looked up
         FileOpeningTarget expected;
     } cases[] = {
-        {"card rule, not installed", names(pages), none, docx, std::optional<OpeningApplication>(),
+        {"card rule, not installed",
+         names(pages),
+         none,
+         docx,
+         std::optional<OpeningApplication>(),
          {pages, std::nullopt, true, false}},
         {"card rule, not looked up", names(pages), none, docx, std::nullopt, {pages, std::nullopt, false, true}},
         {"card rule, located elsewhere", names(pages), none, docx, app("com.apple.iWork.Pages", "Pages 14", "/Pages"),
          opens(app("com.apple.iWork.Pages", "Pages 14", "/Pages"))},
         // A default recorded as missing still holds, whatever the format says.
-        {"default not installed, format without it", none, names(pages), Format{{word}, word},
-         std::optional<OpeningApplication>(), {pages, std::nullopt, true, false}},
+        {"default not installed, format without it",
+         none,
+         names(pages),
+         Format{{word}, word},
+         std::optional<OpeningApplication>(),
+         {pages, std::nullopt, true, false}},
         {"default not looked up, format without it", none, names(pages), Format{{word}, word}, std::nullopt,
          opens(word, OfficeKind::word)},
     };

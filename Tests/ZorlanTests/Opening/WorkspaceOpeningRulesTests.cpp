@@ -139,8 +139,7 @@ TEST_F(OpeningRulesTest, TheEditorIsFollowedOnlyWhileItsExtensionIsOn) {
 
     extensions.preferences = ExtensionPreferences(std::vector<std::string>{"sublimeTabs"});
     EXPECT_EQ(instance->managedOpeningKind(sublime, OfficeKind::text), OfficeKind::sublime);
-    EXPECT_EQ(instance->openingTarget(notes, SavedOpeningRule{sublime}, std::nullopt).managedKind,
-              OfficeKind::sublime);
+    EXPECT_EQ(instance->openingTarget(notes, SavedOpeningRule{sublime}, std::nullopt).managedKind, OfficeKind::sublime);
     EXPECT_EQ(instance->managedOpeningKind(sublime, OfficeKind::word), std::nullopt);
 
     instance->providers.clear();

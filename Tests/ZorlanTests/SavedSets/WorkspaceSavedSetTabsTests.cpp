@@ -123,13 +123,27 @@ TEST_F(SavedSetTabsTest, OnlyWindowWorkHoldsATabClickWhileSwipesWaitForAnyBusySt
         SCOPED_TRACE(each.name);
         const auto instance = started();
         switch (each.setting) {
-            case Setting::collecting: instance->collectingWindows = true; break;
-            case Setting::closing: instance->closingDocuments = true; break;
-            case Setting::requestingClose: instance->requestingDocumentClose = true; break;
-            case Setting::resizing: instance->resizingPanel = true; break;
-            case Setting::opening: instance->openingSavedSet = true; break;
-            case Setting::stopped: instance->stop(); break;
-            case Setting::unavailable: instance->workspaceAvailable = false; break;
+            case Setting::collecting:
+                instance->collectingWindows = true;
+                break;
+            case Setting::closing:
+                instance->closingDocuments = true;
+                break;
+            case Setting::requestingClose:
+                instance->requestingDocumentClose = true;
+                break;
+            case Setting::resizing:
+                instance->resizingPanel = true;
+                break;
+            case Setting::opening:
+                instance->openingSavedSet = true;
+                break;
+            case Setting::stopped:
+                instance->stop();
+                break;
+            case Setting::unavailable:
+                instance->workspaceAvailable = false;
+                break;
         }
         instance->selectAdjacentSavedSet(FolderSwipeGesture::Direction::next);
         EXPECT_EQ(instance->activeSavedSetID(), each.swipeSelects ? std::optional(a) : std::nullopt);
@@ -187,12 +201,9 @@ TEST_F(SavedSetTabsTest, DraggingATabPutsItBesideTheTarget) {
         bool changed;
         std::vector<int> order;
     } cases[] = {
-        {"first over third", 0, 2, true, {1, 2, 0}},
-        {"third over first", 2, 0, true, {2, 0, 1}},
-        {"first over second", 0, 1, true, {1, 0, 2}},
-        {"onto itself", 0, 0, false, {0, 1, 2}},
-        {"an unknown folder", 3, 0, false, {0, 1, 2}},
-        {"onto an unknown folder", 0, 3, false, {0, 1, 2}},
+        {"first over third", 0, 2, true, {1, 2, 0}},   {"third over first", 2, 0, true, {2, 0, 1}},
+        {"first over second", 0, 1, true, {1, 0, 2}},  {"onto itself", 0, 0, false, {0, 1, 2}},
+        {"an unknown folder", 3, 0, false, {0, 1, 2}}, {"onto an unknown folder", 0, 3, false, {0, 1, 2}},
     };
     int round = 0;
     for (const auto& each : cases) {
@@ -288,9 +299,8 @@ TEST_F(SavedSetTabsTest, CardsOfRememberedItemsDoNotWaitForMembership) {
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
         instance->membershipStale = each.setting == Setting::stale;
-        instance->uncertainDocumentIDs = each.setting == Setting::uncertain
-                                             ? std::set<std::uint64_t>{7, 8, saved.id}
-                                             : std::set<std::uint64_t>{};
+        instance->uncertainDocumentIDs =
+            each.setting == Setting::uncertain ? std::set<std::uint64_t>{7, 8, saved.id} : std::set<std::uint64_t>{};
         instance->workspaceActive = each.setting != Setting::inactive;
         instance->workspaceAvailable = each.setting != Setting::unavailable;
         instance->collectingWindows = each.setting == Setting::busy;
