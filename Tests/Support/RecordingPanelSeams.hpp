@@ -59,14 +59,12 @@ class RecordingSavedSets final : public SavedSetsSource {
 public:
     std::set<Uuid> folders;
     std::map<std::uint64_t, std::optional<std::string>> fileApplications;  // saved file id → its application
-    std::set<std::uint64_t> pinnedFiles;
 
     bool containsFolder(const Uuid& folder) const override { return folders.contains(folder); }
     std::optional<std::string> fileApplicationBundleID(std::uint64_t fileID) const override {
         const auto found = fileApplications.find(fileID);
         return found == fileApplications.end() ? std::nullopt : found->second;
     }
-    bool pinsContain(std::uint64_t fileID) const override { return pinnedFiles.contains(fileID); }
     Subscription subscribe(std::function<void()> changed) override {
         return changedSignal_.connect([changed = std::move(changed)] { changed(); });
     }

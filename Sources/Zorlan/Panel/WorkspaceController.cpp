@@ -7,6 +7,7 @@
 #include "Zorlan/Groups/ApplicationGroupStore.hpp"
 #include "Zorlan/Opening/ApplicationCatalog.hpp"
 #include "Zorlan/Panel/OwnApplication.hpp"
+#include "Zorlan/SavedSets/SavedSetsStore.hpp"
 #include "Zorlan/Windows/ApplicationWindowDiscovery.hpp"
 #include "ZorlanFoundation/Clock.hpp"
 #include "ZorlanFoundation/Localization.hpp"
@@ -62,6 +63,7 @@ WorkspaceController::WorkspaceController(int instanceID, std::shared_ptr<UserDef
     : manager(std::move(manager)),
       openingApplications(orShared(collaborators.openingApplications)),
       applicationGroups(orShared(collaborators.applicationGroups)),
+      savedSets(orShared(collaborators.savedSets)),
       extensionSettings(orShared(collaborators.extensionSettings)),
       discovery(orShared(collaborators.discovery)),
       office(collaborators.office),

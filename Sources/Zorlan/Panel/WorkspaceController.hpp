@@ -15,8 +15,10 @@
 #include "MacPlatform/Screens.hpp"
 #include "Zorlan/Automation/ExtensionSettings.hpp"
 #include "Zorlan/SavedSets/SavedCardWindowSelection.hpp"
+#include "Zorlan/Opening/OpeningDecision.hpp"
 #include "Zorlan/Panel/WorkspacePanel.hpp"
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
+#include "Zorlan/SavedSets/SavedSetTabRevealRequest.hpp"
 #include "Zorlan/Windows/AXWindowRecord.hpp"
 #include "Zorlan/Windows/OfficeWindowService.hpp"
 #include "Zorlan/Windows/ThumbnailService.hpp"
@@ -28,8 +30,10 @@
 #include "ZorlanCore/OfficeDocumentProvider.hpp"
 #include "ZorlanCore/OperationNotice.hpp"
 #include "ZorlanCore/PanelGeometry.hpp"
+#include "ZorlanCore/PanelGestures.hpp"
 #include "ZorlanCore/PermissionSetupQueue.hpp"
 #include "ZorlanCore/SavedFileReference.hpp"
+#include "ZorlanCore/SavedSetsFile.hpp"
 #include "ZorlanCore/WindowMembershipResolver.hpp"
 #include "ZorlanCore/WindowSizeConstraint.hpp"
 #include "ZorlanCore/WorkspacePreferences.hpp"
@@ -48,6 +52,7 @@ namespace zorlan {
 class ApplicationCatalog;
 class ApplicationGroupStore;
 class ApplicationWindowDiscovery;
+class SavedSetsStore;
 struct ApplicationGroupRules;
 
 // One panel instance: its side panel window on one display and one desktop, the document windows it tracks there
@@ -72,6 +77,7 @@ public:
     struct Collaborators {
         ApplicationCatalog* openingApplications = nullptr;
         ApplicationGroupStore* applicationGroups = nullptr;
+        SavedSetsStore* savedSets = nullptr;
         ExtensionSettings* extensionSettings = nullptr;
         ApplicationWindowDiscovery* discovery = nullptr;
         OfficeWindowService::Sources office;
@@ -164,6 +170,7 @@ public:
     std::weak_ptr<WorkspaceOwner> manager;
     ApplicationCatalog& openingApplications;
     ApplicationGroupStore& applicationGroups;
+    SavedSetsStore& savedSets;
     ExtensionSettings& extensionSettings;
     ApplicationWindowDiscovery& discovery;
     OfficeWindowService office;
@@ -291,8 +298,6 @@ public:
     // ---- Settings, search and outside changes (WorkspaceSettings.cpp, Groups/WorkspaceGroupOperations.cpp) ----
     // The open-window bindings of saved files, per folder.
     Published<std::map<Uuid, std::map<std::uint64_t, SavedCardWindowSelection>>> savedSetOpenSelections;
-    // The folder tab shown: the chosen folder while the library still holds it, else none ("Все").
-    std::optional<Uuid> activeSavedSetID() const;
     // The settings below validate their argument, store it in this instance's defaults and ask for the re-layout
     // the change needs; a refused call changes nothing.
     void setGroupEnabled(const DocumentGroup& group, bool enabled);
@@ -325,6 +330,41 @@ public:
     void excludeApplication(const std::string& bundleID, bool excluded);
     // Only custom groups can be deleted.
     void deleteGroup(const DocumentGroup& group);
+
+    // ---- Folder tabs (SavedSets/WorkspaceSavedSetTabs.cpp) ----
+    Published<std::optional<SavedSetTabRevealRequest>> savedSetTabRevealRequest;
+    // The tab shown: the chosen folder while the library has it, else "Все".
+    std::optional<Uuid> activeSavedSetID() const;
+    // Shows a tab (none: "Все"), ending a running opening; `revealTabAfterSwipe` when a swipe chose it.
+    void selectSavedSet(std::optional<Uuid> id, bool revealTabAfterSwipe);
+    // The neighbouring tab after a completed swipe; no wrap-around.
+    void selectAdjacentSavedSet(FolderSwipeGesture::Direction direction);
+    // Moves folder `id` onto the place of `target`; true when the library changed.
+    bool reorderSavedSet(const Uuid& id, const Uuid& target);
+    bool canEditSavedSets() const;
+    // Whether a card may be clicked, selected or otherwise acted on now.
+    bool cardAvailable(const OfficeDocument& card) const;
+    // Shows a failed change of the saved sets as the operation notice.
+    void savedSetError(const SavedSetsFailure& error);
+
+    // ---- Opening rules of saved cards (Opening/WorkspaceOpeningRules.cpp) ----
+    // The card's own rule in `folder`, or its pin rule without a folder; defaults are not consulted.
+    std::optional<SavedOpeningRule> openingRule(std::uint64_t fileID, const std::optional<Uuid>& folder) const;
+    SavedCardOpeningConfiguration openingConfiguration(const SavedFileReference& reference,
+                                                       const std::optional<Uuid>& folder) const;
+    // Reads stored answers only: the library, the store's resolutions and the catalog's formats and locations.
+    FileOpeningTarget openingTarget(const SavedFileReference& reference, const std::optional<SavedOpeningRule>& rule,
+                                    const std::optional<ApplicationCatalog::Format>& formatOverride) const;
+    std::optional<OfficeKind> managedOpeningKind(const OpeningApplication& application, OfficeKind kind) const;
+
+    // ---- The saved-set opening context (Panel/WorkspaceSavedSetContext.cpp) ----
+    static constexpr double contextFrameTolerance = 2.0;
+    // The work area in window-server coordinates; none while windows are collected or closed or the panel resized.
+    std::optional<Rect> savedSetTargetFrame() const;
+    // Whether an opening started with this panel window, desktop (none: not on exactly one) and frame may go on.
+    bool savedSetContextValid(std::uint32_t panelID, std::optional<std::uint64_t> space, const Rect& frame);
+    // Selects a folder tab and remembers it in the instance's defaults.
+    void updateSavedSetSelection(std::optional<Uuid> id, bool revealTabAfterSwipe);
 
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);

@@ -48,8 +48,6 @@ public:
     virtual bool containsFolder(const Uuid& folder) const = 0;
     // The application named by the saved file with that id; none when the library lacks the file or it names none.
     virtual std::optional<std::string> fileApplicationBundleID(std::uint64_t fileID) const = 0;
-    // Whether the library has pins and they hold the saved file with that id.
-    virtual bool pinsContain(std::uint64_t fileID) const = 0;
     [[nodiscard]] virtual Subscription subscribe(std::function<void()> changed) = 0;
 };
 

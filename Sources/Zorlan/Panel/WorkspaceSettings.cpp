@@ -7,6 +7,7 @@
 
 #include "Zorlan/Groups/ApplicationGroupStore.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
+#include "Zorlan/SavedSets/SavedSetsStore.hpp"
 #include "ZorlanCore/ApplicationGroupRules.hpp"
 #include "ZorlanSpaces/DesktopShim.hpp"
 
@@ -24,12 +25,6 @@ constexpr double edgeRefreshDelay = 0.4;
 constexpr double fractionTolerance = 1e-6;
 
 }  // namespace
-
-std::optional<Uuid> WorkspaceController::activeSavedSetID() const {
-    const auto& chosen = *selectedSavedSetID;
-    if (!chosen || !environment_.savedSets || !environment_.savedSets->containsFolder(*chosen)) return std::nullopt;
-    return chosen;
-}
 
 void WorkspaceController::setGroupEnabled(const DocumentGroup& group, bool enabled) {
     if (mutatingDocuments() || preferences->isEnabled(group) == enabled) return;
@@ -192,7 +187,8 @@ void WorkspaceController::hideUnusedSearch() {
 
 bool WorkspaceController::isPinnedOnAll(std::uint64_t fileID) const {
     if (activeSavedSetID()) return false;
-    return environment_.savedSets && environment_.savedSets->pinsContain(fileID);
+    const auto& pins = savedSets.library->pins;
+    return pins && std::ranges::find(pins->fileIDs, fileID) != pins->fileIDs.end();
 }
 
 void WorkspaceController::registerApplicationCard(const AXWindowRecord& window, const SavedFileReference& file,

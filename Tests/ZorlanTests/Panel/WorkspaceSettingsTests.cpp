@@ -1,3 +1,4 @@
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -300,19 +301,26 @@ TEST_F(SettingsTest, FocusingTheSearchTwiceAsksForFocusTwiceAndShowsOnce) {
 }
 
 TEST_F(SettingsTest, OnlyTheAllTabReportsPins) {
-    const Uuid folder = Uuid::random();
-    savedSets->folders = {folder};
-    savedSets->pinnedFiles = {7};
-    EXPECT_TRUE(instance->isPinnedOnAll(7));
-    EXPECT_FALSE(instance->isPinnedOnAll(8));
+    const auto path = folder.path() / "Report.docx";
+    std::ofstream(path) << "report";
+    const auto reference = SavedFileReference::make(*FileUrl::fromPath(path.string()), "word", std::nullopt, false);
+    ASSERT_TRUE(reference.has_value());
+    const auto pinned = store->repository().pin(*reference, std::nullopt);
+    ASSERT_TRUE(pinned.has_value());
+    const auto tab = store->repository().create("A", {}, {});
+    ASSERT_TRUE(tab.has_value());
+    store->publish();
+    EXPECT_TRUE(instance->isPinnedOnAll(*pinned));
+    EXPECT_FALSE(instance->isPinnedOnAll(*pinned + 1));
 
-    instance->selectedSavedSetID = folder;
-    EXPECT_EQ(instance->activeSavedSetID(), folder);
-    EXPECT_FALSE(instance->isPinnedOnAll(7));
+    instance->selectedSavedSetID = *tab;
+    EXPECT_EQ(instance->activeSavedSetID(), *tab);
+    EXPECT_FALSE(instance->isPinnedOnAll(*pinned));
 
-    savedSets->folders.clear();  // the chosen folder went: "Все" again
+    ASSERT_TRUE(store->repository().removeFolder(*tab).has_value());  // the chosen folder went: "Все" again
+    store->publish();
     EXPECT_EQ(instance->activeSavedSetID(), std::nullopt);
-    EXPECT_TRUE(instance->isPinnedOnAll(7));
+    EXPECT_TRUE(instance->isPinnedOnAll(*pinned));
 }
 
 TEST_F(SettingsTest, AnApplicationCardRemembersOnlyANumberedWindow) {
