@@ -180,6 +180,7 @@ struct StripModeRuntimeTestAccess {
     }
     static std::optional<ModeLease>& lease(Runtime& runtime) { return runtime.lease_; }
     static void tick(Runtime& runtime) { runtime.tick(runtime.generation_); }
+    static void cancelArrangementTask(Runtime& runtime) { runtime.arrangementTask_->cancel(); }
     static bool hasArrangementTask(const Runtime& runtime) { return runtime.arrangementTask_.has_value(); }
     static void setCurrentProcesses(Runtime& runtime, std::vector<StripCatalogProcess> processes) {
         runtime.currentProcesses_ = std::move(processes);
