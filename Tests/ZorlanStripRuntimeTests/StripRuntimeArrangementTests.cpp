@@ -539,5 +539,106 @@ TEST_F(StripRuntimeArrangementTest, AHintWithoutABundleTakesTheProcesss) {
     EXPECT_EQ(bundles, (std::vector<std::optional<std::string>>{"com.apple.TextEdit"}));
 }
 
+
+// ---- Restoring a saved layout ----
+
+class StripRuntimeRestorationTest : public StripRuntimeArrangementTest {
+public:
+    StripSavedLayout layout;
+
+    // The strip's own three columns saved as the desktop's layout, waiting for a strip that has adopted nothing yet.
+    StripRuntimeRestorationTest() {
+        lay({600, 600, 600}, 2);
+        StripLayoutRestoration recorded;
+        recorded.record(Access::restorationHints(runtime, Access::windows(runtime), true), {});
+        Access::setRestoration(runtime, recorded);
+        const auto saved = Access::currentSavedLayout(runtime);
+        EXPECT_TRUE(saved);
+        layout = saved.value_or(StripSavedLayout{});
+    }
+
+    // Hands `layout` to the strip as the saved one.
+    void load() {
+        StripLayoutRestoration fresh;
+        fresh.load(layout);
+        Access::setRestoration(runtime, fresh);
+        Access::setArrangement(runtime, StripArrangement());
+    }
+
+    Access::RestorationResult restore(std::optional<WindowToken> selected = std::nullopt) {
+        auto task = spawn(Access::restoreLayout(runtime, Access::windows(runtime), std::move(selected)), "test");
+        executor.runUntilIdle();
+        executor.advance(1);
+        const auto* result = task.result();
+        EXPECT_TRUE(result);
+        return result ? *result : Access::RestorationResult::failed;
+    }
+};
+
+TEST_F(StripRuntimeRestorationTest, WindowsAlreadyAtTheirPlannedFramesAreNotWritten) {
+    load();
+    // Any write would fail the restoration.
+    for (const std::uint32_t n : {7u, 8u, 9u}) sim.window(n).writeError = mac::AXError::cannotComplete;
+    EXPECT_EQ(restore(), Access::RestorationResult::restored);
+    EXPECT_TRUE(texts.empty());
+    EXPECT_EQ(order(), tokens({7, 8, 9}));
+    EXPECT_EQ(Access::arrangement(runtime).activeColumns().size(), 3u);
+}
+
+TEST_F(StripRuntimeRestorationTest, WithoutASelectionTheFirstPlannedWindowIsSelectedAndCentred) {
+    layout.selected.reset();
+    layout.columns[1].windows[0].width = 500;  // window 8 is written
+    load();
+    ASSERT_TRUE(Access::scheduleRestoration(runtime, Access::windows(runtime), std::nullopt));
+    EXPECT_TRUE(Access::isArranging(runtime));
+    finish();
+    EXPECT_FALSE(Access::isArranging(runtime));
+    EXPECT_TRUE(texts.empty());
+    EXPECT_EQ(simFrame(8).width, 500);
+    EXPECT_EQ(Access::windows(runtime).at(1).frameAtZeroOffset.width, 500);
+    EXPECT_EQ(runtime.selectedIndex(), 0);
+    EXPECT_EQ(runtime.windowCount(), 3);
+    EXPECT_EQ(Access::exitOwned(runtime).size(), 3u);
+    EXPECT_DOUBLE_EQ(position(), Access::offset(runtime, 0));
+}
+
+TEST_F(StripRuntimeRestorationTest, AFailedWriteBlocksRestorationAndSavingUntilTheNextCollection) {
+    layout.columns[1].windows[0].width = 500;
+    load();
+    sim.window(8).writeError = mac::AXError::cannotComplete;
+    int saved = 0;
+    runtime.onSavedLayoutChanged = [&](const StripSavedLayout&) { ++saved; };
+    const auto windows = Access::windows(runtime);
+    EXPECT_EQ(restore(), Access::RestorationResult::failed);
+    EXPECT_EQ(texts, std::vector<std::string>{restorationFailedText});
+    EXPECT_TRUE(Access::restorationBlocked(runtime));
+    EXPECT_FALSE(Access::inputArmed(runtime));
+    EXPECT_FALSE(Access::membershipArmed(runtime));
+    EXPECT_EQ(Access::windows(runtime), windows);
+    EXPECT_TRUE(Access::arrangement(runtime).columns().empty());
+
+    // Even armed again by hand, the strip publishes no layout and schedules no restoration while blocked.
+    Access::inputArmed(runtime) = Access::membershipArmed(runtime) = true;
+    Access::publishControls(runtime);
+    EXPECT_EQ(saved, 0);
+    EXPECT_FALSE(Access::scheduleRestoration(runtime, windows, std::nullopt));
+}
+
+TEST_F(StripRuntimeRestorationTest, AnUntitledWindowIsTitledWindow) {
+    load();
+    Access::setTitles(runtime, {});
+    sim.window(7).title = "Отчёт";
+    sim.window(8).title = "";
+    EXPECT_EQ(restore(), Access::RestorationResult::restored);
+    EXPECT_EQ(Access::titles(runtime).at(token(7)), "Отчёт");
+    EXPECT_EQ(Access::titles(runtime).at(token(8)), "Окно");
+}
+
+TEST_F(StripRuntimeRestorationTest, NothingWaitingIsSkipped) {
+    EXPECT_EQ(restore(), Access::RestorationResult::skipped);
+    EXPECT_FALSE(Access::scheduleRestoration(runtime, Access::windows(runtime), std::nullopt));
+    EXPECT_FALSE(Access::isArranging(runtime));
+}
+
 }  // namespace
 }  // namespace zorlan
