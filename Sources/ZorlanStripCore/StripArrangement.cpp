@@ -252,6 +252,32 @@ std::expected<StripArrangement, StripError> StripArrangement::acceptingSizes(
 
 // ---- Edit proposals ----
 
+void StripArrangement::fitHeights(const StripArrangementColumn& column, const StripRect& viewport) {
+    const bool tabs = column.presentation == ColumnPresentation::tabs;
+    if (tabs) {
+        // Tabs share one place under the header: each window on its own must fit.
+        const double room = std::floor(viewport.height - tabHeaderHeight);
+        for (const auto& token : column.windows) {
+            auto& item = observed_.at(token);
+            if (item.canResize && item.frame.height > room && room > 0) item.frame.height = room;
+        }
+        return;
+    }
+    const double room = viewport.height - static_cast<double>(column.windows.size() - 1) * gap;
+    double fixed = 0;
+    double flexible = 0;
+    for (const auto& token : column.windows) {
+        const auto& item = observed_.at(token);
+        (item.canResize ? flexible : fixed) += item.frame.height;
+    }
+    if (!(fixed + flexible > room) || !(room - fixed > 0) || !(flexible > 0)) return;
+    const double scale = (room - fixed) / flexible;
+    for (const auto& token : column.windows) {
+        auto& item = observed_.at(token);
+        if (item.canResize) item.frame.height = std::max(1.0, std::floor(item.frame.height * scale));
+    }
+}
+
 // Works out the sizes of one active column of two or more windows with the planner, then rounds heights to whole
 // points: the planner never rounds, and a window asked for a fractional height would land on a different one.
 std::expected<void, StripError> StripArrangement::replan(const StripArrangementColumn& column,
@@ -619,6 +645,11 @@ std::expected<StripArrangement, StripError> StripArrangement::restoring(
     StripArrangement trial = arrangement;
     trial.columns_ = trial.activeColumns();
     const auto settling = trial.columns_;
+    // Each settling step lays out the whole copy, stacks not settled yet included. Heights saved on a taller screen
+    // are first shrunk in proportion to fit this viewport, so a smaller screen (another display, a larger Dock)
+    // cannot make the layout unusable; the steps then only share the room out by weight.
+    for (const auto& column : settling)
+        if (column.windows.size() >= 2) trial.fitHeights(column, viewport);
     for (const auto& column : settling) {
         if (column.windows.size() < 2) continue;
         auto settled =

@@ -179,6 +179,8 @@ private:
     std::optional<std::size_t> index(const WindowToken& token) const;
     void detach(const WindowToken& token);
     std::expected<void, StripError> replan(const StripArrangementColumn& column, const StripRect& viewport);
+    // Shrinks the resizable windows of an active column of two or more, in proportion, until they fit the viewport.
+    void fitHeights(const StripArrangementColumn& column, const StripRect& viewport);
 
     std::vector<StripArrangementColumn> columns_;
     std::unordered_set<WindowToken> active_;

@@ -316,6 +316,7 @@ void StripModeRuntime::tick(const Uuid& generation) {
     }
 
     reconcileMembership();
+    applyTypeOrderingIfNeeded();
     publishControls();
 }
 

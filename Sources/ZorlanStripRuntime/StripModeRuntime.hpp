@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -161,6 +162,21 @@ public:
     // Sends the focus frame again even when it has not changed (the border or dimming was switched).
     void republishFocus();
 
+    // ---- Arrangement edits and type grouping ----
+
+    // Plans the edit on a copy, writes the sizes that change in one confirmed transaction, adopts the sizes the
+    // windows really took, then commits and scrolls to the edited column; the outcome arrives as a status text.
+    // Ignored (nothing sent) unless an edit may start now. `typeOrder` is the new order of type groups, when the
+    // edit also changes it; it is stored only when the edit commits.
+    void editArrangement(const StripArrangementAction& action, std::optional<std::vector<std::string>> typeOrder);
+    // The minimap drag of column `source` onto column `target`. A drag computed on another picture (`expected`, the
+    // column order it showed, or `grouped`) is ignored.
+    void moveIndicatorColumn(const Uuid& source, const Uuid& target, const std::vector<Uuid>& expected, bool grouped);
+    // Switches grouping by document type and sets the preferred order of the types; the columns are brought into
+    // that order as soon as the strip is quiet.
+    void configureTypeGrouping(bool enabled, std::vector<std::string> order);
+    const std::vector<std::string>& typeGroupOrder() const { return typeGroupOrder_; }
+
     // The confirmed frame of a window write when it may be shown as the window's new frame: the write completed,
     // changed nothing or only went unconfirmed, and the frame is valid and inside the viewport.
     static std::optional<StripRect> previewFrame(const WindowMutationResult& result, const StripRect& viewport);
@@ -208,6 +224,50 @@ private:
     // The windows' identity hints: read afresh with `refresh`, else the ones already recorded where there are any.
     StripLayoutRestoration::Hints restorationHints(const std::vector<StripScrollWindow>& windows, bool refresh);
     void updateWindowTypes(const std::vector<StripScrollWindow>& windows);
+
+    // ---- Arrangement edits, adoption, type grouping and restoration ----
+
+    enum class RestorationResult {
+        skipped,   // nothing to restore, or no context or lease: the caller goes on with a fresh arrangement
+        restored,  // the saved layout was applied and adopted
+        failed,    // attempted and abandoned: the caller stops
+    };
+    // What an edit writes and commits, worked out before the write.
+    struct EditPlan;
+
+    // Folds a freshly read window list into the arrangement and lays every window out at scroll offset 0; false,
+    // with arrangement, windows and selection untouched, when that cannot be done. Publishes nothing.
+    bool adoptArrangement(const std::vector<StripScrollWindow>& windows, const std::unordered_set<WindowToken>& retired,
+                          const std::optional<WindowToken>& selected);
+    // The arrangement with its columns in type order (`order`, else the stored one), or unchanged without grouping.
+    std::expected<StripArrangement, StripError> typeOrdered(const StripArrangement& arrangement,
+                                                            const std::optional<std::vector<std::string>>& order) const;
+    void applyTypeOrderingIfNeeded();
+    static Task editTask(std::weak_ptr<Relay> relay, Uuid generation, StripArrangementAction action,
+                         NativePlacementContext context, std::optional<WindowToken> focus,
+                         std::optional<std::vector<std::string>> typeOrder, ModeLease lease);
+    // Steps of an edit up to the write; the error only selects the failure text.
+    std::expected<EditPlan, StripError> planEdit(const StripArrangementAction& action,
+                                                 const NativePlacementContext& context,
+                                                 const std::optional<WindowToken>& focus,
+                                                 const std::optional<std::vector<std::string>>& typeOrder,
+                                                 const Uuid& generation);
+    // The strip an edit or restoration was planned for is still the one running: same generation, running, not
+    // exiting, Accessibility and session ready, and the context still shown.
+    bool stillCurrent(const Uuid& generation, const NativePlacementContext& context);
+    // Starts a restoration task when a saved layout waits for these windows; false when none was started.
+    bool scheduleRestoration(const std::vector<StripScrollWindow>& windows, const std::optional<WindowToken>& selected,
+                             std::optional<StripLayoutRestoration::Hints> hints);
+    static Task restorationTask(std::weak_ptr<Relay> relay, Uuid generation, std::vector<StripScrollWindow> windows,
+                                std::optional<WindowToken> selected, std::optional<StripLayoutRestoration::Hints> hints);
+    // Applies the saved layout waiting for these windows: writes the sizes that change, then commits binding,
+    // arrangement, windows and selection together. Holds the runtime weakly across its one write.
+    static zorlan::Task<RestorationResult> restoreLayout(std::weak_ptr<Relay> relay,
+                                                         std::vector<StripScrollWindow> windows, Uuid expected,
+                                                         std::optional<WindowToken> selected,
+                                                         std::optional<StripLayoutRestoration::Hints> hints);
+    // A restoration that failed while current blocks further attempts and disarms the strip until it is collected.
+    void restorationFailed(const Uuid& expected);
 
     // The services, each made on first use and kept while the runtime lives.
     NativeWindowExecutor& executor();

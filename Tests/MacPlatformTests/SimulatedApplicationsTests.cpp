@@ -94,6 +94,10 @@ TEST_F(SimulatedApplicationsTest, WritesClampAndNotifyObserversOnTheMainExecutor
     executor.runUntilIdle();
     EXPECT_EQ(seen, (std::vector<std::string>{"AXWindowResized", "AXWindowMoved"}));
 
+    sim.window(7).maximumSize = Size{600, 400};
+    ASSERT_EQ(ax.setAttributeValue(window, "AXSize", AXValue{Size{900, 300}}), AXError::success);
+    EXPECT_EQ(sim.window(7).frame, (Rect{20, 0, 600, 300}));  // the application keeps its own largest size
+
 }
 
 TEST_F(SimulatedApplicationsTest, ScriptedWriteFaults) {

@@ -2,10 +2,12 @@
 
 // Reaches into a strip runtime to seed the state a test needs (windows, arrangement, armed flags, a pin) and to call
 // its private computations directly. Only for tests.
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -152,6 +154,41 @@ struct StripModeRuntimeTestAccess {
     static MacWindowBackend& backend(Runtime& runtime) { return *runtime.backend_; }
     static bool needsTypeOrdering(const Runtime& runtime) { return runtime.needsTypeOrdering_; }
     static const StripMetadataRecovery& metadataRecovery(const Runtime& runtime) { return runtime.metadataRecovery_; }
+
+    // Arrangement adoption, type ordering and restoration.
+    using RestorationResult = Runtime::RestorationResult;
+    static bool adoptArrangement(Runtime& runtime, const std::vector<StripScrollWindow>& windows,
+                                 const std::unordered_set<WindowToken>& retired,
+                                 const std::optional<WindowToken>& selected) {
+        return runtime.adoptArrangement(windows, retired, selected);
+    }
+    static std::expected<StripArrangement, StripError> typeOrdered(
+        const Runtime& runtime, const StripArrangement& arrangement,
+        const std::optional<std::vector<std::string>>& order) {
+        return runtime.typeOrdered(arrangement, order);
+    }
+    static void applyTypeOrderingIfNeeded(Runtime& runtime) { runtime.applyTypeOrderingIfNeeded(); }
+    static bool scheduleRestoration(Runtime& runtime, const std::vector<StripScrollWindow>& windows,
+                                    const std::optional<WindowToken>& selected) {
+        return runtime.scheduleRestoration(windows, selected, std::nullopt);
+    }
+    // The restoration as collection runs it, started as a task of its own.
+    static Task<RestorationResult> restoreLayout(Runtime& runtime, std::vector<StripScrollWindow> windows,
+                                                 std::optional<WindowToken> selected) {
+        return Runtime::restoreLayout(runtime.relay_, std::move(windows), runtime.generation_, std::move(selected),
+                                      std::nullopt);
+    }
+    static std::optional<ModeLease>& lease(Runtime& runtime) { return runtime.lease_; }
+    static void tick(Runtime& runtime) { runtime.tick(runtime.generation_); }
+    static void cancelArrangementTask(Runtime& runtime) { runtime.arrangementTask_->cancel(); }
+    static bool hasArrangementTask(const Runtime& runtime) { return runtime.arrangementTask_.has_value(); }
+    static void setCurrentProcesses(Runtime& runtime, std::vector<StripCatalogProcess> processes) {
+        runtime.currentProcesses_ = std::move(processes);
+    }
+    static void setNeedsTypeOrdering(Runtime& runtime, bool needed) { runtime.needsTypeOrdering_ = needed; }
+    static const std::unordered_map<WindowToken, NativeWindowIdentity>& exitOwned(const Runtime& runtime) {
+        return runtime.exitOwned_;
+    }
 
     // The private computations.
     static bool arrangementAvailable(Runtime& runtime) { return runtime.arrangementAvailable(); }

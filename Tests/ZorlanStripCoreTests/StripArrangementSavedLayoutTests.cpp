@@ -179,6 +179,38 @@ TEST(StripArrangementSavedLayoutTest, ARoundTripRebuildsTheArrangement) {
         EXPECT_EQ(restored->observed().at(token(n)), arrangement.observed().at(token(n))) << n;
 }
 
+TEST(StripArrangementSavedLayoutTest, StacksSavedOnATallerScreenFitAShorterViewport) {
+    // Two windows stacked on a 1,200-point screen are 594 points tall each: together taller than 800 points.
+    const StripRect tall{0, 0, 1440, 1200};
+    const StripRect shorter{0, 0, 1440, 800};
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::uint32_t>> stacks;  // the first window of each takes in the next
+    } cases[] = {
+        {"one stack", {{1, 2}}},
+        {"two stacks", {{1, 2}, {3, 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StripArrangement arrangement = arrangementOf({1, 2, 3, 4});
+        for (const auto& stack : c.stacks)
+            arrangement = *arrangement.proposing(
+                Action::group(token(stack[1]), token(stack[0]), ColumnPresentation::stack), tall);
+        ASSERT_EQ(arrangement.observed().at(token(1)).frame.height, 594);
+        const Identities identities = identitiesOf({1, 2, 3, 4});
+        const auto layout = arrangement.savedLayout(identities.ids, identities.hints, std::nullopt, tall);
+        ASSERT_TRUE(layout);
+        std::vector<StripArrangementItem> live;
+        for (const auto n : {1, 2, 3, 4}) live.push_back(item(n, {0, 0, 600, 594}));
+
+        const auto restored = StripArrangement::restoring(*layout, identities.tokens, live, shorter, 12);
+        ASSERT_TRUE(restored);
+        // Equal weights share the shorter room equally.
+        for (const auto& stack : c.stacks)
+            for (const auto n : stack) EXPECT_EQ(restored->observed().at(token(n)).frame.height, 394) << n;
+    }
+}
+
 TEST(StripArrangementSavedLayoutTest, WithoutAViewportWindowsComeBackAtTheTop) {
     StripArrangement arrangement;
     ASSERT_TRUE(arrangement.synchronize({item(1, {0, 300, 600, 400})}, {}, std::nullopt));

@@ -811,7 +811,7 @@ AXError SimulatedMac::writeAttribute(const AXUIElement& element, std::string_vie
     return result;
 }
 
-// Applies a window write the way the window server does: sizes never go below the minimum, and a window is never
+// Applies a window write the way the window server does: sizes stay between the window's limits, and a window is never
 // placed above the top of the screens (under the menu bar).
 void SimulatedMac::applyWrite(SimWindow& window, const std::string& attribute, const Value& value) {
     const AXUIElement element{window.ownerPID, window.elementObject};
@@ -825,8 +825,13 @@ void SimulatedMac::applyWrite(SimWindow& window, const std::string& attribute, c
     } else if (attribute == "AXSize") {
         const Size size = *AXValueGetSize(*value.asAXValue());
         const Rect before = window.frame;
-        window.frame.width = std::max(size.width, window.minimumSize.width);
-        if (!window.writesLandPartly) window.frame.height = std::max(size.height, window.minimumSize.height);
+        Size clamped{std::max(size.width, window.minimumSize.width), std::max(size.height, window.minimumSize.height)};
+        if (window.maximumSize) {
+            clamped.width = std::min(clamped.width, window.maximumSize->width);
+            clamped.height = std::min(clamped.height, window.maximumSize->height);
+        }
+        window.frame.width = clamped.width;
+        if (!window.writesLandPartly) window.frame.height = clamped.height;
         followDisplay(window);
         if (window.frame != before) queueNotification(element, "AXWindowResized");
     } else if (attribute == "AXMinimized") {

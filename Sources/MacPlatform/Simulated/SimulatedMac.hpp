@@ -105,6 +105,7 @@ struct SimWindow {
     std::string subrole = "AXStandardWindow";
     std::optional<Value> document;  // "AXDocument": a URL object or text; none: no value
     Size minimumSize{100, 50};      // size writes are clamped up to it
+    std::optional<Size> maximumSize;  // size writes are clamped down to it: the application keeps its own limit
     bool positionSettable = true;
     bool sizeSettable = true;
     std::vector<SimChild> children;  // a child with subrole "AXCloseButton" is the window's "AXCloseButton"
