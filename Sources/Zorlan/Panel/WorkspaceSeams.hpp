@@ -17,6 +17,14 @@ namespace zorlan {
 class WorkspaceController;
 class WorkspacePanel;
 
+// The router of documents opened from Finder, one for all panel instances.
+class FinderDocumentRouting {
+public:
+    virtual ~FinderDocumentRouting() = default;
+    // Records which windows exist now, so only windows opened later count as opened from Finder.
+    virtual void captureFinderBaseline(bool reset) = 0;
+};
+
 // What a panel instance asks of the workspace manager that owns it.
 class WorkspaceOwner {
 public:
@@ -35,6 +43,10 @@ public:
     virtual std::optional<int> owner(std::optional<std::uint64_t> spaceID, const DocumentGroup& group) const = 0;
     // The instance under the smallest number, which drives the permission setup; null while none is registered.
     virtual std::shared_ptr<WorkspaceController> lowestInstance() = 0;
+    // Whether management is suspended for every instance (no Finder baseline is taken then).
+    virtual bool managementSuspended() const = 0;
+    // The manager's router of documents opened from Finder.
+    virtual FinderDocumentRouting& finderRouter() = 0;
 };
 
 // The saved-sets library as a panel instance reads it: which folders exist, the application of a saved file, and
