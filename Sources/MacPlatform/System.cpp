@@ -30,6 +30,11 @@ AppleEvents& System::appleEvents() {
     return unavailable;
 }
 
+AppleScript& System::appleScript() {
+    static UnavailableAppleScript unavailable;
+    return unavailable;
+}
+
 Pointer& System::pointer() {
     static RestingPointer resting;
     return resting;

@@ -6,6 +6,7 @@
 
 #include "MacPlatform/Accessibility.hpp"
 #include "MacPlatform/AppleEvents.hpp"
+#include "MacPlatform/AppleScript.hpp"
 #include "MacPlatform/DisplayLink.hpp"
 #include "MacPlatform/DynamicLoader.hpp"
 #include "MacPlatform/LaunchServices.hpp"
@@ -56,6 +57,8 @@ public:
     virtual ThumbnailGenerator& thumbnailGenerator();
     // Apple events to other processes; unless a system has its own, every send fails.
     virtual AppleEvents& appleEvents();
+    // AppleScript; unless a system has its own, no script can be made.
+    virtual AppleScript& appleScript();
     // The mouse pointer; unless a system has its own, it rests at the origin with no button down.
     virtual Pointer& pointer();
 

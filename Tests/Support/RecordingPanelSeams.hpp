@@ -14,6 +14,13 @@
 
 namespace zorlan::testing {
 
+// A Finder document router that records each baseline asked for (its reset flag).
+class RecordingFinderRouter final : public FinderDocumentRouting {
+public:
+    std::vector<bool> baselines;
+    void captureFinderBaseline(bool reset) override { baselines.push_back(reset); }
+};
+
 // A workspace manager that records what a panel instance asks of it and answers as told.
 class RecordingWorkspaceOwner final : public WorkspaceOwner {
 public:
@@ -52,6 +59,10 @@ public:
     void updateGroups(const std::set<DocumentGroup>& groups, int instanceID) override {
         groupUpdates[instanceID] = groups;
     }
+    bool suspended = false;
+    RecordingFinderRouter router;
+    bool managementSuspended() const override { return suspended; }
+    FinderDocumentRouting& finderRouter() override { return router; }
 };
 
 // A saved-sets library with the given folders; `announce` sends a change.

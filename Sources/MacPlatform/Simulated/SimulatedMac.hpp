@@ -166,6 +166,7 @@ class SimulatedLaunchServices;
 class SimulatedThumbnailGenerator;
 class SimulatedAppleEvents;
 class SimulatedPermissions;
+class SimulatedFinder;
 
 class SimulatedMac final : public System {
 public:
@@ -352,6 +353,9 @@ public:
     AppleEvents& appleEvents() override;
     SimulatedAppleEvents& simulatedAppleEvents();
     Pointer& pointer() override;
+    // Finder's two window scripts, answered over this Mac's Finder windows (SimulatedFinder.hpp); made on first use.
+    AppleScript& appleScript() override;
+    SimulatedFinder& simulatedFinder();
     // Screen-capture and Automation permission requests, opened addresses and file viewer selections
     // (SimulatedPermissions.hpp); made on first use.
     SimulatedPermissions& simulatedPermissions();
@@ -516,6 +520,7 @@ private:
     std::shared_ptr<SimulatedAppleEvents> appleEvents_;  // made on first use (SimulatedAppleEvents.cpp)
     std::shared_ptr<SimPointer> pointer_;                // made on first use (SimulatedPointer.cpp)
     std::shared_ptr<SimulatedPermissions> permissions_;  // made on first use (SimulatedPermissions.cpp)
+    std::shared_ptr<SimulatedFinder> finder_;            // made on first use (SimulatedFinder.cpp)
 };
 
 }  // namespace mac

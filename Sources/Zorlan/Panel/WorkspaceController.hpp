@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -37,6 +38,7 @@
 #include "ZorlanCore/WindowMembershipResolver.hpp"
 #include "ZorlanCore/WindowSizeConstraint.hpp"
 #include "ZorlanCore/WorkspacePreferences.hpp"
+#include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanFoundation/Logger.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanFoundation/Published.hpp"
@@ -365,6 +367,20 @@ public:
     bool savedSetContextValid(std::uint32_t panelID, std::optional<std::uint64_t> space, const Rect& frame);
     // Selects a folder tab and remembers it in the instance's defaults.
     void updateSavedSetSelection(std::optional<Uuid> id, bool revealTabAfterSwipe);
+
+    // ---- Finder (WorkspaceFinder.cpp) ----
+    // A plain Finder window on this desktop, from the Finder button or the menu; the outcome goes to `message`.
+    void openFinder();
+    // Shows a saved folder in Finder on this desktop: none when shown, else the sentence saying why not.
+    // `contextValid` is the caller's own check, asked until Finder acts.
+    Task<std::optional<std::string>> openSavedDirectory(FileUrl folder, std::function<bool()> contextValid);
+    // Where documents opened from Finder go on this desktop (the work area, window-server coordinates); none while
+    // the instance cannot take them.
+    std::optional<mac::Rect> finderOpenTargetFrame() const;
+    // The common path of both: checks that the instance may act, captures where the panel stands and hands the
+    // request to the Finder service with a check that the panel still stands there.
+    void showFinder(std::optional<FileUrl> directory, std::function<bool()> contextValid,
+                    std::function<void(std::optional<std::string>)> completion);
 
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);

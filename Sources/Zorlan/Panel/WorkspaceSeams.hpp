@@ -18,6 +18,14 @@ namespace zorlan {
 class WorkspaceController;
 class WorkspacePanel;
 
+// The router of documents opened from Finder, one for all panel instances.
+class FinderDocumentRouting {
+public:
+    virtual ~FinderDocumentRouting() = default;
+    // Records which windows exist now, so only windows opened later count as opened from Finder.
+    virtual void captureFinderBaseline(bool reset) = 0;
+};
+
 // What a panel instance asks of the workspace manager that owns it.
 class WorkspaceOwner {
 public:
@@ -38,6 +46,10 @@ public:
     virtual std::shared_ptr<WorkspaceController> lowestInstance() = 0;
     // Tells the registry which groups the instance shows now.
     virtual void updateGroups(const std::set<DocumentGroup>& groups, int instanceID) = 0;
+    // Whether management is suspended for every instance (no Finder baseline is taken then).
+    virtual bool managementSuspended() const = 0;
+    // The manager's router of documents opened from Finder.
+    virtual FinderDocumentRouting& finderRouter() = 0;
 };
 
 // The saved-sets library as a panel instance reads it: which folders exist, the application of a saved file, and
