@@ -233,6 +233,20 @@ TEST_F(ApplicationCardLauncherTest, AModalWindowAsksToFinishTheDialogEvenBesideA
     EXPECT_TRUE(notes()->isActive());
 }
 
+TEST_F(ApplicationCardLauncherTest, AnUnusableFocusedWindowGivesWayToTheMainWindow) {
+    mac::SimLaunchBehaviour behaviour;
+    behaviour.windows = {{0, window()}, {0, window({520, 120, 700, 500})}, {0, window({10, 10, 80, 300})}};
+    installNotes(behaviour);
+    addPanel();
+    const auto app = sim.launchBundle(notesPath, false);
+    executor.runUntilIdle();
+    // The small palette has the focus; the main window is the first one, behind the second in "AXWindows".
+    sim.application(app->processIdentifier()).focusedWindow = 50'002;
+    sim.application(app->processIdentifier()).mainWindow = 50'000;
+    EXPECT_EQ(finish(start()).registeredWindow, 50'000u);
+    EXPECT_EQ(context->launches, 1);  // not pinned: launched again, which answers the running copy
+}
+
 TEST_F(ApplicationCardLauncherTest, FullScreenAndOtherPanelsWindowsAreBroughtForwardOnlyForPinnedCards) {
     const struct {
         const char* name;
