@@ -14,4 +14,9 @@ std::string NoLaunchServices::displayName(const std::string& path) {
     return zorlan::lastPathComponent(path);
 }
 
+void NoLaunchServices::openURLs(const std::vector<std::string>&, const std::string&, const OpenConfiguration&,
+                                OpenCompletion completion) {
+    if (completion) completion(OpenError{kOSStatusErrorDomain, kLSApplicationNotFoundErr});
+}
+
 }  // namespace mac

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,31 @@ namespace mac {
 // application launch notification).
 inline constexpr const char* NSWorkspaceDidMountNotification = "NSWorkspaceDidMountNotification";
 inline constexpr const char* NSWorkspaceDidUnmountNotification = "NSWorkspaceDidUnmountNotification";
+
+// ---- Opening documents with an application ----
+
+// NSWorkspaceOpenConfiguration, as far as the program sets it.
+struct OpenConfiguration {
+    bool activates = true;
+    bool addsToRecentItems = true;
+    friend bool operator==(const OpenConfiguration&, const OpenConfiguration&) = default;
+};
+
+// The errors Launch Services reports: no application at the path, and a launch that failed.
+inline constexpr const char* kOSStatusErrorDomain = "NSOSStatusErrorDomain";
+inline constexpr int kLSApplicationNotFoundErr = -10814;
+inline constexpr int kLSUnknownErr = -10810;
+
+// The error an open request's completion reports.
+struct OpenError {
+    std::string domain;
+    int code = 0;
+    friend bool operator==(const OpenError&, const OpenError&) = default;
+};
+
+// Called once when the request has been handled, on a thread of the system's choosing: none when the application
+// took the files (which says nothing about its windows).
+using OpenCompletion = std::function<void(std::optional<OpenError>)>;
 
 // Launch Services through NSWorkspace, with the bundle reads and file icons that go with it. Applications are named
 // by the POSIX path of their bundle. Every call may block on the disk or the Launch Services database, so callers
@@ -35,6 +61,12 @@ public:
     // iconForFile: the system always has an icon for a path (a generic one when nothing is there); none only
     // where the platform can draw no icons at all.
     virtual std::optional<Image> iconForFile(const std::string& path) = 0;
+
+    // ---- Opening documents with an application ----
+    // openURLs:withApplicationAtURL:configuration:completionHandler: — `urls` are file URLs' absolute strings, the
+    // application the path of its bundle; launches it when it does not run.
+    virtual void openURLs(const std::vector<std::string>& urls, const std::string& applicationPath,
+                          const OpenConfiguration& configuration, OpenCompletion completion) = 0;
 };
 
 // The content type Launch Services is asked about for a file-name extension: the type the extension names as data,
@@ -50,6 +82,9 @@ public:
     std::optional<std::string> bundleIdentifier(const std::string&) override { return std::nullopt; }
     std::string displayName(const std::string& path) override;
     std::optional<Image> iconForFile(const std::string&) override { return std::nullopt; }
+    // No application opens anything.
+    void openURLs(const std::vector<std::string>& urls, const std::string& applicationPath,
+                  const OpenConfiguration& configuration, OpenCompletion completion) override;
 };
 
 }  // namespace mac

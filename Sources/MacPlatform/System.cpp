@@ -40,6 +40,11 @@ Pointer& System::pointer() {
     return resting;
 }
 
+ProcessLauncher& System::processLauncher() {
+    static PosixProcessLauncher posix;
+    return posix;
+}
+
 System& System::current() {
     System* system = installed.load(std::memory_order_acquire);
     return system ? *system : HostSystem::shared();

@@ -13,6 +13,7 @@
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/ObjCRuntime.hpp"
 #include "MacPlatform/Pointer.hpp"
+#include "MacPlatform/ProcessLauncher.hpp"
 #include "MacPlatform/ProcessInfo.hpp"
 #include "MacPlatform/ScreenCapture.hpp"
 #include "MacPlatform/Screens.hpp"
@@ -61,6 +62,8 @@ public:
     virtual AppleScript& appleScript();
     // The mouse pointer; unless a system has its own, it rests at the origin with no button down.
     virtual Pointer& pointer();
+    // Command-line tools; unless a system has its own, real child processes (PosixProcessLauncher).
+    virtual ProcessLauncher& processLauncher();
 
     // What the program keeps once per process (loaded entry points, the boot session) is kept once per System,
     // so every installed system starts as a fresh process would. `make` runs at most once per key and system,

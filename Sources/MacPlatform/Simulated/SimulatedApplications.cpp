@@ -678,8 +678,9 @@ AXError SimulatedMac::readAttributeLocked(const AXUIElement& element, const Elem
                 return *value = elementsOf(elements), AXError::success;
             }
             if (name == "AXFocusedWindow" || name == "AXMainWindow") {
-                const SimWindow* front = frontWindowOf(pid);
-                if (!front) return AXError::noValue;
+                const auto& chosen = name == "AXFocusedWindow" ? app.focusedWindow : app.mainWindow;
+                const SimWindow* front = chosen ? findWindow(*chosen) : frontWindowOf(pid);
+                if (!front || front->ownerPID != pid) return AXError::noValue;
                 return *value = AXUIElement{pid, front->elementObject}, AXError::success;
             }
             return AXError::attributeUnsupported;

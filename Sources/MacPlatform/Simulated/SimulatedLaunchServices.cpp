@@ -139,6 +139,51 @@ std::size_t SimulatedLaunchServices::iconRequestCount() const {
     return iconRequests_;
 }
 
+// ---- Opening documents with an application ----
+
+void SimulatedLaunchServices::openURLs(const std::vector<std::string>& urls, const std::string& applicationPath,
+                                       const OpenConfiguration& configuration, OpenCompletion completion) {
+    std::optional<SimBundle> installed;
+    SimLaunchBehaviour behaviour;
+    {
+        std::lock_guard lock(mutex_);
+        openRequests_.push_back(SimOpenRequest{urls, applicationPath, configuration});
+        if (const SimBundle* found = bundleAt(applicationPath)) installed = *found;
+        if (auto it = launchBehaviours_.find(zorlan::standardizedPath(applicationPath)); it != launchBehaviours_.end())
+            behaviour = it->second;
+    }
+    std::optional<OpenError> error;
+    if (!installed) error = OpenError{kOSStatusErrorDomain, kLSApplicationNotFoundErr};
+    else if (behaviour.openError) error = behaviour.openError;
+    else if (!mac_.launchBundle(applicationPath, configuration.activates)) error = OpenError{kOSStatusErrorDomain, kLSUnknownErr};
+    if (completion) completion(error);
+}
+
+std::optional<SimBundle> SimulatedLaunchServices::bundle(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const SimBundle* found = bundleAt(path);
+    if (!found) return std::nullopt;
+    return *found;
+}
+
+SimLaunchBehaviour SimulatedLaunchServices::launchBehaviour(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = launchBehaviours_.find(zorlan::standardizedPath(path));
+    return it == launchBehaviours_.end() ? SimLaunchBehaviour{} : it->second;
+}
+
+SimulatedLaunchServices& SimulatedLaunchServices::setLaunchBehaviour(const std::string& path,
+                                                                     SimLaunchBehaviour behaviour) {
+    std::lock_guard lock(mutex_);
+    launchBehaviours_[zorlan::standardizedPath(path)] = std::move(behaviour);
+    return *this;
+}
+
+std::vector<SimOpenRequest> SimulatedLaunchServices::openRequests() const {
+    std::lock_guard lock(mutex_);
+    return openRequests_;
+}
+
 // ---- SimulatedMac's accessors ----
 
 LaunchServices& SimulatedMac::launchServices() {

@@ -8,10 +8,36 @@
 #include <vector>
 
 #include "MacPlatform/LaunchServices.hpp"
+#include "MacPlatform/Simulated/SimulatedMac.hpp"
 
 namespace mac {
 
-class SimulatedMac;
+// ---- Launching applications from their bundles ----
+
+// A window that a launched application opens by itself.
+struct SimLaunchedWindow {
+    double delay = 0;  // seconds of main-executor time after the launch
+    // Its owner is the launched application; a number 0 takes the next free one, and a window without desktops
+    // opens on the desktop the first display shows at that moment.
+    SimWindow window;
+};
+
+// What an application does when it is launched from its bundle.
+struct SimLaunchBehaviour {
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    std::vector<SimLaunchedWindow> windows;
+    bool fails = false;                      // the launch gives no application
+    std::optional<double> quitsAfter;        // the application quits this long after its launch
+    std::optional<OpenError> openError;      // every request to open files with it reports this (nothing launches)
+};
+
+// One open request, as Launch Services was asked for it.
+struct SimOpenRequest {
+    std::vector<std::string> urls;
+    std::string applicationPath;
+    OpenConfiguration configuration;
+    friend bool operator==(const SimOpenRequest&, const SimOpenRequest&) = default;
+};
 
 // One installed application bundle of the simulated Mac.
 struct SimBundle {
@@ -36,6 +62,21 @@ public:
     std::optional<std::string> bundleIdentifier(const std::string& path) override;
     std::string displayName(const std::string& path) override;
     std::optional<Image> iconForFile(const std::string& path) override;
+
+    // ---- Opening documents with an application ----
+    // The bundle's application takes the files: it is launched from the bundle unless an application with its
+    // identifier runs (from whatever path: a second copy is not started), and brought forward when the
+    // configuration activates. The completion runs at once, on the calling thread.
+    void openURLs(const std::vector<std::string>& urls, const std::string& applicationPath,
+                  const OpenConfiguration& configuration, OpenCompletion completion) override;
+    // The bundle installed at `path`, if any.
+    std::optional<SimBundle> bundle(const std::string& path) const;
+    // What the application of the bundle at `path` does when launched (set with `setLaunchBehaviour`; an
+    // application without one opens no windows). Kept by path, so it stays with a bundle that is replaced.
+    SimLaunchBehaviour launchBehaviour(const std::string& path) const;
+    SimulatedLaunchServices& setLaunchBehaviour(const std::string& path, SimLaunchBehaviour behaviour);
+    // Every open request, in order.
+    std::vector<SimOpenRequest> openRequests() const;
 
     // ---- Scripting ----
     // Installs a bundle; one already at that path is replaced.
@@ -64,6 +105,8 @@ private:
     std::vector<SimBundle> bundles_;
     std::vector<std::pair<std::string, std::string>> extraListings_;  // (type, path)
     std::vector<std::string> listQueries_;
+    std::vector<SimOpenRequest> openRequests_;
+    std::map<std::string, SimLaunchBehaviour> launchBehaviours_;  // by standardised path
     std::size_t iconRequests_ = 0;
 };
 

@@ -73,6 +73,11 @@ struct SimApplication {
     // are found through the window list alone. Some list every window.
     bool listsWindowsOnAllDesktops = false;
 
+    // "AXFocusedWindow" and "AXMainWindow" name these windows instead of the front one (an application whose focus
+    // sits in a palette, say); 0 names no window.
+    std::optional<std::uint32_t> focusedWindow;
+    std::optional<std::uint32_t> mainWindow;
+
     bool terminated = false;   // set by terminateApplication
     std::uint64_t serial = 0;  // which launch this is (set when added; a reused pid is a new launch)
 };
@@ -167,6 +172,7 @@ class SimulatedThumbnailGenerator;
 class SimulatedAppleEvents;
 class SimulatedPermissions;
 class SimulatedFinder;
+class SimulatedProcessLauncher;
 
 class SimulatedMac final : public System {
 public:
@@ -252,6 +258,12 @@ public:
     SimulatedMac& setApplicationHidden(std::int32_t pid, bool hidden);
     SimApplication& application(std::int32_t pid);
     SimulatedMac& setOwnProcess(std::int32_t pid, std::string bundleIdentifier);
+    // Launches the application of the bundle installed at `path` as Launch Services does (SimulatedLaunches.cpp):
+    // an application with the bundle's identifier that runs already, from any path, is the answer (a second copy
+    // is not started); otherwise a new application starts with the bundle's identifier, name, URL and activation
+    // policy, opens its scripted windows after their delays and quits when scripted to. With `activates` the
+    // application comes forward. Null when no bundle is installed there or its launch fails.
+    RunningApplicationRef launchBundle(const std::string& path, bool activates);
     // The Reduce Motion accessibility setting.
     SimulatedMac& setReduceMotion(bool reduce);
 
@@ -356,6 +368,10 @@ public:
     // Finder's two window scripts, answered over this Mac's Finder windows (SimulatedFinder.hpp); made on first use.
     AppleScript& appleScript() override;
     SimulatedFinder& simulatedFinder();
+
+    // Scripted command-line tools (SimulatedProcessLauncher.hpp); made on first use.
+    ProcessLauncher& processLauncher() override;
+    SimulatedProcessLauncher& simulatedProcessLauncher();
     // Screen-capture and Automation permission requests, opened addresses and file viewer selections
     // (SimulatedPermissions.hpp); made on first use.
     SimulatedPermissions& simulatedPermissions();
@@ -521,6 +537,11 @@ private:
     std::shared_ptr<SimPointer> pointer_;                // made on first use (SimulatedPointer.cpp)
     std::shared_ptr<SimulatedPermissions> permissions_;  // made on first use (SimulatedPermissions.cpp)
     std::shared_ptr<SimulatedFinder> finder_;            // made on first use (SimulatedFinder.cpp)
+    std::shared_ptr<SimulatedProcessLauncher> processLauncher_;  // made on first use
+    // Launched applications' timers hold this weakly: nothing reaches a simulated Mac that went.
+    std::shared_ptr<SimulatedMac*> launchLife_ = std::make_shared<SimulatedMac*>(this);
+    std::int32_t nextLaunchPID_ = 20'000;
+    std::uint32_t nextLaunchWindow_ = 50'000;
 };
 
 }  // namespace mac
