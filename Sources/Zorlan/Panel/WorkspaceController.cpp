@@ -62,6 +62,7 @@ WorkspaceController::WorkspaceController(int instanceID, std::shared_ptr<UserDef
     : manager(std::move(manager)),
       openingApplications(orShared(collaborators.openingApplications)),
       applicationGroups(orShared(collaborators.applicationGroups)),
+      savedSets(orShared(collaborators.savedSets)),
       extensionSettings(orShared(collaborators.extensionSettings)),
       discovery(orShared(collaborators.discovery)),
       office(collaborators.office),

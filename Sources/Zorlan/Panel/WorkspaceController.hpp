@@ -14,8 +14,12 @@
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/Screens.hpp"
 #include "Zorlan/Automation/ExtensionSettings.hpp"
+#include "Zorlan/Controls/CardSelection.hpp"
+#include "Zorlan/Opening/ApplicationCatalog.hpp"
 #include "Zorlan/Panel/WorkspacePanel.hpp"
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
+#include "Zorlan/SavedSets/SavedCardWindowSelection.hpp"
+#include "Zorlan/SavedSets/SavedSetsStore.hpp"
 #include "Zorlan/Windows/AXWindowRecord.hpp"
 #include "Zorlan/Windows/OfficeWindowService.hpp"
 #include "Zorlan/Windows/ThumbnailService.hpp"
@@ -28,6 +32,8 @@
 #include "ZorlanCore/OperationNotice.hpp"
 #include "ZorlanCore/PanelGeometry.hpp"
 #include "ZorlanCore/PermissionSetupQueue.hpp"
+#include "ZorlanCore/SavedSetsRepository.hpp"
+#include "ZorlanCore/WindowCardOrder.hpp"
 #include "ZorlanCore/WindowMembershipResolver.hpp"
 #include "ZorlanCore/WindowSizeConstraint.hpp"
 #include "ZorlanCore/WorkspacePreferences.hpp"
@@ -43,10 +49,20 @@
 
 namespace zorlan {
 
-class ApplicationCatalog;
 class ApplicationGroupStore;
 class ApplicationWindowDiscovery;
 struct ApplicationGroupRules;
+
+// Which application opens a saved file and which kind of window the panel then follows for it. `unavailable` and
+// `waiting` are never both true.
+struct FileOpeningTarget {
+    std::optional<OpeningApplication> application;  // none: no application can be chosen now
+    std::optional<OfficeKind> managedKind;          // none: the file is only opened, its window not followed
+    bool unavailable = false;                       // the catalog recorded the chosen application as not installed
+    bool waiting = false;                           // an answer the decision needs is not in the catalog yet
+
+    friend bool operator==(const FileOpeningTarget&, const FileOpeningTarget&) = default;
+};
 
 // One panel instance: its side panel window on one display and one desktop, the document windows it tracks there
 // and the state its side panel shows. Made by the workspace manager, started once, stopped and possibly resumed.
@@ -70,6 +86,7 @@ public:
     struct Collaborators {
         ApplicationCatalog* openingApplications = nullptr;
         ApplicationGroupStore* applicationGroups = nullptr;
+        SavedSetsStore* savedSets = nullptr;
         ExtensionSettings* extensionSettings = nullptr;
         ApplicationWindowDiscovery* discovery = nullptr;
         OfficeWindowService::Sources office;
@@ -162,6 +179,7 @@ public:
     std::weak_ptr<WorkspaceOwner> manager;
     ApplicationCatalog& openingApplications;
     ApplicationGroupStore& applicationGroups;
+    SavedSetsStore& savedSets;
     ExtensionSettings& extensionSettings;
     ApplicationWindowDiscovery& discovery;
     OfficeWindowService office;
@@ -286,6 +304,63 @@ public:
     // Shows this running copy in a file viewer, so the user knows which copy to grant a permission to.
     void showApplication();
 
+    // ---- Folder cards (SavedSets/WorkspaceSavedSetCards.cpp) ----
+    // Windows opened or focused for the files of a folder, by folder and file id; and for the files pinned to «Все».
+    Published<std::map<Uuid, std::map<std::uint64_t, SavedCardWindowSelection>>> savedSetOpenSelections;
+    Published<std::map<std::uint64_t, SavedCardWindowSelection>> pinnedOpenSelections;
+    // The cards of a tab in display order; none is «Все». Rebuilt from the published state on every call.
+    std::vector<OfficeDocument> documentsInSavedSet(const std::optional<Uuid>& folder) const;
+    // Cards for the references in their order, each bound to the window that shows it; no folder: the pins of «Все».
+    std::vector<OfficeDocument> savedReferenceCards(const std::vector<SavedFileReference>& references,
+                                                    const std::optional<Uuid>& folder) const;
+    // The switched-on groups that have a card in the shown tab, in this instance's order.
+    std::vector<DocumentGroup> presentedGroups() const;
+    // The group's cards in the shown tab whose titles match the search, in the tab's order.
+    std::vector<OfficeDocument> cardDocuments(const DocumentGroup& group) const;
+    // The switched-on groups with at least one card in `cardDocuments`.
+    std::vector<DocumentGroup> cardGroups() const;
+
+    // ---- Pinned cards and the order of «Все» (Groups/WorkspacePins.cpp) ----
+    // The open-window cards of «Все» with the pins merged in, in the order of «Все».
+    std::vector<OfficeDocument> allCardsWithPins(const std::vector<OfficeDocument>& cards) const;
+    // The saved file the card is pinned under: its pin, or its saved file when that is pinned.
+    std::optional<std::uint64_t> pinnedReferenceID(const OfficeDocument& card) const;
+    // Pins an unpinned card or unpins a pinned one, in «Все» and while folders may change; failures become a notice.
+    void togglePin(const OfficeDocument& card);
+    // Stores the pin and gives it the card's place in «Все»; on an error nothing changed.
+    SavedSetsRepository::Result<void> commitPin(const SavedFileReference& reference, const OfficeDocument& document,
+                                                const std::optional<SavedOpeningRule>& rule);
+    SavedSetsRepository::Result<void> commitUnpin(std::uint64_t fileID);
+    // Moves a card in «Все» when pins exist and stores the new pin order.
+    void reorderWithPins(std::uint64_t dragged, std::uint64_t target);
+
+    // ---- Card selection (Controls/WorkspaceCardSelection.cpp) ----
+    Published<std::set<CardSelectionKey>> selectedCardKeys;
+    // The key of a card by the one rule, with the tab shown now.
+    CardSelectionKey selectionKey(const OfficeDocument& card) const;
+    // The shown tab's cards that may be selected now: visible, matching the search, their section open.
+    std::vector<OfficeDocument> selectableCards() const;
+    std::vector<CardSelectionKey> selectableCardKeys() const;
+    std::vector<OfficeDocument> selectedCards() const;
+    bool isCardSelected(const OfficeDocument& card) const;
+    void toggleCardSelection(const OfficeDocument& card);
+    void clearCardSelection();
+    // Drops the keys of cards that can no longer be selected.
+    void reconcileCardSelection();
+    // Whether the tab and the selection are still those `cards` and `folder` were taken from.
+    bool selectionMatches(const std::vector<OfficeDocument>& cards, const std::optional<Uuid>& folder) const;
+
+    // ---- Tabs, opening targets, window card order (SavedSets/WorkspaceCardListSupport.cpp) ----
+    // The tab shown: the chosen folder while the library holds it, else «Все».
+    std::optional<Uuid> activeSavedSetID() const;
+    bool canEditSavedSets() const;
+    bool cardAvailable(const OfficeDocument& card) const;
+    FileOpeningTarget openingTarget(const SavedFileReference& reference, const std::optional<SavedOpeningRule>& rule,
+                                    const std::optional<ApplicationCatalog::Format>& formatOverride) const;
+    std::optional<OfficeKind> managedOpeningKind(const OpeningApplication& application, OfficeKind kind) const;
+    std::vector<WindowCardOrder::Item> windowCardItems(const std::vector<OfficeDocument>& cards) const;
+    std::vector<OfficeDocument> orderedWindowCards(const std::vector<OfficeDocument>& cards) const;
+
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);
     void scheduleRefresh(double delay);
@@ -337,6 +412,15 @@ private:
     void prepareOpeningApplications() {}
     void applicationGroupsChanged(const ApplicationGroupRules&) {}
     void extensionsChanged(const std::set<std::string>&) {}
+    std::optional<SavedOpeningRule> copiedOpeningRule(const OfficeDocument&) const { return std::nullopt; }
+    void cancelPendingSavedSetFocus() {}
+    void reorderNativeCards(const std::vector<std::uint64_t>&) {}
+
+    // Shows a failed pin change as the warning notice.
+    void pinError(const std::string& description);
+    // Makes the reference of a new pin off the main thread and stores it if «Все» may still take it.
+    static Task<void> makePin(std::weak_ptr<WorkspaceController> weak, std::optional<SavedFileReference> existing,
+                              OfficeDocument card, std::optional<SavedOpeningRule> rule);
 
     WorkspaceEnvironment environment_;
     std::shared_ptr<ExtensionClientLink> extensionClient_;

@@ -15,6 +15,7 @@
 #include "Zorlan/Groups/ApplicationGroupStore.hpp"
 #include "Zorlan/Opening/ApplicationCatalog.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
+#include "Zorlan/SavedSets/SavedSetsStore.hpp"
 #include "Zorlan/Windows/ApplicationWindowDiscovery.hpp"
 #include "Zorlan/Windows/KnownDocumentWindows.hpp"
 #include "ZorlanFoundation/BackgroundExecutor.hpp"
@@ -54,6 +55,7 @@ public:
     std::unique_ptr<ApplicationGroupStore> groups =
         std::make_unique<ApplicationGroupStore>(folder.path() / "ApplicationGroups.json");
     ApplicationCatalog catalog{false};
+    std::shared_ptr<SavedSetsStore> store = SavedSetsStore::make(folder.path() / "SavedSets.json");
     ApplicationWindowDiscovery discovery{ApplicationWindowDiscovery::Sources{
         .activeProviders = [] { return OfficeDocumentProvider::supported(); },
         .rules = [] { return ApplicationGroupRules{}; },
@@ -79,6 +81,7 @@ public:
         WorkspaceController::Collaborators collaborators{
             .openingApplications = &catalog,
             .applicationGroups = groups.get(),
+            .savedSets = store.get(),
             .extensionSettings = &extensions,
             .discovery = &discovery,
             .office = {.activeProviders = [] { return OfficeDocumentProvider::supported(); },
