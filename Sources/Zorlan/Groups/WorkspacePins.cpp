@@ -127,7 +127,8 @@ void WorkspaceController::togglePin(const OfficeDocument& card) {
     if (card.savedFileID)
         if (const auto* file = savedSets.library->file(*card.savedFileID)) existing = *file;
     if (!existing && !card.fileURL) return;
-    (void)spawn(makePin(weak_from_this(), std::move(existing), card, copiedOpeningRule(card)), "WorkspaceController.pin");
+    (void)spawn(makePin(weak_from_this(), std::move(existing), card, copiedOpeningRule(card)),
+                "WorkspaceController.pin");
 }
 
 Task<void> WorkspaceController::makePin(std::weak_ptr<WorkspaceController> weak,
@@ -234,8 +235,10 @@ void WorkspaceController::reorderWithPins(std::uint64_t dragged, std::uint64_t t
 }
 
 void WorkspaceController::pinError(const std::string& description) {
-    operationNotice = OperationNotice{
-        .title = L("Не удалось изменить закрепление"), .detail = description, .warning = true, .needsAutomation = false};
+    operationNotice = OperationNotice{.title = L("Не удалось изменить закрепление"),
+                                      .detail = description,
+                                      .warning = true,
+                                      .needsAutomation = false};
 }
 
 }  // namespace zorlan

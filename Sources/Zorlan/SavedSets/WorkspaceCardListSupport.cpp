@@ -30,10 +30,9 @@ bool WorkspaceController::cardAvailable(const OfficeDocument& card) const {
     return !*membershipStale && *workspaceActive && *workspaceAvailable && !uncertainDocumentIDs->contains(card.id);
 }
 
-FileOpeningTarget WorkspaceController::openingTarget(const SavedFileReference& reference,
-                                                     const std::optional<SavedOpeningRule>& rule,
-                                                     const std::optional<ApplicationCatalog::Format>& formatOverride)
-    const {
+FileOpeningTarget WorkspaceController::openingTarget(
+    const SavedFileReference& reference, const std::optional<SavedOpeningRule>& rule,
+    const std::optional<ApplicationCatalog::Format>& formatOverride) const {
     if (reference.kind == "applications") return {.application = std::nullopt, .managedKind = OfficeKind::applications};
     const auto kind = officeKindFromString(reference.kind);
     if (!kind || *kind == OfficeKind::folders) return {.application = std::nullopt, .managedKind = OfficeKind::folders};
@@ -78,9 +77,12 @@ FileOpeningTarget WorkspaceController::openingTarget(const SavedFileReference& r
             if (format && systemDefault && managedOpeningKind(*systemDefault, *kind))
                 chosen = systemDefault;
             else
-                chosen = OpeningApplication{std::string(zorlan::bundleID(*kind)), applicationTitle(*kind), std::nullopt};
+                chosen =
+                    OpeningApplication{std::string(zorlan::bundleID(*kind)), applicationTitle(*kind), std::nullopt};
         } else {
-            if (!format) return {.application = std::nullopt, .managedKind = std::nullopt, .unavailable = false, .waiting = true};
+            if (!format)
+                return {
+                    .application = std::nullopt, .managedKind = std::nullopt, .unavailable = false, .waiting = true};
             if (!systemDefault) return {};
             chosen = systemDefault;
         }
@@ -108,13 +110,15 @@ std::optional<OfficeKind> WorkspaceController::managedOpeningKind(const OpeningA
     return std::nullopt;
 }
 
-std::vector<WindowCardOrder::Item> WorkspaceController::windowCardItems(const std::vector<OfficeDocument>& cards)
-    const {
+std::vector<WindowCardOrder::Item> WorkspaceController::windowCardItems(
+    const std::vector<OfficeDocument>& cards) const {
     std::vector<WindowCardOrder::Item> items;
     items.reserve(cards.size());
     for (const auto& card : cards) {
-        WindowCardOrder::Item item{
-            .id = card.id, .group = group(card), .applicationID = std::nullopt, .isShortcut = card.isApplicationShortcut};
+        WindowCardOrder::Item item{.id = card.id,
+                                   .group = group(card),
+                                   .applicationID = std::nullopt,
+                                   .isShortcut = card.isApplicationShortcut};
         if (card.kind == OfficeKind::applications && !card.isApplicationShortcut) {
             if (auto bundle = bundleID(card))
                 item.applicationID = std::move(*bundle);

@@ -89,8 +89,7 @@ std::vector<OfficeDocument> WorkspaceController::savedReferenceCards(const std::
         const auto kind = officeKindFromString(reference.kind);
         if (!kind) continue;
         const std::uint64_t fileID = reference.id;
-        const std::string referencePath =
-            resolution && resolution->url ? resolution->url->path() : reference.lastPath;
+        const std::string referencePath = resolution && resolution->url ? resolution->url->path() : reference.lastPath;
         const std::optional<FileUrl> fileURL = resolution ? resolution->url : std::nullopt;
         const std::optional<SavedFileStatus> status =
             resolution ? std::optional<SavedFileStatus>(resolution->status) : std::nullopt;
@@ -102,8 +101,8 @@ std::vector<OfficeDocument> WorkspaceController::savedReferenceCards(const std::
             const auto shown = applicationCardWindows.find(fileID);
             const OfficeDocument* window = nullptr;
             for (const auto& each : windows) {
-                const bool atPath = each.kind == OfficeKind::applications && each.fileURL &&
-                                    each.fileURL->path() == referencePath;
+                const bool atPath =
+                    each.kind == OfficeKind::applications && each.fileURL && each.fileURL->path() == referencePath;
                 const bool claimed =
                     each.windowID && shown != applicationCardWindows.end() && shown->second == *each.windowID;
                 if (atPath || claimed) {
@@ -160,7 +159,8 @@ std::vector<OfficeDocument> WorkspaceController::savedReferenceCards(const std::
         if (binding && binding->rule == ownRule && binding->inheritedRule == inheritedRule) {
             for (const auto index : candidates) {
                 const auto& each = windows[index];
-                if (each.id == binding->documentID && each.windowID == binding->windowID && each.kind == binding->kind) {
+                if (each.id == binding->documentID && each.windowID == binding->windowID &&
+                    each.kind == binding->kind) {
                     match = &each;
                     break;
                 }

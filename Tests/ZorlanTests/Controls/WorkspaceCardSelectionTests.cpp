@@ -82,8 +82,7 @@ TEST_F(CardSelectionTest, HiddenCardsAreNeverSelectedAndReconcileDropsThem) {
     } cases[] = {
         {"nothing hidden", [](CardSelectionTest&) {}, {1, 2}},
         {"search", [](CardSelectionTest& t) { t.search("Отчёт"); }, {1}},
-        {"collapsed", [](CardSelectionTest& t) { t.instance->collapsedGroups = {DocumentGroup::applications()}; },
-         {1}},
+        {"collapsed", [](CardSelectionTest& t) { t.instance->collapsedGroups = {DocumentGroup::applications()}; }, {1}},
         {"collapsed before searching",
          [](CardSelectionTest& t) {
              t.instance->collapsedGroups = {DocumentGroup::applications()};
@@ -97,7 +96,8 @@ TEST_F(CardSelectionTest, HiddenCardsAreNeverSelectedAndReconcileDropsThem) {
          },
          {1}},
         {"collapsed in a search since ended",
-         [](CardSelectionTest& t) { t.instance->searchCollapsedGroups = {DocumentGroup::applications()}; }, {1, 2}},
+         [](CardSelectionTest& t) { t.instance->searchCollapsedGroups = {DocumentGroup::applications()}; },
+         {1, 2}},
         {"disabled group",
          [](CardSelectionTest& t) {
              auto preferences = *t.instance->preferences;

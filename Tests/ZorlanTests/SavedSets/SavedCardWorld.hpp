@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ZorlanTests/Panel/WorkspaceControllerFixture.hpp"
 #include "ZorlanCore/SavedSetsLibrary.hpp"
+#include "ZorlanTests/Panel/WorkspaceControllerFixture.hpp"
 
 namespace zorlan {
 

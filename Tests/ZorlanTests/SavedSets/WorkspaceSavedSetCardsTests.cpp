@@ -200,7 +200,8 @@ TEST_F(SavedSetCardsTest, PresentedGroupsAreTheShownTabsEnabledGroupsInTheInstan
     const auto words = folderOf({document}, {}, "Тексты");
 
     instance->selectedSavedSetID = full;
-    EXPECT_EQ(instance->presentedGroups(), (std::vector<DocumentGroup>{DocumentGroup::word(), DocumentGroup::tables()}));
+    EXPECT_EQ(instance->presentedGroups(),
+              (std::vector<DocumentGroup>{DocumentGroup::word(), DocumentGroup::tables()}));
     instance->selectedSavedSetID = empty;
     EXPECT_TRUE(instance->presentedGroups().empty());
     auto preferences = *instance->preferences;
