@@ -76,6 +76,12 @@ std::vector<OfficeDocument> WorkspaceController::savedReferenceCards(const std::
     static const std::map<std::uint64_t, std::string> noNotes;
     const auto& notes = folder == activeSavedSetID() ? *savedSetOpenNotes : noNotes;
     const SavedSet* savedSet = folder ? library.folder(folder) : nullptr;
+    const std::map<std::uint64_t, SavedCardWindowSelection>* bindings = nullptr;  // remembered windows by file
+    if (!folder) {
+        bindings = &*pinnedOpenSelections;
+    } else if (const auto found = savedSetOpenSelections->find(*folder); found != savedSetOpenSelections->end()) {
+        bindings = &found->second;
+    }
     const SavedOpeningRules* ownRules = nullptr;  // a folder's rules, or the pins' rules without a folder
     if (savedSet && savedSet->openingRules) ownRules = &*savedSet->openingRules;
     if (!folder && library.pins) ownRules = &library.pins->openingRules;
@@ -141,42 +147,41 @@ std::vector<OfficeDocument> WorkspaceController::savedReferenceCards(const std::
             const auto found = library.openingDefaults->find(source(*kind).rawValue());
             if (found != library.openingDefaults->end()) inheritedRule = found->second;
         }
-        std::optional<SavedCardWindowSelection> binding;
-        if (folder) {
-            if (const auto inFolder = savedSetOpenSelections->find(*folder); inFolder != savedSetOpenSelections->end())
-                if (const auto found = inFolder->second.find(fileID); found != inFolder->second.end())
-                    binding = found->second;
-        } else if (const auto found = pinnedOpenSelections->find(fileID); found != pinnedOpenSelections->end()) {
-            binding = found->second;
+        const SavedCardWindowSelection* binding = nullptr;
+        if (bindings) {
+            if (const auto found = bindings->find(fileID); found != bindings->end()) binding = &found->second;
         }
 
-        std::vector<std::size_t> candidates;
-        if (const auto found = byPath.find(referencePath); found != byPath.end()) candidates = found->second;
-        if (const auto found = byImport.find(fileID); found != byImport.end())
-            candidates.insert(candidates.end(), found->second.begin(), found->second.end());
+        // The windows at the reference path, then those showing an imported copy (a window may be in both).
+        static const std::vector<std::size_t> noWindows;
+        const auto atPath = byPath.find(referencePath);
+        const auto imported = byImport.find(fileID);
+        const std::vector<std::size_t>* candidateLists[] = {
+            atPath == byPath.end() ? &noWindows : &atPath->second,
+            imported == byImport.end() ? &noWindows : &imported->second,
+        };
+        const auto firstCandidate = [&](const auto& accepts) -> const OfficeDocument* {
+            for (const auto* list : candidateLists)
+                for (const auto index : *list)
+                    if (accepts(windows[index])) return &windows[index];
+            return nullptr;
+        };
 
         const OfficeDocument* match = nullptr;
         if (binding && binding->rule == ownRule && binding->inheritedRule == inheritedRule) {
-            for (const auto index : candidates) {
-                const auto& each = windows[index];
-                if (each.id == binding->documentID && each.windowID == binding->windowID &&
-                    each.kind == binding->kind) {
-                    match = &each;
-                    break;
-                }
-            }
+            match = firstCandidate([binding](const OfficeDocument& each) {
+                return each.id == binding->documentID && each.windowID == binding->windowID &&
+                       each.kind == binding->kind;
+            });
         }
         if (!match) {
             // Nothing stored anywhere: any window at the path is the file's; otherwise only one of the kind the
             // chosen application shows.
             const bool nothingStored = !ownRule && !inheritedRule;
-            for (const auto index : candidates) {
-                const auto& each = windows[index];
-                if (nothingStored || (target.managedKind && each.kind == *target.managedKind)) {
-                    match = &each;
-                    break;
-                }
-            }
+            const auto managed = target.managedKind;
+            match = firstCandidate([nothingStored, managed](const OfficeDocument& each) {
+                return nothingStored || (managed && each.kind == *managed);
+            });
         }
 
         if (match) {
