@@ -15,11 +15,14 @@
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/Screens.hpp"
 #include "Zorlan/Automation/ExtensionSettings.hpp"
-#include "Zorlan/SavedSets/SavedCardWindowSelection.hpp"
+#include "Zorlan/Controls/CardSelection.hpp"
+#include "Zorlan/Opening/ApplicationCatalog.hpp"
 #include "Zorlan/Opening/OpeningDecision.hpp"
 #include "Zorlan/Panel/WorkspacePanel.hpp"
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
+#include "Zorlan/SavedSets/SavedCardWindowSelection.hpp"
 #include "Zorlan/SavedSets/SavedSetTabRevealRequest.hpp"
+#include "Zorlan/SavedSets/SavedSetsStore.hpp"
 #include "Zorlan/Windows/AXWindowRecord.hpp"
 #include "Zorlan/Windows/OfficeWindowService.hpp"
 #include "Zorlan/Windows/ThumbnailService.hpp"
@@ -35,6 +38,8 @@
 #include "ZorlanCore/PermissionSetupQueue.hpp"
 #include "ZorlanCore/SavedFileReference.hpp"
 #include "ZorlanCore/SavedSetsFile.hpp"
+#include "ZorlanCore/SavedSetsRepository.hpp"
+#include "ZorlanCore/WindowCardOrder.hpp"
 #include "ZorlanCore/WindowMembershipResolver.hpp"
 #include "ZorlanCore/WindowSizeConstraint.hpp"
 #include "ZorlanCore/WorkspacePreferences.hpp"
@@ -51,7 +56,6 @@
 
 namespace zorlan {
 
-class ApplicationCatalog;
 class ApplicationGroupStore;
 class ApplicationWindowDiscovery;
 class SavedSetsStore;
@@ -298,8 +302,6 @@ public:
     void showApplication();
 
     // ---- Settings, search and outside changes (WorkspaceSettings.cpp, Groups/WorkspaceGroupOperations.cpp) ----
-    // The open-window bindings of saved files, per folder.
-    Published<std::map<Uuid, std::map<std::uint64_t, SavedCardWindowSelection>>> savedSetOpenSelections;
     // The settings below validate their argument, store it in this instance's defaults and ask for the re-layout
     // the change needs; a refused call changes nothing.
     void setGroupEnabled(const DocumentGroup& group, bool enabled);
@@ -382,6 +384,56 @@ public:
     void showFinder(std::optional<FileUrl> directory, std::function<bool()> contextValid,
                     std::function<void(std::optional<std::string>)> completion);
 
+    // ---- Folder cards (SavedSets/WorkspaceSavedSetCards.cpp) ----
+    // Windows opened or focused for the files of a folder, by folder and file id; and for the files pinned to «Все».
+    Published<std::map<Uuid, std::map<std::uint64_t, SavedCardWindowSelection>>> savedSetOpenSelections;
+    Published<std::map<std::uint64_t, SavedCardWindowSelection>> pinnedOpenSelections;
+    // The cards of a tab in display order; none is «Все». Rebuilt from the published state on every call.
+    std::vector<OfficeDocument> documentsInSavedSet(const std::optional<Uuid>& folder) const;
+    // Cards for the references in their order, each bound to the window that shows it; no folder: the pins of «Все».
+    std::vector<OfficeDocument> savedReferenceCards(const std::vector<SavedFileReference>& references,
+                                                    const std::optional<Uuid>& folder) const;
+    // The switched-on groups that have a card in the shown tab, in this instance's order.
+    std::vector<DocumentGroup> presentedGroups() const;
+    // The group's cards in the shown tab whose titles match the search, in the tab's order.
+    std::vector<OfficeDocument> cardDocuments(const DocumentGroup& group) const;
+    // The switched-on groups with at least one card in `cardDocuments`.
+    std::vector<DocumentGroup> cardGroups() const;
+
+    // ---- Pinned cards and the order of «Все» (Groups/WorkspacePins.cpp) ----
+    // The open-window cards of «Все» with the pins merged in, in the order of «Все».
+    std::vector<OfficeDocument> allCardsWithPins(const std::vector<OfficeDocument>& cards) const;
+    // The saved file the card is pinned under: its pin, or its saved file when that is pinned.
+    std::optional<std::uint64_t> pinnedReferenceID(const OfficeDocument& card) const;
+    // Pins an unpinned card or unpins a pinned one, in «Все» and while folders may change; failures become a notice.
+    void togglePin(const OfficeDocument& card);
+    // Stores the pin and gives it the card's place in «Все»; on an error nothing changed.
+    SavedSetsRepository::Result<void> commitPin(const SavedFileReference& reference, const OfficeDocument& document,
+                                                const std::optional<SavedOpeningRule>& rule);
+    SavedSetsRepository::Result<void> commitUnpin(std::uint64_t fileID);
+    // Moves a card in «Все» when pins exist and stores the new pin order.
+    void reorderWithPins(std::uint64_t dragged, std::uint64_t target);
+
+    // ---- Card selection (Controls/WorkspaceCardSelection.cpp) ----
+    Published<std::set<CardSelectionKey>> selectedCardKeys;
+    // The key of a card by the one rule, with the tab shown now.
+    CardSelectionKey selectionKey(const OfficeDocument& card) const;
+    // The shown tab's cards that may be selected now: visible, matching the search, their section open.
+    std::vector<OfficeDocument> selectableCards() const;
+    std::vector<CardSelectionKey> selectableCardKeys() const;
+    std::vector<OfficeDocument> selectedCards() const;
+    bool isCardSelected(const OfficeDocument& card) const;
+    void toggleCardSelection(const OfficeDocument& card);
+    void clearCardSelection();
+    // Drops the keys of cards that can no longer be selected.
+    void reconcileCardSelection();
+    // Whether the tab and the selection are still those `cards` and `folder` were taken from.
+    bool selectionMatches(const std::vector<OfficeDocument>& cards, const std::optional<Uuid>& folder) const;
+
+    // ---- Window card order (SavedSets/WorkspaceCardListSupport.cpp) ----
+    std::vector<WindowCardOrder::Item> windowCardItems(const std::vector<OfficeDocument>& cards) const;
+    std::vector<OfficeDocument> orderedWindowCards(const std::vector<OfficeDocument>& cards) const;
+
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);
     void scheduleRefresh(double delay);
@@ -432,9 +484,16 @@ private:
     void prepareOpeningApplications() {}
     void cancelPendingSavedSetFocus() {}
     void groupStorageError() {}
-    void clearCardSelection() {}
     // Takes the selection keys of the group's cards in the current tab out of the selection.
     void deselectCards(const DocumentGroup&) {}
+    std::optional<SavedOpeningRule> copiedOpeningRule(const OfficeDocument&) const { return std::nullopt; }
+    void reorderNativeCards(const std::vector<std::uint64_t>&) {}
+
+    // Shows a failed pin change as the warning notice.
+    void pinError(const std::string& description);
+    // Makes the reference of a new pin off the main thread and stores it if «Все» may still take it.
+    static Task<void> makePin(std::weak_ptr<WorkspaceController> weak, std::optional<SavedFileReference> existing,
+                              OfficeDocument card, std::optional<SavedOpeningRule> rule);
 
     WorkspaceEnvironment environment_;
     std::shared_ptr<ExtensionClientLink> extensionClient_;

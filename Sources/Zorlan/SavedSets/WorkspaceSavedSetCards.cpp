@@ -1,0 +1,266 @@
+// The cards of a tab: "Все" with the saved files that stand behind its windows and its pins, or a folder's
+// references, each bound to the window that shows it. Nothing is kept between calls: every call reads the published
+// windows, library, resolutions and catalog, with its path and import indexes built once per call.
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Zorlan/Groups/ApplicationGroupStore.hpp"
+#include "Zorlan/Opening/ApplicationCatalog.hpp"
+#include "Zorlan/Panel/WorkspaceController.hpp"
+#include "ZorlanCore/ApplicationGroupRules.hpp"
+#include "ZorlanFoundation/Localization.hpp"
+
+namespace zorlan {
+
+namespace {
+
+using WindowIndex = std::map<std::string, std::vector<std::size_t>>;
+
+std::string applicationTitle(const std::string& name) {
+    constexpr std::string_view suffix = ".app";
+    if (name.size() >= suffix.size() && name.ends_with(suffix)) return name.substr(0, name.size() - suffix.size());
+    return name;
+}
+
+std::optional<SavedOpeningRule> ruleIn(const SavedOpeningRules* rules, std::uint64_t fileID) {
+    if (!rules) return std::nullopt;
+    const auto found = rules->find(fileIDKey(fileID));
+    if (found == rules->end()) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace
+
+std::vector<OfficeDocument> WorkspaceController::documentsInSavedSet(const std::optional<Uuid>& folder) const {
+    const SavedSetsLibrary& library = *savedSets.library;
+    if (folder) {
+        if (!library.folder(folder)) return {};
+        return savedReferenceCards(library.filesIn(*folder), folder);
+    }
+
+    // Which remembered file stands at a path; of several at one path one wins (the table has no order to prefer).
+    std::map<std::string, std::uint64_t> present;
+    for (const auto& [id, resolution] : *savedSets.resolutions)
+        if (resolution.status == SavedFileStatus::available && resolution.url)
+            present.try_emplace(resolution.url->path(), resolution.reference.id);
+
+    std::vector<OfficeDocument> cards = shownDocuments();
+    for (auto& card : cards) {
+        if (card.importedFileID && library.file(*card.importedFileID)) {
+            card.savedFileID = card.importedFileID;
+        } else if (card.fileURL) {
+            if (const auto found = present.find(card.fileURL->standardized().path()); found != present.end())
+                card.savedFileID = found->second;
+        }
+    }
+    return allCardsWithPins(cards);
+}
+
+std::vector<OfficeDocument> WorkspaceController::savedReferenceCards(const std::vector<SavedFileReference>& references,
+                                                                     const std::optional<Uuid>& folder) const {
+    const SavedSetsLibrary& library = *savedSets.library;
+    const auto& resolutions = *savedSets.resolutions;
+
+    std::vector<OfficeDocument> windows = shownDocuments();
+    windows.insert(windows.end(), fullScreenDocuments->begin(), fullScreenDocuments->end());
+    WindowIndex byPath;
+    std::map<std::uint64_t, std::vector<std::size_t>> byImport;
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+        if (windows[index].fileURL) byPath[windows[index].fileURL->standardized().path()].push_back(index);
+        if (windows[index].importedFileID) byImport[*windows[index].importedFileID].push_back(index);
+    }
+    // Opening notes belong to the tab that was opened.
+    static const std::map<std::uint64_t, std::string> noNotes;
+    const auto& notes = folder == activeSavedSetID() ? *savedSetOpenNotes : noNotes;
+    const SavedSet* savedSet = folder ? library.folder(folder) : nullptr;
+    const std::map<std::uint64_t, SavedCardWindowSelection>* bindings = nullptr;  // remembered windows by file
+    if (!folder) {
+        bindings = &*pinnedOpenSelections;
+    } else if (const auto found = savedSetOpenSelections->find(*folder); found != savedSetOpenSelections->end()) {
+        bindings = &found->second;
+    }
+    const SavedOpeningRules* ownRules = nullptr;  // a folder's rules, or the pins' rules without a folder
+    if (savedSet && savedSet->openingRules) ownRules = &*savedSet->openingRules;
+    if (!folder && library.pins) ownRules = &library.pins->openingRules;
+
+    std::vector<OfficeDocument> cards;
+    cards.reserve(references.size());
+    for (const auto& given : references) {
+        const auto resolved = resolutions.find(given.id);
+        const SavedFileResolution* resolution = resolved == resolutions.end() ? nullptr : &resolved->second;
+        const SavedFileReference& reference = resolution ? resolution->reference : given;
+        const auto kind = officeKindFromString(reference.kind);
+        if (!kind) continue;
+        const std::uint64_t fileID = reference.id;
+        const std::string referencePath = resolution && resolution->url ? resolution->url->path() : reference.lastPath;
+        const std::optional<FileUrl> fileURL = resolution ? resolution->url : std::nullopt;
+        const std::optional<SavedFileStatus> status =
+            resolution ? std::optional<SavedFileStatus>(resolution->status) : std::nullopt;
+        const auto note = notes.find(fileID);
+        const std::optional<std::string> openingNote =
+            note == notes.end() ? std::nullopt : std::optional<std::string>(note->second);
+
+        if (*kind == OfficeKind::applications) {
+            const auto shown = applicationCardWindows.find(fileID);
+            const OfficeDocument* window = nullptr;
+            for (const auto& each : windows) {
+                const bool atPath =
+                    each.kind == OfficeKind::applications && each.fileURL && each.fileURL->path() == referencePath;
+                const bool claimed =
+                    each.windowID && shown != applicationCardWindows.end() && shown->second == *each.windowID;
+                if (atPath || claimed) {
+                    window = &each;
+                    break;
+                }
+            }
+            OfficeDocument card;
+            const bool bound = window && window->windowID;
+            card.id = bound ? window->id : fileID;
+            if (bound) {
+                card.windowID = window->windowID;
+                card.minimized = window->minimized;
+                card.hasSheet = window->hasSheet;
+                card.active = window->active;
+                card.fullScreen = window->fullScreen;
+            }
+            card.kind = OfficeKind::applications;
+            card.title = applicationTitle(reference.name);
+            card.captureEligible = true;
+            card.fileURL = fileURL;
+            card.savedFileID = fileID;
+            card.savedStatus = status;
+            card.savedOnly = !bound;
+            card.savedNote = openingNote;
+            card.applicationBundleID = reference.applicationBundleID;
+            card.isApplicationShortcut = true;
+            cards.push_back(std::move(card));
+            continue;
+        }
+
+        const auto ownRule = ruleIn(ownRules, fileID);
+        const FileOpeningTarget target = openingTarget(reference, ownRule, std::nullopt);
+        std::optional<SavedOpeningRule> inheritedRule;
+        if ((!ownRule || !ownRule->application) && library.openingDefaults) {
+            const auto found = library.openingDefaults->find(source(*kind).rawValue());
+            if (found != library.openingDefaults->end()) inheritedRule = found->second;
+        }
+        const SavedCardWindowSelection* binding = nullptr;
+        if (bindings) {
+            if (const auto found = bindings->find(fileID); found != bindings->end()) binding = &found->second;
+        }
+
+        // The windows at the reference path, then those showing an imported copy (a window may be in both).
+        static const std::vector<std::size_t> noWindows;
+        const auto atPath = byPath.find(referencePath);
+        const auto imported = byImport.find(fileID);
+        const std::vector<std::size_t>* candidateLists[] = {
+            atPath == byPath.end() ? &noWindows : &atPath->second,
+            imported == byImport.end() ? &noWindows : &imported->second,
+        };
+        const auto firstCandidate = [&](const auto& accepts) -> const OfficeDocument* {
+            for (const auto* list : candidateLists)
+                for (const auto index : *list)
+                    if (accepts(windows[index])) return &windows[index];
+            return nullptr;
+        };
+
+        const OfficeDocument* match = nullptr;
+        if (binding && binding->rule == ownRule && binding->inheritedRule == inheritedRule) {
+            match = firstCandidate([binding](const OfficeDocument& each) {
+                return each.id == binding->documentID && each.windowID == binding->windowID &&
+                       each.kind == binding->kind;
+            });
+        }
+        if (!match) {
+            // Nothing stored anywhere: any window at the path is the file's; otherwise only one of the kind the
+            // chosen application shows.
+            const bool nothingStored = !ownRule && !inheritedRule;
+            const auto managed = target.managedKind;
+            match = firstCandidate([nothingStored, managed](const OfficeDocument& each) {
+                return nothingStored || (managed && each.kind == *managed);
+            });
+        }
+
+        if (match) {
+            OfficeDocument card = *match;
+            if (fileURL) card.fileURL = fileURL;
+            card.savedFileID = fileID;
+            card.savedStatus = status;
+            const std::string kindBundle(zorlan::bundleID(match->kind));
+            if (target.application && target.application->bundleID == kindBundle) {
+                card.openingApplication = target.application;
+            } else {
+                std::optional<OpeningApplication> listed;
+                if (const auto url = FileUrl::fromPath(referencePath))
+                    if (const auto format = openingApplications.format(*url))
+                        for (const auto& each : format->applications)
+                            if (each.bundleID == kindBundle) {
+                                listed = each;
+                                break;
+                            }
+                card.openingApplication =
+                    listed ? *listed
+                           : OpeningApplication{kindBundle, zorlan::applicationTitle(match->kind), std::nullopt};
+            }
+            cards.push_back(std::move(card));
+            continue;
+        }
+
+        OfficeDocument card;
+        card.id = fileID;
+        card.kind = *kind;
+        card.title = reference.name;
+        card.captureEligible = true;
+        card.fileURL = fileURL;
+        if (*kind == OfficeKind::folders) card.folderPath = referencePath;
+        card.savedFileID = fileID;
+        card.savedStatus = status;
+        card.savedOnly = true;
+        if (openingNote)
+            card.savedNote = openingNote;
+        else if (target.unavailable)
+            card.savedNote = L("Приложение не найдено");
+        card.openingApplication = target.application;
+        card.launchOnly = target.application && !target.managedKind;
+        cards.push_back(std::move(card));
+    }
+
+    // The same test the panel applies to its window cards.
+    const auto& excluded = applicationGroups.rules->excludedApplications;
+    std::erase_if(cards, [&](const OfficeDocument& card) {
+        return !preferences->isEnabled(group(card)) || excluded.contains(bundleID(card).value_or(""));
+    });
+    return cards;
+}
+
+std::vector<DocumentGroup> WorkspaceController::presentedGroups() const {
+    std::set<DocumentGroup> present;
+    for (const auto& card : documentsInSavedSet(activeSavedSetID())) present.insert(group(card));
+    std::vector<DocumentGroup> result;
+    for (const auto& each : configurableGroups())
+        if (preferences->isEnabled(each) && present.contains(each)) result.push_back(each);
+    return result;
+}
+
+std::vector<OfficeDocument> WorkspaceController::cardDocuments(const DocumentGroup& wanted) const {
+    std::vector<OfficeDocument> result;
+    for (auto& card : documentsInSavedSet(activeSavedSetID()))
+        if (group(card) == wanted && cardSearch.matches(card.title)) result.push_back(std::move(card));
+    return result;
+}
+
+std::vector<DocumentGroup> WorkspaceController::cardGroups() const {
+    // One pass over the tab instead of one per group: the same groups as asking `cardDocuments` for each.
+    std::set<DocumentGroup> matching;
+    for (const auto& card : documentsInSavedSet(activeSavedSetID()))
+        if (cardSearch.matches(card.title)) matching.insert(group(card));
+    std::vector<DocumentGroup> result;
+    for (const auto& each : configurableGroups())
+        if (preferences->isEnabled(each) && matching.contains(each)) result.push_back(each);
+    return result;
+}
+
+}  // namespace zorlan
