@@ -45,9 +45,10 @@ bool contextHolds(const std::weak_ptr<WorkspaceController>& weak, const Collecti
 // Puts the instance back to idle however the run ends; a cancelled run leaves no report.
 struct CollectionEnd {
     std::weak_ptr<WorkspaceController> owner;
+    bool reported = false;
     ~CollectionEnd() {
         const auto self = owner.lock();
-        if (!self) return;
+        if (reported || !self) return;
         self->collectingWindows = false;
         self->updateCloseButton();
         self->collectionTask.release();
@@ -105,6 +106,7 @@ Task<void> runCollection(std::weak_ptr<WorkspaceController> weak, CollectionCont
 
     const auto self = weak.lock();
     if (!self) co_return;
+    end.reported = true;
     self->collectingWindows = false;
     self->updateCloseButton();
     self->collectionTask.release();
