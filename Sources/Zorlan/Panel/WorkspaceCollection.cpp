@@ -63,9 +63,9 @@ Task<void> runCollection(std::weak_ptr<WorkspaceController> weak, CollectionCont
     {
         const auto self = weak.lock();
         if (!self) co_return;
-        service = std::make_unique<OfficeWindowCollectionService>(
-            self->office, Logger("com.zorlan.app", "Collection"), &self->discovery,
-            [providers = self->providers] { return providers; });
+        service = std::make_unique<OfficeWindowCollectionService>(self->office, Logger("com.zorlan.app", "Collection"),
+                                                                  &self->discovery,
+                                                                  [providers = self->providers] { return providers; });
         OfficeWindowCollectionService::Callbacks callbacks{
             .acceptsRecord =
                 [weak](const AXWindowRecord& record) {
@@ -96,8 +96,8 @@ Task<void> runCollection(std::weak_ptr<WorkspaceController> weak, CollectionCont
             .progress =
                 [weak](std::int64_t done, std::int64_t total) {
                     if (const auto instance = weak.lock())
-                        instance->collectionProgress = L("Сбор окон: %1$@ из %2$@", std::to_string(done),
-                                                         std::to_string(total));
+                        instance->collectionProgress =
+                            L("Сбор окон: %1$@ из %2$@", std::to_string(done), std::to_string(total));
                 },
         };
         run = service->collect(self->enabledKinds(), context.targetSpace, targetFrame, std::move(callbacks));
@@ -145,8 +145,9 @@ void WorkspaceController::collectAllWindows() {
         return;
     }
     if (!VRNSpacesAvailable()) {
-        message = L("На этой версии macOS перенос между рабочими столами недоступен. Перенесите окна через Mission "
-                    "Control.");
+        message =
+            L("На этой версии macOS перенос между рабочими столами недоступен. Перенесите окна через Mission "
+              "Control.");
         return;
     }
 

@@ -46,7 +46,8 @@ std::shared_ptr<WorkspaceController> WorkspaceManager::makeInstance(int instance
 }
 
 FinderDocumentRouting* WorkspaceManager::finderRouter() {
-    if (!finderRouter_ && environment_.makeFinderRouter) finderRouter_ = environment_.makeFinderRouter(weak_from_this());
+    if (!finderRouter_ && environment_.makeFinderRouter)
+        finderRouter_ = environment_.makeFinderRouter(weak_from_this());
     return finderRouter_.get();
 }
 
@@ -152,8 +153,9 @@ void WorkspaceManager::openAnotherInstance() {
     const auto addressed = current();
     if (!addressed) return;
     if (!VRNSpacesAvailable()) {
-        addressed->message = L("На этой версии macOS дополнительные экземпляры недоступны: нельзя надёжно определить "
-                               "и закрепить рабочие столы.");
+        addressed->message =
+            L("На этой версии macOS дополнительные экземпляры недоступны: нельзя надёжно определить "
+              "и закрепить рабочие столы.");
         return;
     }
     // Validation may change which panels are available; every instance is asked before any is looked at.

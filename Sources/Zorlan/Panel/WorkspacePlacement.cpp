@@ -125,16 +125,18 @@ void WorkspaceManager::failInitialPlacement(WorkspaceController& instance) {
         registry.remove(instance.instanceID);
         instance.fallBackFromInitialPlacement();
         validate(instance);
-        instance.message = L("Не удалось назначить выбранный рабочий стол. Панель работает в прежнем режиме; "
-                             "дополнительные экземпляры доступны после определения её стола.");
+        instance.message =
+            L("Не удалось назначить выбранный рабочий стол. Панель работает в прежнем режиме; "
+              "дополнительные экземпляры доступны после определения её стола.");
         return;
     }
     const int number = instance.instanceID;
     close(instance);
     if (const auto addressed = current()) {
-        addressed->message = L("Не удалось разместить экземпляр %1$@ на свободном столе. Другие панели и документы "
-                               "остались на месте.",
-                               std::to_string(number));
+        addressed->message =
+            L("Не удалось разместить экземпляр %1$@ на свободном столе. Другие панели и документы "
+              "остались на месте.",
+              std::to_string(number));
     }
 }
 

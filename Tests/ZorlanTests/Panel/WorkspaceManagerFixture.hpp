@@ -8,9 +8,9 @@
 #include "Support/RecordingPanelSeams.hpp"
 #include "WorkspaceControllerFixture.hpp"
 #include "Zorlan/Panel/WorkspaceManager.hpp"
-#include "ZorlanWindowPlatform/Panel/SpaceTransferService.hpp"
 #include "ZorlanFoundation/Logger.hpp"
 #include "ZorlanFoundation/UserDefaults.hpp"
+#include "ZorlanWindowPlatform/Panel/SpaceTransferService.hpp"
 
 namespace zorlan {
 

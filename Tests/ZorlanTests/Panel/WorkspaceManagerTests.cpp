@@ -101,7 +101,9 @@ TEST_F(ManagerTest, OpenAnotherInstanceSaysWhyItOpensNothing) {
         const char* message;
     } cases[] = {
         {"desktops unavailable on this system",
-         [](ManagerWorld& world) { world.sim.setOperatingSystemVersion({14, 5, 0}).setBridgedMoveClass(std::nullopt); },
+         [](ManagerWorld& world) {
+             world.sim.setOperatingSystemVersion({14, 5, 0}).setBridgedMoveClass(std::nullopt);
+         },
          "На этой версии macOS дополнительные экземпляры недоступны: нельзя надёжно определить и закрепить рабочие "
          "столы."},
         {"a panel on its way back",

@@ -243,10 +243,10 @@ class ClaimTest : public ManagerWorld {
 public:
     ClaimTest() {
         sim.addApplication(10, "com.microsoft.Word", "Microsoft Word");
-        sim.addWindow(700, 10, {201});        // on instance 2's desktop
-        sim.addWindow(701, 10, {102});        // on a free desktop
-        sim.addWindow(702, 10, {102, 202});   // on two desktops
-        sim.addWindow(703, 10, {101});        // on instance 1's desktop
+        sim.addWindow(700, 10, {201});       // on instance 2's desktop
+        sim.addWindow(701, 10, {102});       // on a free desktop
+        sim.addWindow(702, 10, {102, 202});  // on two desktops
+        sim.addWindow(703, 10, {101});       // on instance 1's desktop
     }
 };
 
@@ -304,7 +304,8 @@ TEST_F(ClaimTest, CardsWhoseWindowsStandOnAnotherInstancesDesktopArePruned) {
     startTwo();
     auto& instance = at(1);
     std::vector<OfficeDocument> cards;
-    for (const auto& [id, window] : std::vector<std::pair<std::uint64_t, std::uint32_t>>{{1, 700}, {2, 701}, {3, 703}}) {
+    for (const auto& [id, window] :
+         std::vector<std::pair<std::uint64_t, std::uint32_t>>{{1, 700}, {2, 701}, {3, 703}}) {
         OfficeDocument card;
         card.id = id;
         card.windowID = window;
