@@ -17,7 +17,11 @@ namespace zorlan::testing {
 // A Finder document router that records each baseline asked for (its reset flag).
 class RecordingFinderRouter final : public FinderDocumentRouting {
 public:
+    int starts = 0;
+    int stops = 0;
     std::vector<bool> baselines;
+    void start() override { ++starts; }
+    void stop() override { ++stops; }
     void captureFinderBaseline(bool reset) override { baselines.push_back(reset); }
 };
 
@@ -61,8 +65,25 @@ public:
     }
     bool suspended = false;
     RecordingFinderRouter router;
-    bool managementSuspended() const override { return suspended; }
-    FinderDocumentRouting& finderRouter() override { return router; }
+    bool managementIsSuspended() const override { return suspended; }
+    FinderDocumentRouting* finderRouter() override { return &router; }
+
+    // Placement failures and window claims: claims are granted unless the window is held elsewhere.
+    int placementFailures = 0;
+    bool collectionContext = true;
+    std::vector<std::uint32_t> claims;
+    std::vector<std::uint32_t> releases;
+    void failInitialPlacement(WorkspaceController&) override { ++placementFailures; }
+    bool collectionContextValid() override { return collectionContext; }
+    bool canCollect(std::uint32_t windowID, OfficeKind, WorkspaceController&) override {
+        return !reservedElsewhere.contains(windowID);
+    }
+    bool claim(std::uint32_t windowID, OfficeKind kind, WorkspaceController& instance) override {
+        if (!canCollect(windowID, kind, instance)) return false;
+        claims.push_back(windowID);
+        return true;
+    }
+    void release(std::uint32_t windowID, WorkspaceController&) override { releases.push_back(windowID); }
 };
 
 // A saved-sets library with the given folders; `announce` sends a change.
@@ -115,6 +136,8 @@ public:
         currentFrame.y = screenFrame.midY() - currentFrame.height / 2;
     }
     void makeKeyAndOrderFront() override { ++fronts; }
+    int closes = 0;
+    void close() override { ++closes; }
 };
 
 class RecordingSharing final : public DocumentSharing {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
@@ -43,6 +44,8 @@ public:
         sim_.window(number_).layer = value.level;
         sim_.window(number_).title = value.title;
     }
+    void setTitle(const std::string& title) override { sim_.window(number_).title = title; }
+    std::string title() const { return sim_.window(number_).title; }
     void setDelegate(std::weak_ptr<WorkspacePanelDelegate> delegate) override { delegate_ = std::move(delegate); }
     std::shared_ptr<WorkspacePanelDelegate> delegate() const override { return delegate_.lock(); }
 

@@ -434,6 +434,57 @@ public:
     std::vector<WindowCardOrder::Item> windowCardItems(const std::vector<OfficeDocument>& cards) const;
     std::vector<OfficeDocument> orderedWindowCards(const std::vector<OfficeDocument>& cards) const;
 
+    // ---- Window collection (WorkspaceCollection.cpp) ----
+    // Gathers the document windows of the switched-on kinds from other desktops onto this panel's desktop, or says
+    // in `message` why it cannot. Returns at once; the work runs in `collectionTask`.
+    void collectAllWindows();
+
+    // ---- Placement (built with the presentation changes) ----
+    // Interim bodies: the least each member must do for the manager's placement rules to hold.
+    // The panel reached the desktop it was opened for.
+    void finishInitialPlacement() {
+        initialTargetSpace.reset();
+        updateCloseButton();
+        if (panel) panel->setAlphaValue(managesDocuments ? 1.0 : 0.0);
+        fitPanel(nullptr);
+        resetMembership();
+        settleUntil = now() + moveSettle;
+    }
+    // Stops waiting for the target desktop; the instance works where its panel is.
+    void fallBackFromInitialPlacement() {
+        panelReturnTask.cancel();
+        initialTargetSpace.reset();
+        if (panel) panel->setAlphaValue(managesDocuments ? 1.0 : 0.0);
+        setWorkspaceAvailable(true);
+        resetMembership();
+        scheduleRefresh(changeRefreshDelay);
+    }
+    // The manager accepted the free desktop the panel was moved to.
+    void didAcceptWorkspaceMove() {
+        activationTask.cancel();
+        windowActivationTask.cancel();
+        documentCloseTask.cancel();
+        collectionTask.cancel();
+        saveCloseTask.cancel();
+        savedSetOpenGeneration = Uuid::random();
+        savedSetOpenTask.cancel();
+        openingSavedSet = false;
+        updateCloseButton();
+        if (settingsWindow) settingsWindow->close();
+        resetMembership();
+        settleUntil = now() + moveSettle;
+    }
+    // The panel was minimised, restored or hidden: its layout is due again.
+    void changePanelPresentation() {
+        presentationGeneration = Uuid::random();
+        presentationLayoutTask = ScopedTask();
+        presentationChanged = true;
+        needsWindowLayout = true;
+        scheduleRefresh(changeRefreshDelay);
+    }
+    // Asks once that the panel window be moved back to `target`; no retries and no arrival check yet.
+    void requestPanelReturn(std::uint64_t target);
+
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);
     void scheduleRefresh(double delay);

@@ -103,7 +103,8 @@ void WorkspaceController::showFinder(std::optional<FileUrl> directory, std::func
         if (!result) {
             const auto owner = owners.lock();
             // Documents the user opens from the window just shown land on this desktop.
-            if (owner && !owner->managementSuspended()) owner->finderRouter().captureFinderBaseline(true);
+            if (owner && !owner->managementIsSuspended())
+                if (auto* router = owner->finderRouter()) router->captureFinderBaseline(true);
         }
         completion(std::move(result));
     };

@@ -66,6 +66,8 @@ public:
     }
 
     virtual void configure(const WorkspacePanelConfiguration& configuration) = 0;
+    // The window's title (hidden in the title bar; the Dock and the window menus show it).
+    virtual void setTitle(const std::string& title) = 0;
     virtual void setDelegate(std::weak_ptr<WorkspacePanelDelegate> delegate) = 0;
     virtual std::shared_ptr<WorkspacePanelDelegate> delegate() const = 0;
 

@@ -10,6 +10,7 @@
 #include "MacPlatform/Geometry.hpp"
 #include "MacPlatform/Screens.hpp"
 #include "ZorlanCore/DocumentGroup.hpp"
+#include "ZorlanCore/OfficeKind.hpp"
 #include "ZorlanFoundation/Signal.hpp"
 #include "ZorlanFoundation/Uuid.hpp"
 
@@ -22,7 +23,10 @@ class WorkspacePanel;
 class FinderDocumentRouting {
 public:
     virtual ~FinderDocumentRouting() = default;
-    // Records which windows exist now, so only windows opened later count as opened from Finder.
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    // Records which windows exist now, so only windows opened later count as opened from Finder; `reset` forgets
+    // what was recorded before.
     virtual void captureFinderBaseline(bool reset) = 0;
 };
 
@@ -47,9 +51,17 @@ public:
     // Tells the registry which groups the instance shows now.
     virtual void updateGroups(const std::set<DocumentGroup>& groups, int instanceID) = 0;
     // Whether management is suspended for every instance (no Finder baseline is taken then).
-    virtual bool managementSuspended() const = 0;
-    // The manager's router of documents opened from Finder.
-    virtual FinderDocumentRouting& finderRouter() = 0;
+    virtual bool managementIsSuspended() const = 0;
+    // The manager's router of documents opened from Finder; none when the manager has no router.
+    virtual FinderDocumentRouting* finderRouter() = 0;
+    // The instance's panel did not reach the desktop it was opened for.
+    virtual void failInitialPlacement(WorkspaceController& instance) = 0;
+    // Every instance stands where it may and each has its desktop: windows may be gathered now.
+    virtual bool collectionContextValid() = 0;
+    // Window claims of a collection: whether the instance may take the window, taking it, and giving it up.
+    virtual bool canCollect(std::uint32_t windowID, OfficeKind kind, WorkspaceController& instance) = 0;
+    virtual bool claim(std::uint32_t windowID, OfficeKind kind, WorkspaceController& instance) = 0;
+    virtual void release(std::uint32_t windowID, WorkspaceController& instance) = 0;
 };
 
 // The saved-sets library as a panel instance reads it: which folders exist, the application of a saved file, and
@@ -112,6 +124,8 @@ public:
     // Centres the window on its screen, slightly above the middle as the system does.
     virtual void center() = 0;
     virtual void makeKeyAndOrderFront() = 0;
+    // Takes the window off the screen; it is kept and may be shown again.
+    virtual void close() = 0;
 };
 
 // Everything a panel instance is wired to beyond its stores. Members left empty are not used (a panel without a

@@ -77,8 +77,9 @@ public:
         sim.setFrontmostApplication(ownPID);
     }
 
-    std::shared_ptr<WorkspaceController> make(bool managesDocuments = true, int instanceID = 2) {
-        WorkspaceController::Collaborators collaborators{
+    // The stores and services every instance of this world is made with.
+    WorkspaceController::Collaborators collaborators() {
+        return WorkspaceController::Collaborators{
             .openingApplications = &catalog,
             .applicationGroups = groups.get(),
             .savedSets = store.get(),
@@ -90,7 +91,11 @@ public:
                        .knownWindows = &knownWindows},
             .standardDefaults = standard.get(),
         };
-        WorkspaceEnvironment environment{
+    }
+
+    // The seams of an instance: its panels are own windows of the simulated Mac.
+    WorkspaceEnvironment environment() {
+        return WorkspaceEnvironment{
             .makePanel = [this]() -> std::shared_ptr<WorkspacePanel> {
                 panels.push_back(std::make_shared<testing::SimulatedWorkspacePanel>(sim));
                 return panels.back();
@@ -110,8 +115,11 @@ public:
                 return window;
             },
         };
-        return WorkspaceController::make(instanceID, defaults, owner, managesDocuments, std::move(collaborators),
-                                         std::move(environment));
+    }
+
+    std::shared_ptr<WorkspaceController> make(bool managesDocuments = true, int instanceID = 2) {
+        return WorkspaceController::make(instanceID, defaults, owner, managesDocuments, collaborators(),
+                                         environment());
     }
 
     std::shared_ptr<WorkspaceController> started(bool managesDocuments = true,
