@@ -41,10 +41,14 @@ private:
 
 AEDescriptor descriptor(Reader& in, int depth) {
     switch (in.byte() % 9) {
-        case 0: return AEDescriptor::null();
-        case 1: return AEDescriptor::int32(static_cast<std::int32_t>(in.word()));
-        case 2: return AEDescriptor::text(in.text());
-        case 3: return AEDescriptor::typeCode(in.word());
+        case 0:
+            return AEDescriptor::null();
+        case 1:
+            return AEDescriptor::int32(static_cast<std::int32_t>(in.word()));
+        case 2:
+            return AEDescriptor::text(in.text());
+        case 3:
+            return AEDescriptor::typeCode(in.word());
         case 4: {
             AEDescriptor list = AEDescriptor::list();
             const int count = depth > 3 ? 0 : in.byte() % 4;
@@ -59,14 +63,16 @@ AEDescriptor descriptor(Reader& in, int depth) {
             record.setParam(mac::fourCC("from"), descriptor(in, depth + 1));
             return record;
         }
-        case 6: return AEDescriptor();
+        case 6:
+            return AEDescriptor();
         case 7: {
             const std::uint32_t type = in.word();
             const std::string data = in.text();
             return AEDescriptor::data(type == 0 ? mac::fourCC("????") : type,
                                       std::vector<std::uint8_t>(data.begin(), data.end()));
         }
-        default: return AEDescriptor::fileURL(in.text());
+        default:
+            return AEDescriptor::fileURL(in.text());
     }
 }
 
@@ -74,7 +80,8 @@ std::expected<AEDescriptor, std::int32_t> reply(Reader& in) {
     if (in.empty()) return std::unexpected(mac::procNotFound);
     AEDescriptor event = AEDescriptor::appleEvent(mac::fourCC("aevt"), mac::fourCC("ansr"), 0);
     switch (in.byte() % 4) {
-        case 0: return std::unexpected(static_cast<std::int32_t>(in.word()));
+        case 0:
+            return std::unexpected(static_cast<std::int32_t>(in.word()));
         case 1:
             event.setParam(mac::fourCC("errn"), descriptor(in, 0));
             event.setParam(mac::fourCC("----"), descriptor(in, 0));
@@ -82,7 +89,8 @@ std::expected<AEDescriptor, std::int32_t> reply(Reader& in) {
         case 2:
             event.setParam(mac::fourCC("----"), descriptor(in, 0));
             return event;
-        default: return event;
+        default:
+            return event;
     }
 }
 

@@ -23,8 +23,8 @@ struct LaunchError {
 };
 
 // The completion of a launch: the running application, or the system's error, or (as the system allows) neither.
-using LaunchCompletion = std::function<void(std::shared_ptr<RunningApplication> application,
-                                            std::optional<LaunchError> error)>;
+using LaunchCompletion =
+    std::function<void(std::shared_ptr<RunningApplication> application, std::optional<LaunchError> error)>;
 
 // Workspace notifications of volumes coming and going (posted on the workspace's notification centre, like the
 // application launch notification).

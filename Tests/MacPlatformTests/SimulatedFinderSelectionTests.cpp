@@ -24,8 +24,8 @@ TEST_F(SimulatedFinderSelectionTest, TheScriptGetsThePathsOfTheItemsThatAreAlias
 
     ASSERT_TRUE(answer.has_value());
     EXPECT_FALSE(answer->failed);
-    EXPECT_EQ(answer->result,
-              AEDescriptor::list({AEDescriptor::text("/Users/me/Report.docx"), AEDescriptor::text("/Users/me/Plans/")}));
+    EXPECT_EQ(answer->result, AEDescriptor::list({AEDescriptor::text("/Users/me/Report.docx"),
+                                                  AEDescriptor::text("/Users/me/Plans/")}));
     EXPECT_EQ(finder.runCount(), 1u);
 }
 
@@ -38,7 +38,8 @@ TEST_F(SimulatedFinderSelectionTest, AnyOtherSourceIsNotAnswered) {
         {"a line feed after the last line", script + "\n"},
         {"tabs for indentation", "tell application id \"com.apple.finder\"\n\tset zorlanPaths to {}" +
                                      script.substr(script.find("\n    set zorlanSelection"))},
-        {"carriage returns", [&] {
+        {"carriage returns",
+         [&] {
              std::string text = script;
              for (char& c : text)
                  if (c == '\n') c = '\r';

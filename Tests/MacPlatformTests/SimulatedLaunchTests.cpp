@@ -72,7 +72,9 @@ TEST_F(SimulatedLaunchTest, ScriptedLaunchesWaitFailOrAnswerNothing) {
         std::optional<LaunchError> error;
     } cases[] = {
         {"not installed", "/Applications/Numbers.app", {}, LaunchError{"NSCocoaErrorDomain", 4}},
-        {"refused", keynote, {0, LaunchError{"NSOSStatusErrorDomain", -10810}, false, 0},
+        {"refused",
+         keynote,
+         {0, LaunchError{"NSOSStatusErrorDomain", -10810}, false, 0},
          LaunchError{"NSOSStatusErrorDomain", -10810}},
         {"neither", keynote, {0, std::nullopt, true, 0}, std::nullopt},
     };

@@ -15,7 +15,7 @@ class SimulatedMac;
 
 // What one run of an AppleScript source gave back, as NSAppleScript hands it over.
 struct SimScriptAnswer {
-    bool failed = false;                     // the run filled in its error dictionary
+    bool failed = false;                      // the run filled in its error dictionary
     std::optional<std::int64_t> errorNumber;  // NSAppleScriptErrorNumber, when the dictionary holds one
     AEDescriptor result;                      // the script's result; no descriptor when it returned nothing
 };
@@ -30,8 +30,8 @@ public:
 
 // One item selected in Finder.
 struct SimFinderItem {
-    std::string path;    // as "POSIX path of" reads it: a folder's ends with "/"
-    bool alias = true;   // false: "as alias" fails for it (an item of a search or a server that is gone)
+    std::string path;   // as "POSIX path of" reads it: a folder's ends with "/"
+    bool alias = true;  // false: "as alias" fails for it (an item of a search or a server that is gone)
 };
 
 // Finder's selection, read by exactly one script: the ten lines below, character for character. Any other source

@@ -170,8 +170,10 @@ void SimulatedLaunchServices::openApplication(const std::string& path, bool acti
         if (activates && running) mac_.setFrontmostApplication(running->processIdentifier());
         completion(running, std::nullopt);
     };
-    if (zorlan::MainExecutor::hasCurrent()) zorlan::MainExecutor::current().schedule(launch.delay, std::move(finish));
-    else finish();
+    if (zorlan::MainExecutor::hasCurrent())
+        zorlan::MainExecutor::current().schedule(launch.delay, std::move(finish));
+    else
+        finish();
 }
 
 std::vector<SimLaunchRequest> SimulatedLaunchServices::launchRequests() const {

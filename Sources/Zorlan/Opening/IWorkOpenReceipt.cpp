@@ -37,7 +37,10 @@ class Conversation {
 public:
     Conversation(std::int32_t pid, const IWorkOpenReceipt::Dispatch& dispatch, const CancellationView& cancellation,
                  const Clock& clock)
-        : pid_(pid), dispatch_(dispatch), cancellation_(cancellation), clock_(clock),
+        : pid_(pid),
+          dispatch_(dispatch),
+          cancellation_(cancellation),
+          clock_(clock),
           deadline_(clock.uptime() + IWorkOpenReceipt::conversationLimit) {}
 
     double deadline() const { return deadline_; }
@@ -48,8 +51,8 @@ public:
         if (cancellation_.isCancelled()) throw CancelledError();
         if (!(clock_.uptime() < deadline_)) return std::unexpected(osStatus(mac::errAETimeout));
         // Return id -1 asks for a generated one; transaction 0 is none.
-        AEDescriptor event = AEDescriptor::appleEvent(IWorkOpenReceipt::code(eventClass),
-                                                      IWorkOpenReceipt::code(eventID), pid_, -1, 0);
+        AEDescriptor event =
+            AEDescriptor::appleEvent(IWorkOpenReceipt::code(eventClass), IWorkOpenReceipt::code(eventID), pid_, -1, 0);
         event.setParam(fourCC("----"), direct);
         const auto reply = dispatch_(event);
         if (!reply) return std::unexpected(osStatus(reply.error()));
@@ -85,8 +88,7 @@ private:
 };
 
 AEDescriptor property(std::string_view name, const AEDescriptor& container) {
-    return IWorkOpenReceipt::specifier("prop", "prop", AEDescriptor::typeCode(IWorkOpenReceipt::code(name)),
-                                       container);
+    return IWorkOpenReceipt::specifier("prop", "prop", AEDescriptor::typeCode(IWorkOpenReceipt::code(name)), container);
 }
 
 // Every window of the application. Descriptors here keep codes in the order they are written, so the ordinal's

@@ -27,10 +27,10 @@ inline constexpr std::string_view kOpeningErrorDomain = "ZorlanOpening";
 inline constexpr std::string_view kOSStatusErrorDomain = "NSOSStatusErrorDomain";
 
 // The receipt's own codes.
-inline constexpr std::int64_t kOpeningLaunchFailed = 1;       // the application did not start and gave no error
-inline constexpr std::int64_t kOpeningNoSingleDocument = 2;   // the open reply names no single document, or it has no id
-inline constexpr std::int64_t kOpeningSeveralWindows = 3;     // more than one window shows the document
-inline constexpr std::int64_t kOpeningNoWindow = 4;           // no window shows the document
+inline constexpr std::int64_t kOpeningLaunchFailed = 1;      // the application did not start and gave no error
+inline constexpr std::int64_t kOpeningNoSingleDocument = 2;  // the open reply names no single document, or it has no id
+inline constexpr std::int64_t kOpeningSeveralWindows = 3;    // more than one window shows the document
+inline constexpr std::int64_t kOpeningNoWindow = 4;          // no window shows the document
 
 // Opens a file in Numbers or Keynote by talking to the application directly, and names the window that shows the
 // document the application just made of it: by the window id the application reports, with the application's
@@ -44,8 +44,7 @@ struct IWorkOpenReceipt {
     using Result = std::expected<IWorkOpenReceipt, OpeningError>;
     // Sends one event and returns the reply event, or the OSStatus error of the send.
     using Dispatch = std::function<std::expected<mac::AEDescriptor, std::int32_t>(const mac::AEDescriptor&)>;
-    // Blocks the calling thread for the given seconds. The default sends through the platform, waiting for the
-    // reply and never letting the application interact, and sleeps the thread.
+    // Blocks the calling thread for the given seconds.
     using Sleeper = std::function<void(double seconds)>;
 
     // Measured on system uptime: setting the clock must neither cut a conversation short nor stretch it.
@@ -55,7 +54,8 @@ struct IWorkOpenReceipt {
     static constexpr double sendTimeout = 20;
     static constexpr std::uint32_t sendOptions = mac::kAEWaitReply | mac::kAENeverInteract;
 
-    // How a conversation reaches the application and waits between attempts.
+    // How a conversation reaches the application and waits between attempts. By default it sends through the
+    // platform, waiting for the reply and never letting the application interact, and sleeps the thread.
     struct Channel {
         Dispatch dispatch;
         Sleeper sleep;

@@ -135,15 +135,17 @@ TEST_F(IWorkOpenReceiptTest, GivesUpEightSecondsAfterTheOpenWhenNoWindowShowsThe
 }
 
 TEST_F(IWorkOpenReceiptTest, AnOpenReplyThatNamesNoSingleDocumentEndsAtOnce) {
-    const AEDescriptor document = IWorkOpenReceipt::specifier("docu", "ID  ", AEDescriptor::int32(2),
-                                                              AEDescriptor::null());
+    const AEDescriptor document =
+        IWorkOpenReceipt::specifier("docu", "ID  ", AEDescriptor::int32(2), AEDescriptor::null());
     const struct {
         const char* name;
         SimEventFault fault;
     } cases[] = {
-        {"two documents", {"odoc", "", SimEventFault::Kind::reply, 0, -1, "", AEDescriptor::list({document, document})}},
+        {"two documents",
+         {"odoc", "", SimEventFault::Kind::reply, 0, -1, "", AEDescriptor::list({document, document})}},
         {"no document", {"odoc", "", SimEventFault::Kind::reply, 0, -1, "", AEDescriptor::list()}},
-        {"first item missing", {"odoc", "", SimEventFault::Kind::reply, 0, -1, "", AEDescriptor::list({AEDescriptor()})}},
+        {"first item missing",
+         {"odoc", "", SimEventFault::Kind::reply, 0, -1, "", AEDescriptor::list({AEDescriptor()})}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,8 +297,8 @@ TEST_F(IWorkOpenReceiptTest, TheRetryPeriodFollowsUptimeWhateverTheWallClockDoes
 }
 
 TEST_F(IWorkOpenReceiptTest, LogsEachDifferentFailureOnce) {
-    const std::string windowID = std::to_string(IWorkOpenReceipt::code("prop")) + ":" +
-                                 std::to_string(IWorkOpenReceipt::code("ID  "));
+    const std::string windowID =
+        std::to_string(IWorkOpenReceipt::code("prop")) + ":" + std::to_string(IWorkOpenReceipt::code("ID  "));
     const struct {
         const char* name;
         std::vector<SimEventFault> faults;
@@ -371,7 +373,9 @@ TEST_F(IWorkOpenTest, AFailedLaunchSendsNoEvent) {
         mac::SimLaunch launch;
         OpeningError error;
     } cases[] = {
-        {"the system's error", {0, mac::LaunchError{"NSCocoaErrorDomain", 3587}, false, 0}, {"NSCocoaErrorDomain", 3587}},
+        {"the system's error",
+         {0, mac::LaunchError{"NSCocoaErrorDomain", 3587}, false, 0},
+         {"NSCocoaErrorDomain", 3587}},
         {"neither application nor error", {0, std::nullopt, true, 0}, opening(1)},
     };
     for (const auto& c : cases) {
