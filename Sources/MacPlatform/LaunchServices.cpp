@@ -10,6 +10,11 @@ std::string contentTypeForExtension(std::string_view extension) {
     return std::string(type ? *type : zorlan::kPlainTextType);
 }
 
+void LaunchServices::openApplication(const std::string& path, bool activates, LaunchCompletion completion) {
+    (void)path, (void)activates;
+    completion(nullptr, LaunchError{"NSCocoaErrorDomain", 4});  // NSFileNoSuchFileError
+}
+
 std::string NoLaunchServices::displayName(const std::string& path) {
     return zorlan::lastPathComponent(path);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +11,20 @@
 #include "MacPlatform/ScreenCapture.hpp"
 
 namespace mac {
+
+class RunningApplication;
+
+// An error NSWorkspace hands to a completion (an NSError's domain and code).
+struct LaunchError {
+    std::string domain;
+    std::int64_t code = 0;
+
+    friend bool operator==(const LaunchError&, const LaunchError&) = default;
+};
+
+// The completion of a launch: the running application, or the system's error, or (as the system allows) neither.
+using LaunchCompletion =
+    std::function<void(std::shared_ptr<RunningApplication> application, std::optional<LaunchError> error)>;
 
 // Workspace notifications of volumes coming and going (posted on the workspace's notification centre, like the
 // application launch notification).
@@ -67,6 +83,11 @@ public:
     // application the path of its bundle; launches it when it does not run.
     virtual void openURLs(const std::vector<std::string>& urls, const std::string& applicationPath,
                           const OpenConfiguration& configuration, OpenCompletion completion) = 0;
+
+    // openApplicationAtURL:configuration:completionHandler: starts the application bundle at `path` (or finds it
+    // running) and activates it only when `activates` is set. Returns at once; `completion` runs later, once, on
+    // any thread. Without applications the launch fails as for a bundle that is not there.
+    virtual void openApplication(const std::string& path, bool activates, LaunchCompletion completion);
 };
 
 // The content type Launch Services is asked about for a file-name extension: the type the extension names as data,

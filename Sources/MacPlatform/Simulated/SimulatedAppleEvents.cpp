@@ -36,6 +36,15 @@ FourCharCode namedCode(const std::optional<AEDescriptor>& object) {
     return want ? want->typeCodeValue().value_or(0) : 0;
 }
 
+// The class of the object a specifier's container names (0 for the application or anything else).
+FourCharCode containerCode(const std::optional<AEDescriptor>& object) {
+    if (!object || object->descriptorType() != fourCC("obj ")) return 0;
+    const auto from = object->param(fourCC("from"));
+    if (!from || from->descriptorType() != fourCC("obj ")) return 0;
+    const auto want = from->param(fourCC("want"));
+    return want ? want->typeCodeValue().value_or(0) : 0;
+}
+
 }  // namespace
 
 // What a specifier resolves to inside one application.
@@ -126,7 +135,8 @@ SimScriptableApplication* SimulatedAppleEvents::find(std::int32_t pid) {
 std::vector<std::uint32_t> SimulatedAppleEvents::applicationWindows(const SimScriptableApplication& app) const {
     std::vector<std::uint32_t> windows;
     for (const SimScriptDocument& document : app.documents)
-        windows.insert(windows.end(), document.windows.begin(), document.windows.end());
+        if (document.listingsUntilShown <= 0)
+            windows.insert(windows.end(), document.windows.begin(), document.windows.end());
     windows.insert(windows.end(), app.looseWindows.begin(), app.looseWindows.end());
     return windows;
 }
@@ -152,6 +162,7 @@ std::expected<AEDescriptor, std::int32_t> SimulatedAppleEvents::send(const AEDes
     SimSentEvent record;
     record.pid = event.targetPID();
     record.eventID = fourCCText(event.eventID());
+    record.eventClass = fourCCText(event.eventClass());
     if (const auto save = event.param(fourCC("savo")))
         if (const auto value = save->typeCodeValue()) record.saveOption = fourCCText(*value);
     record.sendOptions = sendOptions;
@@ -166,9 +177,11 @@ std::expected<AEDescriptor, std::int32_t> SimulatedAppleEvents::send(const AEDes
         return std::unexpected(errAEEventWouldRequireUserConsent);
 
     const FourCharCode named = namedCode(event.param(fourCC("----")));
+    const FourCharCode container = containerCode(event.param(fourCC("----")));
     for (SimEventFault& fault : app->faults) {
         if (fault.times == 0 || fault.eventID != record.eventID) continue;
         if (!fault.code4.empty() && code(fault.code4) != named) continue;
+        if (!fault.container.empty() && code(fault.container) != container) continue;
         if (fault.times > 0) --fault.times;
         AEDescriptor reply = AEDescriptor::appleEvent(fourCC("aevt"), fourCC("ansr"), 0);
         switch (fault.kind) {
@@ -176,6 +189,11 @@ std::expected<AEDescriptor, std::int32_t> SimulatedAppleEvents::send(const AEDes
                 return std::unexpected(fault.code);
             case SimEventFault::Kind::errn:
                 reply.setParam(fourCC("errn"), AEDescriptor::int32(fault.code));
+                return reply;
+            case SimEventFault::Kind::reply:
+                // The event still does what it does; only its answer is replaced.
+                (void)handle(*app, event);
+                reply.setParam(fourCC("----"), fault.value);
                 return reply;
             case SimEventFault::Kind::nonListReply:
                 reply.setParam(fourCC("----"), AEDescriptor::typeCode(fourCC("msng")));
@@ -203,6 +221,7 @@ std::expected<AEDescriptor, std::int32_t> SimulatedAppleEvents::handle(SimScript
         reply.setParam(fourCC("errn"), AEDescriptor::int32(error));
         return reply;
     };
+    if (event.eventClass() == fourCC("aevt") && event.eventID() == fourCC("odoc")) return importFiles(app, event);
     if (event.eventClass() != fourCC("core")) return fail(errAEEventNotHandled);
     const AEDescriptor direct = event.param(fourCC("----")).value_or(AEDescriptor::null());
     const FourCharCode id = event.eventID();
@@ -230,6 +249,8 @@ std::expected<AEDescriptor, std::int32_t> SimulatedAppleEvents::handle(SimScript
                 std::vector<std::uint32_t> windows;
                 if (container->kind == Object::Kind::application && !app.terms.nestedWindows) {
                     windows = applicationWindows(app);
+                    for (SimScriptDocument& document : app.documents)
+                        if (document.listingsUntilShown > 0) --document.listingsUntilShown;
                 } else if (container->kind == Object::Kind::document && app.terms.nestedWindows) {
                     for (const SimScriptDocument& document : app.documents)
                         if (document.id == container->document) windows = document.windows;
@@ -268,6 +289,54 @@ std::expected<AEDescriptor, std::int32_t> SimulatedAppleEvents::handle(SimScript
         return reply;
     }
     return fail(errAEEventNotHandled);
+}
+
+AEDescriptor SimulatedAppleEvents::importFiles(SimScriptableApplication& app, const AEDescriptor& event) {
+    AEDescriptor reply = AEDescriptor::appleEvent(fourCC("aevt"), fourCC("ansr"), 0);
+    const auto direct = event.param(fourCC("----"));
+    std::vector<AEDescriptor> files;
+    if (direct && direct->descriptorType() == fourCC("list")) {
+        for (std::size_t i = 1; i <= direct->numberOfItems(); ++i)
+            if (const auto item = direct->atIndex(i)) files.push_back(*item);
+    } else if (direct) {
+        files.push_back(*direct);
+    }
+    AEDescriptor documents = AEDescriptor::list();
+    for (const AEDescriptor& file : files) {
+        const auto url = file.coerce(fourCC("furl"));
+        if (!url) {
+            reply.setParam(fourCC("errn"), AEDescriptor::int32(-1700));  // errAECoercionFail
+            return reply;
+        }
+        const std::string text(url->bytes().begin(), url->bytes().end());
+        app.importedURLs.push_back(text);
+        std::uint32_t number = app.import.firstWindow != 0 ? app.import.firstWindow : 60001;
+        for (;; ++number) {
+            try {
+                (void)mac_.window(number);
+            } catch (const std::out_of_range&) {
+                break;
+            }
+        }
+        mac_.addWindow(number, app.pid, app.import.spaces);
+        SimScriptDocument document;
+        document.id = nextDocument_++;
+        const auto slash = text.find_last_of('/');
+        document.name = slash == std::string::npos ? text : text.substr(slash + 1);
+        // An import has no file of its own until it is saved: an id, and no path.
+        document.properties["ID  "] = AEDescriptor::text("import-" + std::to_string(document.id));
+        document.windows = {number};
+        document.listingsUntilShown = std::max(0, app.import.windowListedFrom - 1);
+        documents.append(specifier(code(app.terms.documentClass), fourCC("ID  "),
+                                   AEDescriptor::int32(static_cast<std::int32_t>(document.id)), AEDescriptor::null()));
+        app.documents.push_back(std::move(document));
+    }
+    // One file answers one document, several a list, as scripts see it.
+    if (direct && direct->descriptorType() != fourCC("list") && documents.numberOfItems() == 1)
+        reply.setParam(fourCC("----"), *documents.atIndex(1));
+    else
+        reply.setParam(fourCC("----"), documents);
+    return reply;
 }
 
 std::expected<SimulatedAppleEvents::Object, std::int32_t> SimulatedAppleEvents::resolve(SimScriptableApplication& app,
@@ -362,6 +431,10 @@ std::expected<AEDescriptor, std::int32_t> SimulatedAppleEvents::property(SimScri
             } catch (const std::exception&) {
                 return std::unexpected(errAENoSuchObject);
             }
+        }
+        if (name == fourCC("ID  ")) {
+            if (const auto it = app.windowIDs.find(object.window); it != app.windowIDs.end()) return it->second;
+            return AEDescriptor::int32(static_cast<std::int32_t>(object.window));
         }
         if (name == code(app.terms.windowDocumentProperty)) {
             for (const SimScriptDocument& document : app.documents)

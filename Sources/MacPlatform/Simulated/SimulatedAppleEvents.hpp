@@ -32,6 +32,17 @@ struct SimScriptDocument {
     bool modified = false;
     bool readOnly = false;
     std::vector<std::uint32_t> windows;  // window-server numbers, in the application's order
+    // Its windows are left out of the application's window listings ("cwin" by "indx" "abso" "all ") until this
+    // many listings have passed: a window the application opens a little after the document.
+    int listingsUntilShown = 0;
+};
+
+// What an application does with an open-documents event ("aevt"/"odoc" with a "furl"): it imports the file as a
+// new document with an "ID  " text and no path, and opens one window for it on `spaces`.
+struct SimImport {
+    int windowListedFrom = 1;           // the window shows in the n-th window listing after the import, and later
+    std::vector<std::uint64_t> spaces;  // the desktops the new window is on
+    std::uint32_t firstWindow = 0;      // the number of the first new window; 0: one past the highest in use
 };
 
 enum class SimAutomationPermission { granted, denied, needsConsent };
@@ -43,12 +54,15 @@ struct SimEventFault {
         errn,          // the reply carries "errn" `code`
         nonListReply,  // the reply's direct object is not a list
         missingItem,   // the first item of a list reply is missing
+        reply,         // the reply's direct object is `value`
     };
     std::string eventID;  // "getd", "cnte", "save", "clos"
     std::string code4;    // empty: any event of that id; else only when the direct object names this class or property
     Kind kind = Kind::osError;
     std::int32_t code = 0;
     int times = -1;  // how many events it hits; -1: all
+    std::string container = {};  // empty: any; else only when the direct object's container ("from") is of this class
+    AEDescriptor value = {};     // the direct object of a `reply`
 };
 
 struct SimScriptableApplication {
@@ -59,12 +73,17 @@ struct SimScriptableApplication {
     SimAutomationPermission permission = SimAutomationPermission::granted;
     bool asksBeforeClosing = false;  // "clos" is taken, but the application keeps the document to ask its user
     std::vector<SimEventFault> faults;
+    SimImport import;
+    // What "ID  " of a window answers instead of its number ("long" 0, a negative number, text …).
+    std::map<std::uint32_t, AEDescriptor> windowIDs;
+    std::vector<std::string> importedURLs;  // the file URLs of the open-documents events, in order
 };
 
 // An event the simulated applications received.
 struct SimSentEvent {
     std::int32_t pid = 0;
     std::string eventID;
+    std::string eventClass;
     std::optional<std::string> saveOption;  // "savo": "yes " or "no  "
     std::uint32_t sendOptions = 0;
     double timeout = 0;
@@ -103,6 +122,7 @@ private:
     struct Object;
     SimScriptableApplication* find(std::int32_t pid);
     std::expected<AEDescriptor, std::int32_t> handle(SimScriptableApplication& app, const AEDescriptor& event);
+    AEDescriptor importFiles(SimScriptableApplication& app, const AEDescriptor& event);
     std::expected<Object, std::int32_t> resolve(SimScriptableApplication& app, const AEDescriptor& specifier);
     std::expected<AEDescriptor, std::int32_t> property(SimScriptableApplication& app, const Object& object,
                                                        FourCharCode code);

@@ -5,6 +5,7 @@
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanFoundation/UniformTypes.hpp"
 
 namespace mac {
@@ -127,6 +128,57 @@ SimulatedLaunchServices& SimulatedLaunchServices::unmountVolume(const std::strin
     mac_.workspace().notificationCenter().post(
         Notification{NSWorkspaceDidUnmountNotification, nullptr, Dictionary{{"NSDevicePath", path}}});
     return *this;
+}
+
+SimulatedLaunchServices& SimulatedLaunchServices::scriptLaunch(const std::string& path, SimLaunch launch) {
+    std::lock_guard lock(mutex_);
+    launches_[zorlan::standardizedPath(path)] = std::move(launch);
+    return *this;
+}
+
+void SimulatedLaunchServices::openApplication(const std::string& path, bool activates, LaunchCompletion completion) {
+    SimLaunch launch;
+    std::optional<SimBundle> bundle;
+    {
+        std::lock_guard lock(mutex_);
+        launchRequests_.push_back({path, activates});
+        if (const auto it = launches_.find(zorlan::standardizedPath(path)); it != launches_.end()) launch = it->second;
+        if (const SimBundle* found = bundleAt(path)) bundle = *found;
+    }
+    auto finish = [this, path, activates, launch, bundle, completion = std::move(completion)]() {
+        if (launch.error) return completion(nullptr, launch.error);
+        if (launch.answersNothing) return completion(nullptr, std::nullopt);
+        if (!bundle) return completion(nullptr, LaunchError{"NSCocoaErrorDomain", 4});
+        Workspace& workspace = mac_.workspace();
+        RunningApplicationRef running;
+        for (const auto& candidate : workspace.runningApplications(bundle->bundleIdentifier))
+            if (!candidate->isTerminated()) running = candidate;
+        if (!running) {
+            std::int32_t pid = launch.pid;
+            if (pid <= 0) {
+                pid = 7001;
+                while (workspace.runningApplication(pid)) ++pid;
+            }
+            SimApplication application;
+            application.pid = pid;
+            application.bundleIdentifier = bundle->bundleIdentifier;
+            if (auto url = zorlan::FileUrl::fromPath(bundle->path, true)) application.bundleURL = url->absoluteString();
+            application.name = bundle->name;
+            mac_.addApplication(std::move(application));
+            running = workspace.runningApplication(pid);
+        }
+        if (activates && running) mac_.setFrontmostApplication(running->processIdentifier());
+        completion(running, std::nullopt);
+    };
+    if (zorlan::MainExecutor::hasCurrent())
+        zorlan::MainExecutor::current().schedule(launch.delay, std::move(finish));
+    else
+        finish();
+}
+
+std::vector<SimLaunchRequest> SimulatedLaunchServices::launchRequests() const {
+    std::lock_guard lock(mutex_);
+    return launchRequests_;
 }
 
 std::vector<std::string> SimulatedLaunchServices::listQueries() const {

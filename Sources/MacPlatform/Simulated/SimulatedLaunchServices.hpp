@@ -48,6 +48,20 @@ struct SimBundle {
     std::vector<std::string> defaultFor;    // the types the system opens with it
 };
 
+// How a launch of one bundle plays out.
+struct SimLaunch {
+    double delay = 0;                  // seconds of uptime until the completion runs
+    std::optional<LaunchError> error;  // the launch fails with this error
+    bool answersNothing = false;       // the completion carries neither an application nor an error
+    std::int32_t pid = 0;              // the process id a new application gets; 0: the next free one from 7001
+};
+
+struct SimLaunchRequest {
+    std::string path;
+    bool activates = false;
+    friend bool operator==(const SimLaunchRequest&, const SimLaunchRequest&) = default;
+};
+
 // Launch Services of the simulated Mac: the installed bundles, in installation order, answer for the types they
 // open; the system's application for a type is the bundle installed last that is the default for it. A file's icon
 // is a small picture whose colour derives from its path (`iconOf`), so a moved bundle has another icon. Volumes
@@ -62,6 +76,11 @@ public:
     std::optional<std::string> bundleIdentifier(const std::string& path) override;
     std::string displayName(const std::string& path) override;
     std::optional<Image> iconForFile(const std::string& path) override;
+    // An installed bundle whose application runs (by bundle identifier) answers that application; otherwise the
+    // application starts with the bundle's identifier and name, frontmost only when `activates`. A bundle that is
+    // not installed fails with NSFileNoSuchFileError. The completion runs on the main executor after the scripted
+    // delay, inline when none is installed.
+    void openApplication(const std::string& path, bool activates, LaunchCompletion completion) override;
 
     // ---- Opening documents with an application ----
     // The bundle's application takes the files: it is launched from the bundle unless an application with its
@@ -90,11 +109,14 @@ public:
     // Posts the did-mount or did-unmount notification on the workspace's centre.
     SimulatedLaunchServices& mountVolume(const std::string& path);
     SimulatedLaunchServices& unmountVolume(const std::string& path);
+    // How the next launches of the bundle at `path` play out.
+    SimulatedLaunchServices& scriptLaunch(const std::string& path, SimLaunch launch);
 
     // ---- Looking ----
     // The content types asked about with applicationsToOpenContentType, in order.
     std::vector<std::string> listQueries() const;
     std::size_t iconRequestCount() const;
+    std::vector<SimLaunchRequest> launchRequests() const;
     static Image iconOf(const std::string& path);
 
 private:
@@ -107,6 +129,8 @@ private:
     std::vector<std::string> listQueries_;
     std::vector<SimOpenRequest> openRequests_;
     std::map<std::string, SimLaunchBehaviour> launchBehaviours_;  // by standardised path
+    std::map<std::string, SimLaunch> launches_;  // by standardised path
+    std::vector<SimLaunchRequest> launchRequests_;
     std::size_t iconRequests_ = 0;
 };
 

@@ -34,6 +34,12 @@ std::int32_t SimulatedPermissions::determineAutomation(const std::string& bundle
     return found == automation_.end() ? 0 : found->second;
 }
 
+std::int32_t SimulatedPermissions::automationStatus(const std::string& bundleID) const {
+    std::lock_guard lock(mutex_);
+    const auto found = automation_.find(bundleID);
+    return found == automation_.end() ? 0 : found->second;
+}
+
 void SimulatedPermissions::openURL(const std::string& url) {
     std::lock_guard lock(mutex_);
     openedURLs_.push_back(url);

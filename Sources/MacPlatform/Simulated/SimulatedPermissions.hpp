@@ -24,6 +24,10 @@ public:
     // applications not set answer 0.
     SimulatedPermissions& setAutomationStatus(const std::string& bundleID, std::int32_t status);
 
+    // What an Automation probe of this application would answer, without recording a request: what an Apple event
+    // or a script sent to it meets.
+    std::int32_t automationStatus(const std::string& bundleID) const;
+
     bool requestCapture();
     std::int32_t determineAutomation(const std::string& bundleID, bool validTarget, bool askUserIfNeeded);
     void openURL(const std::string& url);
