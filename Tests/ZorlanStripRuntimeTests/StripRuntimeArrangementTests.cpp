@@ -185,6 +185,18 @@ TEST_F(StripRuntimeArrangementTest, AnEditThatMayNotStartDoesNothingAndSaysNothi
 
 // ---- Edits over the simulated Mac ----
 
+TEST_F(StripRuntimeArrangementTest, AnEditCancelledBeforeItRanLeavesTheStripFreeForTheNext) {
+    lay({600, 600, 600});
+    runtime.editArrangement(Action::width(token(8), 500), std::nullopt);
+    Access::cancelArrangementTask(runtime);  // as the workspace does, without a new generation
+    executor.runUntilIdle();
+    EXPECT_EQ(simFrame(8).width, 600);
+    runtime.editArrangement(Action::width(token(8), 500), std::nullopt);
+    finish();
+    EXPECT_EQ(simFrame(8).width, 500);
+    EXPECT_FALSE(Access::isArranging(runtime));
+}
+
 TEST_F(StripRuntimeArrangementTest, EditsCommitSelectAndCentreTheEditedColumn) {
     const struct {
         const char* name;
