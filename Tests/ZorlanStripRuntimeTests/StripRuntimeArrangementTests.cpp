@@ -614,6 +614,18 @@ TEST_F(StripRuntimeRestorationTest, WithoutASelectionTheFirstPlannedWindowIsSele
     EXPECT_DOUBLE_EQ(position(), Access::offset(runtime, 0));
 }
 
+TEST_F(StripRuntimeRestorationTest, ARestorationCancelledBeforeItRanFreesTheStripAtTheNextTick) {
+    layout.columns[1].windows[0].width = 500;
+    load();
+    ASSERT_TRUE(Access::scheduleRestoration(runtime, Access::windows(runtime), std::nullopt));
+    Access::cancelArrangementTask(runtime);
+    executor.runUntilIdle();
+    Access::tick(runtime);
+    EXPECT_FALSE(Access::isArranging(runtime));
+    EXPECT_TRUE(runtime.controls().arrangementAvailable);
+    EXPECT_EQ(simFrame(8).width, 600);
+}
+
 TEST_F(StripRuntimeRestorationTest, AFailedWriteBlocksRestorationAndSavingUntilTheNextCollection) {
     layout.columns[1].windows[0].width = 500;
     load();
