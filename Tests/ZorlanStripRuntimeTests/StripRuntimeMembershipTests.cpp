@@ -122,6 +122,52 @@ TEST_F(StripRuntimeMembershipTest, AnOversizedWindowThatCannotBeFittedIsTriedOnl
     EXPECT_EQ(order(), (std::vector<std::uint32_t>{7, 8, 9}));
 }
 
+TEST_F(StripRuntimeMembershipTest, AGroupThatNoLongerFitsDisarmsTheStripUntilTheNextCollection) {
+    const auto& windows = Access::windows(runtime);
+    runtime.editArrangement(
+        StripArrangementAction::group(windows[1].identity.token, windows[0].identity.token, ColumnPresentation::stack),
+        std::nullopt);
+    tick(10);
+    ASSERT_EQ(runtime.controls().columns.size(), 2u);
+    texts.clear();
+    // Window 8 grows in its stack until the two no longer fit the viewport's height.
+    const mac::Rect grown{frame(8).x, frame(8).y, frame(8).width, 800};
+    sim.setWindowFrame(8, grown);
+    tick(5);
+    EXPECT_EQ(texts, std::vector<std::string>{"Размеры группы изменились и больше не помещаются. Нажмите «Разместить "
+                                              "окна», чтобы обновить ряд."});
+    EXPECT_FALSE(runtime.hasCollected());
+    EXPECT_FALSE(runtime.controls().arrangementAvailable);
+    sim.removeWindow(9);
+    tick(5);
+    EXPECT_EQ(runtime.windowCount(), 3) << "membership no longer follows the desktop";
+}
+
+using StripRuntimeDocumentSlotTest = StripRuntimeWorld;
+
+TEST_F(StripRuntimeDocumentSlotTest, AClosedDocumentLeavesItsPlaceToTheDocumentOpenedAgain) {
+    addWindow(7, {100, 100, 500, 500});
+    addWindow(8, {700, 100, 500, 500});
+    addWindow(9, {1300, 100, 500, 500});
+    sim.window(7).document = mac::Value(std::string("file:///Users/me/a.txt"));
+    sim.window(8).document = mac::Value(std::string("file:///Users/me/b.txt"));
+    sim.window(9).document = mac::Value(std::string("file:///Users/me/c.txt"));
+    ASSERT_TRUE(start());
+    collect();
+    runtime.selectWindow(Access::windows(runtime)[2].identity.token);
+    executor.advance(2);
+    sim.removeWindow(8);
+    executor.advance(1);
+    ASSERT_EQ(order(), (std::vector<std::uint32_t>{7, 9}));
+
+    // Reopened, the document takes its old place rather than a new column beside the selected window.
+    addWindow(10, {300, 100, 500, 500});
+    sim.window(10).document = mac::Value(std::string("file:///Users/me/b.txt"));
+    executor.runUntilIdle();
+    executor.advance(2);
+    EXPECT_EQ(order(), (std::vector<std::uint32_t>{7, 10, 9}));
+}
+
 // ---- Documents named late ----
 
 using StripRuntimeMetadataTest = StripRuntimeWorld;
@@ -173,6 +219,44 @@ TEST_F(StripRuntimeMetadataTest, AWindowsDocumentIsReadAgainOnAGrowingScheduleFo
         } else {
             EXPECT_FALSE(known);
         }
+        fresh.stop();
+        sim.removeWindow(7);
+        executor.runUntilIdle();
+    }
+}
+
+TEST_F(StripRuntimeMetadataTest, NoWindowIsReadAgainWhileTheStripIsBusyOrBlocked) {
+    const struct {
+        const char* name;
+        bool& (*flag)(StripModeRuntime&);
+        bool held;
+    } cases[] = {
+        {"busy", &Access::isResizing, true},
+        {"blocked from restoring", &Access::restorationBlocked, true},
+        {"not taking input", &Access::inputArmed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StripModeRuntime fresh{authority};
+        std::optional<std::string> document;
+        fresh.onSavedLayoutChanged = [&](const StripSavedLayout& layout) {
+            document = layout.columns.at(0).windows.at(0).hint.document;
+        };
+        sim.addWindow(7, textEdit, {101});
+        sim.setWindowFrame(7, {100, 100, 500, 500});
+        ASSERT_TRUE(fresh.start(lease, screen, std::nullopt, nullptr, StripWindowPolicy()));
+        fresh.collect(false);
+        executor.runUntilIdle();
+        sim.window(7).document = mac::Value(std::string("file:///Users/me/a.txt"));
+        c.flag(fresh) = c.held;
+        executor.advance(2);
+        const auto& hints = Access::restoration(fresh).hints;
+        const auto hint = hints.find(Access::windows(fresh).at(0).identity.token);
+        ASSERT_NE(hint, hints.end());
+        EXPECT_FALSE(hint->second.document);
+        c.flag(fresh) = !c.held;
+        executor.advance(0.2);
+        EXPECT_EQ(document, "file:///Users/me/a.txt") << "read at the first tick after";
         fresh.stop();
         sim.removeWindow(7);
         executor.runUntilIdle();
