@@ -160,6 +160,18 @@ TEST_F(StripRuntimeCollectionTest, ANewWindowNeedsMostOfItsEdgeInsideTheViewport
     }
 }
 
+TEST_F(StripRuntimeCollectionTest, OnlyTheFirst512CandidatesInStripOrderArePlaced) {
+    // Two applications, since one with more than 512 windows is not read at all.
+    sim.addApplication(44, "com.example.Notes", "Notes");
+    for (std::uint32_t n = 1; n <= 513; ++n) addWindow(n, {100, 100, 200, 300}, n <= 300 ? textEdit : 44);
+    ASSERT_TRUE(start());
+    collect();
+    EXPECT_EQ(runtime.windowCount(), 512);
+    const auto placed = order();
+    EXPECT_EQ(std::count(placed.begin(), placed.end(), 513u), 0) << "the last by window number is left out";
+    EXPECT_EQ(texts, (std::vector<std::string>{readingText, collectedText(512)}));
+}
+
 // ---- Fitting ----
 
 TEST_F(StripRuntimeCollectionTest, OversizedWindowsAreFittedFirstAndFillHeightStretchesOnlyBeyondAPoint) {
