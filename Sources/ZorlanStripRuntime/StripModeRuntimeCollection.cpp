@@ -40,7 +40,9 @@ std::string frameText(const StripRect& frame) {
     return whole(frame.x) + "," + whole(frame.y) + "," + whole(frame.width) + "x" + whole(frame.height);
 }
 
-std::string flag(bool value) { return value ? "true" : "false"; }
+std::string flag(bool value) {
+    return value ? "true" : "false";
+}
 
 std::string blockText(const std::optional<WindowBlockReason>& reason) {
     return reason ? std::string(toString(*reason)) : std::string("none");
@@ -52,9 +54,8 @@ std::string spaceText(const std::optional<std::uint64_t>& space, std::uint64_t c
 
 // Snapshots by ascending window number; equal numbers keep the order they came in.
 std::vector<const NativeWindowSnapshot*> byWindowID(std::vector<const NativeWindowSnapshot*> snapshots) {
-    std::stable_sort(snapshots.begin(), snapshots.end(), [](const auto* a, const auto* b) {
-        return a->identity.windowID < b->identity.windowID;
-    });
+    std::stable_sort(snapshots.begin(), snapshots.end(),
+                     [](const auto* a, const auto* b) { return a->identity.windowID < b->identity.windowID; });
     return snapshots;
 }
 

@@ -76,8 +76,8 @@ void StripModeRuntime::reconcileMembership() {
             const auto& token = window.identity.token;
             if (retired.contains(token)) continue;
             const auto capability = resizeCapabilities_.find(token);
-            items.push_back({token, window.frameAtZeroOffset,
-                             capability != resizeCapabilities_.end() && capability->second});
+            items.push_back(
+                {token, window.frameAtZeroOffset, capability != resizeCapabilities_.end() && capability->second});
         }
         // On a copy: a refused synchronisation leaves the arrangement as it was.
         StripArrangement synchronized = arrangement_;
@@ -145,8 +145,9 @@ void StripModeRuntime::reconcileMembership() {
         membershipArmed_ = false;
         publishControls();
         if (onStatus)
-            onStatus(L("Размеры группы изменились и больше не помещаются. Нажмите «Разместить окна», чтобы обновить "
-                       "ряд."));
+            onStatus(
+                L("Размеры группы изменились и больше не помещаются. Нажмите «Разместить окна», чтобы обновить "
+                  "ряд."));
         return;
     }
 
@@ -168,9 +169,8 @@ void StripModeRuntime::reconcileMembership() {
     const auto xOf = [](const std::vector<StripScrollWindow>& list,
                         const std::optional<WindowToken>& token) -> std::optional<double> {
         if (!token) return std::nullopt;
-        const auto found = std::find_if(list.begin(), list.end(), [&](const StripScrollWindow& window) {
-            return window.identity.token == *token;
-        });
+        const auto found = std::find_if(
+            list.begin(), list.end(), [&](const StripScrollWindow& window) { return window.identity.token == *token; });
         if (found == list.end()) return std::nullopt;
         return found->frameAtZeroOffset.x;
     };
@@ -184,8 +184,7 @@ void StripModeRuntime::reconcileMembership() {
     clock_.stop();
     animator.stop();
     publishControls();
-    if (onStatus)
-        onStatus(L("Окон в ленте: %1$@. Состав обновляется автоматически.", std::to_string(windowCount_)));
+    if (onStatus) onStatus(L("Окон в ленте: %1$@. Состав обновляется автоматически.", std::to_string(windowCount_)));
     if (windows_.empty()) {
         gestureOffset_.reset();
     } else {

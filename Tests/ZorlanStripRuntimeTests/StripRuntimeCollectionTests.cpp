@@ -18,7 +18,9 @@ using StripRuntimeCollectionTest = StripRuntimeWorld;
 constexpr std::int32_t preview = 43;
 const std::string waitingText = "Лента ждёт новых обычных окон на этом экране.";
 
-std::string collectedText(int windows) { return "Окон в ленте: " + std::to_string(windows) + "."; }
+std::string collectedText(int windows) {
+    return "Окон в ленте: " + std::to_string(windows) + ".";
+}
 
 // ---- Starting ----
 
@@ -264,11 +266,14 @@ TEST_F(StripRuntimeCollectionTest, DiagnosticLinesNameEveryWindowLeftOutAndWhy) 
         "collect raw app=com.apple.Preview window=12 block=none current=true space=101/101 movable=true "
         "frame=400,100,500x500",
         "collect skip app=com.apple.TextEdit window=8 block=minimized current=true disposition=managed space=101/101 "
-        "movable=true resizable=true frame=200,100,500x500" + viewport,
+        "movable=true resizable=true frame=200,100,500x500" +
+            viewport,
         "collect skip app=com.apple.TextEdit window=9 block=none current=true disposition=managed space=102/101 "
-        "movable=true resizable=true frame=300,100,500x500" + viewport,
+        "movable=true resizable=true frame=300,100,500x500" +
+            viewport,
         "collect skip app=com.example.Notes window=13 block=none current=true disposition=floating space=101/101 "
-        "movable=true resizable=true frame=500,110,500x500" + viewport,
+        "movable=true resizable=true frame=500,110,500x500" +
+            viewport,
         "collect done display=1 space=101 windows=1 skipped=0",
     };
     EXPECT_EQ(lines, expected);

@@ -105,7 +105,6 @@ TEST_F(StripRuntimeMembershipTest, AnOversizedNewcomerIsFittedOnceThenJoins) {
     tick(5);
     EXPECT_EQ(frame(10).width, 1440);
     EXPECT_EQ(order(), (std::vector<std::uint32_t>{7, 10, 8, 9}));
-
 }
 
 TEST_F(StripRuntimeMembershipTest, AnOversizedWindowThatCannotBeFittedIsTriedOnlyOnce) {
@@ -180,11 +179,11 @@ TEST_F(StripRuntimeMetadataTest, AWindowsDocumentIsReadAgainOnAGrowingScheduleFo
         double appears;
         std::optional<double> known;
     } cases[] = {
-        {"before the first re-read", 0.1, 0.4},
-        {"before the second", 0.5, 1.0},
-        {"before the third", 1.1, 2.0},
-        {"before the fourth", 2.1, 4.0},
-        {"after the last", 4.1, std::nullopt},
+        {"named before the first re-read, at 0.4", 0.1, 0.4},
+        {"named before the second re-read, at 1.0", 0.5, 1.0},
+        {"named before the third re-read, at 2.0", 1.1, 2.0},
+        {"named before the fourth re-read, at 4.0", 2.1, 4.0},
+        {"named after the last re-read, never", 4.1, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

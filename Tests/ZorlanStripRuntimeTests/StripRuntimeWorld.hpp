@@ -68,7 +68,8 @@ public:
     }
     std::vector<std::uint32_t> order() const {
         std::vector<std::uint32_t> numbers;
-        for (const auto& window : StripModeRuntimeTestAccess::windows(runtime)) numbers.push_back(window.identity.windowID);
+        for (const auto& window : StripModeRuntimeTestAccess::windows(runtime))
+            numbers.push_back(window.identity.windowID);
         return numbers;
     }
     mac::Rect frame(std::uint32_t number) { return sim.window(number).frame; }
