@@ -276,6 +276,7 @@ void StripModeRuntime::cancelInputMotion() {
 
 void StripModeRuntime::tick(const Uuid& generation) {
     if (!isRunning_ || generation != generation_) return;
+    releaseEndedArrangement();
     if (!ready()) {
         pause(L("Управление окнами приостановлено."));
         return;
@@ -316,6 +317,7 @@ void StripModeRuntime::tick(const Uuid& generation) {
     }
 
     reconcileMembership();
+    refreshRestorationMetadata();
     applyTypeOrderingIfNeeded();
     publishControls();
 }
@@ -388,10 +390,13 @@ StripModeRuntime::Task StripModeRuntime::reconcileLater(std::weak_ptr<Relay> rel
     runtime.reconcileMembership();
 }
 
-void StripModeRuntime::reconcileMembership() {
-    if (!membershipArmed_ || pendingPolicy_ || !isRunning_ || exiting_ || !ready()) return;
-    if (isCollecting_ || isResizing_ || isApplyingPolicy_ || isArranging_ || !context_) return;
-    if (!context_->isActive(backend_->displays())) return;
+void StripModeRuntime::releaseEndedArrangement() {
+    // The task in the field is always the current one: stop and every new edit or restoration replace it. One that
+    // has ended while the strip is still arranging was cancelled before it ran, so its clean-up never did.
+    if (!isArranging_ || !arrangementTask_ || !arrangementTask_->isFinished()) return;
+    arrangementTask_.reset();
+    isArranging_ = false;
+    publishControls();
 }
 
 // ---- Scrolling ----

@@ -145,6 +145,13 @@ public:
     // Drops any scroll in progress, a swipe and a pending focus request.
     void cancelInputMotion();
 
+    // ---- Collection ----
+
+    // Rebuilds the strip from the ordinary windows now on its display and desktop, then follows them; `focus` also
+    // gives the selected window the keyboard focus once the scroll settles. Ignored unless the strip runs, is not
+    // exiting and is not busy.
+    void collect(bool focus);
+
     // ---- Navigation ----
 
     // Selects the column `offset` columns to the right (left when negative) and scrolls to it; 0 re-scrolls to the
@@ -200,8 +207,29 @@ private:
     // One membership pass 30 ms from now, unless one is pending or the strip is scrolling.
     void scheduleReconciliation();
     static Task reconcileLater(std::weak_ptr<Relay> relay, Uuid generation);
-    void reconcileMembership();
     void wireCatalog();
+    // An arrangement task cancelled before its first turn never ran its clean-up: the strip would stay busy.
+    void releaseEndedArrangement();
+
+    // ---- Collection, membership and metadata re-reads ----
+
+    using Snapshots = std::unordered_map<WindowToken, NativeWindowSnapshot>;
+    // The collection itself, under the generation it was asked for in.
+    static Task collect(std::weak_ptr<Relay> relay, Uuid expected, bool focus);
+    // Shrinks oversized managed windows into the viewport (and stretches them to its height with `fillHeight`); the
+    // fresh readings of the windows placed, by token. Remembers nothing.
+    Snapshots fitOversized(const std::vector<NativeWindowSnapshot>& snapshots, const NativePlacementContext& context,
+                           const ModeLease& lease);
+    // Diagnostic lines on the applications and windows a collection leaves out, and why.
+    void logCollectionSkips(const Snapshots& snapshots, const std::vector<StripCatalogProcess>& processes,
+                            const NativePlacementContext& context,
+                            const std::unordered_map<WindowToken, int>& previous);
+    // What the window rules make of a window: managed, floating or excluded.
+    StripAppDisposition disposition(const NativeWindowSnapshot& snapshot) const;
+    // Folds the catalog's news (departures, newcomers, the focus) into the strip and keeps the view steady.
+    void reconcileMembership();
+    // Reads again the windows whose document was not known yet; one found may start a restoration.
+    void refreshRestorationMetadata();
 
     // ---- Scrolling ----
 

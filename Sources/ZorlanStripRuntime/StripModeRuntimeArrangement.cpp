@@ -67,6 +67,7 @@ bool StripModeRuntime::stillCurrent(const Uuid& generation, const NativePlacemen
 
 void StripModeRuntime::editArrangement(const StripArrangementAction& action,
                                        std::optional<std::vector<std::string>> typeOrder) {
+    releaseEndedArrangement();
     if (!arrangementAvailable()) return;
     if (windows_.empty() || !context_ || !lease_) return;
     const auto focus = focusOf(action, selectedToken());

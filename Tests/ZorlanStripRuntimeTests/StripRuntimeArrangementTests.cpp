@@ -185,6 +185,18 @@ TEST_F(StripRuntimeArrangementTest, AnEditThatMayNotStartDoesNothingAndSaysNothi
 
 // ---- Edits over the simulated Mac ----
 
+TEST_F(StripRuntimeArrangementTest, AnEditCancelledBeforeItRanLeavesTheStripFreeForTheNext) {
+    lay({600, 600, 600});
+    runtime.editArrangement(Action::width(token(8), 500), std::nullopt);
+    Access::cancelArrangementTask(runtime);  // as the workspace does, without a new generation
+    executor.runUntilIdle();
+    EXPECT_EQ(simFrame(8).width, 600);
+    runtime.editArrangement(Action::width(token(8), 500), std::nullopt);
+    finish();
+    EXPECT_EQ(simFrame(8).width, 500);
+    EXPECT_FALSE(Access::isArranging(runtime));
+}
+
 TEST_F(StripRuntimeArrangementTest, EditsCommitSelectAndCentreTheEditedColumn) {
     const struct {
         const char* name;
@@ -600,6 +612,18 @@ TEST_F(StripRuntimeRestorationTest, WithoutASelectionTheFirstPlannedWindowIsSele
     EXPECT_EQ(runtime.windowCount(), 3);
     EXPECT_EQ(Access::exitOwned(runtime).size(), 3u);
     EXPECT_DOUBLE_EQ(position(), Access::offset(runtime, 0));
+}
+
+TEST_F(StripRuntimeRestorationTest, ARestorationCancelledBeforeItRanFreesTheStripAtTheNextTick) {
+    layout.columns[1].windows[0].width = 500;
+    load();
+    ASSERT_TRUE(Access::scheduleRestoration(runtime, Access::windows(runtime), std::nullopt));
+    Access::cancelArrangementTask(runtime);
+    executor.runUntilIdle();
+    Access::tick(runtime);
+    EXPECT_FALSE(Access::isArranging(runtime));
+    EXPECT_TRUE(runtime.controls().arrangementAvailable);
+    EXPECT_EQ(simFrame(8).width, 600);
 }
 
 TEST_F(StripRuntimeRestorationTest, AFailedWriteBlocksRestorationAndSavingUntilTheNextCollection) {
