@@ -24,8 +24,11 @@ public:
     std::vector<int> currentIDs;
     int closeRequests = 0;
 
+    std::function<void()> duringValidation;  // runs inside every validation
+
     bool validate(WorkspaceController&) override {
         ++validations;
+        if (duringValidation) duringValidation();
         return validation;
     }
     void setCurrentID(int instanceID) override { currentIDs.push_back(instanceID); }

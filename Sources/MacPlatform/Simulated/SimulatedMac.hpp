@@ -86,13 +86,13 @@ struct SimChild {
     std::optional<bool> enabled;  // "AXEnabled"; none: the attribute is not supported
 };
 
-// A window of the window server, and of Accessibility when its owner is an application.
 // How far a window's Accessibility frame lies inside its window-list frame, per edge (a few points at most, as
 // applications with shadows or title bar tricks show).
 struct SimInsets {
     double left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// A window of the window server, and of Accessibility when its owner is an application.
 struct SimWindow {
     std::uint32_t number = 0;
     std::int32_t ownerPID = 0;

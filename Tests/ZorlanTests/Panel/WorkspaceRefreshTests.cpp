@@ -37,8 +37,8 @@ public:
     // Starts the instance and lets its first reading happen (the first pass only starts a settle period).
     void start() {
         instance = started();
-        // The first reading at 1.0 s starts the discovery's scan of ordinary windows; the pass it asks for reads them.
-        executor.advance(1.3);
+        // The first reading at 1.0 s starts the discovery's scan of ordinary windows; a later pass reads them.
+        executor.advance(2.0);
     }
     std::vector<std::uint32_t> cardWindows() const {
         std::vector<std::uint32_t> windows;
@@ -57,6 +57,236 @@ public:
         return nullptr;
     }
 };
+
+TEST_F(RefreshTest, TheFirstPassOnlyStartsASettlePeriod) {
+    window(1, word, "Отчёт");
+    instance = started();
+    const double began = uptime();
+    EXPECT_EQ(instance->previousActive, std::optional<bool>(true));
+    EXPECT_DOUBLE_EQ(instance->settleUntil, began + WorkspaceController::activeFlipSettle);
+    EXPECT_FALSE(*instance->membershipStale);  // no reset on the first pass
+    executor.advance(0.5);
+    instance->scheduleRefresh(0);
+    executor.advance(0.05);
+    EXPECT_TRUE(instance->documents->empty());
+    EXPECT_TRUE(instance->tracked.empty());
+    executor.advance(0.5);  // the timer, after the settle period
+    EXPECT_EQ(cardWindows(), std::vector<std::uint32_t>{1});
+}
+
+TEST_F(RefreshTest, CardsCarryWhatTheirWindowsShow) {
+    window(1, word, "Отчёт");
+    sim.window(1).document = mac::Value("file:///Users/anna/Documents/Report.docx");
+    window(2, excel, "Бюджет");
+    window(3, notes, "Заметка 1");
+    window(4, notes, "Заметка 2");
+    sim.application(notes).bundleURL = "file:///Applications/Notes.app/";
+    sim.setFrontmostApplication(word);
+    savedSets->importedWindows[2] = 77;
+    start();
+    ASSERT_EQ(instance->documents->size(), 4u);
+
+    const OfficeDocument& report = *card(1);
+    EXPECT_EQ(report.kind, OfficeKind::word);
+    EXPECT_EQ(report.title, "Отчёт");
+    EXPECT_TRUE(report.active);
+    EXPECT_TRUE(report.captureEligible);
+    ASSERT_TRUE(report.fileURL);
+    EXPECT_EQ(report.fileURL->path(), "/Users/anna/Documents/Report.docx");
+    EXPECT_EQ(report.applicationBundleID, "com.microsoft.Word");
+    EXPECT_FALSE(report.applicationName);
+    EXPECT_FALSE(card(2)->active);  // not the frontmost application's
+    EXPECT_EQ(card(2)->importedFileID, 77u);
+    EXPECT_FALSE(card(2)->fileURL);  // no "AXDocument"
+
+    for (const std::uint32_t number : {3u, 4u}) {
+        const OfficeDocument& note = *card(number);
+        EXPECT_EQ(note.kind, OfficeKind::applications);
+        EXPECT_TRUE(note.captureEligible);  // two windows of one application
+        EXPECT_EQ(note.applicationName, "Заметки");
+        ASSERT_TRUE(note.fileURL);
+        EXPECT_EQ(note.fileURL->path(), "/Applications/Notes.app");
+    }
+    // With one window left, the application's icon tells it apart: no picture needed.
+    sim.removeWindow(4);
+    executor.advance(1.5);
+    ASSERT_EQ(cardWindows(), (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_FALSE(card(3)->captureEligible);
+}
+
+TEST_F(RefreshTest, APressedButtonHoldsEveryPassBeforeItReads) {
+    window(1, word, "Отчёт");
+    start();
+    sim.setPressedMouseButtons(1);
+    window(2, word, "Письмо");
+    executor.runUntilIdle();
+    for (int pass = 0; pass < 3; ++pass) {
+        executor.advance(1.0);
+        EXPECT_DOUBLE_EQ(instance->settleUntil, uptime() + WorkspaceController::pointerSettle);
+        EXPECT_EQ(cardWindows(), std::vector<std::uint32_t>{1});
+    }
+    sim.setPressedMouseButtons(0);
+    executor.advance(1.0);
+    EXPECT_EQ(cardWindows(), (std::vector<std::uint32_t>{1, 2}));
+}
+
+TEST_F(RefreshTest, AReadingThatSpansAMoveOrADesktopSwitchIsDropped) {
+    struct Case {
+        const char* name;
+        std::function<void(RefreshTest&)> duringReading;
+    };
+    const std::vector<Case> cases{
+        {"panel moved by 3 points",
+         [](RefreshTest& test) {
+             auto frame = test.instance->panel->frame();
+             frame.x -= 3;
+             test.sim.setOwnWindowFrame(test.instance->panel->windowNumber(), frame);
+         }},
+        {"desktop switched", [](RefreshTest& test) { test.sim.setCurrentSpace(1, 102); }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        sim.removeWindow(2);
+        window(1, word, "Отчёт");
+        start();
+        window(2, word, "Письмо");
+        // The second of a pass's validations comes after the windows were read.
+        int validations = 0;
+        owner->duringValidation = [&] {
+            if (++validations == 2) each.duringReading(*this);
+        };
+        instance->refreshPending = false;
+        instance->scheduleRefresh(0);
+        executor.runUntilIdle();
+        owner->duringValidation = nullptr;
+        EXPECT_EQ(cardWindows(), std::vector<std::uint32_t>{1});
+        EXPECT_TRUE(instance->refreshPending);  // the retry
+        executor.advance(WorkspaceController::interruptedReadingRetry - 0.01);
+        EXPECT_TRUE(instance->refreshPending);
+        instance->stop();
+        sim.setCurrentSpace(1, 101);
+        sim.removeWindow(1);
+    }
+}
+
+TEST_F(RefreshTest, ARefusedSetKeepsCardsOrderAndMembers) {
+    window(1, word, "Отчёт");
+    window(2, word, "Письмо");
+    start();
+    const auto order = instance->documentOrder;
+    const auto members = instance->managed.size();
+    // A closed window is a confirmed departure, yet the gate takes the smaller set only when read twice.
+    sim.removeWindow(2);
+    instance->refresh();
+    EXPECT_TRUE(*instance->membershipStale);
+    EXPECT_EQ(cardWindows(), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(instance->documentOrder, order);
+    EXPECT_EQ(instance->managed.size(), members);
+    EXPECT_TRUE(instance->refreshPending);
+    executor.advance(WorkspaceController::staleMembershipRetry);
+    EXPECT_FALSE(*instance->membershipStale);
+    EXPECT_EQ(cardWindows(), std::vector<std::uint32_t>{1});
+}
+
+TEST_F(RefreshTest, WithoutAccessibilityNothingIsShownOrTracked) {
+    window(1, word, "Отчёт");
+    window(2, notes, "Заметка");
+    start();
+    ASSERT_FALSE(instance->documents->empty());
+    sim.setAccessibilityTrusted(false);
+    executor.advance(1.0);
+    EXPECT_FALSE(*instance->accessibilityAllowed);
+    EXPECT_TRUE(instance->documents->empty());
+    EXPECT_TRUE(instance->fullScreenDocuments->empty());
+    EXPECT_TRUE(instance->documentOrder.empty());
+    EXPECT_TRUE(instance->tracked.empty());
+    EXPECT_TRUE(instance->windowIDs.empty());
+}
+
+TEST_F(RefreshTest, SwitchedOffGroupsAndExcludedApplicationsNeverBecomeMembers) {
+    window(1, word, "Отчёт");
+    window(2, excel, "Бюджет");
+    window(3, notes, "Заметка");
+    instance = started();
+    instance->preferences.modify([](WorkspacePreferences& p) { p.setEnabled(false, DocumentGroup::tables()); });
+    ASSERT_TRUE(groups->update([](ApplicationGroupRules& rules) { rules.excludedApplications = {"com.example.notes"}; }));
+    executor.advance(1.3);
+    EXPECT_EQ(cardWindows(), std::vector<std::uint32_t>{1});
+    for (const auto& [id, record] : instance->tracked) EXPECT_EQ(record.pid, word);
+}
+
+TEST_F(RefreshTest, AFullScreenWindowIsOnlyAFullScreenCard) {
+    window(1, word, "Отчёт");
+    window(2, word, "Письмо");
+    window(3, excel, "Бюджет");
+    sim.application(word).listsWindowsOnAllDesktops = true;
+    sim.application(excel).listsWindowsOnAllDesktops = true;
+    start();
+    sim.setWindowFullScreen(3, true);
+    sim.setWindowFullScreen(1, true);
+    sim.setCurrentSpace(1, 101);  // back on the panel's desktop
+    executor.advance(3.0);
+
+    EXPECT_EQ(cardWindows(), std::vector<std::uint32_t>{2});
+    std::vector<std::uint32_t> fullScreen;
+    std::vector<std::uint64_t> ids;
+    for (const auto& each : *instance->fullScreenDocuments) {
+        EXPECT_TRUE(each.fullScreen);
+        fullScreen.push_back(each.windowID.value_or(0));
+        ids.push_back(each.id);
+    }
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));  // by card id, not by window
+    std::sort(fullScreen.begin(), fullScreen.end());
+    EXPECT_EQ(fullScreen, (std::vector<std::uint32_t>{1, 3}));
+}
+
+TEST_F(RefreshTest, AnUnconfirmedDocumentWindowFreezesTheLayoutButNotTheCards) {
+    window(1, word, "Отчёт", {300, 200, 500, 400});
+    window(2, notes, "Заметка", {300, 200, 500, 400});
+    start();
+    ASSERT_EQ(cardWindows(), (std::vector<std::uint32_t>{1, 2}));
+    const std::uint64_t report = idOf(1);
+    ASSERT_EQ(sim.window(1).frame, instance->targetFrame(report, {report}, *instance->layout));
+
+    // Word stops listing it while the window server still shows it on this desktop; the user moves the other.
+    sim.window(1).listedByApplication = false;
+    sim.window(1).title = "Отчёт (новое имя)";
+    sim.setWindowFrame(2, {10, 10, 400, 300});
+    instance->needsWindowLayout = true;
+    const auto raised = sim.raisedWindows().size();
+    executor.advance(1.0);
+    EXPECT_EQ(*instance->uncertainDocumentIDs, std::set<std::uint64_t>{report});
+    ASSERT_TRUE(card(1));
+    EXPECT_EQ(card(1)->title, "Отчёт");
+    EXPECT_EQ(sim.window(2).frame, (mac::Rect{10, 10, 400, 300}));
+    EXPECT_EQ(sim.raisedWindows().size(), raised);
+    EXPECT_TRUE(instance->needsWindowLayout);
+
+}
+
+TEST_F(RefreshTest, OnlyManagedAndPendingIdsOfTheStoredOrderBecomeCards) {
+    window(1, word, "Отчёт");
+    start();
+    instance->documentOrder.insert(instance->documentOrder.begin(), 999);
+    executor.advance(1.0);
+    EXPECT_EQ(cardWindows(), std::vector<std::uint32_t>{1});
+    EXPECT_EQ(instance->documentOrder.front(), 999u);  // kept, only skipped
+}
+
+TEST_F(RefreshTest, ALeavingWindowTakesItsLayoutMemoryAndThenItsPicture) {
+    window(1, word, "Отчёт");
+    window(2, word, "Письмо");
+    start();
+    const std::uint64_t letter = idOf(2);
+    instance->sizeConstraints[letter] = WindowSizeConstraint{};
+    instance->lastRequestedFrame[letter] = {0, 0, 100, 100};
+    instance->windowLayoutAttempts[letter] = 3;
+    sim.window(2).spaces = {102};  // moved to another desktop: a confirmed departure
+    executor.advance(1.0);
+    EXPECT_FALSE(instance->sizeConstraints.contains(letter));
+    EXPECT_FALSE(instance->lastRequestedFrame.contains(letter));
+    EXPECT_FALSE(instance->windowLayoutAttempts.contains(letter));
+}
 
 TEST_F(RefreshTest, APassPublishesTheMembersAsCards) {
     window(1, word, "Отчёт");
