@@ -297,5 +297,209 @@ TEST_F(RefreshTest, APassPublishesTheMembersAsCards) {
     EXPECT_EQ(cardWindows(), (std::vector<std::uint32_t>{1, 2, 3}));
 }
 
+// ---- The layout step ----
+
+AXWindowRecord recordOf(std::int32_t pid, OfficeKind kind, std::string title, mac::AXUIElement element = {}) {
+    AXWindowRecord record;
+    record.element = element;
+    record.pid = pid;
+    record.kind = kind;
+    record.title = std::move(title);
+    return record;
+}
+
+std::string placementFailure(const std::string& application) {
+    return "Не удалось разместить окно «" + application + "» в рабочей области. Его можно выбрать в списке.";
+}
+
+TEST_F(RefreshTest, AWindowThatNeverFollowsIsAskedEightTimesThenReported) {
+    window(1, word, "Отчёт", {300, 200, 500, 400});
+    sim.window(1).writeError = mac::AXError::cannotComplete;
+    instance = started();
+    executor.advance(0.9);
+    // Step through time and note when each request is made.
+    std::vector<double> requests;
+    int counted = 0;
+    for (int step = 0; step < 1000 && uptime() < 1020; ++step) {
+        executor.advance(0.05);
+        int now = 0;
+        for (const auto& [id, window] : instance->windowIDs)
+            if (window == 1 && instance->windowLayoutAttempts.contains(id)) now = instance->windowLayoutAttempts.at(id);
+        if (now > counted) requests.push_back(uptime());
+        counted = std::max(counted, now);
+    }
+    ASSERT_EQ(requests.size(), 8u);
+    for (std::size_t i = 1; i < requests.size(); ++i)
+        EXPECT_GE(requests[i] - requests[i - 1], WorkspaceController::placementSpacing - 1e-9);
+    EXPECT_EQ(instance->windowLayoutAttempts.at(idOf(1)), 8);  // no ninth
+    EXPECT_EQ(*instance->message, placementFailure("Microsoft Word"));
+    EXPECT_FALSE(instance->pendingWindowLayout.contains(idOf(1)));
+
+    // A second window that fails later in the order names its application instead.
+    window(2, excel, "Бюджет", {300, 200, 500, 400});
+    sim.window(2).writeError = mac::AXError::cannotComplete;
+    executor.advance(8.0);
+    EXPECT_EQ(*instance->message, placementFailure("Microsoft Excel"));
+    EXPECT_EQ(instance->layoutFailureMessage, *instance->message);
+}
+
+TEST_F(RefreshTest, AFailureLeavesTheFooterOnlyWhenTheFooterStillShowsIt) {
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "another message shown" : "failure shown");
+        window(1, word, "Отчёт", {300, 200, 500, 400});
+        sim.window(1).writeError = mac::AXError::cannotComplete;
+        start();
+        executor.advance(6.0);
+        ASSERT_EQ(*instance->message, placementFailure("Microsoft Word"));
+        if (replaced) instance->message = std::string("Окна собраны.");
+        sim.removeWindow(1);
+        executor.advance(2.0);
+        EXPECT_FALSE(instance->layoutFailureMessage);
+        EXPECT_EQ(*instance->message, replaced ? std::optional<std::string>("Окна собраны.") : std::nullopt);
+        instance->stop();
+    }
+}
+
+TEST_F(RefreshTest, AnUnconfirmedPlacementAsksForAPassAfterAShortWhile) {
+    window(1, word, "Отчёт");
+    sim.setFrontmostApplication(word);
+    start();
+    // Only the pass itself asks for passes now: no timer, no change announcements.
+    MainExecutor::current().cancel(*instance->timer);
+    for (const auto& [center, token] : instance->observers) center->removeObserver(token);
+    instance->observers.clear();
+    instance->office.onChange = nullptr;
+    executor.advance(1.0);
+    ASSERT_FALSE(instance->refreshPending);
+
+    sim.setWindowFrame(1, {300, 200, 500, 400});
+    const std::size_t before = passes(*instance);
+    instance->refresh();  // asks the window back, which it may not have followed yet
+    ASSERT_TRUE(instance->pendingWindowLayout.contains(idOf(1)));
+    executor.advance(WorkspaceController::unconfirmedPlacementRetry - 0.01);
+    EXPECT_EQ(passes(*instance), before + 1);
+    executor.advance(0.01);
+    EXPECT_EQ(passes(*instance), before + 2);
+    EXPECT_TRUE(instance->pendingWindowLayout.empty());  // it did: no further pass
+    EXPECT_FALSE(instance->refreshPending);
+}
+
+TEST_F(RefreshTest, AWindowThatComesBackWiderGetsASmallerRequestUntilItsInsetsAreLearnt) {
+    // Its Accessibility frame lies 2 points inside its window-list frame on either side.
+    window(1, word, "Отчёт", {300, 200, 500, 400});
+    sim.window(1).accessibilityInsets = {2, 0, 2, 0};
+    instance = started();
+    executor.advance(1.0);  // the first request: the frame as the target
+    const std::uint64_t id = idOf(1);
+    const mac::Rect target = instance->targetFrame(id, {id}, *instance->layout);
+    EXPECT_EQ(sim.window(1).frame.width, target.width + 4);
+    executor.advance(WorkspaceController::unconfirmedPlacementRetry);  // asked for 8 points less
+    EXPECT_EQ(sim.window(1).frame.width, target.width - 4);
+    EXPECT_GE(instance->windowLayoutAttempts.at(id), 2);
+
+    // Once the insets are known, the probe starts over and the window lands on its target.
+    executor.advance(5.0);
+    EXPECT_EQ(sim.window(1).frame, target);
+    EXPECT_EQ(instance->windowLayoutAttempts.at(id), 0);
+    EXPECT_TRUE(instance->pendingWindowLayout.empty());
+    EXPECT_FALSE(instance->message->has_value());
+}
+
+TEST_F(RefreshTest, InOneColumnOnlyTheFocusedWindowIsMovedBack) {
+    window(1, word, "Отчёт");
+    window(2, word, "Письмо");
+    sim.setFrontmostApplication(word);
+    start();
+    const mac::Rect target = sim.window(1).frame;
+    ASSERT_EQ(sim.window(2).frame, target);
+    sim.setWindowFrame(2, {40, 40, 600, 500});  // the window behind
+    executor.advance(1.0);
+    EXPECT_EQ(sim.window(2).frame, (mac::Rect{40, 40, 600, 500}));
+    sim.setWindowFrame(1, {40, 40, 600, 500});  // the focused one
+    executor.advance(1.0);
+    EXPECT_EQ(sim.window(1).frame, target);
+}
+
+TEST_F(RefreshTest, ANewColumnFrontIsRaisedOnlyWhileItsApplicationIsInFront) {
+    for (const bool frontmost : {true, false}) {
+        SCOPED_TRACE(frontmost ? "Word in front" : "another application in front");
+        window(1, word, "Первый");
+        window(2, word, "Второй");
+        window(3, word, "Третий");
+        sim.setFrontmostApplication(word);
+        instance = make();
+        instance->windowColumnCount = 2;
+        instance->start(nullptr, std::nullopt);
+        executor.runUntilIdle();
+        executor.advance(2.0);
+        ASSERT_EQ(*instance->effectiveWindowColumnCount, 2);
+        if (!frontmost) sim.setFrontmostApplication(excel);
+        // The user brings the third window (the first column's second) forward.
+        ASSERT_EQ(sim.accessibility().setAttributeValue(sim.windowElement(3), "AXMain", true), mac::AXError::success);
+        const auto raised = sim.raisedWindows();
+        const int panelFronts = panelOf(*instance).plainFrontOrders;
+        executor.advance(1.0);
+        const auto after = sim.raisedWindows();
+        const std::vector<std::uint32_t> added(after.begin() + static_cast<std::ptrdiff_t>(raised.size()), after.end());
+        if (frontmost) {
+            EXPECT_EQ(added, (std::vector<std::uint32_t>{2, 3, instance->panel->windowNumber()}));
+            EXPECT_EQ(panelOf(*instance).plainFrontOrders, panelFronts + 1);
+        } else {
+            EXPECT_TRUE(added.empty());
+        }
+        instance->stop();
+        for (const std::uint32_t number : {1u, 2u, 3u}) sim.removeWindow(number);
+    }
+}
+
+TEST_F(RefreshTest, ADismissedWideNoticeStaysAwayForTheSameWindows) {
+    instance = started();
+    std::map<std::uint64_t, AXWindowRecord> records;
+    records[1] = recordOf(word, OfficeKind::word, "Широкий");
+    records[2] = recordOf(4242, OfficeKind::excel, "Таблица");
+    instance->updateWideWindowNotice({1}, records);
+    EXPECT_EQ(*instance->wideWindowNotice,
+              (std::vector<WideWindowNoticeItem>{{.id = 1, .application = "Microsoft Word", .title = "Широкий"}}));
+    instance->wideWindowNotice = std::vector<WideWindowNoticeItem>{};  // dismissed
+    instance->updateWideWindowNotice({1}, records);
+    EXPECT_TRUE(instance->wideWindowNotice->empty());
+    instance->updateWideWindowNotice({1, 2}, records);  // no running process: the kind's title
+    ASSERT_EQ(instance->wideWindowNotice->size(), 2u);
+    EXPECT_EQ(instance->wideWindowNotice->at(1).application, title(OfficeKind::excel));
+}
+
+TEST_F(RefreshTest, CardsSharingAWindowAreLaidOutAsTheFirst) {
+    instance = started();
+    instance->windowIDs = {{5, 7}, {6, 7}, {8, 9}};
+    EXPECT_EQ(instance->layoutRepresentative(6, {5, 6, 8}), 5u);
+    EXPECT_EQ(instance->layoutRepresentative(8, {5, 6, 8}), 8u);
+    EXPECT_EQ(instance->layoutRepresentative(4, {5, 6, 8}), 4u);  // no window: itself
+    instance->windowLayout = DocumentWindowLayout(PhysicalWindowOrder::unique(std::vector<std::uint64_t>{5, 6, 8},
+                                                                              instance->windowIDs),
+                                                  2, *instance->layout, {});
+    EXPECT_EQ(instance->targetFrame(6, {5, 6, 8}, *instance->layout),
+              instance->targetFrame(5, {5, 6, 8}, *instance->layout));
+    EXPECT_NE(instance->targetFrame(8, {5, 6, 8}, *instance->layout),
+              instance->targetFrame(5, {5, 6, 8}, *instance->layout));
+}
+
+TEST_F(RefreshTest, TheDocumentPathDependsOnWhatTheWindowIs) {
+    window(1, word, "Отчёт");
+    sim.window(1).document = mac::Value("file:///Users/anna/Report.docx");
+    sim.application(notes).bundleURL = "file:///Applications/Notes.app/";
+    instance = started();
+    const AXWindowRecord record = recordOf(word, OfficeKind::word, "Отчёт", sim.windowElement(1));
+    EXPECT_EQ(instance->documentPath(record), "/Users/anna/Report.docx");
+    const AXWindowRecord application = recordOf(notes, OfficeKind::applications, "", sim.windowElement(1));
+    EXPECT_EQ(instance->documentPath(application), "/Applications/Notes.app");
+    AXWindowRecord tab = record;
+    tab.kind = OfficeKind::sublime;
+    tab.sublimeView = SublimeViewReference{};
+    tab.sublimeView->path = "/Users/anna/notes.txt";
+    EXPECT_EQ(instance->documentPath(tab), "/Users/anna/notes.txt");
+    tab.sublimeView->path.reset();
+    EXPECT_EQ(instance->documentPath(tab), std::nullopt);  // never the window's own document
+}
+
 }  // namespace
 }  // namespace zorlan
