@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "MacPlatform/Simulated/SimulatedScreenCapture.hpp"
 #include "WorkspaceControllerFixture.hpp"
 #include "ZorlanFoundation/Logger.hpp"
 
@@ -295,6 +298,74 @@ TEST_F(RefreshTest, APassPublishesTheMembersAsCards) {
     start();
     EXPECT_FALSE(*instance->membershipStale);
     EXPECT_EQ(cardWindows(), (std::vector<std::uint32_t>{1, 2, 3}));
+}
+
+TEST_F(RefreshTest, PicturesAreTakenAtMostEveryThreeSecondsAndOnlyWithCapture) {
+    for (const bool granted : {true, false}) {
+        SCOPED_TRACE(granted ? "capture allowed" : "capture refused");
+        sim.simulatedScreenCapture().setAccessGranted(granted);
+        window(1, word, "Отчёт");
+        window(2, word, "Письмо");
+        instance = make();
+        instance->preferences.modify([](WorkspacePreferences& p) { p.cardDisplayMode = CardDisplayMode::thumbnails; });
+        instance->start(nullptr, std::nullopt);
+        const auto requestsBefore = sim.simulatedScreenCapture().shareableContentRequestCount();
+        std::vector<double> starts;
+        for (int step = 0; step < 200; ++step) {
+            executor.advance(0.05);
+            if (starts.empty() || instance->lastThumbnailRefresh != starts.back()) {
+                if (std::isfinite(instance->lastThumbnailRefresh)) starts.push_back(instance->lastThumbnailRefresh);
+            }
+        }
+        if (granted) {
+            ASSERT_GE(starts.size(), 2u);
+            for (std::size_t i = 1; i < starts.size(); ++i)
+                EXPECT_GE(starts[i] - starts[i - 1], WorkspaceController::thumbnailInterval);
+            EXPECT_EQ(instance->cardThumbnails->size(), 2u);
+            EXPECT_TRUE(instance->cardThumbnails->contains(idOf(1)));
+        } else {
+            EXPECT_TRUE(starts.empty());
+            EXPECT_EQ(sim.simulatedScreenCapture().shareableContentRequestCount(), requestsBefore);
+            EXPECT_TRUE(instance->cardThumbnails->empty());
+        }
+        instance->stop();
+        sim.removeWindow(1);
+        sim.removeWindow(2);
+    }
+}
+
+TEST_F(RefreshTest, AMinimisedWindowOrOneWithASheetIsNeverAColumnFront) {
+    struct Case {
+        const char* name;
+        std::function<void(mac::SimulatedMac&)> change;
+    };
+    const std::vector<Case> cases{
+        {"sheet", [](mac::SimulatedMac& sim) { sim.addChild(3, "AXSheet"); }},
+        {"minimised", [](mac::SimulatedMac& sim) { sim.window(3).minimized = true; }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        window(1, word, "Первый");
+        window(2, word, "Второй");
+        window(3, word, "Третий");
+        sim.setFrontmostApplication(word);
+        instance = make();
+        instance->windowColumnCount = 2;
+        instance->start(nullptr, std::nullopt);
+        executor.runUntilIdle();
+        executor.advance(2.0);
+        ASSERT_EQ(sim.accessibility().setAttributeValue(sim.windowElement(3), "AXMain", true), mac::AXError::success);
+        executor.advance(1.0);
+        const auto fronts = instance->windowStacks.visibleIDs();
+        ASSERT_NE(std::find(fronts.begin(), fronts.end(), idOf(3)), fronts.end());  // the first column's front
+        each.change(sim);
+        executor.advance(1.0);
+        ASSERT_TRUE(instance->managed.contains(idOf(3)));
+        const auto after = instance->windowStacks.visibleIDs();
+        EXPECT_EQ(std::find(after.begin(), after.end(), idOf(3)), after.end());
+        instance->stop();
+        for (const std::uint32_t number : {1u, 2u, 3u}) sim.removeWindow(number);
+    }
 }
 
 // ---- The layout step ----
