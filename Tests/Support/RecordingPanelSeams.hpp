@@ -11,6 +11,7 @@
 
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
+#include "ZorlanSpaces/DesktopShim.hpp"
 
 namespace zorlan::testing {
 
@@ -34,8 +35,11 @@ public:
     std::vector<int> currentIDs;
     int closeRequests = 0;
 
+    std::function<void()> duringValidation;  // runs inside every validation
+
     bool validate(WorkspaceController&) override {
         ++validations;
+        if (duringValidation) duringValidation();
         return validation;
     }
     void setCurrentID(int instanceID) override { currentIDs.push_back(instanceID); }
@@ -101,6 +105,28 @@ public:
         return changedSignal_.connect([changed = std::move(changed)] { changed(); });
     }
     void announce() { changedSignal_.emit(); }
+
+    // The library's folder members and pins, and what the panel asked for.
+    std::map<Uuid, std::vector<std::uint64_t>> folderMembers;
+    std::vector<std::uint64_t> pins;
+    std::map<std::uint32_t, std::uint64_t> importedWindows;  // window number → imported file id
+    std::vector<bool> refreshes;                             // the `force` of every refresh request
+    std::vector<std::vector<std::uint64_t>> thumbnailRequests;
+
+    void refreshIfNeeded(bool force) override { refreshes.push_back(force); }
+    std::optional<std::vector<std::uint64_t>> folderFileIDs(const std::optional<Uuid>& folder) const override {
+        if (!folder) return std::nullopt;
+        const auto found = folderMembers.find(*folder);
+        return found == folderMembers.end() ? std::nullopt : std::optional(found->second);
+    }
+    std::vector<std::uint64_t> pinnedFileIDs() const override { return pins; }
+    void prepareThumbnails(const std::vector<std::uint64_t>& fileIDs) override {
+        thumbnailRequests.push_back(fileIDs);
+    }
+    std::optional<std::uint64_t> importedFileID(const AXWindowRecord& record) override {
+        const auto found = importedWindows.find(VRNAXWindowID(record.element));
+        return found == importedWindows.end() ? std::nullopt : std::optional(found->second);
+    }
     std::size_t subscriberCount() const { return changedSignal_.connectionCount(); }
 
 private:

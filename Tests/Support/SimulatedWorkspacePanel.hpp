@@ -23,6 +23,7 @@ public:
     std::vector<mac::Rect> frameWrites;
     int keyOrders = 0;
     int frontOrders = 0;
+    int plainFrontOrders = 0;  // orderFront, as after raising document windows
     int closes = 0;
     // What screen() answers instead of the screen under the frame (null: on no screen), as a minimised window may.
     std::optional<mac::ScreenRef> reportedScreen;
@@ -71,6 +72,10 @@ public:
     }
     void orderFrontRegardless() override {
         ++frontOrders;
+        sim_.orderOwnWindowFront(number_, false);
+    }
+    void orderFront() override {
+        ++plainFrontOrders;
         sim_.orderOwnWindowFront(number_, false);
     }
     void close() override {

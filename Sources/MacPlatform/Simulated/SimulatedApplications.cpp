@@ -715,8 +715,13 @@ AXError SimulatedMac::readAttributeLocked(const AXUIElement& element, const Elem
     if (name == "AXRole") return *value = window.role, AXError::success;
     if (name == "AXSubrole") return *value = window.subrole, AXError::success;
     if (name == "AXTitle") return *value = window.title, AXError::success;
-    if (name == "AXPosition") return *value = AXValue{Point{window.frame.x, window.frame.y}}, AXError::success;
-    if (name == "AXSize") return *value = AXValue{Size{window.frame.width, window.frame.height}}, AXError::success;
+    const SimInsets& insets = window.accessibilityInsets;
+    if (name == "AXPosition")
+        return *value = AXValue{Point{window.frame.x + insets.left, window.frame.y + insets.top}}, AXError::success;
+    if (name == "AXSize")
+        return *value = AXValue{Size{window.frame.width - insets.left - insets.right,
+                                     window.frame.height - insets.top - insets.bottom}},
+               AXError::success;
     if (name == "AXMinimized") return *value = window.minimized, AXError::success;
     if (name == "AXFullScreen") return *value = window.fullScreen, AXError::success;
     if (name == "AXModal") return *value = window.modal, AXError::success;
@@ -818,15 +823,18 @@ void SimulatedMac::applyWrite(SimWindow& window, const std::string& attribute, c
     const AXUIElement element{window.ownerPID, window.elementObject};
     if (attribute == "AXPosition") {
         const Point point = *AXValueGetPoint(*value.asAXValue());
+        const SimInsets& insets = window.accessibilityInsets;
         const Rect before = window.frame;
-        window.frame.x = point.x;
-        if (!window.writesLandPartly) window.frame.y = std::max(point.y, minimumWindowY());
+        window.frame.x = point.x - insets.left;
+        if (!window.writesLandPartly) window.frame.y = std::max(point.y - insets.top, minimumWindowY());
         followDisplay(window);
         if (window.frame != before) queueNotification(element, "AXWindowMoved");
     } else if (attribute == "AXSize") {
         const Size size = *AXValueGetSize(*value.asAXValue());
+        const SimInsets& insets = window.accessibilityInsets;
         const Rect before = window.frame;
-        Size clamped{std::max(size.width, window.minimumSize.width), std::max(size.height, window.minimumSize.height)};
+        Size clamped{std::max(size.width + insets.left + insets.right, window.minimumSize.width),
+                     std::max(size.height + insets.top + insets.bottom, window.minimumSize.height)};
         if (window.maximumSize) {
             clamped.width = std::min(clamped.width, window.maximumSize->width);
             clamped.height = std::min(clamped.height, window.maximumSize->height);
@@ -864,10 +872,16 @@ void SimulatedMac::settleWrites() {
 void SimulatedMac::raiseWindow(std::uint32_t number) {
     auto it = std::find_if(windows_.begin(), windows_.end(), [&](const SimWindow& w) { return w.number == number; });
     if (it == windows_.end()) return;
+    raisedWindows_.push_back(number);
     const std::int32_t pid = it->ownerPID;
     const bool wasFront = frontWindowOf(pid) == &*it;
     std::rotate(windows_.begin(), it, it + 1);
     if (!wasFront) queueNotification(applicationElement(pid), "AXFocusedWindowChanged");
+}
+
+std::vector<std::uint32_t> SimulatedMac::raisedWindows() const {
+    std::lock_guard lock(mutex_);
+    return raisedWindows_;
 }
 
 void SimulatedMac::activateApplication(std::int32_t pid) {

@@ -91,6 +91,12 @@ struct SimChild {
     std::optional<bool> enabled;  // "AXEnabled"; none: the attribute is not supported
 };
 
+// How far a window's Accessibility frame lies inside its window-list frame, per edge (a few points at most, as
+// applications with shadows or title bar tricks show).
+struct SimInsets {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // A window of the window server, and of Accessibility when its owner is an application.
 struct SimWindow {
     std::uint32_t number = 0;
@@ -111,6 +117,7 @@ struct SimWindow {
     std::optional<Value> document;  // "AXDocument": a URL object or text; none: no value
     Size minimumSize{100, 50};      // size writes are clamped up to it
     std::optional<Size> maximumSize;  // size writes are clamped down to it: the application keeps its own limit
+    SimInsets accessibilityInsets;  // "AXPosition" and "AXSize" read and write the frame inset by these
     bool positionSettable = true;
     bool sizeSettable = true;
     std::vector<SimChild> children;  // a child with subrole "AXCloseButton" is the window's "AXCloseButton"
@@ -335,6 +342,8 @@ public:
     AXUIElement windowElement(std::uint32_t window);
     std::vector<SimMoveRequest> moveRequests() const;
     std::size_t pendingMoveCount() const;
+    // Every window brought to the front (raised, focused or an own window ordered front), in order.
+    std::vector<std::uint32_t> raisedWindows() const;
     // The connection id the window server hands this process.
     static constexpr CGSConnectionID connectionID = 0x5A17;
 
@@ -526,6 +535,7 @@ private:
     std::optional<SimBridgedMoveClass> bridgedMoveClass_ = SimBridgedMoveClass{};
     bool legacyMoveRaises_ = false;
     std::vector<SimMoveRequest> moveRequests_;
+    std::vector<std::uint32_t> raisedWindows_;
     std::vector<PendingMove> pendingMoves_;
     std::map<std::uint32_t, FullScreenOrigin> fullScreenOrigins_;  // by window, while in full screen
     std::uint64_t moveSequence_ = 0;

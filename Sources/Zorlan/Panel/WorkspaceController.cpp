@@ -253,11 +253,6 @@ void WorkspaceController::startTimer() {
     });
 }
 
-void WorkspaceController::refresh() {
-    if (stopped) return;
-    ++passCount_;
-}
-
 void WorkspaceController::scheduleRefresh(double delay) {
     if (stopped || refreshPending) return;
     refreshPending = true;

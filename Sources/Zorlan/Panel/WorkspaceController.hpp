@@ -19,6 +19,7 @@
 #include "Zorlan/Opening/ApplicationCatalog.hpp"
 #include "Zorlan/Opening/OpeningDecision.hpp"
 #include "Zorlan/Panel/WorkspacePanel.hpp"
+#include "Zorlan/Panel/WideWindowNoticeItem.hpp"
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
 #include "Zorlan/SavedSets/SavedCardWindowSelection.hpp"
 #include "Zorlan/SavedSets/SavedSetTabRevealRequest.hpp"
@@ -430,10 +431,6 @@ public:
     // Whether the tab and the selection are still those `cards` and `folder` were taken from.
     bool selectionMatches(const std::vector<OfficeDocument>& cards, const std::optional<Uuid>& folder) const;
 
-    // ---- Window card order (SavedSets/WorkspaceCardListSupport.cpp) ----
-    std::vector<WindowCardOrder::Item> windowCardItems(const std::vector<OfficeDocument>& cards) const;
-    std::vector<OfficeDocument> orderedWindowCards(const std::vector<OfficeDocument>& cards) const;
-
     // ---- Window collection (WorkspaceCollection.cpp) ----
     // Gathers the document windows of the switched-on kinds from other desktops onto this panel's desktop, or says
     // in `message` why it cannot. Returns at once; the work runs in `collectionTask`.
@@ -484,6 +481,57 @@ public:
     }
     // Asks once that the panel window be moved back to `target`; no retries and no arrival check yet.
     void requestPanelReturn(std::uint64_t target);
+
+    // ---- Refresh pass, card order and window layout (WorkspaceRefresh.cpp, WorkspaceWindowLayout.cpp) ----
+    static constexpr double activeFlipSettle = 0.6;
+    static constexpr double pointerSettle = 0.5;
+    static constexpr double interruptedReadingRetry = 0.25;
+    static constexpr double staleMembershipRetry = 0.3;
+    static constexpr double unconfirmedPlacementRetry = 0.45;
+    static constexpr double panelFrameTolerance = 2.0;
+    static constexpr double thumbnailInterval = 3.0;
+    static constexpr double placementSpacing = 0.4;
+    static constexpr int placementRequestLimit = 8;
+    // The windows that do not fit their column; the side panel empties it when the user dismisses the notice.
+    Published<std::vector<WideWindowNoticeItem>> wideWindowNotice;
+    // The picture of each card shown with thumbnails, by card id; the cards themselves carry none.
+    Published<std::map<std::uint64_t, std::shared_ptr<const mac::Image>>> cardThumbnails;
+    ScopedTask thumbnailTask;
+    // Shared copies of the thumbnail service's pictures by window, renewed when its revision changes.
+    std::map<std::uint32_t, std::shared_ptr<const mac::Image>> thumbnailCopies;
+    std::uint64_t thumbnailCopiesRevision = 0;
+    // The shared copy of the service's picture of a window; null when it has none.
+    std::shared_ptr<const mac::Image> thumbnailImage(std::uint32_t window);
+    // What the refresh pass hands its layout step.
+    struct LayoutPass {
+        const std::map<std::uint64_t, AXWindowRecord>& candidates;
+        const std::vector<std::uint64_t>& cardOrder;
+        bool layoutAllowed = false;
+        std::optional<std::int32_t> frontmost;
+        WorkspaceLayout layout;
+    };
+    // Learns sizes, lays the members out in columns, places them, reports failures and raises the column fronts.
+    void layoutWindows(const LayoutPass& pass);
+    // The window-server frame the card's window should take.
+    mac::Rect targetFrame(std::uint64_t id, const std::vector<std::uint64_t>& orderedIDs,
+                          const WorkspaceLayout& layout) const;
+    // Publishes the windows that do not fit their column, unless the user dismissed the same set.
+    void updateWideWindowNotice(const std::vector<std::uint64_t>& ids,
+                                const std::map<std::uint64_t, AXWindowRecord>& records);
+    // The card that stands for a window several cards show.
+    std::uint64_t layoutRepresentative(std::uint64_t id, const std::vector<std::uint64_t>& orderedIDs) const;
+    // The file that identifies a window's document: the application bundle, the editor tab's file or "AXDocument".
+    std::optional<std::string> documentPath(const AXWindowRecord& record) const;
+    // The window cards of «Все» grouped by application.
+    std::vector<WindowCardOrder::Item> windowCardItems(const std::vector<OfficeDocument>& cards) const;
+    std::vector<OfficeDocument> orderedWindowCards(const std::vector<OfficeDocument>& cards) const;
+    // The card of a member window; `applicationWindows` counts the members per application.
+    OfficeDocument windowCard(std::uint64_t id, const AXWindowRecord& record, std::optional<std::int32_t> frontmost,
+                              const std::map<std::string, int>& applicationWindows,
+                              std::map<std::uint64_t, std::shared_ptr<const mac::Image>>& pictures);
+    OfficeDocument fullScreenCard(std::uint64_t id, const AXWindowRecord& record);
+    // The application a member window is counted under: its bundle id, else its process.
+    std::string applicationIdentity(const AXWindowRecord& record) const;
 
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);

@@ -86,6 +86,8 @@ public:
     virtual void makeKeyAndOrderFront() = 0;
     // Brings the window forward without making it key.
     virtual void orderFrontRegardless() = 0;
+    // Brings the window forward within its level, above windows just raised, without making it key.
+    virtual void orderFront() = 0;
     // Hides the window; it stays usable and may be shown again.
     virtual void close() = 0;
 

@@ -6,9 +6,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "MacPlatform/Geometry.hpp"
 #include "MacPlatform/Screens.hpp"
+#include "Zorlan/Windows/AXWindowRecord.hpp"
 #include "ZorlanCore/DocumentGroup.hpp"
 #include "ZorlanCore/OfficeKind.hpp"
 #include "ZorlanFoundation/Signal.hpp"
@@ -73,6 +75,16 @@ public:
     // The application named by the saved file with that id; none when the library lacks the file or it names none.
     virtual std::optional<std::string> fileApplicationBundleID(std::uint64_t fileID) const = 0;
     [[nodiscard]] virtual Subscription subscribe(std::function<void()> changed) = 0;
+    // Re-resolves the saved files in the background unless that ran moments ago (or `force`).
+    virtual void refreshIfNeeded(bool force) = 0;
+    // The members of a folder; none for no folder or one the library lacks.
+    virtual std::optional<std::vector<std::uint64_t>> folderFileIDs(const std::optional<Uuid>& folder) const = 0;
+    // The pinned files in pin order; empty without pins.
+    virtual std::vector<std::uint64_t> pinnedFileIDs() const = 0;
+    // Renders the thumbnails of these saved files, in this order.
+    virtual void prepareThumbnails(const std::vector<std::uint64_t>& fileIDs) = 0;
+    // The saved file a window shows an imported copy of.
+    virtual std::optional<std::uint64_t> importedFileID(const AXWindowRecord& record) = 0;
 };
 
 // The Dock's drop router: panel instances that manage documents take files dropped on the Dock icon.

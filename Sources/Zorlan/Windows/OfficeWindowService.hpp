@@ -100,6 +100,8 @@ public:
     bool restoreForCollection(const AXWindowRecord& record);
     // Whether an application of the kind shows a modal dialog or a sheet in its focused window.
     bool hasModalWindow(OfficeKind kind);
+    // The editor bridge the reader asks for editor tabs.
+    SublimeTabBridge& bridge() const;
 
 private:
     enum class Classification { document, unreadable, service, ignored };
@@ -113,7 +115,6 @@ private:
 
     std::vector<OfficeDocumentProvider> providers() const;
     ApplicationWindowDiscovery& discovery() const;
-    SublimeTabBridge& bridge() const;
     std::map<std::uint32_t, AXWindowRecord>& knownWindows() const;
     std::vector<OfficeKind> applicationKinds(const mac::RunningApplication& application,
                                              const std::vector<OfficeDocumentProvider>& providers) const;

@@ -111,6 +111,7 @@ ThumbnailService::ThumbnailService() : state_(std::make_shared<State>()) {}
 void ThumbnailService::reset() {
     ++state_->generation;
     state_->images.clear();
+    ++state_->revision;
     state_->lastCapturedIDs.clear();
     state_->cursor = 0;
 }
@@ -202,6 +203,7 @@ Task<bool> ThumbnailService::pass(std::shared_ptr<State> state, std::vector<Offi
         if (!image || state->generation != generation) co_return false;
         state->lastCapturedIDs.insert(id);
         state->images[id] = *image;
+        ++state->revision;
         stored = true;
     }
     co_return stored;

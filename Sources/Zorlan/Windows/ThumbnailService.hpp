@@ -31,6 +31,8 @@ public:
     bool busy() const { return state_->busy; }
     std::int64_t generation() const { return state_->generation; }
     std::int64_t cursor() const { return state_->cursor; }
+    // Changes whenever a picture is stored or every picture forgotten, so a holder of copies knows when to renew them.
+    std::uint64_t revision() const { return state_->revision; }
 
     // Forgets every picture; a running pass notices and gives up its results.
     void reset();
@@ -58,6 +60,7 @@ private:
         bool busy = false;
         std::int64_t generation = 0;
         std::int64_t cursor = 0;
+        std::uint64_t revision = 0;
     };
     // The pass keeps the state alive, so a service released during a capture leaves nothing dangling.
     static Task<bool> pass(std::shared_ptr<State> state, std::vector<OfficeDocument> documents);

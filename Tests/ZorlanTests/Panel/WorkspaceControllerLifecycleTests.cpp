@@ -31,7 +31,7 @@ TEST_F(LifecycleTest, StartShowsThePanelAndRunsAPassAtOnce) {
     EXPECT_EQ(sim.window(panel.windowNumber()).layer, 3);
     EXPECT_EQ(sim.window(panel.windowNumber()).spaces, std::vector<std::uint64_t>{101});
     EXPECT_TRUE(*instance->workspaceAvailable);
-    EXPECT_EQ(owner->validations, 1);
+    EXPECT_EQ(owner->validations, 2);  // the start's own and the first pass's
     EXPECT_EQ(dockRouter->attached.size(), 1u);
     EXPECT_TRUE(instance->office.onChange);
     EXPECT_EQ(passes(*instance), 1u);
@@ -63,6 +63,8 @@ TEST_F(LifecycleTest, StartWithoutAnyDisplayMakesNoPanelAndNoTimer) {
 }
 
 TEST_F(LifecycleTest, ABurstOfChangesGivesOneExtraPassBesideTheTimer) {
+    // Passes read no windows, so the window discovery's own announcements after its scans ask for none.
+    sim.setAccessibilityTrusted(false);
     const auto instance = started();
     executor.advance(0.5);
     postDiscoveryChange();
@@ -183,6 +185,7 @@ TEST_F(LifecycleTest, WindowButtonsFollowBusyStateAndPlacement) {
 
 TEST_F(LifecycleTest, StopSilencesTheInstanceAndKeepsItsClosedPanel) {
     const auto instance = started();
+    const double settle = instance->settleUntil;  // the first pass's
     const auto* panel = instance->panel.get();
     instance->stop();
     EXPECT_EQ(sharing->stops, 1);
@@ -201,10 +204,12 @@ TEST_F(LifecycleTest, StopSilencesTheInstanceAndKeepsItsClosedPanel) {
     sim.setCurrentSpace(1, 102);
     executor.advance(5);
     EXPECT_EQ(passes(*instance), 1u);
-    EXPECT_EQ(instance->settleUntil, WorkspaceController::distantPast);
+    EXPECT_EQ(instance->settleUntil, settle);
 }
 
 TEST_F(LifecycleTest, ResumeBringsBackTimerPassAndEveryConnection) {
+    // Passes read no windows, so the window discovery's own announcements after its scans ask for none.
+    sim.setAccessibilityTrusted(false);
     const auto instance = started();
     instance->stop();
     executor.advance(2);

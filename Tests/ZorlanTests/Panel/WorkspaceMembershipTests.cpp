@@ -150,7 +150,8 @@ TEST_F(MembershipTest, RecordsKeepTheirIdsAcrossReads) {
     EXPECT_EQ(idOf(recreated), first);
     EXPECT_EQ(instance->windowIDs.at(first), 7u);
 
-    // Forgotten ids never come back.
+    // Forgotten ids never come back. (Passes meanwhile read nothing: a resize holds them.)
+    instance->resizingPanel = true;
     executor.advance(WorkspaceController::forgetTrackedAfter + 1);
     instance->resolveMembership({});
     EXPECT_TRUE(instance->tracked.empty());

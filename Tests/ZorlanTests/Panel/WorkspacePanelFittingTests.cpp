@@ -20,8 +20,7 @@ TEST_F(FittingTest, StartDocksThePanelAtTheRightEdgeOfItsDisplay) {
     EXPECT_EQ(instance->panel->frame(), instance->layout->panel);
     EXPECT_EQ(*instance->screenName, sim.display(1).name);
     EXPECT_EQ(sim.window(instance->panel->windowNumber()).frame, (mac::Rect{1224, 0, 216, 900}));  // mirrored
-    // The fit's own move is not a user's move.
-    EXPECT_EQ(instance->settleUntil, WorkspaceController::distantPast);
+    // The fit's own move is not a user's move: no pass is asked for (the settle time is the first pass's).
     EXPECT_FALSE(instance->refreshPending);
 }
 
@@ -104,6 +103,8 @@ TEST_F(FittingTest, AMinimisedPanelWhoseDisplayWentFitsToWhatIsLeft) {
 }
 
 TEST_F(FittingTest, MovesByTheUserSettleAndAskForAPass) {
+    // Passes read no windows, so the window discovery's own announcements after its scans ask for none.
+    sim.setAccessibilityTrusted(false);
     const auto instance = started();
     auto& panel = panelOf(*instance);
     const double moved = uptime();
