@@ -328,8 +328,7 @@ private:
     bool scheduleRestoration(const std::vector<StripScrollWindow>& windows, const std::optional<WindowToken>& selected,
                              std::optional<StripLayoutRestoration::Hints> hints);
     static Task restorationTask(std::weak_ptr<Relay> relay, Uuid generation, std::vector<StripScrollWindow> windows,
-                                std::optional<WindowToken> selected,
-                                std::optional<StripLayoutRestoration::Hints> hints);
+                                std::optional<WindowToken> selected, std::optional<StripLayoutRestoration::Hints> hints);
     // Applies the saved layout waiting for these windows: writes the sizes that change, then commits binding,
     // arrangement, windows and selection together. Holds the runtime weakly across its one write.
     static zorlan::Task<RestorationResult> restoreLayout(std::weak_ptr<Relay> relay,

@@ -17,6 +17,8 @@ constexpr double greatestHeightWeight = 10;
 constexpr double leastSteppedWidth = 320;
 // The widths `cycleWidth` steps through, as shares of the viewport.
 constexpr std::array<double, 4> widthPresets{1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0};
+// Far enough to take a pinned column to the end of any strip; the planner stops it there.
+constexpr std::int64_t pinnedColumnMove = 512;
 
 }  // namespace
 
@@ -187,9 +189,8 @@ void StripModeRuntime::togglePin(PinSide side) {
     pin_ = Pin{token, side};
     pinnedPlaced_.clear();
     animator().stop();
-    // The planner stops the column at that end of the strip.
     editArrangement(
-        StripArrangementAction::moveColumn(token, side == PinSide::right ? navigationLimit : -navigationLimit),
+        StripArrangementAction::moveColumn(token, side == PinSide::right ? pinnedColumnMove : -pinnedColumnMove),
         std::nullopt);
     if (onStatus)
         onStatus(side == PinSide::right ? L("Колонка закреплена у правого края.")
