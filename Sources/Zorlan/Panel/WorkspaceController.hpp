@@ -56,6 +56,7 @@
 
 namespace zorlan {
 
+class ApplicationCardContext;
 class ApplicationGroupStore;
 class ApplicationWindowDiscovery;
 class SavedSetsStore;
@@ -484,6 +485,11 @@ public:
     }
     // Asks once that the panel window be moved back to `target`; no retries and no arrival check yet.
     void requestPanelReturn(std::uint64_t target);
+
+    // ---- Application cards (WorkspaceApplicationCards.cpp) ----
+    // This instance as the application card launcher sees it; it holds the instance weakly, and once the instance
+    // has gone it reports no panel, no manager and nothing launched.
+    std::shared_ptr<ApplicationCardContext> applicationCardContext();
 
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);
