@@ -166,15 +166,14 @@ TEST_F(SimulatedLaunchesTest, LaunchingAnApplicationPlaysItsScriptedLaunch) {
     executor.advance(2);
     EXPECT_TRUE(launched->isTerminated());
 
-    services.openApplication("/Applications/Calculator.app", false, [&](RunningApplicationRef app, auto) {
-        launched = app;
-    });
+    services.openApplication("/Applications/Calculator.app", false,
+                             [&](RunningApplicationRef app, auto) { launched = app; });
     executor.advance(0.5);
     ASSERT_TRUE(launched);
     Value windows;
-    ASSERT_EQ(ax.copyAttributeValue(Accessibility::createApplication(launched->processIdentifier()), "AXWindows",
-                                    &windows),
-              AXError::success);
+    ASSERT_EQ(
+        ax.copyAttributeValue(Accessibility::createApplication(launched->processIdentifier()), "AXWindows", &windows),
+        AXError::success);
     EXPECT_EQ(windows.asArray()->size(), 1u);
 
     SimLaunchBehaviour fails;

@@ -28,7 +28,7 @@ public:
         std::uint32_t windowID = 0;
         std::string path;  // of the file or application the window shows
         std::optional<std::uint64_t> fileID;
-        bool application = false;  // an application card's window, not a document's
+        bool application = false;                        // an application card's window, not a document's
         std::optional<AXWindowRecord> fullScreenRecord;  // a document window left where it is, in full screen
         std::optional<AXWindowRecord> existingRecord;    // a document window that stays with another panel
     };

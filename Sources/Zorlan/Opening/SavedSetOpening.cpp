@@ -106,8 +106,8 @@ Task<SavedSetOpenService::Result> SavedSetOpenService::open(
             if (!controller) co_return result;
 
             if (*kind == OfficeKind::applications) {
-                auto showing = ApplicationCardLauncher::show(resolved, url, controller->applicationCardContext(),
-                                                             stepValid);
+                auto showing =
+                    ApplicationCardLauncher::show(resolved, url, controller->applicationCardContext(), stepValid);
                 controller.reset();
                 const ApplicationCardResult shown = co_await std::move(showing);
                 if (!mayGoOn()) co_return result;

@@ -30,10 +30,7 @@ TEST(SavedSetOpenSummaryTest, GroupsTheNotesByTextInCodePointOrderAndEndsWithThe
          "Приложение не найдено: 1. Файл не найден: 2. Доступно: 2."},
         {"one text", {{7, "Папка недоступна"}}, 0, "Папка недоступна: 1. Доступно: 0."},
         // A decomposed "й" sorts as the composed letter, after "и".
-        {"composed order",
-         {{1, "\u0438\u0306 b"}, {2, "\u0438 a"}},
-         1,
-         "\u0438 a: 1. \u0438\u0306 b: 1. Доступно: 1."},
+        {"composed order", {{1, "\u0438\u0306 b"}, {2, "\u0438 a"}}, 1, "\u0438 a: 1. \u0438\u0306 b: 1. Доступно: 1."},
         {"no notes", {}, 3, ". Доступно: 3."},
     };
     for (const auto& c : cases) {
@@ -67,17 +64,17 @@ public:
     static Task<void> run(std::shared_ptr<SavedSetOpenService> service, std::vector<SavedFileReference> references,
                           std::weak_ptr<WorkspaceController> instance, std::function<bool()> valid,
                           std::optional<Result>* out) {
-        auto opening = service->open(std::move(references), std::move(instance), std::nullopt, std::nullopt,
-                                     std::move(valid));
+        auto opening =
+            service->open(std::move(references), std::move(instance), std::nullopt, std::nullopt, std::move(valid));
         *out = co_await std::move(opening);
     }
 
-    std::optional<Result> open(const std::shared_ptr<WorkspaceController>& instance,
-                               std::vector<SavedFileReference> references,
-                               std::function<bool()> valid = [] { return true; }) {
+    std::optional<Result> open(
+        const std::shared_ptr<WorkspaceController>& instance, std::vector<SavedFileReference> references,
+        std::function<bool()> valid = [] { return true; }) {
         std::optional<Result> out;
-        ScopedTask task = spawn(run(std::make_shared<SavedSetOpenService>(), std::move(references), instance,
-                                    std::move(valid), &out));
+        ScopedTask task = spawn(
+            run(std::make_shared<SavedSetOpenService>(), std::move(references), instance, std::move(valid), &out));
         executor.advance(10);
         return out;
     }
@@ -89,7 +86,7 @@ TEST_F(SavedSetOpeningTest, SkippedItemsLeaveNothingAndUnreachableOnesTheirNotes
 
     std::vector<SavedFileReference> references;
     references.push_back(reference("/Users/a/report.pdf", "pdf", 1));
-    references.back().kind = "foo";  // no kind this program knows
+    references.back().kind = "foo";                                      // no kind this program knows
     references.push_back(reference("/Users/a/letter.docx", "word", 2));  // its group is off
     references.push_back(reference("/Users/a/Docs", "folders", 4, true));
     files.fail(ScriptedFileServices::Operation::resolveBookmark, "/Users/a/Docs",
@@ -139,8 +136,8 @@ TEST_F(SavedSetOpeningTest, CancellingDuringAResolutionReturnsWhatWasDone) {
     files.move("/Users/a/report.pdf", "/Users/a/.Trash/report.pdf");
 
     std::optional<Result> out;
-    ScopedTask task = spawn(run(std::make_shared<SavedSetOpenService>(), {first, second}, instance,
-                                [] { return true; }, &out));
+    ScopedTask task = spawn(run(
+        std::make_shared<SavedSetOpenService>(), {first, second}, instance, [] { return true; }, &out));
     executor.runUntilIdle();
     ASSERT_EQ(held.pendingCount(), 1u);
     held.runAll();
@@ -207,6 +204,9 @@ TEST_F(SavedSetOpeningTest, ShownApplicationCardsCountAndTheLastOneShownIsFocuse
     EXPECT_EQ(result->focusTarget->path, "/Applications/Calculator.app");
     EXPECT_EQ(result->focusTarget->fileID, std::optional<std::uint64_t>(11));
     EXPECT_TRUE(result->focusTarget->application);
+    // Launched without coming forward: the window is brought forward only once it is placed.
+    for (const auto& request : sim.simulatedLaunchServices().launchRequests()) EXPECT_FALSE(request.activates);
+    EXPECT_EQ(sim.simulatedLaunchServices().launchRequests().size(), 3u);
     // Each window was claimed for its placement and given up afterwards.
     EXPECT_EQ(owner->savedSetClaims.size(), 2u);
     EXPECT_EQ(owner->releases.size(), 2u);
