@@ -86,8 +86,16 @@ TEST_F(SavedSetOpeningTest, SkippedItemsLeaveNothingAndUnreachableOnesTheirNotes
 
     std::vector<SavedFileReference> references;
     references.push_back(reference("/Users/a/report.pdf", "pdf", 1));
-    references.back().kind = "foo";                                      // no kind this program knows
-    references.push_back(reference("/Users/a/letter.docx", "word", 2));  // its group is off
+    references.back().kind = "foo";  // no kind this program knows
+    // Skipped, so never found missing: a Word file while its group is off, and an Excel file while its group is on
+    // but Excel is excluded from this panel (so not among the kinds it reads).
+    instance->excludeApplication(std::string(bundleID(OfficeKind::excel)), true);
+    files.addFile("/Users/a/old.docx");
+    files.addFile("/Users/a/sheet.xlsx");
+    references.push_back(reference("/Users/a/old.docx", "word", 2));
+    references.push_back(reference("/Users/a/sheet.xlsx", "excel", 3));
+    files.remove("/Users/a/old.docx");
+    files.remove("/Users/a/sheet.xlsx");
     references.push_back(reference("/Users/a/Docs", "folders", 4, true));
     files.fail(ScriptedFileServices::Operation::resolveBookmark, "/Users/a/Docs",
                FileServiceError{std::string(kPOSIXErrorDomain), EACCES});
