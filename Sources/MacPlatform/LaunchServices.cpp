@@ -21,7 +21,7 @@ std::string NoLaunchServices::displayName(const std::string& path) {
 
 void NoLaunchServices::openURLs(const std::vector<std::string>&, const std::string&, const OpenConfiguration&,
                                 OpenCompletion completion) {
-    if (completion) completion(OpenError{kOSStatusErrorDomain, kLSApplicationNotFoundErr});
+    if (completion) completion(LaunchError{kOSStatusErrorDomain, kLSApplicationNotFoundErr});
 }
 
 }  // namespace mac

@@ -14,7 +14,7 @@ namespace mac {
 
 class RunningApplication;
 
-// An error NSWorkspace hands to a completion (an NSError's domain and code).
+// An error NSWorkspace hands to a completion (an NSError's domain and code), of a launch and of an open request alike.
 struct LaunchError {
     std::string domain;
     std::int64_t code = 0;
@@ -45,16 +45,9 @@ inline constexpr const char* kOSStatusErrorDomain = "NSOSStatusErrorDomain";
 inline constexpr int kLSApplicationNotFoundErr = -10814;
 inline constexpr int kLSUnknownErr = -10810;
 
-// The error an open request's completion reports.
-struct OpenError {
-    std::string domain;
-    int code = 0;
-    friend bool operator==(const OpenError&, const OpenError&) = default;
-};
-
 // Called once when the request has been handled, on a thread of the system's choosing: none when the application
 // took the files (which says nothing about its windows).
-using OpenCompletion = std::function<void(std::optional<OpenError>)>;
+using OpenCompletion = std::function<void(std::optional<LaunchError>)>;
 
 // Launch Services through NSWorkspace, with the bundle reads and file icons that go with it. Applications are named
 // by the POSIX path of their bundle. Every call may block on the disk or the Launch Services database, so callers

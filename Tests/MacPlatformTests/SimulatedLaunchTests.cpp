@@ -41,15 +41,15 @@ public:
 TEST_F(SimulatedLaunchTest, AnInstalledBundleStartsOnceAndIsFrontmostOnlyWhenAskedTo) {
     const auto first = launch(keynote, false);
     ASSERT_TRUE(first && first->pid);
-    EXPECT_EQ(*first->pid, 7001);
-    EXPECT_EQ(sim.workspace().runningApplication(7001)->bundleIdentifier(), "com.apple.iWork.Keynote");
+    EXPECT_EQ(*first->pid, 20000);
+    EXPECT_EQ(sim.workspace().runningApplication(20000)->bundleIdentifier(), "com.apple.iWork.Keynote");
     EXPECT_EQ(sim.workspace().frontmostApplication()->processIdentifier(), 40);
 
     // Running already: the same application answers, and now comes forward.
     const auto second = launch(keynote, true);
     ASSERT_TRUE(second && second->pid);
-    EXPECT_EQ(*second->pid, 7001);
-    EXPECT_EQ(sim.workspace().frontmostApplication()->processIdentifier(), 7001);
+    EXPECT_EQ(*second->pid, 20000);
+    EXPECT_EQ(sim.workspace().frontmostApplication()->processIdentifier(), 20000);
     EXPECT_EQ(services.launchRequests(), (std::vector<SimLaunchRequest>{{keynote, false}, {keynote, true}}));
 }
 

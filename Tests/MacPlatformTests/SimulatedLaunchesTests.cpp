@@ -40,10 +40,10 @@ protected:
             .setLaunchBehaviour("/Applications/Agent.app", agent);
     }
 
-    std::vector<std::optional<OpenError>> completions;
+    std::vector<std::optional<LaunchError>> completions;
     void open(const std::string& app, OpenConfiguration configuration = {}) {
         sim.launchServices().openURLs({"file:///Users/me/a%20b.txt"}, app, configuration,
-                                      [this](std::optional<OpenError> error) { completions.push_back(error); });
+                                      [this](std::optional<LaunchError> error) { completions.push_back(error); });
     }
 };
 
@@ -127,15 +127,15 @@ TEST_F(SimulatedLaunchesTest, OpeningFilesLaunchesTheApplicationOrReportsAnError
     services.installBundle({"/Applications/Broken.app", "com.example.broken", "Broken", {}, {}})
         .setLaunchBehaviour("/Applications/Broken.app", fails);
     SimLaunchBehaviour refuses;
-    refuses.openError = OpenError{"NSCocoaErrorDomain", 256};
+    refuses.openError = LaunchError{"NSCocoaErrorDomain", 256};
     services.installBundle({"/Applications/Refusing.app", "com.example.refusing", "Refusing", {}, {}})
         .setLaunchBehaviour("/Applications/Refusing.app", refuses);
     open("/Applications/Missing.app");
     open("/Applications/Broken.app");
     open("/Applications/Refusing.app");
-    EXPECT_EQ(completions[2], (OpenError{kOSStatusErrorDomain, kLSApplicationNotFoundErr}));
-    EXPECT_EQ(completions[3], (OpenError{kOSStatusErrorDomain, kLSUnknownErr}));
-    EXPECT_EQ(completions[4], (OpenError{"NSCocoaErrorDomain", 256}));
+    EXPECT_EQ(completions[2], (LaunchError{kOSStatusErrorDomain, kLSApplicationNotFoundErr}));
+    EXPECT_EQ(completions[3], (LaunchError{kOSStatusErrorDomain, kLSUnknownErr}));
+    EXPECT_EQ(completions[4], (LaunchError{"NSCocoaErrorDomain", 256}));
     EXPECT_TRUE(sim.workspace().runningApplications("com.example.refusing").empty());
 
     const auto requests = services.openRequests();
@@ -145,9 +145,48 @@ TEST_F(SimulatedLaunchesTest, OpeningFilesLaunchesTheApplicationOrReportsAnError
 
     // A Mac without applications opens nothing.
     NoLaunchServices none;
-    std::optional<OpenError> error;
-    none.openURLs({}, "/Applications/Calculator.app", {}, [&](std::optional<OpenError> e) { error = e; });
-    EXPECT_EQ(error, (OpenError{kOSStatusErrorDomain, kLSApplicationNotFoundErr}));
+    std::optional<LaunchError> error;
+    none.openURLs({}, "/Applications/Calculator.app", {}, [&](std::optional<LaunchError> e) { error = e; });
+    EXPECT_EQ(error, (LaunchError{kOSStatusErrorDomain, kLSApplicationNotFoundErr}));
+}
+
+// Launch Services' application launch and the open request start an application the same way.
+TEST_F(SimulatedLaunchesTest, LaunchingAnApplicationPlaysItsScriptedLaunch) {
+    RunningApplicationRef launched;
+    std::optional<LaunchError> error;
+    services.openApplication("/Applications/Agent.app", false, [&](RunningApplicationRef app, auto reported) {
+        launched = app;
+        error = reported;
+    });
+    executor.runUntilIdle();
+    ASSERT_TRUE(launched);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(launched->activationPolicy(), ActivationPolicy::accessory);
+    EXPECT_FALSE(launched->isActive());
+    executor.advance(2);
+    EXPECT_TRUE(launched->isTerminated());
+
+    services.openApplication("/Applications/Calculator.app", false,
+                             [&](RunningApplicationRef app, auto) { launched = app; });
+    executor.advance(0.5);
+    ASSERT_TRUE(launched);
+    Value windows;
+    ASSERT_EQ(
+        ax.copyAttributeValue(Accessibility::createApplication(launched->processIdentifier()), "AXWindows", &windows),
+        AXError::success);
+    EXPECT_EQ(windows.asArray()->size(), 1u);
+
+    SimLaunchBehaviour fails;
+    fails.fails = true;
+    services.installBundle({"/Applications/Broken.app", "com.example.broken", "Broken", {}, {}})
+        .setLaunchBehaviour("/Applications/Broken.app", fails);
+    services.openApplication("/Applications/Broken.app", false, [&](RunningApplicationRef app, auto reported) {
+        launched = app;
+        error = reported;
+    });
+    executor.runUntilIdle();
+    EXPECT_FALSE(launched);
+    EXPECT_EQ(error, (LaunchError{kOSStatusErrorDomain, kLSUnknownErr}));
 }
 
 }  // namespace

@@ -88,6 +88,17 @@ public:
         return true;
     }
     void release(std::uint32_t windowID, WorkspaceController&) override { releases.push_back(windowID); }
+    // Saved-set claims are granted unless the window is held elsewhere; each records the baseline it came with.
+    std::vector<std::pair<std::uint32_t, std::set<std::uint32_t>>> savedSetClaims;
+    bool claimSavedSetWindow(std::uint32_t windowID, OfficeKind, const std::set<std::uint32_t>& baseline,
+                             WorkspaceController&) override {
+        if (reservedElsewhere.contains(windowID)) return false;
+        savedSetClaims.emplace_back(windowID, baseline);
+        return true;
+    }
+    bool belongsToAnotherInstance(std::uint32_t windowID, OfficeKind, const WorkspaceController&) const override {
+        return reservedElsewhere.contains(windowID);
+    }
 };
 
 // A saved-sets library with the given folders; `announce` sends a change.

@@ -138,36 +138,20 @@ SimulatedLaunchServices& SimulatedLaunchServices::scriptLaunch(const std::string
 
 void SimulatedLaunchServices::openApplication(const std::string& path, bool activates, LaunchCompletion completion) {
     SimLaunch launch;
-    std::optional<SimBundle> bundle;
+    bool installed = false;
     {
         std::lock_guard lock(mutex_);
         launchRequests_.push_back({path, activates});
         if (const auto it = launches_.find(zorlan::standardizedPath(path)); it != launches_.end()) launch = it->second;
-        if (const SimBundle* found = bundleAt(path)) bundle = *found;
+        installed = bundleAt(path) != nullptr;
     }
-    auto finish = [this, path, activates, launch, bundle, completion = std::move(completion)]() {
+    // The one way an application starts from its bundle: scripted windows, activation policy and quits included.
+    auto finish = [this, path, activates, launch, installed, completion = std::move(completion)]() {
         if (launch.error) return completion(nullptr, launch.error);
         if (launch.answersNothing) return completion(nullptr, std::nullopt);
-        if (!bundle) return completion(nullptr, LaunchError{"NSCocoaErrorDomain", 4});
-        Workspace& workspace = mac_.workspace();
-        RunningApplicationRef running;
-        for (const auto& candidate : workspace.runningApplications(bundle->bundleIdentifier))
-            if (!candidate->isTerminated()) running = candidate;
-        if (!running) {
-            std::int32_t pid = launch.pid;
-            if (pid <= 0) {
-                pid = 7001;
-                while (workspace.runningApplication(pid)) ++pid;
-            }
-            SimApplication application;
-            application.pid = pid;
-            application.bundleIdentifier = bundle->bundleIdentifier;
-            if (auto url = zorlan::FileUrl::fromPath(bundle->path, true)) application.bundleURL = url->absoluteString();
-            application.name = bundle->name;
-            mac_.addApplication(std::move(application));
-            running = workspace.runningApplication(pid);
-        }
-        if (activates && running) mac_.setFrontmostApplication(running->processIdentifier());
+        if (!installed) return completion(nullptr, LaunchError{"NSCocoaErrorDomain", 4});
+        RunningApplicationRef running = mac_.launchBundle(path, activates, launch.pid);
+        if (!running) return completion(nullptr, LaunchError{kOSStatusErrorDomain, kLSUnknownErr});
         completion(running, std::nullopt);
     };
     if (zorlan::MainExecutor::hasCurrent())
@@ -204,10 +188,10 @@ void SimulatedLaunchServices::openURLs(const std::vector<std::string>& urls, con
         if (auto it = launchBehaviours_.find(zorlan::standardizedPath(applicationPath)); it != launchBehaviours_.end())
             behaviour = it->second;
     }
-    std::optional<OpenError> error;
-    if (!installed) error = OpenError{kOSStatusErrorDomain, kLSApplicationNotFoundErr};
+    std::optional<LaunchError> error;
+    if (!installed) error = LaunchError{kOSStatusErrorDomain, kLSApplicationNotFoundErr};
     else if (behaviour.openError) error = behaviour.openError;
-    else if (!mac_.launchBundle(applicationPath, configuration.activates)) error = OpenError{kOSStatusErrorDomain, kLSUnknownErr};
+    else if (!mac_.launchBundle(applicationPath, configuration.activates)) error = LaunchError{kOSStatusErrorDomain, kLSUnknownErr};
     if (completion) completion(error);
 }
 

@@ -28,7 +28,7 @@ struct SimLaunchBehaviour {
     std::vector<SimLaunchedWindow> windows;
     bool fails = false;                      // the launch gives no application
     std::optional<double> quitsAfter;        // the application quits this long after its launch
-    std::optional<OpenError> openError;      // every request to open files with it reports this (nothing launches)
+    std::optional<LaunchError> openError;      // every request to open files with it reports this (nothing launches)
 };
 
 // One open request, as Launch Services was asked for it.
@@ -53,7 +53,7 @@ struct SimLaunch {
     double delay = 0;                  // seconds of uptime until the completion runs
     std::optional<LaunchError> error;  // the launch fails with this error
     bool answersNothing = false;       // the completion carries neither an application nor an error
-    std::int32_t pid = 0;              // the process id a new application gets; 0: the next free one from 7001
+    std::int32_t pid = 0;              // the process id a new application gets; 0: the next free one from 20000
 };
 
 struct SimLaunchRequest {
@@ -76,10 +76,11 @@ public:
     std::optional<std::string> bundleIdentifier(const std::string& path) override;
     std::string displayName(const std::string& path) override;
     std::optional<Image> iconForFile(const std::string& path) override;
-    // An installed bundle whose application runs (by bundle identifier) answers that application; otherwise the
-    // application starts with the bundle's identifier and name, frontmost only when `activates`. A bundle that is
-    // not installed fails with NSFileNoSuchFileError. The completion runs on the main executor after the scripted
-    // delay, inline when none is installed.
+    // Launches the bundle as `SimulatedMac::launchBundle` does (an application with the bundle's identifier that
+    // runs already answers; scripted windows, activation policy and quits play out), frontmost only when
+    // `activates`. A bundle that is not installed fails with NSFileNoSuchFileError, one whose launch fails with
+    // kLSUnknownErr. The completion runs on the main executor after the scripted delay, inline when none is
+    // installed.
     void openApplication(const std::string& path, bool activates, LaunchCompletion completion) override;
 
     // ---- Opening documents with an application ----

@@ -10,13 +10,14 @@
 
 namespace mac {
 
-RunningApplicationRef SimulatedMac::launchBundle(const std::string& path, bool activates) {
+RunningApplicationRef SimulatedMac::launchBundle(const std::string& path, bool activates, std::int32_t pid) {
     const std::optional<SimBundle> bundle = simulatedLaunchServices().bundle(path);
     const SimLaunchBehaviour launch = simulatedLaunchServices().launchBehaviour(path);
     if (!bundle || launch.fails) return nullptr;
 
     // Launch Services hands back the running application with the bundle's identifier, whichever copy it is.
-    std::int32_t pid = 0;
+    const std::int32_t wantedPID = pid;
+    pid = 0;
     std::uint64_t serial = 0;
     {
         std::lock_guard lock(mutex_);
@@ -37,8 +38,12 @@ RunningApplicationRef SimulatedMac::launchBundle(const std::string& path, bool a
     SimApplication application;
     {
         std::lock_guard lock(mutex_);
-        while (findApplication(nextLaunchPID_) || processes_.contains(nextLaunchPID_)) ++nextLaunchPID_;
-        application.pid = nextLaunchPID_++;
+        if (wantedPID > 0 && !findApplication(wantedPID) && !processes_.contains(wantedPID)) {
+            application.pid = wantedPID;
+        } else {
+            while (findApplication(nextLaunchPID_) || processes_.contains(nextLaunchPID_)) ++nextLaunchPID_;
+            application.pid = nextLaunchPID_++;
+        }
     }
     pid = application.pid;
     if (!bundle->bundleIdentifier.empty()) application.bundleIdentifier = bundle->bundleIdentifier;

@@ -269,8 +269,9 @@ public:
     // an application with the bundle's identifier that runs already, from any path, is the answer (a second copy
     // is not started); otherwise a new application starts with the bundle's identifier, name, URL and activation
     // policy, opens its scripted windows after their delays and quits when scripted to. With `activates` the
-    // application comes forward. Null when no bundle is installed there or its launch fails.
-    RunningApplicationRef launchBundle(const std::string& path, bool activates);
+    // application comes forward. A new application gets `pid` when it is positive and free, else the next free
+    // number from 20000. Null when no bundle is installed there or its launch fails.
+    RunningApplicationRef launchBundle(const std::string& path, bool activates, std::int32_t pid = 0);
     // The Reduce Motion accessibility setting.
     SimulatedMac& setReduceMotion(bool reduce);
 

@@ -44,7 +44,7 @@ Task<bool> runTool(std::string tool, std::string path) {
 }
 
 Task<bool> openWithWorkspace(std::string file, std::string application, bool activates) {
-    using Outcome = std::optional<mac::OpenError>;
+    using Outcome = std::optional<mac::LaunchError>;
     auto request = [file, application, activates](Completion<Outcome> done) {
         mac::System::current().launchServices().openURLs({file}, application, mac::OpenConfiguration{activates, true},
                                                          [done](Outcome reported) { done(std::move(reported)); });

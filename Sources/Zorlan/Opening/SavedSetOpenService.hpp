@@ -1,13 +1,66 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Zorlan/Opening/OpeningDecision.hpp"
+#include "Zorlan/Windows/AXWindowRecord.hpp"
+#include "Zorlan/Windows/OfficeWindowService.hpp"
+#include "ZorlanCore/OpeningApplication.hpp"
+#include "ZorlanCore/SavedFileReference.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanFoundation/Task.hpp"
 
 namespace zorlan {
 
+class WorkspaceController;
+
 // Opens the items of a saved set into windows on the panel's desktop, one after another.
 class SavedSetOpenService {
 public:
+    // The window to bring forward once an opening is over.
+    struct FocusTarget {
+        std::uint32_t windowID = 0;
+        std::string path;  // of the file or application the window shows
+        std::optional<std::uint64_t> fileID;
+        bool application = false;                        // an application card's window, not a document's
+        std::optional<AXWindowRecord> fullScreenRecord;  // a document window left where it is, in full screen
+        std::optional<AXWindowRecord> existingRecord;    // a document window that stays with another panel
+    };
+
+    // What one opening did.
+    struct Result {
+        int opened = 0;
+        // One sentence per item that did not open, by saved file id; a later note for an id replaces an earlier one.
+        std::map<std::uint64_t, std::string> notes;
+        // Only a window this opening registered or placed; the last item that names one wins.
+        std::optional<FocusTarget> focusTarget;
+        std::vector<std::string> launchOnlyApplications;  // each name once, in the order of first launch
+        bool needsMac = false;                            // an item waits for a dialog the user must finish
+
+        // "<note>: <count>" per note text, in code-point order of the composed texts, joined with ". ", then the
+        // availability sentence with `opened`.
+        std::string summary() const;
+    };
+
+    explicit SavedSetOpenService(OfficeWindowService::Sources sources = {}) : office(std::move(sources)) {}
+
+    // The window reader of this opening; a service is made for one opening.
+    OfficeWindowService office;
+
+    // Opens the references one after another onto the panel's desktop. `contextValid` is asked before every step;
+    // when it answers false, or the calling task is cancelled, the opening ends with what it did so far. Never
+    // throws. The service must outlive the returned task.
+    Task<Result> open(std::vector<SavedFileReference> references, std::weak_ptr<WorkspaceController> controller,
+                      std::optional<OpeningApplication> application,
+                      std::optional<std::map<std::uint64_t, SavedCardOpeningConfiguration>> openingConfigurations,
+                      std::function<bool()> contextValid);
+
     // Sublime Text 4 opens a document in a new background window only through its command-line tool.
     static constexpr const char* sublimeBundleID = "com.sublimetext.4";
     static constexpr const char* sublimeToolPath = "Contents/SharedSupport/bin/subl";

@@ -57,6 +57,7 @@
 
 namespace zorlan {
 
+class ApplicationCardContext;
 class ApplicationGroupStore;
 class ApplicationWindowDiscovery;
 class SavedSetsStore;
@@ -551,6 +552,11 @@ public:
     bool commitsCardMoveOnRelease(std::uint64_t dragged, std::uint64_t target) const;
     // Takes the selection keys of the group's cards in the current tab out of the selection, hidden ones too.
     void deselectCards(const DocumentGroup& group);
+
+    // ---- Application cards (WorkspaceApplicationCards.cpp) ----
+    // This instance as the application card launcher sees it; it holds the instance weakly, and once the instance
+    // has gone it reports no panel, no manager and nothing launched.
+    std::shared_ptr<ApplicationCardContext> applicationCardContext();
 
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);

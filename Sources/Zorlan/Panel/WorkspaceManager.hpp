@@ -81,8 +81,9 @@ public:
     bool claim(std::uint32_t windowID, OfficeKind kind, WorkspaceController& instance) override;
     // A window a saved-set opening or an application launch produced; `baseline` the windows there before.
     bool claimSavedSetWindow(std::uint32_t windowID, OfficeKind kind, const std::set<std::uint32_t>& baseline,
-                             WorkspaceController& instance);
-    bool belongsToAnotherInstance(std::uint32_t windowID, OfficeKind kind, const WorkspaceController& instance) const;
+                             WorkspaceController& instance) override;
+    bool belongsToAnotherInstance(std::uint32_t windowID, OfficeKind kind,
+                                  const WorkspaceController& instance) const override;
 
     // ---- What an instance asks of its manager ----
     void setCurrentID(int instanceID) override { currentID = instanceID; }

@@ -64,6 +64,12 @@ public:
     virtual bool canCollect(std::uint32_t windowID, OfficeKind kind, WorkspaceController& instance) = 0;
     virtual bool claim(std::uint32_t windowID, OfficeKind kind, WorkspaceController& instance) = 0;
     virtual void release(std::uint32_t windowID, WorkspaceController& instance) = 0;
+    // Claims a window a saved-set opening produced (`baseline`: the windows there before it); false claims nothing.
+    virtual bool claimSavedSetWindow(std::uint32_t windowID, OfficeKind kind, const std::set<std::uint32_t>& baseline,
+                                     WorkspaceController& instance) = 0;
+    // Whether another instance holds the window.
+    virtual bool belongsToAnotherInstance(std::uint32_t windowID, OfficeKind kind,
+                                          const WorkspaceController& instance) const = 0;
 };
 
 // The saved-sets library as a panel instance reads it: which folders exist, the application of a saved file, and
