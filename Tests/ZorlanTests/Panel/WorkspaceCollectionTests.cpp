@@ -184,9 +184,14 @@ TEST_F(CollectionCommandTest, LeavingThePanelsPlaceStopsTheRunAndKeepsWhatItMove
         for (int step = 0; step < 400 && *instance.collectionProgress != "Сбор окон: 1 из 2"; ++step)
             world.executor.advance(0.01);
         ASSERT_EQ(*instance.collectionProgress, "Сбор окон: 1 из 2");
+        // The report is read as it is written: the pass that ends the run resets membership after a desktop
+        // flip or a display change, which takes a collection report back.
+        std::string report;
+        const auto written = instance.message.onChange([&](const std::optional<std::string>& text) {
+            if (text) report = *text;
+        });
         c.disturb(world);
         world.finish(instance);
-        const std::string report = instance.message.get().value_or("");
         EXPECT_EQ(report.find(interruptedSentence) != std::string::npos, c.interrupted) << report;
         EXPECT_EQ(world.sim.spacesOf(7), std::vector<std::uint64_t>{201});  // collected first, it stays
         EXPECT_EQ(world.sim.spacesOf(8), std::vector<std::uint64_t>{c.interrupted ? 101u : 201u});

@@ -69,6 +69,9 @@ public:
     std::vector<WorkspacePanel*> contentPanels;
     std::vector<std::shared_ptr<testing::RecordingSettingsWindow>> settingsWindows;  // the windows that received the side panel's content
     static constexpr std::int32_t ownPID = 999;
+    // False: the panels made from now on stay where they are when asked to move to another desktop, as a panel
+    // still on its way does (the simulated window server otherwise moves them at once).
+    bool panelMovesArrive = true;
 
     PanelWorld() {
         sim.addDisplay(1, {0, 0, 1440, 900}).addSpace(101).addSpace(102).addFullScreenSpace(104);
@@ -98,6 +101,7 @@ public:
         return WorkspaceEnvironment{
             .makePanel = [this]() -> std::shared_ptr<WorkspacePanel> {
                 panels.push_back(std::make_shared<testing::SimulatedWorkspacePanel>(sim));
+                if (!panelMovesArrive) sim.window(panels.back()->windowNumber()).movesArrive = false;
                 return panels.back();
             },
             .installContent = [this](WorkspaceController&, WorkspacePanel& panel) { contentPanels.push_back(&panel); },

@@ -228,6 +228,7 @@ TEST_F(ManagerTest, OpenPanelRefusesADesktopSomebodyHolds) {
 TEST_F(ManagerTest, OpenPanelWithoutInstancesStartsInstanceOneAndEndsASuspension) {
     manager->hostActive = true;
     manager->managementSuspended = true;
+    panelMovesArrive = false;  // still on its way: the target stands
     EXPECT_TRUE(manager->openPanel(102, screen(0)));
     EXPECT_FALSE(manager->managementSuspended);
     ASSERT_EQ(numbers(), std::vector<int>{1});

@@ -158,12 +158,13 @@ TEST_F(InstancePlacementTest, AnOffScreenPanelStandsOnTheDesktopItWasRecordedOn)
 
 TEST_F(InstancePlacementTest, AnInstanceOpenedForADesktopIsPlacedOnlyOnceItsPanelIsThere) {
     manager->hostActive = true;
+    panelMovesArrive = false;  // the start's own passes would otherwise find it arrived
     ASSERT_TRUE(manager->openPanel(102, screen(0)));
+    executor.runUntilIdle();
     auto& instance = at(1);
     EXPECT_EQ(lastMoveOf(sim, panelNumber(1)), 102u);  // its first validation sent it there
     EXPECT_FALSE(*instance.workspaceAvailable);
 
-    sim.window(panelNumber(1)).movesArrive = false;
     putPanel(1, {101});
     const auto requests = sim.moveRequests().size();
     EXPECT_FALSE(manager->validate(instance));
@@ -181,6 +182,7 @@ TEST_F(InstancePlacementTest, AnInstanceOpenedForADesktopIsPlacedOnlyOnceItsPane
 // without asking who held it, so a panel started on the strip's desktop would have acted there.
 TEST_F(InstancePlacementTest, APanelStartedOnADesktopTheStripReservedDoesNotActThere) {
     manager->registry.reserveForeign(101);
+    panelMovesArrive = false;  // held on the reserved desktop, where every pass meets the conflict
     manager->start(nullptr, std::nullopt);
     executor.runUntilIdle();
     auto& instance = at(1);
@@ -190,7 +192,9 @@ TEST_F(InstancePlacementTest, APanelStartedOnADesktopTheStripReservedDoesNotActT
     EXPECT_EQ(instance.message.get(), conflictMessage);
     EXPECT_EQ(slotOf(1), 102u);  // the first free desktop, where it is sent
     EXPECT_EQ(lastMoveOf(sim, panelNumber(1)), 102u);
+    putPanel(1, {102});
     EXPECT_TRUE(manager->validate(instance));
+    EXPECT_FALSE(instance.hiddenForWorkspaceConflict);
 }
 
 TEST_F(InstancePlacementTest, AFailedFirstPlacementFallsBackForALoneInstance) {

@@ -12,7 +12,8 @@ namespace zorlan {
 namespace {
 
 // A started instance on display 1 (visible width 1440); passes are counted from the moment the test begins. The
-// one-second timer is stopped, so every pass counted is one a setting asked for.
+// one-second timer is stopped and the window discovery, whose every scan asks for a pass of its own, is left
+// without clients, so every pass counted is one a setting asked for.
 class SettingsTest : public PanelWorld {
 public:
     std::shared_ptr<WorkspaceController> instance;
@@ -21,6 +22,7 @@ public:
     void SetUp() override {
         instance = started();
         MainExecutor::current().cancel(*instance->timer);
+        discovery.detach(instance.get());
         start = passes(*instance);
     }
     std::size_t passesSinceStart() const { return passes(*instance) - start; }
