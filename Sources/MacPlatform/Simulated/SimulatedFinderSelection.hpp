@@ -27,10 +27,11 @@ struct SimFinderItem {
     bool alias = true;  // false: "as alias" fails for it (an item of a search or a server that is gone)
 };
 
-// Finder's selection, read by exactly one script (the simulated Mac's AppleScript runner asks it first): the ten lines below, character for character. Any other source
-// is not answered, so a changed script shows in a test as an empty selection. The script fails as the platform's
-// does when Finder is not running (−600) or Automation of Finder is not allowed (the status the simulated
-// permissions hold for "com.apple.finder"; the consent prompt itself is not simulated). Any thread.
+// Finder's selection, read by exactly one script (the simulated Mac's AppleScript runner asks it first): the ten lines
+// below, character for character. Any other source is not answered, so a changed script shows in a test as an empty
+// selection. The script fails as the platform's does when Finder is not running (−600) or Automation of Finder is not
+// allowed (the status the simulated permissions hold for "com.apple.finder"; the consent prompt itself is not
+// simulated). Any thread.
 class SimulatedFinderSelection final : public SimScriptResponder {
 public:
     explicit SimulatedFinderSelection(SimulatedMac& mac) : mac_(mac) {}

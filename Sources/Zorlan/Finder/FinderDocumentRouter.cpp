@@ -35,7 +35,9 @@ namespace {
 
 constexpr const char* finderBundleID = "com.apple.finder";
 
-double uptime() { return Clock::current().uptime(); }
+double uptime() {
+    return Clock::current().uptime();
+}
 
 // The window's desktop when it is on exactly one ordinary desktop.
 std::optional<std::uint64_t> ordinaryDesktop(std::uint32_t windowID) {
@@ -98,10 +100,15 @@ std::vector<std::string> FinderSelectionReader::readNow() {
         return {};
     const auto outcome = system.appleScript().run(script());
     if (!outcome || outcome->failed || !outcome->result.isValid()) return {};
+    return pathsFrom(outcome->result);
+}
+
+std::vector<std::string> FinderSelectionReader::pathsFrom(const mac::AEDescriptor& result) {
+    if (result.descriptorType() != mac::fourCC("list")) return {};
     std::vector<std::string> paths;
-    const std::size_t count = outcome->result.numberOfItems();
+    const std::size_t count = result.numberOfItems();
     for (std::size_t index = 1; index <= count; ++index) {
-        const auto item = outcome->result.atIndex(index);
+        const auto item = result.atIndex(index);
         if (!item) continue;
         if (auto text = item->stringValue()) paths.push_back(std::move(*text));
     }
@@ -120,8 +127,7 @@ std::shared_ptr<FinderDocumentRouter> FinderDocumentRouter::make(std::weak_ptr<W
     return std::shared_ptr<FinderDocumentRouter>(new FinderDocumentRouter(std::move(manager), std::move(office)));
 }
 
-FinderDocumentRouter::FinderDocumentRouter(std::weak_ptr<WorkspaceManager> manager,
-                                           OfficeWindowService::Sources office)
+FinderDocumentRouter::FinderDocumentRouter(std::weak_ptr<WorkspaceManager> manager, OfficeWindowService::Sources office)
     : manager_(std::move(manager)), reader_(std::make_shared<FinderSelectionReader>()), office_(std::move(office)) {}
 
 FinderDocumentRouter::~FinderDocumentRouter() {

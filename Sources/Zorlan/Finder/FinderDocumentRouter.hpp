@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "MacPlatform/AppleEvents.hpp"
 #include "MacPlatform/Geometry.hpp"
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/Workspace.hpp"
@@ -35,6 +36,9 @@ public:
     // The one script it runs; items that cannot be made an alias are skipped by the script itself.
     static const std::string& script();
 
+    // The script's result as paths: the text of each item of a list, in order; items without text are skipped and
+    // anything but a list gives none.
+    static std::vector<std::string> pathsFrom(const mac::AEDescriptor& result);
     // Blocking; runs on the reader's queue through `paths()`.
     static std::vector<std::string> readNow();
     // The selection in Finder's order, read on the reader's own serial queue.
@@ -124,8 +128,8 @@ private:
     std::optional<mac::NotificationObserverToken> observer_;
     mac::NotificationCenter* observerCenter_ = nullptr;  // the centre the observer is registered with
     std::set<std::uint32_t> baseline_;
-    double baselineAt_ = distantPast;                                               // uptime
-    std::vector<std::pair<double, std::set<std::uint32_t>>> recentSnapshots_;       // uptime, oldest first
+    double baselineAt_ = distantPast;                                          // uptime
+    std::vector<std::pair<double, std::set<std::uint32_t>>> recentSnapshots_;  // uptime, oldest first
     std::optional<std::uint32_t> baselineFinderID_;
     std::optional<Origin> capturedOrigin_;
     std::map<std::int32_t, ScopedTask> jobs_;

@@ -11,8 +11,8 @@
 #include "MacPlatform/Simulated/SimulatedPermissions.hpp"
 #include "Zorlan/Panel/WorkspaceManager.hpp"
 #include "ZorlanFoundation/Logger.hpp"
-#include "ZorlanWindowPlatform/Panel/AXRead.hpp"
 #include "ZorlanTests/Panel/WorkspaceControllerFixture.hpp"
+#include "ZorlanWindowPlatform/Panel/AXRead.hpp"
 
 namespace zorlan {
 namespace {
@@ -45,7 +45,8 @@ public:
         sim.addApplication(previewPID, "com.apple.Preview", "Preview");
         sim.addApplication(sublimePID, "com.sublimetext.4", "Sublime Text");
         // They list their windows of every desktop, so a window opened on a desktop nobody shows is seen at once.
-        for (const std::int32_t pid : {wordPID, previewPID, sublimePID}) sim.application(pid).listsWindowsOnAllDesktops = true;
+        for (const std::int32_t pid : {wordPID, previewPID, sublimePID})
+            sim.application(pid).listsWindowsOnAllDesktops = true;
         manager->start(nullptr, std::nullopt);
         executor.runUntilIdle();
         manager->openAnotherInstance();
