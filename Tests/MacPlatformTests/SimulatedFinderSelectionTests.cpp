@@ -29,6 +29,24 @@ TEST_F(SimulatedFinderSelectionTest, TheScriptGetsThePathsOfTheItemsThatAreAlias
     EXPECT_EQ(finder.runCount(), 1u);
 }
 
+TEST(SimulatedFinderSelectionRunnerTest, TheMacsAppleScriptRunnerAnswersTheSelectionScript) {
+    SimulatedMac sim;
+    sim.addApplication(40, "com.apple.finder", "Finder");
+    sim.simulatedFinderSelection().setSelection({{"/Users/me/Report.docx"}});
+
+    const auto answer = sim.appleScript().run(SimulatedFinderSelection::script());
+
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->failed);
+    EXPECT_EQ(answer->result, AEDescriptor::list({AEDescriptor::text("/Users/me/Report.docx")}));
+    EXPECT_EQ(sim.simulatedFinderSelection().runCount(), 1u);
+    // A source it does not know still reaches Finder's window scripts, which refuse it.
+    const auto other = sim.appleScript().run(SimulatedFinderSelection::script() + "\n");
+    ASSERT_TRUE(other.has_value());
+    EXPECT_EQ(other->errorNumber, -2741);
+    EXPECT_EQ(sim.simulatedFinderSelection().runCount(), 1u);
+}
+
 TEST_F(SimulatedFinderSelectionTest, AnyOtherSourceIsNotAnswered) {
     const std::string script = SimulatedFinderSelection::script();
     const struct {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "MacPlatform/Simulated/SimulatedFinderSelection.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
@@ -163,6 +164,8 @@ std::optional<AppleScriptOutcome> SimulatedFinder::run(const std::string& source
         std::lock_guard lock(mutex_);
         sources_.push_back(source);
     }
+    // Finder's selection is read by a script of its own, answered apart from the window scripts.
+    if (auto selection = mac_.simulatedFinderSelection().answer(source)) return selection;
     const auto script = Script::parse(source);
     if (!script) return failure(syntaxError);
     const auto faulted = fault(script->kind);

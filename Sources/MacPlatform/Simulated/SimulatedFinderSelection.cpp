@@ -26,9 +26,9 @@ SimulatedFinderSelection& SimulatedFinderSelection::setSelection(std::vector<Sim
     return *this;
 }
 
-std::optional<SimScriptAnswer> SimulatedFinderSelection::answer(const std::string& source) {
+std::optional<AppleScriptOutcome> SimulatedFinderSelection::answer(const std::string& source) {
     if (source != script()) return std::nullopt;
-    const auto fail = [](std::int64_t number) { return SimScriptAnswer{true, number, AEDescriptor()}; };
+    const auto fail = [](std::int64_t number) { return AppleScriptOutcome{true, number, AEDescriptor()}; };
     {
         std::lock_guard lock(mutex_);
         ++runs_;
@@ -44,12 +44,22 @@ std::optional<SimScriptAnswer> SimulatedFinderSelection::answer(const std::strin
     AEDescriptor paths = AEDescriptor::list();
     for (const SimFinderItem& item : selection_)
         if (item.alias) paths.append(AEDescriptor::text(item.path));
-    return SimScriptAnswer{false, std::nullopt, paths};
+    return AppleScriptOutcome{false, std::nullopt, paths};
 }
 
 std::size_t SimulatedFinderSelection::runCount() const {
     std::lock_guard lock(mutex_);
     return runs_;
+}
+
+}  // namespace mac
+
+namespace mac {
+
+SimulatedFinderSelection& SimulatedMac::simulatedFinderSelection() {
+    std::lock_guard lock(mutex_);
+    if (!finderSelection_) finderSelection_ = std::make_shared<SimulatedFinderSelection>(*this);
+    return *finderSelection_;
 }
 
 }  // namespace mac

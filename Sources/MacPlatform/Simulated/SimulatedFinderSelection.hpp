@@ -7,25 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "MacPlatform/AppleEvents.hpp"
+#include "MacPlatform/AppleScript.hpp"
 
 namespace mac {
 
 class SimulatedMac;
-
-// What one run of an AppleScript source gave back, as NSAppleScript hands it over.
-struct SimScriptAnswer {
-    bool failed = false;                      // the run filled in its error dictionary
-    std::optional<std::int64_t> errorNumber;  // NSAppleScriptErrorNumber, when the dictionary holds one
-    AEDescriptor result;                      // the script's result; no descriptor when it returned nothing
-};
 
 // A part of the simulated Mac that answers the AppleScript sources it knows, and none other.
 class SimScriptResponder {
 public:
     virtual ~SimScriptResponder() = default;
     // None: this source is not one it knows.
-    virtual std::optional<SimScriptAnswer> answer(const std::string& source) = 0;
+    virtual std::optional<AppleScriptOutcome> answer(const std::string& source) = 0;
 };
 
 // One item selected in Finder.
@@ -34,10 +27,11 @@ struct SimFinderItem {
     bool alias = true;  // false: "as alias" fails for it (an item of a search or a server that is gone)
 };
 
-// Finder's selection, read by exactly one script: the ten lines below, character for character. Any other source
-// is not answered, so a changed script shows in a test as an empty selection. The script fails as the platform's
-// does when Finder is not running (−600) or Automation of Finder is not allowed (the status the simulated
-// permissions hold for "com.apple.finder"; the consent prompt itself is not simulated). Any thread.
+// Finder's selection, read by exactly one script (the simulated Mac's AppleScript runner asks it first): the ten lines
+// below, character for character. Any other source is not answered, so a changed script shows in a test as an empty
+// selection. The script fails as the platform's does when Finder is not running (−600) or Automation of Finder is not
+// allowed (the status the simulated permissions hold for "com.apple.finder"; the consent prompt itself is not
+// simulated). Any thread.
 class SimulatedFinderSelection final : public SimScriptResponder {
 public:
     explicit SimulatedFinderSelection(SimulatedMac& mac) : mac_(mac) {}
@@ -46,7 +40,7 @@ public:
 
     SimulatedFinderSelection& setSelection(std::vector<SimFinderItem> items);
     // A list of the selected items' paths in selection order, leaving out those that are no alias.
-    std::optional<SimScriptAnswer> answer(const std::string& source) override;
+    std::optional<AppleScriptOutcome> answer(const std::string& source) override;
     // How many times the script ran (answered or failed).
     std::size_t runCount() const;
 

@@ -179,6 +179,7 @@ class SimulatedThumbnailGenerator;
 class SimulatedAppleEvents;
 class SimulatedPermissions;
 class SimulatedFinder;
+class SimulatedFinderSelection;
 class SimulatedProcessLauncher;
 
 class SimulatedMac final : public System {
@@ -378,6 +379,9 @@ public:
     // Finder's two window scripts, answered over this Mac's Finder windows (SimulatedFinder.hpp); made on first use.
     AppleScript& appleScript() override;
     SimulatedFinder& simulatedFinder();
+    // Finder's selection, which the same runner answers to its one script (SimulatedFinderSelection.hpp); made on
+    // first use.
+    SimulatedFinderSelection& simulatedFinderSelection();
 
     // Scripted command-line tools (SimulatedProcessLauncher.hpp); made on first use.
     ProcessLauncher& processLauncher() override;
@@ -548,6 +552,7 @@ private:
     std::shared_ptr<SimPointer> pointer_;                // made on first use (SimulatedPointer.cpp)
     std::shared_ptr<SimulatedPermissions> permissions_;  // made on first use (SimulatedPermissions.cpp)
     std::shared_ptr<SimulatedFinder> finder_;            // made on first use (SimulatedFinder.cpp)
+    std::shared_ptr<SimulatedFinderSelection> finderSelection_;  // made on first use (SimulatedFinderSelection.cpp)
     std::shared_ptr<SimulatedProcessLauncher> processLauncher_;  // made on first use
     // Launched applications' timers hold this weakly: nothing reaches a simulated Mac that went.
     std::shared_ptr<SimulatedMac*> launchLife_ = std::make_shared<SimulatedMac*>(this);

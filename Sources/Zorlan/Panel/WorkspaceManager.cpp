@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MacPlatform/System.hpp"
+#include "Zorlan/Finder/FinderDocumentRouter.hpp"
 #include "ZorlanCore/WorkspacePreferences.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanSpaces/DesktopShim.hpp"
@@ -46,8 +47,15 @@ std::shared_ptr<WorkspaceController> WorkspaceManager::makeInstance(int instance
 }
 
 FinderDocumentRouting* WorkspaceManager::finderRouter() {
-    if (!finderRouter_ && environment_.makeFinderRouter)
+    if (finderRouter_) return finderRouter_.get();
+    if (environment_.makeFinderRouter) {
         finderRouter_ = environment_.makeFinderRouter(weak_from_this());
+    } else {
+        // The router reads windows through a reader of its own, over the same sources as the instances.
+        OfficeWindowService::Sources office;
+        if (environment_.collaborators) office = environment_.collaborators().office;
+        finderRouter_ = FinderDocumentRouter::make(weak_from_this(), std::move(office));
+    }
     return finderRouter_.get();
 }
 

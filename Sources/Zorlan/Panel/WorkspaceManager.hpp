@@ -26,11 +26,11 @@ namespace zorlan {
 class WorkspaceManager final : public WorkspaceOwner, public std::enable_shared_from_this<WorkspaceManager> {
 public:
     // How instances and the router are made. Empty members give the application's own: shared stores, no windows,
-    // and a router that does nothing.
+    // and the Finder document router.
     struct Environment {
         std::function<WorkspaceController::Collaborators()> collaborators;
         std::function<WorkspaceEnvironment()> instanceEnvironment;
-        // Made on first use; the router holds the manager weakly.
+        // Made on first use (a test's double in place of the router); the router holds the manager weakly.
         std::function<std::shared_ptr<FinderDocumentRouting>(std::weak_ptr<WorkspaceManager>)> makeFinderRouter;
     };
 
