@@ -114,6 +114,9 @@ public:
                 settingsWindows.push_back(window);
                 return window;
             },
+            .alerts = {},
+            .makeSaveCloseDriver = {},
+            .sublimeRequest = {},
         };
     }
 
