@@ -277,6 +277,7 @@ void StripModeRuntime::cancelInputMotion() {
 void StripModeRuntime::tick(const Uuid& generation) {
     if (!isRunning_ || generation != generation_) return;
     releaseEndedArrangement();
+    releaseEndedResize();
     if (!ready()) {
         pause(L("Управление окнами приостановлено."));
         return;

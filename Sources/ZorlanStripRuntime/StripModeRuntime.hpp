@@ -21,6 +21,7 @@
 #include "ZorlanModeContracts/WindowToken.hpp"
 #include "ZorlanModeContracts/WindowWriteOutcomes.hpp"
 #include "ZorlanStripCore/StripArrangement.hpp"
+#include "ZorlanStripCore/StripInputPolicy.hpp"
 #include "ZorlanStripCore/StripSavedLayout.hpp"
 #include "ZorlanStripCore/StripState.hpp"
 #include "ZorlanStripCore/StripWindowPolicy.hpp"
@@ -195,6 +196,46 @@ private:
     struct Relay {
         StripModeRuntime* runtime = nullptr;
     };
+
+public:
+    // ---- Key commands, widths, pins, swipes and other displays ----
+
+    // One swipe unit scrolls this many scroll-viewport widths.
+    static constexpr double swipeScale = 2.5;
+    // A scroll over the minimap moves the strip this much further than the pointer moved.
+    static constexpr double minimapScrollFactor = 1.3;
+
+    // Runs one command on the selected window. Refused silently unless the strip is ready; never queued.
+    void perform(const StripKeyCommand& command);
+    // Moves column `source` of the reachable columns to place `destination`.
+    void moveColumn(int source, int destination);
+    // Gives every column one width, at most the viewport's.
+    void setAllWidths(const WidthPreference& width);
+    // Resizes the selected column: through an arrangement edit when any column holds several windows, else by
+    // writing the one window directly and re-packing the strip from the width it took.
+    void setSelectedWidth(const WidthPreference& preference);
+    // Pins the selected column to that edge, moves the pin to it, or (same column, same side) unpins it.
+    void togglePin(PinSide side);
+    // One step of a swipe, in swipe units; the strip follows without passing its first or last column.
+    void scrollGesture(double delta, bool tracking);
+    // One step of a scroll over the minimap, in points of the minimap.
+    void scrollBy(double points, bool tracking);
+    // The swipe is over: the strip settles where it stands (free centring) or on the selected column.
+    void endScrollGesture();
+    // Carries the selected window, centred and fitted, onto the next display's current desktop.
+    void sendSelectedToNextDisplay();
+
+private:
+    // The direct width change of one window, under the generation and lease it was started with.
+    static Task resizeDirectly(std::weak_ptr<Relay> relay, Uuid generation, NativeWindowIdentity identity,
+                               WidthPreference preference, NativePlacementContext context, ModeLease lease);
+    // A width task cancelled before its first turn never ran its clean-up: the strip would stay busy.
+    void releaseEndedResize();
+    // The width `widen(n)` asks for: a tenth of the viewport per unit, at least min(viewport, 320) and at most the
+    // viewport; none when that changes the width by less than a point.
+    static std::optional<WidthPreference> steppedWidth(double current, double viewport, std::int64_t n);
+    // The width `cycleWidth` asks for: the first preset more than a point wider, else the narrowest.
+    static WidthPreference nextWidthPreset(double current, double viewport);
 
     // ---- Supervision ----
 

@@ -2,6 +2,7 @@
 
 // Reaches into a strip runtime to seed the state a test needs (windows, arrangement, armed flags, a pin) and to call
 // its private computations directly. Only for tests.
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -188,6 +189,16 @@ struct StripModeRuntimeTestAccess {
     static void setNeedsTypeOrdering(Runtime& runtime, bool needed) { runtime.needsTypeOrdering_ = needed; }
     static const std::unordered_map<WindowToken, NativeWindowIdentity>& exitOwned(const Runtime& runtime) {
         return runtime.exitOwned_;
+    }
+
+    // Width changes.
+    static bool hasResizeTask(const Runtime& runtime) { return runtime.resizeTask_.has_value(); }
+    static void cancelResizeTask(Runtime& runtime) { runtime.resizeTask_->cancel(); }
+    static std::optional<WidthPreference> steppedWidth(double current, double viewport, std::int64_t n) {
+        return Runtime::steppedWidth(current, viewport, n);
+    }
+    static WidthPreference nextWidthPreset(double current, double viewport) {
+        return Runtime::nextWidthPreset(current, viewport);
     }
 
     // The private computations.

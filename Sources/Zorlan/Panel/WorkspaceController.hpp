@@ -535,6 +535,25 @@ public:
     // The application a member window is counted under: its bundle id, else its process.
     std::string applicationIdentity(const AXWindowRecord& record) const;
 
+    // ---- Card and group reordering, card drag rules (WorkspaceReordering.cpp) ----
+    // One step of a card inside its group among the cards the search shows; a step past either end does nothing.
+    void moveCard(std::uint64_t id, int by);
+    // Drops card `source` onto card `target` in the tab shown: «Все» changes its window order (or the pin order when
+    // files are pinned), a folder tab the folder's file order. A refused move changes nothing and logs nothing.
+    void reorder(std::uint64_t source, std::uint64_t target);
+    // Takes `order` as the new visible order of the open-window cards: the remembered order and `documents` follow.
+    void reorderNativeCards(const std::vector<std::uint64_t>& order);
+    bool beginGroupDrag(const DocumentGroup& group);
+    // Stores the group order once, when the header is released; the header view clears the drag state.
+    void reorderGroup(const DocumentGroup& source, const DocumentGroup& target);
+    // What a card drag asks while it hovers: may it drop here, does the mark go below the target, and is the move
+    // made only on release (not live under the pointer).
+    bool canReorderCard(std::uint64_t dragged, std::uint64_t target) const;
+    bool cardDropIsBelow(std::uint64_t dragged, std::uint64_t target) const;
+    bool commitsCardMoveOnRelease(std::uint64_t dragged, std::uint64_t target) const;
+    // Takes the selection keys of the group's cards in the current tab out of the selection, hidden ones too.
+    void deselectCards(const DocumentGroup& group);
+
     // ---- Closing documents (WorkspaceClosing.cpp, WorkspaceRemoteClose.cpp) ----
     static constexpr double repeatedCloseInterval = 1.0;
     static constexpr double closeRefreshDelay = 0.25;
@@ -616,10 +635,7 @@ private:
     void prepareOpeningApplications() {}
     void cancelPendingSavedSetFocus() {}
     void groupStorageError() {}
-    // Takes the selection keys of the group's cards in the current tab out of the selection.
-    void deselectCards(const DocumentGroup&) {}
     std::optional<SavedOpeningRule> copiedOpeningRule(const OfficeDocument&) const { return std::nullopt; }
-    void reorderNativeCards(const std::vector<std::uint64_t>&) {}
 
     // Shows a failed pin change as the warning notice.
     void pinError(const std::string& description);

@@ -99,6 +99,7 @@ void WorkspaceController::setWindowColumnCount(std::int64_t count) {
     if (*message == layoutFailureMessage) message = std::nullopt;
     layoutFailureMessage.reset();
     lastWideWindowIDs.clear();
+    if (!wideWindowNotice->empty()) wideWindowNotice = std::vector<WideWindowNoticeItem>{};
 
     const int next = ColumnCount::normalized(count);
     // Choosing the same count again is how the user asks the layout to learn every window's limits afresh.
