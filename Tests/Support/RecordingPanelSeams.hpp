@@ -177,6 +177,26 @@ public:
     void close() override { ++closes; }
 };
 
+// Alerts that record each sheet asked for; the test answers the last one.
+class RecordingAlerts final : public PanelAlerts {
+public:
+    struct Sheet {
+        WorkspacePanel* panel = nullptr;
+        PanelAlert alert;
+        std::function<void(long)> completion;
+    };
+    std::vector<Sheet> sheets;
+
+    void beginSheet(WorkspacePanel& panel, PanelAlert alert, std::function<void(long)> completion) override {
+        sheets.push_back({&panel, std::move(alert), std::move(completion)});
+    }
+    // Ends the last sheet with `response`: 1000 for its first button, 1001 for the second.
+    void answer(long response) {
+        auto completion = std::move(sheets.back().completion);
+        completion(response);
+    }
+};
+
 class RecordingSharing final : public DocumentSharing {
 public:
     int stops = 0;

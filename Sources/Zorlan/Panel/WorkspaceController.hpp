@@ -18,6 +18,7 @@
 #include "Zorlan/Controls/CardSelection.hpp"
 #include "Zorlan/Opening/ApplicationCatalog.hpp"
 #include "Zorlan/Opening/OpeningDecision.hpp"
+#include "Zorlan/Panel/RemoteCloseObservation.hpp"
 #include "Zorlan/Panel/WorkspacePanel.hpp"
 #include "Zorlan/Panel/WideWindowNoticeItem.hpp"
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
@@ -37,6 +38,7 @@
 #include "ZorlanCore/PanelGeometry.hpp"
 #include "ZorlanCore/PanelGestures.hpp"
 #include "ZorlanCore/PermissionSetupQueue.hpp"
+#include "ZorlanCore/SaveCloseBatch.hpp"
 #include "ZorlanCore/SavedFileReference.hpp"
 #include "ZorlanCore/SavedSetsFile.hpp"
 #include "ZorlanCore/SavedSetsRepository.hpp"
@@ -557,6 +559,37 @@ public:
     // This instance as the application card launcher sees it; it holds the instance weakly, and once the instance
     // has gone it reports no panel, no manager and nothing launched.
     std::shared_ptr<ApplicationCardContext> applicationCardContext();
+
+    // ---- Closing documents (WorkspaceClosing.cpp, WorkspaceRemoteClose.cpp) ----
+    static constexpr double repeatedCloseInterval = 1.0;
+    static constexpr double closeRefreshDelay = 0.25;
+    // The close actions of a group's section: its closable cards in the shown tab that match the search, saved and
+    // closed at once, or closed without saving after the user confirms.
+    void closeGroup(const DocumentGroup& group, DocumentCloseMode mode);
+    // Plans and starts one batch over distinct card ids; false (and nothing changed, no completion) when it cannot
+    // start. No group: selected or remote cards. Expected cards: a target whose window no longer matches its card
+    // is not touched. `completion` runs once, after the notice; `additionalValidation` before every driver step.
+    bool runCloseGroup(const std::optional<DocumentGroup>& group, const std::vector<std::uint64_t>& ids,
+                       DocumentCloseMode mode, bool filtered,
+                       const std::optional<std::vector<OfficeDocument>>& expectedCards = std::nullopt,
+                       std::function<void(const SaveCloseBatchResult&)> completion = {},
+                       std::function<bool()> additionalValidation = {});
+    // Whether a batch may touch the target now: asked before it is prepared and again before it is closed.
+    bool canSaveClose(const SaveCloseTarget& target, OfficeKind kind, std::uint64_t spaceID);
+    // The card's close button: asks the window's application to close that window, as a click on its own close
+    // button would; nothing is saved or discarded here.
+    void closeDocument(std::uint64_t id);
+    // The card's window as read now, when a single close may still act on it.
+    std::optional<AXWindowRecord> currentCloseRecord(std::uint64_t id, const AXWindowRecord& expected,
+                                                     std::uint32_t nativeID);
+    // Whether the card still designates exactly the window the companion saw.
+    bool remoteWindowIsExact(const OfficeDocument& card);
+    // A probe, called later any number of times, telling what became of each card's window; cards whose fate it
+    // cannot tell have no entry.
+    std::function<std::map<std::uint64_t, RemoteCloseObservation>()> remoteCloseObserver(
+        const std::vector<OfficeDocument>& cards);
+    // Runs one batch over the companion's cards and answers its result; none when no batch could start.
+    Task<std::optional<SaveCloseBatchResult>> remoteClose(std::vector<OfficeDocument> cards, DocumentCloseMode mode);
 
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);

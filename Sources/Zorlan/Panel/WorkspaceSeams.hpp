@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,6 +14,8 @@
 #include "Zorlan/Windows/AXWindowRecord.hpp"
 #include "ZorlanCore/DocumentGroup.hpp"
 #include "ZorlanCore/OfficeKind.hpp"
+#include "ZorlanCore/SaveCloseBatch.hpp"
+#include "ZorlanCore/SublimeViewReference.hpp"
 #include "ZorlanFoundation/Signal.hpp"
 #include "ZorlanFoundation/Uuid.hpp"
 
@@ -146,6 +149,35 @@ public:
     virtual void close() = 0;
 };
 
+// A question put to the user as a sheet on the side panel window. The first button answers 1000, the next 1001,
+// and so on; a sheet that ends any other way answers something else.
+struct PanelAlert {
+    enum class Style { warning, informational, critical };
+    Style style = Style::warning;
+    std::string messageText;
+    std::string informativeText;
+    std::vector<std::string> buttons;
+    std::optional<std::size_t> destructiveButton;  // index into `buttons`
+
+    static constexpr long firstButtonResponse = 1000;
+};
+
+// Shows alerts on a panel window; the completion runs once, on the main thread, with the modal response.
+class PanelAlerts {
+public:
+    virtual ~PanelAlerts() = default;
+    virtual void beginSheet(WorkspacePanel& panel, PanelAlert alert, std::function<void(long response)> completion) = 0;
+};
+
+// Makes the save-and-close driver of one kind for one batch: the Apple-event driver of a document application, or
+// for `sublime` the editor bridge's driver over the batch's tabs (card id → tab). None: the kind has no driver.
+using SaveCloseDriverFactory = std::function<std::shared_ptr<SaveCloseDriver>(
+    OfficeKind kind, const std::map<std::uint64_t, SublimeViewReference>& tabs)>;
+
+// One request to the Sublime Text plug-in ("focus", "close" …) about one tab: the answer's ticket, or why not.
+using SublimeTabRequest =
+    std::function<Task<SaveCloseOutcome<std::optional<std::string>>>(std::string action, SublimeViewReference tab)>;
+
 // Everything a panel instance is wired to beyond its stores. Members left empty are not used (a panel without a
 // window factory never shows a window).
 struct WorkspaceEnvironment {
@@ -159,6 +191,9 @@ struct WorkspaceEnvironment {
     // Makes the settings window with the settings view of the instance as its content.
     std::function<std::shared_ptr<SettingsWindow>(WorkspaceController&, const SettingsWindowConfiguration&)>
         makeSettingsWindow;
+    std::shared_ptr<PanelAlerts> alerts;  // none: no question can be asked, so nothing that needs one happens
+    SaveCloseDriverFactory makeSaveCloseDriver;  // none: the program's own drivers
+    SublimeTabRequest sublimeRequest;            // none: the shared editor bridge
 };
 
 }  // namespace zorlan

@@ -118,6 +118,9 @@ public:
                 settingsWindows.push_back(window);
                 return window;
             },
+            .alerts = {},
+            .makeSaveCloseDriver = {},
+            .sublimeRequest = {},
         };
     }
 
