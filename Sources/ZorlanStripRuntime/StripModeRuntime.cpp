@@ -301,6 +301,23 @@ void StripModeRuntime::tick(const Uuid& generation) {
         return;
     }
 
+    // A queued rule set holds everything else back until one attempt to apply it succeeds.
+    if (pendingPolicy_) {
+        if (controls_.isBusy) return;
+        const double now = Clock::current().uptime();
+        if (now < nextPolicyAttempt_) return;
+        nextPolicyAttempt_ = now + 1;
+        const std::weak_ptr<Relay> relay = relay_;
+        // Only the rule set this attempt applied is cleared: a newer one queued meanwhile still waits its turn.
+        updatePolicy(*pendingPolicy_, nullptr, [relay, policy = *pendingPolicy_](bool committed) {
+            const auto held = relay.lock();
+            if (!committed || !held || !held->runtime) return;
+            auto& pending = held->runtime->pendingPolicy_;
+            if (pending && *pending == policy) pending.reset();
+        });
+        return;
+    }
+
     if (inputSuspended_) {
         inputSuspended_ = false;
         auto& catalog = this->catalog();

@@ -26,6 +26,7 @@
 #include "ZorlanStripCore/StripState.hpp"
 #include "ZorlanStripCore/StripWindowPolicy.hpp"
 #include "ZorlanStripRuntime/StripCatalogProcess.hpp"
+#include "ZorlanStripRuntime/StripExitPlacement.hpp"
 #include "ZorlanStripRuntime/StripFocusFrame.hpp"
 #include "ZorlanStripRuntime/StripFrameClock.hpp"
 #include "ZorlanStripRuntime/StripFramePump.hpp"
@@ -189,6 +190,31 @@ public:
     // changed nothing or only went unconfirmed, and the frame is valid and inside the viewport.
     static std::optional<StripRect> previewFrame(const WindowMutationResult& result, const StripRect& viewport);
 
+    // ---- Window rules, exit centring and pointer release ----
+
+    // The caller's own step of a rule change (writing the rules file), run once every window leaving the strip was
+    // put back: false when it failed, and then nothing is installed and the previous rules stay in force.
+    using PolicyCommit = std::function<bool()>;
+    // Told once whether the change was committed and installed; not told when the change was interrupted (the strip
+    // stopped, restarted or left its desktop).
+    using PolicyCompletion = std::function<void(bool)>;
+    // New application rules, applied live: windows leaving the strip are put back on the desktop and confirmed
+    // first, then `commit` runs, the rules are installed and membership follows them.
+    void updatePolicy(StripWindowPolicy policy, PolicyCommit commit, PolicyCompletion completion);
+    // The selected strip window floats; it must be put back on the desktop, or nothing changes.
+    void floatSelectedWindow();
+    // A floating window of this strip's desktop joins the strip again.
+    void rejoinFloatingWindow(const WindowToken& token);
+    // Centres every window the strip owns in its viewport, one at a time and confirmed, until `deadline` on the
+    // continuous clock (never later than 8 s from now). The strip is exiting from the call on, until `stop()`; a
+    // call on a strip that is exiting, not running or without a lease or desktop counts nothing.
+    zorlan::Task<StripExitResult> centerForExit(std::optional<double> deadline);
+    // The left mouse button went up at (x, y), top-left screen points: a strip window dragged away from its place is
+    // dropped before or after the column under the pointer, or put back; then any held-back membership pass runs.
+    void pointerReleased(double x, double y);
+    // Window moves by the user smaller than this, on both axes, are not drags.
+    static constexpr double dragThreshold = 40;
+
 private:
     friend struct StripModeRuntimeTestAccess;
     using Task = zorlan::Task<void>;
@@ -337,6 +363,27 @@ private:
                                                          std::optional<StripLayoutRestoration::Hints> hints);
     // A restoration that failed while current blocks further attempts and disarms the strip until it is collected.
     void restorationFailed(const Uuid& expected);
+
+    // ---- Window rules, exit centring and pointer release ----
+
+    // What one rule change carries from its start to its end.
+    struct PolicyChange;
+    void performPolicyChange(StripWindowPolicySession session, std::optional<WindowToken> strictRelease,
+                             PolicyCommit commit, PolicyCompletion completion);
+    static Task policyChangeTask(std::weak_ptr<Relay> relay, std::shared_ptr<PolicyChange> change);
+    // Floats the selected window, unless the focused floating window can rejoin: then that one rejoins.
+    void toggleFloating();
+    // What a session's rules make of a window.
+    static StripAppDisposition dispositionUnder(const StripWindowPolicySession& session,
+                                                const NativeWindowIdentity& identity);
+    static zorlan::Task<StripExitResult> exitTask(std::weak_ptr<Relay> relay, Uuid generation, double deadline,
+                                                  std::vector<NativeWindowIdentity> order,
+                                                  NativePlacementContext context, ModeLease lease);
+    // Where the strip last put a window: its pinned frame, else its scrolled frame in the scroll viewport.
+    std::optional<StripRect> expectedFrame(const StripScrollWindow& window, const NativePlacementContext& context);
+
+    // Which rule change owns `isApplyingPolicy`: a completion may already have started the next one.
+    std::uint64_t policyChangeSerial_ = 0;
 
     // The services, each made on first use and kept while the runtime lives.
     NativeWindowExecutor& executor();

@@ -222,6 +222,18 @@ struct StripModeRuntimeTestAccess {
     static std::unordered_map<WindowToken, NativeWindowSnapshot> windowSnapshots(Runtime& runtime) {
         return runtime.windowSnapshots();
     }
+
+    // Window rules, exit centring and pointer release.
+    static StripWindowPolicySession& policySession(Runtime& runtime) { return runtime.policySession_; }
+    static double& nextPolicyAttempt(Runtime& runtime) { return runtime.nextPolicyAttempt_; }
+    static bool& pointerDeferred(Runtime& runtime) { return runtime.pointerDeferred_; }
+    static void toggleFloating(Runtime& runtime) { runtime.toggleFloating(); }
+    static std::optional<StripRect> expectedFrame(Runtime& runtime, const StripScrollWindow& window) {
+        return runtime.expectedFrame(window, *runtime.context_);
+    }
+    static void setExitOwned(Runtime& runtime, std::unordered_map<WindowToken, NativeWindowIdentity> owned) {
+        runtime.exitOwned_ = std::move(owned);
+    }
 };
 
 }  // namespace zorlan
