@@ -120,7 +120,7 @@ void StripModeRuntime::perform(const StripKeyCommand& command) {
                             std::nullopt);
             return;
         case Kind::toggleFloat:
-            // Left to the window-rules code, which owns what floats.
+            toggleFloating();
             return;
         case Kind::cycleWidth:
             setSelectedWidth(nextWidthPreset(current, viewport));

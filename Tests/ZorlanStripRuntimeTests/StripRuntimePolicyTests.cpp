@@ -316,7 +316,7 @@ TEST_F(StripRuntimePolicyTest, ToggleRejoinsTheFocusedFloatingWindowWhenItCan) {
     ASSERT_EQ(runtime.controls().floatingWindows.size(), 1U);
     ASSERT_TRUE(runtime.controls().floatingWindows[0].canRejoin);
     texts.clear();
-    Access::toggleFloating(runtime);
+    runtime.perform(StripKeyCommand::toggleFloat());  // the key command reaches the toggle
     executor.runUntilIdle();
     EXPECT_EQ(texts.back(), appliedText);
     EXPECT_EQ(dispositionOf(8), StripAppDisposition::managed);
