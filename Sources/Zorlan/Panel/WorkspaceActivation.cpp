@@ -87,9 +87,8 @@ bool confirmationHolds(WorkspaceController& self, const Confirmation& confirmati
     if (record->second.fullScreen || record->second.hasSheet || record->second.minimized) return false;
     if (!confirmation.window) return false;
     const auto spaces = SpaceTransferService::spaces(*confirmation.window);
-    if (!spaces.empty() && std::all_of(spaces.begin(), spaces.end(), [](std::uint64_t space) {
-            return VRNSpaceType(space) == fullScreenSpaceType;
-        }))
+    if (!spaces.empty() && std::all_of(spaces.begin(), spaces.end(),
+                                       [](std::uint64_t space) { return VRNSpaceType(space) == fullScreenSpaceType; }))
         return false;
     if (!self.ownsDocumentWindow(confirmation.id)) return false;
     // The user clicked or typed since: whatever came forward is theirs.

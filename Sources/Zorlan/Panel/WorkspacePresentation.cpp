@@ -163,7 +163,8 @@ void WorkspaceController::changePanelPresentation() {
         if (const auto window = windowIDs.find(id); window != windowIDs.end()) cardOfWindow.emplace(window->second, id);
     std::vector<std::uint64_t> frontToBack;
     for (const auto& window : onScreen)
-        if (const auto card = cardOfWindow.find(window.id); card != cardOfWindow.end()) frontToBack.push_back(card->second);
+        if (const auto card = cardOfWindow.find(window.id); card != cardOfWindow.end())
+            frontToBack.push_back(card->second);
 
     PlacementCapture capture{
         .generation = presentationGeneration,

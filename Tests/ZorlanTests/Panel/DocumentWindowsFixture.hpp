@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <utility>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WorkspaceControllerFixture.hpp"

@@ -101,7 +101,10 @@ TEST_F(PanelReturnTest, NoReturnStartsOrMovesWhenItMustNot) {
         {"a mouse button is down", [](PanelReturnTest& test) { test.sim.setPressedMouseButtons(1); }, false},
         {"the instance is stopped", [](PanelReturnTest& test) { test.instance->stop(); }, false},
         {"the window is on two desktops",
-         [](PanelReturnTest& test) { test.sim.window(test.panelWindow).spaces = {201, 102}; }, true},
+         [](PanelReturnTest& test) {
+             test.sim.window(test.panelWindow).spaces = {201, 102};
+         },
+         true},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -158,7 +161,8 @@ TEST_F(InitialPlacementTest, AnAcceptedMoveEndsTheRunningWorkAndSettles) {
     instance->showSettings();
     ASSERT_EQ(settingsWindows.size(), 1u);
     instance->collectingWindows = true;
-    instance->collectionTask = spawn([]() -> Task<void> { co_await sleepFor(std::numeric_limits<double>::infinity()); }());
+    instance->collectionTask =
+        spawn([]() -> Task<void> { co_await sleepFor(std::numeric_limits<double>::infinity()); }());
     executor.runUntilIdle();
     instance->didAcceptWorkspaceMove();
     EXPECT_TRUE(instance->collectionTask.task().isCancelled());

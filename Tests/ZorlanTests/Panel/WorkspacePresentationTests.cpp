@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <vector>
@@ -20,8 +21,7 @@ public:
         ASSERT_EQ(*instance->effectiveWindowColumnCount, 2);
         // Front to back C, A, B.
         for (const std::uint32_t number : {2u, 1u, 3u})
-            ASSERT_EQ(sim.accessibility().performAction(sim.windowElement(number), "AXRaise"),
-                      mac::AXError::success);
+            ASSERT_EQ(sim.accessibility().performAction(sim.windowElement(number), "AXRaise"), mac::AXError::success);
         settle();
         // Only the passes the placement asks for, not those its own writes set off.
         instance->office.onChange = nullptr;
@@ -156,6 +156,26 @@ TEST_F(PresentationTest, AWindowThatAlreadyFitsIsNotWritten) {
     instance->changePanelPresentation();
     executor.runUntilIdle();
     EXPECT_FALSE(instance->windowLayoutAttempts.contains(id));
+}
+
+TEST_F(PresentationTest, OfTwoCardsOnOneWindowOnlyTheFirstIsPlaced) {
+    // A second card (another editor tab, say) showing window A after all three.
+    const std::uint64_t first = idOf(1);
+    const std::uint64_t second = 900;
+    OfficeDocument tab = *std::find_if(instance->documents->begin(), instance->documents->end(),
+                                       [&](const OfficeDocument& card) { return card.id == first; });
+    tab.id = second;
+    auto cards = *instance->documents;
+    cards.push_back(tab);
+    instance->documents = cards;
+    instance->windowIDs[second] = 1;
+    instance->managed[second] = instance->managed.at(first);
+    instance->minimizePanel();
+    EXPECT_EQ(placed(), (std::vector<std::uint32_t>{3, 2, 1}));
+    executor.runUntilIdle();
+    EXPECT_TRUE(instance->lastRequestedFrame.contains(first));
+    EXPECT_FALSE(instance->lastRequestedFrame.contains(second));
+    EXPECT_FALSE(instance->windowLayoutAttempts.contains(second));
 }
 
 // ---- Restoring onto another desktop ----
