@@ -40,6 +40,11 @@ Pointer& System::pointer() {
     return resting;
 }
 
+InputEvents& System::inputEvents() {
+    static QuietInputEvents quiet;
+    return quiet;
+}
+
 ProcessLauncher& System::processLauncher() {
     static PosixProcessLauncher posix;
     return posix;

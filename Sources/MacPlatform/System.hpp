@@ -9,6 +9,7 @@
 #include "MacPlatform/AppleScript.hpp"
 #include "MacPlatform/DisplayLink.hpp"
 #include "MacPlatform/DynamicLoader.hpp"
+#include "MacPlatform/InputEvents.hpp"
 #include "MacPlatform/LaunchServices.hpp"
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/ObjCRuntime.hpp"
@@ -62,6 +63,8 @@ public:
     virtual AppleScript& appleScript();
     // The mouse pointer; unless a system has its own, it rests at the origin with no button down.
     virtual Pointer& pointer();
+    // The times of the last clicks and key presses; unless a system has its own, none ever came.
+    virtual InputEvents& inputEvents();
     // Command-line tools; unless a system has its own, real child processes (PosixProcessLauncher).
     virtual ProcessLauncher& processLauncher();
 

@@ -27,6 +27,9 @@ public:
     int closes = 0;
     // What screen() answers instead of the screen under the frame (null: on no screen), as a minimised window may.
     std::optional<mac::ScreenRef> reportedScreen;
+    // The desktop a restore brings the window back onto, as when the user restores it while another is shown;
+    // none: the desktop it left.
+    std::optional<std::uint64_t> restoresOnto;
 
     bool isKey() const { return sim_.keyOwnWindow() == number_; }
 
@@ -90,8 +93,20 @@ public:
     }
 
 protected:
-    void performMiniaturize() override { sim_.setOwnWindowMinimized(number_, true); }
-    void performDeminiaturize() override { sim_.setOwnWindowMinimized(number_, false); }
+    // The delegate hears of minimising and restoring as a window's delegate does: before and after minimising,
+    // after restoring.
+    void performMiniaturize() override {
+        if (const auto owner = delegate_.lock()) owner->windowWillMiniaturize();
+        sim_.setOwnWindowMinimized(number_, true);
+        if (const auto owner = delegate_.lock()) owner->windowDidMiniaturize();
+    }
+    void performDeminiaturize() override {
+        if (restoresOnto)
+            sim_.restoreOwnWindow(number_, *restoresOnto);
+        else
+            sim_.setOwnWindowMinimized(number_, false);
+        if (const auto owner = delegate_.lock()) owner->windowDidDeminiaturize();
+    }
 
 private:
     void applyFrame(const mac::Rect& frame) {

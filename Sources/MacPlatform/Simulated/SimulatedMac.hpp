@@ -243,6 +243,9 @@ public:
     SimulatedMac& setOwnWindowAlpha(std::uint32_t number, double alpha);
     double ownWindowAlpha(std::uint32_t number);
     SimulatedMac& setOwnWindowMinimized(std::uint32_t number, bool minimized);
+    // Brings it back from the Dock onto `space`, as the system does when the user restores it while another
+    // desktop is shown.
+    SimulatedMac& restoreOwnWindow(std::uint32_t number, std::uint64_t space);
     // Shows it in front of the other windows, and makes it the key window when asked.
     SimulatedMac& orderOwnWindowFront(std::uint32_t number, bool makeKey);
     // Takes it off the screen; it keeps its number and may be ordered front again.
@@ -322,6 +325,9 @@ public:
     // the origin with no button down until set (SimulatedPointer.cpp).
     SimulatedMac& setMouseLocation(Point location);
     SimulatedMac& setPressedMouseButtons(std::uint32_t buttons);
+    // A click or key press of the given event type now, on zorlan::Clock::current(); until one comes, none ever
+    // came (SimulatedInputEvents.cpp).
+    SimulatedMac& postInputEvent(std::uint32_t eventType);
 
     // ---- Display links ----
 
@@ -376,6 +382,7 @@ public:
     AppleEvents& appleEvents() override;
     SimulatedAppleEvents& simulatedAppleEvents();
     Pointer& pointer() override;
+    InputEvents& inputEvents() override;
     // Finder's two window scripts, answered over this Mac's Finder windows (SimulatedFinder.hpp); made on first use.
     AppleScript& appleScript() override;
     SimulatedFinder& simulatedFinder();
@@ -399,6 +406,7 @@ private:
     class SimRunningApplication;
     class SimDisplayLinks;
     class SimPointer;
+    class SimInputEvents;
     struct PendingWrite {
         double due = 0;
         std::uint32_t window = 0;
@@ -550,6 +558,7 @@ private:
     std::shared_ptr<SimulatedThumbnailGenerator> thumbnailGenerator_;  // made on first use
     std::shared_ptr<SimulatedAppleEvents> appleEvents_;  // made on first use (SimulatedAppleEvents.cpp)
     std::shared_ptr<SimPointer> pointer_;                // made on first use (SimulatedPointer.cpp)
+    std::shared_ptr<SimInputEvents> inputEvents_;        // made on first use (SimulatedInputEvents.cpp)
     std::shared_ptr<SimulatedPermissions> permissions_;  // made on first use (SimulatedPermissions.cpp)
     std::shared_ptr<SimulatedFinder> finder_;            // made on first use (SimulatedFinder.cpp)
     std::shared_ptr<SimulatedFinderSelection> finderSelection_;  // made on first use (SimulatedFinderSelection.cpp)

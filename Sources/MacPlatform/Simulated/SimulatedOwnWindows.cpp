@@ -69,6 +69,15 @@ SimulatedMac& SimulatedMac::setOwnWindowMinimized(std::uint32_t number, bool min
     return *this;
 }
 
+SimulatedMac& SimulatedMac::restoreOwnWindow(std::uint32_t number, std::uint64_t space) {
+    std::lock_guard lock(mutex_);
+    ownWindow(number);
+    SimWindow& found = window(number);
+    found.minimized = false;
+    found.spaces = {space};
+    return *this;
+}
+
 SimulatedMac& SimulatedMac::orderOwnWindowFront(std::uint32_t number, bool makeKey) {
     {
         std::lock_guard lock(mutex_);

@@ -72,8 +72,10 @@ public:
     // an editor installed later is picked up.
     void synchronizeRuntime();
 
-private:
+    // The editor bridge in use: the one the runtime names, else the shared one.
     SublimeBridge& bridge() const;
+
+private:
 
     UserDefaults& defaults_;
     bool appliesToSystem_;

@@ -239,7 +239,7 @@ void WorkspaceController::createPanel() {
         if (!self) return;
         if (*self->panelMinimized || (self->panel && self->panel->isMiniaturized())) {
             self->panelMinimized = false;
-            self->runPresentationChange();
+            self->changePanelPresentation();
         }
     };
     updateCloseButton();

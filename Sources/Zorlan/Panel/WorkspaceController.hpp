@@ -439,52 +439,6 @@ public:
     // in `message` why it cannot. Returns at once; the work runs in `collectionTask`.
     void collectAllWindows();
 
-    // ---- Placement (built with the presentation changes) ----
-    // Interim bodies: the least each member must do for the manager's placement rules to hold.
-    // The panel reached the desktop it was opened for.
-    void finishInitialPlacement() {
-        initialTargetSpace.reset();
-        updateCloseButton();
-        if (panel) panel->setAlphaValue(managesDocuments ? 1.0 : 0.0);
-        fitPanel(nullptr);
-        resetMembership();
-        settleUntil = now() + moveSettle;
-    }
-    // Stops waiting for the target desktop; the instance works where its panel is.
-    void fallBackFromInitialPlacement() {
-        panelReturnTask.cancel();
-        initialTargetSpace.reset();
-        if (panel) panel->setAlphaValue(managesDocuments ? 1.0 : 0.0);
-        setWorkspaceAvailable(true);
-        resetMembership();
-        scheduleRefresh(changeRefreshDelay);
-    }
-    // The manager accepted the free desktop the panel was moved to.
-    void didAcceptWorkspaceMove() {
-        activationTask.cancel();
-        windowActivationTask.cancel();
-        documentCloseTask.cancel();
-        collectionTask.cancel();
-        saveCloseTask.cancel();
-        savedSetOpenGeneration = Uuid::random();
-        savedSetOpenTask.cancel();
-        openingSavedSet = false;
-        updateCloseButton();
-        if (settingsWindow) settingsWindow->close();
-        resetMembership();
-        settleUntil = now() + moveSettle;
-    }
-    // The panel was minimised, restored or hidden: its layout is due again.
-    void changePanelPresentation() {
-        presentationGeneration = Uuid::random();
-        presentationLayoutTask = ScopedTask();
-        presentationChanged = true;
-        needsWindowLayout = true;
-        scheduleRefresh(changeRefreshDelay);
-    }
-    // Asks once that the panel window be moved back to `target`; no retries and no arrival check yet.
-    void requestPanelReturn(std::uint64_t target);
-
     // ---- Refresh pass, card order and window layout (WorkspaceRefresh.cpp, WorkspaceWindowLayout.cpp) ----
     static constexpr double activeFlipSettle = 0.6;
     static constexpr double pointerSettle = 0.5;
@@ -591,6 +545,39 @@ public:
     // Runs one batch over the companion's cards and answers its result; none when no batch could start.
     Task<std::optional<SaveCloseBatchResult>> remoteClose(std::vector<OfficeDocument> cards, DocumentCloseMode mode);
 
+    // ---- Presentation changes, desktop return and activation (WorkspacePresentation.cpp,
+    //      WorkspacePanelReturn.cpp, WorkspaceActivation.cpp) ----
+    static constexpr double presentationPassDelay = 0.1;
+    static constexpr int panelReturnChecks = 50;
+    static constexpr double panelReturnWait = 0.1;
+    static constexpr double activationFrameTolerance = 2.0;
+    // The two re-raises after an activation, each after the one before.
+    static constexpr double activationConfirmationDelays[] = {0.2, 0.3};
+    // WorkspacePanelDelegate: the panel goes to the Dock or comes back from it.
+    void windowWillMiniaturize() override;
+    void windowDidMiniaturize() override;
+    void windowDidDeminiaturize() override;
+    // The panel was minimised, restored, or the application hidden or shown: the work area changed, so the layout
+    // is computed again and the windows are re-placed one by one in `presentationLayoutTask`.
+    void changePanelPresentation();
+    // The panel reached the desktop it was opened for.
+    void finishInitialPlacement();
+    // Stops waiting for the target desktop; the instance works where its panel is.
+    void fallBackFromInitialPlacement();
+    // The manager accepted the free desktop the panel was moved to.
+    void didAcceptWorkspaceMove();
+    // Moves the panel window back to `target`, checking every 0.1 s for about 5 s; one return at a time.
+    void requestPanelReturn(std::uint64_t target);
+    // Brings the card's window to the front in its slot beside the panel; refusals end in a refresh pass.
+    void activate(std::uint64_t id);
+    // Switches to a full-screen card's own desktop without moving its window.
+    void activateFullScreenCard(const OfficeDocument& document);
+    void activateWindow(std::uint64_t id);
+    // Raises the activated window again twice unless the user or another application acted in between.
+    void finishWindowActivation(std::uint64_t id, std::int32_t pid);
+    // A window-server frame as the Accessibility frame to write for the card's window.
+    mac::Rect accessibilityFrame(const mac::Rect& frame, std::uint64_t id) const;
+
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);
     void scheduleRefresh(double delay);
@@ -637,7 +624,6 @@ private:
     double now() const;
 
     // Entry points of the parts built later; they are called from here already so that the order of steps holds.
-    void runPresentationChange() {}
     void prepareOpeningApplications() {}
     void cancelPendingSavedSetFocus() {}
     void groupStorageError() {}

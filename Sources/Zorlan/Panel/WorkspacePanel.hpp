@@ -10,8 +10,8 @@
 
 namespace zorlan {
 
-// What a panel instance hears from its side panel window. Minimising and restoring are reported by the window's
-// own hooks (WorkspacePanel::beforeRestore) and by the presentation change.
+// What a panel instance hears from its side panel window. Before it comes back from the Dock the window runs its
+// own hook (WorkspacePanel::beforeRestore) first.
 class WorkspacePanelDelegate {
 public:
     virtual ~WorkspacePanelDelegate() = default;
@@ -20,6 +20,9 @@ public:
     // False keeps the window open.
     virtual bool windowShouldClose() = 0;
     virtual void windowDidBecomeKey() = 0;
+    virtual void windowWillMiniaturize() = 0;
+    virtual void windowDidMiniaturize() = 0;
+    virtual void windowDidDeminiaturize() = 0;
 };
 
 // How a side panel window is made: a titled, closable, minimisable window with a full-size content view, floating

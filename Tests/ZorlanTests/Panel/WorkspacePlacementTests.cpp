@@ -55,6 +55,7 @@ TEST_F(InstancePlacementTest, APanelDraggedOntoAnotherInstancesDesktopHidesAndGo
             EXPECT_TRUE((*holder.operationNotice)->warning);
             EXPECT_FALSE((*holder.operationNotice)->needsAutomation);
         }
+        world.executor.runUntilIdle();  // the return's first check asks for the move
         EXPECT_EQ(lastMoveOf(world.sim, world.panelNumber(2)), 201u);
         EXPECT_EQ(world.slotOf(2), 201u);
         EXPECT_TRUE(*holder.workspaceAvailable);
@@ -81,6 +82,7 @@ TEST_F(InstancePlacementTest, AConflictingPanelWhoseDesktopWentTakesTheFirstFree
     manager->registry.releaseForeign(102);
     EXPECT_FALSE(manager->validate(at(2)));
     EXPECT_EQ(slotOf(2), 102u);
+    executor.runUntilIdle();
     EXPECT_EQ(lastMoveOf(sim, panelNumber(2)), 102u);
 }
 
@@ -92,6 +94,7 @@ TEST_F(InstancePlacementTest, ADesktopReservedForTheStripIsAConflictWithoutANoti
     EXPECT_EQ(at(1).message.get(), conflictMessage);
     EXPECT_FALSE(*at(1).operationNotice);
     EXPECT_FALSE(*at(2).operationNotice);
+    executor.runUntilIdle();
     EXPECT_EQ(lastMoveOf(sim, panelNumber(1)), 101u);
 }
 
@@ -168,7 +171,9 @@ TEST_F(InstancePlacementTest, AnInstanceOpenedForADesktopIsPlacedOnlyOnceItsPane
     putPanel(1, {101});
     const auto requests = sim.moveRequests().size();
     EXPECT_FALSE(manager->validate(instance));
-    EXPECT_EQ(sim.moveRequests().size(), requests + 1);  // sent again
+    executor.runUntilIdle();
+    // The accepted request's return still waits for the panel to arrive: it is not asked again meanwhile.
+    EXPECT_EQ(sim.moveRequests().size(), requests);
     EXPECT_EQ(instance.initialTargetSpace, 102u);
 
     putPanel(1, {102});
