@@ -222,6 +222,15 @@ private:
     struct Relay {
         StripModeRuntime* runtime = nullptr;
     };
+    // Frees a busy flag and drops its task handle however a task ends (a cancelled wait unwinds through it too),
+    // while the task's generation still runs: a stop or a new start owns the busy state otherwise.
+    struct BusyTaskEnding {
+        const std::weak_ptr<Relay>& relay;
+        const Uuid& generation;
+        bool StripModeRuntime::*busy;
+        std::optional<Task> StripModeRuntime::*task;
+        ~BusyTaskEnding();
+    };
 
 public:
     // ---- Key commands, widths, pins, swipes and other displays ----

@@ -162,6 +162,15 @@ std::expected<StripModeRuntime::EditPlan, StripError> StripModeRuntime::planEdit
     return plan;
 }
 
+StripModeRuntime::BusyTaskEnding::~BusyTaskEnding() {
+    const auto held = relay.lock();
+    StripModeRuntime* self = held ? held->runtime : nullptr;
+    if (!self || self->generation_ != generation) return;
+    self->*busy = false;
+    (self->*task).reset();
+    self->publishControls();
+}
+
 StripModeRuntime::Task StripModeRuntime::editTask(std::weak_ptr<Relay> relay, Uuid generation,
                                                   StripArrangementAction action, NativePlacementContext context,
                                                   std::optional<WindowToken> focus,
@@ -170,23 +179,10 @@ StripModeRuntime::Task StripModeRuntime::editTask(std::weak_ptr<Relay> relay, Uu
         const auto held = relay.lock();
         return held ? held->runtime : nullptr;
     };
-    // However the edit ends (a cancelled wait unwinds through here too), the busy state is the edit's to clear only
-    // while its generation still runs: a stop or a new start owns it otherwise.
-    struct Finish {
-        const decltype(runtime)& runtimeOf;
-        const Uuid& generation;
-        ~Finish() {
-            StripModeRuntime* self = runtimeOf();
-            if (!self || self->generation_ != generation) return;
-            self->isArranging_ = false;
-            self->arrangementTask_.reset();
-            self->publishControls();
-        }
-    };
 
     StripModeRuntime* self = runtime();
     if (!self) co_return;
-    const Finish finish{runtime, generation};
+    const BusyTaskEnding finish{relay, generation, &StripModeRuntime::isArranging_, &StripModeRuntime::arrangementTask_};
     const auto report = [&](const char* text) {
         if (self->onStatus) self->onStatus(L(text));
     };

@@ -40,20 +40,9 @@ StripModeRuntime::Task StripModeRuntime::restorationTask(std::weak_ptr<Relay> re
         const auto held = relay.lock();
         return held ? held->runtime : nullptr;
     };
-    struct Finish {
-        const decltype(runtime)& runtimeOf;
-        const Uuid& generation;
-        ~Finish() {
-            StripModeRuntime* self = runtimeOf();
-            if (!self || self->generation_ != generation) return;
-            self->isArranging_ = false;
-            self->arrangementTask_.reset();
-            self->publishControls();
-        }
-    };
 
     if (!runtime()) co_return;
-    const Finish finish{runtime, generation};
+    const BusyTaskEnding finish{relay, generation, &StripModeRuntime::isArranging_, &StripModeRuntime::arrangementTask_};
     auto restoring = restoreLayout(relay, std::move(windows), generation, std::move(selected), std::move(hints));
     const RestorationResult result = co_await std::move(restoring);
     StripModeRuntime* self = runtime();

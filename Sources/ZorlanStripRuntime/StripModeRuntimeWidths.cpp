@@ -42,23 +42,10 @@ StripModeRuntime::Task StripModeRuntime::resizeDirectly(std::weak_ptr<Relay> rel
         const auto held = relay.lock();
         return held ? held->runtime : nullptr;
     };
-    // However the change ends, a cancelled one included, the strip is freed while its run is still this one's: the
-    // workspace cancels a strip's tasks without a new generation, and a strip left resizing would refuse every
-    // command for good. A stop or restart owns the busy state itself.
-    struct Finish {
-        const decltype(runtime)& runtimeOf;
-        const Uuid& generation;
-        ~Finish() {
-            StripModeRuntime* self = runtimeOf();
-            if (!self || self->generation_ != generation) return;
-            self->isResizing_ = false;
-            self->resizeTask_.reset();
-            self->publishControls();
-        }
-    };
-
     if (!runtime()) co_return;
-    const Finish finish{runtime, generation};
+    // A cancelled change frees the strip too: the workspace cancels a strip's tasks without a new generation, and a
+    // strip left resizing would refuse every command for good.
+    const BusyTaskEnding finish{relay, generation, &StripModeRuntime::isResizing_, &StripModeRuntime::resizeTask_};
     // The busy state is published before any window is touched.
     co_await yieldNow();
     StripModeRuntime* self = runtime();
