@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "StripRuntimeColumnsTest.hpp"
 #include "Support/StripModeRuntimeTestAccess.hpp"
 #include "ZorlanFoundation/Clock.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
@@ -19,7 +20,7 @@ namespace {
 
 using Access = StripModeRuntimeTestAccess;
 using Action = StripArrangementAction;
-constexpr std::int32_t textEdit = 42;
+constexpr std::int32_t textEdit = columnsTextEdit;
 const std::string failedText = "Не удалось составить группу с этими размерами. Прежний порядок сохранён.";
 const std::string partialText =
     "Приложение ограничило раскладку. Часть окон могла изменить размер. Нажмите «Разместить окна» для продолжения.";
@@ -34,73 +35,10 @@ std::string summary(int columns, int windows) {
     return "Раскладка обновлена. Колонок: " + std::to_string(columns) + ", окон: " + std::to_string(windows) + ".";
 }
 
-// A collected strip on one 1440 × 900 display (usable area (0, 25, 1440, 875)) showing desktop 101, over TextEdit's
-// windows 7, 8 and 9; each test lays them out as columns, on screen as in the strip's model.
-class StripRuntimeArrangementTest : public ::testing::Test {
+// The columns world of the command tests (TextEdit's windows 7, 8 and 9 on desktop 101 of one 1440 × 900 display),
+// with the stacking these tests need.
+class StripRuntimeArrangementTest : public StripRuntimeColumnsTest {
 public:
-    ManualExecutor executor;
-    mac::SimulatedMac sim;
-    mac::ScopedSystem installed{sim};
-    NativeProcessIdentity::ScopedProcessInfoQuery processes{platformProcessInfoQuery()};
-    ModeAuthority authority{Uuid::random()};
-    StripModeRuntime runtime{authority};
-    ModeLease lease;
-    NativePlacementContext context;
-    std::vector<NativeWindowIdentity> identities;  // windows 7, 8, 9
-    std::vector<std::string> texts;
-
-    StripRuntimeArrangementTest() {
-        mac::SimDisplay display;
-        display.id = 1;
-        display.frame = {0, 0, 1440, 900};
-        display.visibleFrame = {0, 0, 1440, 875};
-        display.name = "Display 1";
-        display.screenNumber = mac::Value(1);
-        sim.addDisplay(display).addSpace(101).addSpace(102);
-        sim.addApplication(textEdit, "com.apple.TextEdit", "TextEdit");
-        sim.addWindow(7, textEdit, {101}).addWindow(8, textEdit, {101}).addWindow(9, textEdit, {101});
-        sim.setFrontmostApplication(textEdit);
-        sim.setMouseLocation({700, 450});
-        sim.setReduceMotion(true);
-        executor.runUntilIdle();
-        auto& backend = Access::backend(runtime);
-        const auto displays = backend.displays();
-        context = NativePlacementContext{1, 101, displays.at(0).usable, displays};
-        lease = *authority.grant(WorkspaceMode::strip, 1, 1e9);
-        Access::arm(runtime, lease, context, sim.screens().screens().front());
-        const auto found = backend.discover(textEdit, *FileUrl::parse("file:///Applications/TextEdit.app/"),
-                                            WindowDiscoveryGeometry::current, std::nullopt);
-        EXPECT_TRUE(found);
-        for (std::uint32_t number : {7u, 8u, 9u})
-            for (const auto& snapshot : found.value_or(std::vector<NativeWindowSnapshot>{}))
-                if (snapshot.identity.windowID == number) identities.push_back(snapshot.identity);
-        EXPECT_EQ(identities.size(), 3u);
-        runtime.onStatus = [this](const std::string& text) { texts.push_back(text); };
-    }
-
-    WindowToken token(int window) const { return identities.at(static_cast<std::size_t>(window - 7)).token; }
-
-    // One column per width, windows 7, 8, … from the viewport's left edge, 12 points apart, 800 tall; the
-    // simulated windows stand at those frames.
-    void lay(const std::vector<double>& widths, int selected = 0) {
-        std::vector<StripScrollWindow> windows;
-        std::vector<StripArrangementItem> items;
-        double x = context.viewport.x;
-        for (std::size_t i = 0; i < widths.size(); ++i) {
-            const StripRect frame{x, context.viewport.y, widths[i], 800};
-            windows.push_back({identities.at(i), frame});
-            items.push_back({identities.at(i).token, frame, true});
-            Access::resizeCapabilities(runtime)[identities.at(i).token] = true;
-            sim.setWindowFrame(identities.at(i).windowID, {frame.x, frame.y, frame.width, frame.height});
-            x += widths[i] + 12;
-        }
-        StripArrangement arrangement;
-        ASSERT_TRUE(arrangement.synchronize(items, {}, std::nullopt));
-        Access::setWindows(runtime, std::move(windows), selected);
-        Access::setArrangement(runtime, std::move(arrangement));
-        executor.runUntilIdle();
-    }
-
     // Stacks window `joining` under window `into`, in the model, the strip's windows and on screen.
     void stack(int joining, int into) {
         auto grouped = Access::arrangement(runtime).proposing(
