@@ -74,35 +74,30 @@ public:
     std::optional<std::uint64_t> refusedCard;
 
     Task<SaveCloseOutcome<void>> prepare(SaveCloseTarget target) override {
-        const std::uint64_t id = target.id;
-        auto step = group_.prepare(std::move(target));
-        SaveCloseOutcome<void> outcome = co_await std::move(step);
-        note(id, outcome);
-        co_return outcome;
+        return forward(&GroupSaveCloseDriver::prepare, std::move(target));
     }
     Task<SaveCloseOutcome<bool>> closeSaving(SaveCloseTarget target) override {
-        const std::uint64_t id = target.id;
-        auto step = group_.closeSaving(std::move(target));
-        SaveCloseOutcome<bool> outcome = co_await std::move(step);
-        note(id, outcome);
-        co_return outcome;
+        return forward(&GroupSaveCloseDriver::closeSaving, std::move(target));
     }
     Task<SaveCloseOutcome<void>> prepareDiscarding(SaveCloseTarget target) override {
-        const std::uint64_t id = target.id;
-        auto step = group_.prepareDiscarding(std::move(target));
-        SaveCloseOutcome<void> outcome = co_await std::move(step);
-        note(id, outcome);
-        co_return outcome;
+        return forward(&GroupSaveCloseDriver::prepareDiscarding, std::move(target));
     }
     Task<SaveCloseOutcome<bool>> closeDiscarding(SaveCloseTarget target) override {
+        return forward(&GroupSaveCloseDriver::closeDiscarding, std::move(target));
+    }
+
+private:
+    // Runs one step of the group driver and notes the card whose driver asked for a permission.
+    template <typename T>
+    Task<SaveCloseOutcome<T>> forward(Task<SaveCloseOutcome<T>> (GroupSaveCloseDriver::*step)(SaveCloseTarget),
+                                      SaveCloseTarget target) {
         const std::uint64_t id = target.id;
-        auto step = group_.closeDiscarding(std::move(target));
-        SaveCloseOutcome<bool> outcome = co_await std::move(step);
+        auto running = (group_.*step)(std::move(target));
+        SaveCloseOutcome<T> outcome = co_await std::move(running);
         note(id, outcome);
         co_return outcome;
     }
 
-private:
     template <typename T>
     void note(std::uint64_t id, const SaveCloseOutcome<T>& outcome) {
         if (!outcome && outcome.error().is(SaveCloseFailure::permissionRequired) && !refusedCard) refusedCard = id;
