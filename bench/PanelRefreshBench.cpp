@@ -53,12 +53,13 @@ struct PanelWorld {
     }};
     KnownDocumentWindows knownWindows;
     std::shared_ptr<testing::RecordingWorkspaceOwner> owner = std::make_shared<testing::RecordingWorkspaceOwner>();
-    std::shared_ptr<testing::RecordingSavedSets> savedSets = std::make_shared<testing::RecordingSavedSets>();
+    std::shared_ptr<SavedSetsStore> store;
     std::shared_ptr<WorkspaceController> instance;
 
     PanelWorld() {
         std::filesystem::create_directories(folder);
         groups = std::make_unique<ApplicationGroupStore>(folder / "ApplicationGroups.json");
+        store = SavedSetsStore::make(folder / "SavedSets.json");
         sim.addDisplay(1, {0, 0, 1440, 900}).addSpace(101).addSpace(102);
         sim.addApplication(999, "com.zorlan.app", "Zorlan");
         sim.setFrontmostApplication(999);
@@ -83,6 +84,7 @@ struct PanelWorld {
         WorkspaceController::Collaborators collaborators{
             .openingApplications = &catalog,
             .applicationGroups = groups.get(),
+            .savedSets = store.get(),
             .extensionSettings = &extensions,
             .discovery = &discovery,
             .office = {.activeProviders = [] { return OfficeDocumentProvider::supported(); },
@@ -96,7 +98,6 @@ struct PanelWorld {
                 return std::make_shared<testing::SimulatedWorkspacePanel>(sim);
             },
             .installContent = {},
-            .savedSets = savedSets,
             .dockRouter = {},
             .sharing = {},
             .application = {},

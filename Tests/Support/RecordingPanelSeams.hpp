@@ -101,49 +101,6 @@ public:
     }
 };
 
-// A saved-sets library with the given folders; `announce` sends a change.
-class RecordingSavedSets final : public SavedSetsSource {
-public:
-    std::set<Uuid> folders;
-    std::map<std::uint64_t, std::optional<std::string>> fileApplications;  // saved file id → its application
-
-    bool containsFolder(const Uuid& folder) const override { return folders.contains(folder); }
-    std::optional<std::string> fileApplicationBundleID(std::uint64_t fileID) const override {
-        const auto found = fileApplications.find(fileID);
-        return found == fileApplications.end() ? std::nullopt : found->second;
-    }
-    Subscription subscribe(std::function<void()> changed) override {
-        return changedSignal_.connect([changed = std::move(changed)] { changed(); });
-    }
-    void announce() { changedSignal_.emit(); }
-
-    // The library's folder members and pins, and what the panel asked for.
-    std::map<Uuid, std::vector<std::uint64_t>> folderMembers;
-    std::vector<std::uint64_t> pins;
-    std::map<std::uint32_t, std::uint64_t> importedWindows;  // window number → imported file id
-    std::vector<bool> refreshes;                             // the `force` of every refresh request
-    std::vector<std::vector<std::uint64_t>> thumbnailRequests;
-
-    void refreshIfNeeded(bool force) override { refreshes.push_back(force); }
-    std::optional<std::vector<std::uint64_t>> folderFileIDs(const std::optional<Uuid>& folder) const override {
-        if (!folder) return std::nullopt;
-        const auto found = folderMembers.find(*folder);
-        return found == folderMembers.end() ? std::nullopt : std::optional(found->second);
-    }
-    std::vector<std::uint64_t> pinnedFileIDs() const override { return pins; }
-    void prepareThumbnails(const std::vector<std::uint64_t>& fileIDs) override {
-        thumbnailRequests.push_back(fileIDs);
-    }
-    std::optional<std::uint64_t> importedFileID(const AXWindowRecord& record) override {
-        const auto found = importedWindows.find(VRNAXWindowID(record.element));
-        return found == importedWindows.end() ? std::nullopt : std::optional(found->second);
-    }
-    std::size_t subscriberCount() const { return changedSignal_.connectionCount(); }
-
-private:
-    Signal<> changedSignal_;
-};
-
 class RecordingDockRouter final : public DockDropRouting {
 public:
     std::vector<std::weak_ptr<WorkspaceController>> attached;

@@ -20,7 +20,7 @@ std::optional<std::string> runningBundleID(std::int32_t pid) {
 
 }  // namespace
 
-static DocumentGroupRule::CardFacts cardFacts(const OfficeDocument& card, const WorkspaceEnvironment& environment) {
+static DocumentGroupRule::CardFacts cardFacts(const OfficeDocument& card, const SavedSetsLibrary& library) {
     DocumentGroupRule::CardFacts facts{
         .kind = card.kind,
         .applicationBundleID = card.applicationBundleID,
@@ -30,13 +30,14 @@ static DocumentGroupRule::CardFacts cardFacts(const OfficeDocument& card, const 
         .savedReferenceBundleID = std::nullopt,
         .isApplicationShortcut = card.isApplicationShortcut,
     };
-    if (card.savedFileID && environment.savedSets)
-        facts.savedReferenceBundleID = environment.savedSets->fileApplicationBundleID(*card.savedFileID);
+    if (card.savedFileID) {
+        if (const auto* file = library.file(*card.savedFileID)) facts.savedReferenceBundleID = file->applicationBundleID;
+    }
     return facts;
 }
 
 std::optional<std::string> WorkspaceController::bundleID(const OfficeDocument& card) const {
-    return DocumentGroupRule::cardBundleID(cardFacts(card, environment_));
+    return DocumentGroupRule::cardBundleID(cardFacts(card, savedSets.library.get()));
 }
 
 std::optional<std::string> WorkspaceController::bundleID(const AXWindowRecord& record) const {
@@ -47,7 +48,7 @@ std::optional<std::string> WorkspaceController::bundleID(const AXWindowRecord& r
 }
 
 DocumentGroup WorkspaceController::group(const OfficeDocument& card) const {
-    return DocumentGroupRule::groupForCard(*applicationGroups.rules, cardFacts(card, environment_));
+    return DocumentGroupRule::groupForCard(*applicationGroups.rules, cardFacts(card, savedSets.library.get()));
 }
 
 DocumentGroup WorkspaceController::group(const AXWindowRecord& record) const {

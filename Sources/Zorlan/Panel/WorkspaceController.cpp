@@ -1,6 +1,7 @@
 #include "Zorlan/Panel/WorkspaceController.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "MacPlatform/System.hpp"
@@ -102,9 +103,7 @@ void WorkspaceController::initialize(UserDefaults& standardDefaults) {
     collapsedGroups =
         DocumentGroup::restoring(defaults.stringArray("collapsedDocumentGroups").value_or(std::vector<std::string>{}));
 
-    const auto& savedSets = environment_.savedSets;
-    if (selectedSavedSetID.get() && (!savedSets || !savedSets->containsFolder(**selectedSavedSetID)))
-        selectedSavedSetID = std::nullopt;
+    if (selectedSavedSetID.get() && !savedSets.library->folder(*selectedSavedSetID)) selectedSavedSetID = std::nullopt;
 
     extensionClient_ = std::make_shared<ExtensionClientLink>(weak_from_this());
     subscribeToStores();
@@ -114,17 +113,26 @@ void WorkspaceController::initialize(UserDefaults& standardDefaults) {
 
 void WorkspaceController::subscribeToStores() {
     const std::weak_ptr<WorkspaceController> weak = weak_from_this();
-    if (environment_.savedSets) {
-        savedSetsSubscription = environment_.savedSets->subscribe([weak] {
-            const auto self = weak.lock();
-            if (!self) return;
-            self->objectWillChange.emit();
-            MainExecutor::current().post([weak] {
-                const auto later = weak.lock();
-                if (later && !later->stopped) later->prepareOpeningApplications();
-            });
+    // The store publishes its library, resolutions and images apart; each is a change the panel shows.
+    const auto savedSetsChanged = [weak] {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->objectWillChange.emit();
+        MainExecutor::current().post([weak] {
+            const auto later = weak.lock();
+            if (later && !later->stopped) later->prepareOpeningApplications();
         });
-    }
+    };
+    auto savedSetsParts = std::make_shared<std::array<Subscription, 3>>(std::array<Subscription, 3>{
+        savedSets.library.onChange([savedSetsChanged](const SavedSetsLibrary&) { savedSetsChanged(); }),
+        savedSets.resolutions.onChange(
+            [savedSetsChanged](const std::map<std::uint64_t, SavedFileResolution>&) { savedSetsChanged(); }),
+        savedSets.images.onChange(
+            [savedSetsChanged](const std::map<std::uint64_t, mac::Image>&) { savedSetsChanged(); }),
+    });
+    savedSetsSubscription = Subscription([savedSetsParts] {
+        for (auto& part : *savedSetsParts) part.reset();
+    });
     openingApplicationsSubscription = openingApplications.revision.onChange([weak](const std::int64_t&) {
         if (const auto self = weak.lock()) self->objectWillChange.emit();
     });

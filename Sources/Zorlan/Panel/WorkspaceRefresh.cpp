@@ -85,13 +85,11 @@ void WorkspaceController::refresh() {
     ++passCount_;
     auto& system = mac::System::current();
 
-    const auto& savedSets = environment_.savedSets;
-    if (savedSets) {
-        savedSets->refreshIfNeeded(false);
-        if (!*panelMinimized && !applicationHidden && showsThumbnails()) {
-            const auto folder = savedSets->folderFileIDs(*selectedSavedSetID);
-            savedSets->prepareThumbnails(folder ? *folder : savedSets->pinnedFileIDs());
-        }
+    savedSets.refreshIfNeeded(false);
+    if (!*panelMinimized && !applicationHidden && showsThumbnails()) {
+        const SavedSetsLibrary& library = savedSets.library.get();
+        if (const auto* folder = library.folder(*selectedSavedSetID)) savedSets.prepareThumbnails(folder->fileIDs);
+        else savedSets.prepareThumbnails(library.pins ? library.pins->fileIDs : std::vector<std::uint64_t>{});
     }
     if (const auto owner = manager.lock(); owner && !owner->validate(*this)) return;
     pruneTransferredDocuments();
@@ -315,7 +313,7 @@ OfficeDocument WorkspaceController::windowCard(std::uint64_t id, const AXWindowR
         }
     }
     card.fileURL = fileURL(documentPath(record));
-    if (environment_.savedSets) card.importedFileID = environment_.savedSets->importedFileID(record);
+    card.importedFileID = savedSets.importedFileID(record);
     card.applicationBundleID = bundleID(record);
     if (record.kind == OfficeKind::applications) {
         if (const auto application = mac::System::current().workspace().runningApplication(record.pid))
@@ -336,7 +334,7 @@ OfficeDocument WorkspaceController::fullScreenCard(std::uint64_t id, const AXWin
     else if (record.sublimeView && record.sublimeView->path) path = record.sublimeView->path;
     else path = record.filePath;
     card.fileURL = fileURL(path);
-    if (environment_.savedSets) card.importedFileID = environment_.savedSets->importedFileID(record);
+    card.importedFileID = savedSets.importedFileID(record);
     card.fullScreen = true;
     card.applicationBundleID = bundleID(record);
     return card;

@@ -75,27 +75,6 @@ public:
                                           const WorkspaceController& instance) const = 0;
 };
 
-// The saved-sets library as a panel instance reads it: which folders exist, the application of a saved file, and
-// its change announcements.
-class SavedSetsSource {
-public:
-    virtual ~SavedSetsSource() = default;
-    virtual bool containsFolder(const Uuid& folder) const = 0;
-    // The application named by the saved file with that id; none when the library lacks the file or it names none.
-    virtual std::optional<std::string> fileApplicationBundleID(std::uint64_t fileID) const = 0;
-    [[nodiscard]] virtual Subscription subscribe(std::function<void()> changed) = 0;
-    // Re-resolves the saved files in the background unless that ran moments ago (or `force`).
-    virtual void refreshIfNeeded(bool force) = 0;
-    // The members of a folder; none for no folder or one the library lacks.
-    virtual std::optional<std::vector<std::uint64_t>> folderFileIDs(const std::optional<Uuid>& folder) const = 0;
-    // The pinned files in pin order; empty without pins.
-    virtual std::vector<std::uint64_t> pinnedFileIDs() const = 0;
-    // Renders the thumbnails of these saved files, in this order.
-    virtual void prepareThumbnails(const std::vector<std::uint64_t>& fileIDs) = 0;
-    // The saved file a window shows an imported copy of.
-    virtual std::optional<std::uint64_t> importedFileID(const AXWindowRecord& record) = 0;
-};
-
 // The Dock's drop router: panel instances that manage documents take files dropped on the Dock icon.
 class DockDropRouting {
 public:
@@ -184,7 +163,6 @@ struct WorkspaceEnvironment {
     std::function<std::shared_ptr<WorkspacePanel>()> makePanel;
     // Puts the side panel's content into a new window.
     std::function<void(WorkspaceController&, WorkspacePanel&)> installContent;
-    std::shared_ptr<SavedSetsSource> savedSets;
     std::shared_ptr<DockDropRouting> dockRouter;
     std::shared_ptr<DocumentSharing> sharing;
     std::shared_ptr<PanelApplication> application;  // none: the program's own running application

@@ -62,7 +62,6 @@ public:
     }};
     KnownDocumentWindows knownWindows;
     std::shared_ptr<testing::RecordingWorkspaceOwner> owner = std::make_shared<testing::RecordingWorkspaceOwner>();
-    std::shared_ptr<testing::RecordingSavedSets> savedSets = std::make_shared<testing::RecordingSavedSets>();
     std::shared_ptr<testing::RecordingDockRouter> dockRouter = std::make_shared<testing::RecordingDockRouter>();
     std::shared_ptr<testing::RecordingSharing> sharing = std::make_shared<testing::RecordingSharing>();
     std::vector<std::shared_ptr<testing::SimulatedWorkspacePanel>> panels;
@@ -105,7 +104,6 @@ public:
                 return panels.back();
             },
             .installContent = [this](WorkspaceController&, WorkspacePanel& panel) { contentPanels.push_back(&panel); },
-            .savedSets = savedSets,
             .dockRouter = dockRouter,
             .sharing = sharing,
             .application = {},

@@ -191,7 +191,10 @@ TEST_F(LifecycleTest, StopSilencesTheInstanceAndKeepsItsClosedPanel) {
     EXPECT_EQ(sharing->stops, 1);
     EXPECT_EQ(extensions.clientCount(), 0u);
     EXPECT_EQ(dockRouter->detaches, 1);
-    EXPECT_EQ(savedSets->subscriberCount(), 0u);
+    int announcements = 0;
+    const auto announced = instance->objectWillChange.connect([&] { ++announcements; });
+    store->images = *store->images;
+    EXPECT_EQ(announcements, 0);  // the saved-sets store no longer reaches it
     EXPECT_TRUE(instance->observers.empty());
     EXPECT_EQ(instance->panel.get(), panel);
     EXPECT_EQ(panelOf(*instance).closes, 1);
@@ -218,7 +221,10 @@ TEST_F(LifecycleTest, ResumeBringsBackTimerPassAndEveryConnection) {
     EXPECT_FALSE(instance->stopped);
     EXPECT_DOUBLE_EQ(instance->settleUntil, resumed + 0.6);
     EXPECT_EQ(extensions.clientCount(), 1u);
-    EXPECT_EQ(savedSets->subscriberCount(), 1u);
+    int announcements = 0;
+    const auto announced = instance->objectWillChange.connect([&] { ++announcements; });
+    store->images = *store->images;
+    EXPECT_EQ(announcements, 1);  // the saved-sets store reaches it again, once per change
     EXPECT_TRUE(instance->office.onChange);
     EXPECT_EQ(instance->panel->delegate().get(), instance.get());
     EXPECT_EQ(dockRouter->attached.size(), 2u);

@@ -33,8 +33,10 @@ TEST_F(StateTest, ColumnCountsOutsideOneToThreeReadAsOne) {
 }
 
 TEST_F(StateTest, ChosenFolderSurvivesOnlyWhileItExists) {
-    const Uuid kept = Uuid::random();
-    savedSets->folders = {kept};
+    const auto created = store->repository().create("Отчёты", {}, {});
+    ASSERT_TRUE(created.has_value());
+    store->publish();
+    const Uuid kept = *created;
     const struct {
         const char* name;
         std::optional<std::string> stored;
@@ -132,16 +134,22 @@ TEST_F(StateTest, StoreChangesReachALiveInstanceOnly) {
     auto instance = make();
     int announcements = 0;
     const auto subscription = instance->objectWillChange.connect([&] { ++announcements; });
-    savedSets->announce();
+    // The saved-sets store announces its library, resolutions and images apart: one change each.
+    const auto touchSavedSets = [&] {
+        store->library = *store->library;
+        store->resolutions = *store->resolutions;
+        store->images = *store->images;
+    };
+    touchSavedSets();
     catalog.revision = *catalog.revision + 1;
-    EXPECT_EQ(announcements, 2);
+    EXPECT_EQ(announcements, 4);
 
     instance.reset();
-    savedSets->announce();  // the instance is gone: nothing to call
+    touchSavedSets();  // the instance is gone: nothing to call
     catalog.revision = *catalog.revision + 1;
     groups->update([](ApplicationGroupRules&) {});
     executor.runUntilIdle();
-    EXPECT_EQ(announcements, 2);
+    EXPECT_EQ(announcements, 4);
 }
 
 TEST(DisplayNumberTest, ReadsTheScreenNumberOrZero) {

@@ -29,8 +29,19 @@ TEST_F(GroupRuleTest, CardsAndRecordsFallIntoTheirGroups) {
 
     // A saved application card takes its application from the library.
     OfficeDocument saved = card(OfficeKind::applications);
-    saved.savedFileID = 9;
-    savedSets->fileApplications[9] = "com.apple.finder";
+    SavedFileReference finder;
+    finder.id = (std::uint64_t{1} << 63) | 9;
+    finder.bookmark = {1};
+    finder.lastPath = "/System/Library/CoreServices/Finder.app";
+    finder.name = "Finder.app";
+    finder.kind = "applications";
+    finder.identity.device = 1;
+    finder.identity.inode = 9;
+    finder.applicationBundleID = "com.apple.finder";
+    const auto pinned = store->repository().pin(finder, std::nullopt);
+    ASSERT_TRUE(pinned.has_value());
+    store->publish();
+    saved.savedFileID = *pinned;
     EXPECT_EQ(instance->bundleID(saved), "com.apple.finder");
 
     DocumentGroup custom = DocumentGroup::applications();

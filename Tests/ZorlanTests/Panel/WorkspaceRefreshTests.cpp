@@ -85,7 +85,6 @@ TEST_F(RefreshTest, CardsCarryWhatTheirWindowsShow) {
     window(4, notes, "Заметка 2");
     sim.application(notes).bundleURL = "file:///Applications/Notes.app/";
     sim.setFrontmostApplication(word);
-    savedSets->importedWindows[2] = 77;
     start();
     ASSERT_EQ(instance->documents->size(), 4u);
 
@@ -99,7 +98,6 @@ TEST_F(RefreshTest, CardsCarryWhatTheirWindowsShow) {
     EXPECT_EQ(report.applicationBundleID, "com.microsoft.Word");
     EXPECT_FALSE(report.applicationName);
     EXPECT_FALSE(card(2)->active);  // not the frontmost application's
-    EXPECT_EQ(card(2)->importedFileID, 77u);
     EXPECT_FALSE(card(2)->fileURL);  // no "AXDocument"
 
     for (const std::uint32_t number : {3u, 4u}) {
@@ -115,6 +113,24 @@ TEST_F(RefreshTest, CardsCarryWhatTheirWindowsShow) {
     executor.advance(1.5);
     ASSERT_EQ(cardWindows(), (std::vector<std::uint32_t>{1, 2, 3}));
     EXPECT_FALSE(card(3)->captureEligible);
+}
+
+TEST_F(RefreshTest, AnUntitledImportedCopyCarriesItsSavedFile) {
+    constexpr std::int32_t numbers = 13;
+    sim.addApplication(numbers, "com.apple.iWork.Numbers", "Numbers");
+    window(5, numbers, "Без названия");
+    window(6, numbers, "Бюджет");
+    AXWindowRecord bound;
+    bound.element = sim.windowElement(5);
+    bound.pid = numbers;
+    bound.kind = OfficeKind::numbers;
+    bound.title = "Без названия";
+    store->bindImportedWindow(bound, 5, 77);
+    start();
+    ASSERT_TRUE(card(5));
+    ASSERT_TRUE(card(6));
+    EXPECT_EQ(card(5)->importedFileID, 77u);
+    EXPECT_EQ(card(6)->importedFileID, std::nullopt);  // never bound
 }
 
 TEST_F(RefreshTest, APressedButtonHoldsEveryPassBeforeItReads) {

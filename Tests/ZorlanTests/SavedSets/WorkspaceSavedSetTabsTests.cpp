@@ -121,6 +121,7 @@ TEST_F(SavedSetTabsTest, OnlyWindowWorkHoldsATabClickWhileSwipesWaitForAnyBusySt
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
+        defaults->remove("selectedSavedSetID");  // an earlier case's click is remembered: every case starts on "Все"
         const auto instance = started();
         switch (each.setting) {
             case Setting::collecting:
@@ -179,7 +180,6 @@ TEST_F(SavedSetTabsTest, ARemovedFolderShowsAllCardsAndKeepsTheChoice) {
 }
 
 TEST_F(SavedSetTabsTest, ChoosingAllCardsRemovesTheStoredKey) {
-    savedSets->folders = {a, b, c};
     {
         const auto instance = started();
         instance->selectSavedSet(c, false);
