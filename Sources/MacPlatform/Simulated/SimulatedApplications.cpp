@@ -596,18 +596,39 @@ SimulatedMac::ElementTarget SimulatedMac::resolve(const AXUIElement& element) {
         target.kind = ElementTarget::Kind::application;
         return target;
     }
-    for (SimWindow& window : windows_) {
+    if (const auto hint = elementPlaces_.find(element.object); hint != elementPlaces_.end()) {
+        const ElementPlace place = hint->second;
+        if (place.window < windows_.size() && windows_[place.window].ownerPID == element.processID) {
+            SimWindow& window = windows_[place.window];
+            if (place.child == SIZE_MAX && window.elementObject == element.object) {
+                target.kind = ElementTarget::Kind::window;
+                target.window = &window;
+                return target;
+            }
+            if (place.child < window.children.size() && window.children[place.child].object == element.object) {
+                target.kind = ElementTarget::Kind::child;
+                target.window = &window;
+                target.child = &window.children[place.child];
+                return target;
+            }
+        }
+    }
+    for (std::size_t index = 0; index < windows_.size(); ++index) {
+        SimWindow& window = windows_[index];
         if (window.ownerPID != element.processID) continue;
         if (window.elementObject == element.object) {
             target.kind = ElementTarget::Kind::window;
             target.window = &window;
+            elementPlaces_[element.object] = {.window = index};
             return target;
         }
-        for (SimChild& child : window.children) {
+        for (std::size_t childIndex = 0; childIndex < window.children.size(); ++childIndex) {
+            SimChild& child = window.children[childIndex];
             if (child.object != element.object) continue;
             target.kind = ElementTarget::Kind::child;
             target.window = &window;
             target.child = &child;
+            elementPlaces_[element.object] = {.window = index, .child = childIndex};
             return target;
         }
     }
@@ -711,7 +732,7 @@ AXError SimulatedMac::readAttributeLocked(const AXUIElement& element, const Elem
     if (auto it = window.attributeErrors.find(name); it != window.attributeErrors.end()) return it->second;
     if (auto it = window.attributeValues.find(name); it != window.attributeValues.end())
         return *value = it->second, AXError::success;
-    const bool front = frontWindowOf(window.ownerPID) == &window;
+    const auto front = [&] { return frontWindowOf(window.ownerPID) == &window; };
     if (name == "AXRole") return *value = window.role, AXError::success;
     if (name == "AXSubrole") return *value = window.subrole, AXError::success;
     if (name == "AXTitle") return *value = window.title, AXError::success;
@@ -725,8 +746,8 @@ AXError SimulatedMac::readAttributeLocked(const AXUIElement& element, const Elem
     if (name == "AXMinimized") return *value = window.minimized, AXError::success;
     if (name == "AXFullScreen") return *value = window.fullScreen, AXError::success;
     if (name == "AXModal") return *value = window.modal, AXError::success;
-    if (name == "AXMain") return *value = front, AXError::success;
-    if (name == "AXFocused") return *value = front && frontmostPID_ == window.ownerPID, AXError::success;
+    if (name == "AXMain") return *value = front(), AXError::success;
+    if (name == "AXFocused") return *value = front() && frontmostPID_ == window.ownerPID, AXError::success;
     if (name == "AXParent") return *value = applicationElement(window.ownerPID), AXError::success;
     if (name == "AXDocument") {
         if (!window.document) return AXError::noValue;

@@ -703,11 +703,23 @@ void SimulatedMac::requestMove(const Array& windowIDs, std::uint64_t spaceID, Si
 
 AXError SimulatedMac::windowNumberOf(const AXUIElement& element, std::uint32_t* windowID) {
     std::lock_guard lock(mutex_);
-    for (const SimWindow& window : windows_) {
-        if (window.ownerPID != element.processID || window.elementObject != element.object) continue;
+    const auto answer = [&](const SimWindow& window) {
         if (window.windowNumberError) return *window.windowNumberError;
         if (windowID) *windowID = window.number;
         return AXError::success;
+    };
+    if (const auto hint = elementPlaces_.find(element.object); hint != elementPlaces_.end()) {
+        const ElementPlace place = hint->second;
+        if (place.child == SIZE_MAX && place.window < windows_.size() &&
+            windows_[place.window].ownerPID == element.processID &&
+            windows_[place.window].elementObject == element.object)
+            return answer(windows_[place.window]);
+    }
+    for (std::size_t index = 0; index < windows_.size(); ++index) {
+        const SimWindow& window = windows_[index];
+        if (window.ownerPID != element.processID || window.elementObject != element.object) continue;
+        if (element.object != 0) elementPlaces_[element.object] = {.window = index};
+        return answer(window);
     }
     return AXError::invalidUIElement;
 }

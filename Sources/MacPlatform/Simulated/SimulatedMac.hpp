@@ -553,6 +553,12 @@ private:
     std::map<std::uint32_t, FullScreenOrigin> fullScreenOrigins_;  // by window, while in full screen
     std::uint64_t moveSequence_ = 0;
     std::uint64_t nextElementObject_ = 1;
+    // Where an element's object was last found: a hint checked on every use, so a stale one only costs a scan.
+    struct ElementPlace {
+        std::size_t window = 0;
+        std::size_t child = SIZE_MAX;  // SIZE_MAX: the window's own element
+    };
+    std::map<std::uint64_t, ElementPlace> elementPlaces_;
     std::shared_ptr<SimDisplayLinks> displayLinks_;  // made on first use (SimulatedDisplayLinks.cpp)
     std::shared_ptr<SimulatedLaunchServices> launchServices_;          // made on first use
     std::shared_ptr<SimulatedThumbnailGenerator> thumbnailGenerator_;  // made on first use

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MacPlatform/System.hpp"
@@ -32,10 +33,16 @@ std::vector<CatalogWindow> eligibleWindows() {
     return windows;
 }
 
-bool listed(const std::vector<CatalogWindow>& windows, std::uint32_t id, std::int32_t pid) {
-    return std::any_of(windows.begin(), windows.end(),
-                       [&](const CatalogWindow& window) { return window.id == id && window.pid == pid; });
+// The eligible windows by number and owner, so a record's number is checked without a scan.
+using ListedWindows = std::set<std::pair<std::uint32_t, std::int32_t>>;
+
+ListedWindows listedWindows(const std::vector<CatalogWindow>& windows) {
+    ListedWindows listed;
+    for (const auto& window : windows) listed.emplace(window.id, window.pid);
+    return listed;
 }
+
+bool listed(const ListedWindows& windows, std::uint32_t id, std::int32_t pid) { return windows.contains({id, pid}); }
 
 std::string sublimeKey(const SublimeViewReference& view) {
     return view.session + ":" + std::to_string(view.viewID);
@@ -54,6 +61,7 @@ bool elementGone(const AXWindowRecord& record) {
 
 WindowMembershipResolution WorkspaceController::resolveMembership(const std::vector<AXWindowRecord>& records) {
     const auto eligible = eligibleWindows();
+    const auto eligibleByID = listedWindows(eligible);
     const auto pids = runningPIDs();
     const double at = now();
     std::set<std::uint64_t> cardIDs;
@@ -66,15 +74,34 @@ WindowMembershipResolution WorkspaceController::resolveMembership(const std::vec
         return !(pids.contains(entry.second.pid) && at - last < forgetTrackedAfter);
     });
 
+    // Tracked windows by process, in id order, with the editor tab's key made once.
+    struct TrackedEntry {
+        std::uint64_t id;
+        const AXWindowRecord* stored;
+        std::optional<std::string> key;
+    };
+    std::map<std::int32_t, std::vector<TrackedEntry>> trackedByProcess;
+    for (const auto& [id, stored] : tracked)
+        trackedByProcess[stored.pid].push_back(TrackedEntry{
+            .id = id,
+            .stored = &stored,
+            .key = stored.sublimeView ? std::optional<std::string>(sublimeKey(*stored.sublimeView)) : std::nullopt,
+        });
+    static const std::vector<TrackedEntry> noEntries;
+
     std::map<std::uint64_t, AXWindowRecord> current;
     for (const auto& record : records) {
         const std::uint32_t axID = VRNAXWindowID(record.element);
         std::optional<std::uint64_t> match;
-        for (const auto& [id, stored] : tracked) {
-            if (stored.pid != record.pid) continue;
+        const auto sameProcess = trackedByProcess.find(record.pid);
+        const std::optional<std::string> recordKey =
+            record.sublimeView ? std::optional<std::string>(sublimeKey(*record.sublimeView)) : std::nullopt;
+        for (const auto& [id, storedRecord, storedKey] :
+             sameProcess == trackedByProcess.end() ? noEntries : sameProcess->second) {
+            const AXWindowRecord& stored = *storedRecord;
             bool same = false;
             if (record.sublimeView) {
-                same = stored.sublimeView && sublimeKey(*stored.sublimeView) == sublimeKey(*record.sublimeView);
+                same = storedKey && *storedKey == *recordKey;
             } else if (!stored.sublimeView) {
                 const auto known = windowIDs.find(id);
                 same = stored.element == record.element ||
@@ -89,11 +116,11 @@ WindowMembershipResolution WorkspaceController::resolveMembership(const std::vec
         current[id] = record;
         lastSeen[id] = at;
         // A number the window server lists under another process is not this record's window.
-        if (axID != 0 && listed(eligible, axID, record.pid)) windowIDs[id] = axID;
+        if (axID != 0 && listed(eligibleByID, axID, record.pid)) windowIDs[id] = axID;
     }
 
     for (const auto& [id, record] : current) tracked[id] = record;
-    currentRecords = current;
+    currentRecords = std::move(current);
     std::erase_if(lastSeen, [&](const auto& entry) { return !tracked.contains(entry.first); });
     std::erase_if(windowIDs, [&](const auto& entry) { return !tracked.contains(entry.first); });
 
@@ -135,7 +162,7 @@ WindowMembershipResolution WorkspaceController::resolveMembership(const std::vec
         const auto known = windowIDs.find(id);
         if (record.sublimeView) {
             // Editor tabs share their window: the window id they had stays theirs while the window is listed.
-            if (known != windowIDs.end() && listed(eligible, known->second, record.pid)) {
+            if (known != windowIDs.end() && listed(eligibleByID, known->second, record.pid)) {
                 resolution.windowIDs[id] = known->second;
                 if (local.contains(known->second)) resolution.localIDs.insert(id);
             }
@@ -204,6 +231,7 @@ std::map<std::uint64_t, AXWindowRecord> WorkspaceController::membershipCandidate
 }
 
 std::set<std::uint64_t> WorkspaceController::confirmedDepartures(const std::set<std::uint64_t>& ids) const {
+    if (ids.empty()) return {};  // most passes: nothing to confirm, so no window list to read
     const auto space = workspaceSpaceID();
     const auto windows = WindowCatalog::windows(false);
     const auto pids = runningPIDs();
