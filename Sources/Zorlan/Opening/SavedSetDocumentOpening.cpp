@@ -59,6 +59,10 @@ struct WindowClaim {
     std::weak_ptr<WorkspaceOwner> manager;
     std::weak_ptr<WorkspaceController> controller;
     std::uint32_t windowID = 0;
+    WindowClaim(std::weak_ptr<WorkspaceOwner> owner, std::weak_ptr<WorkspaceController> instance, std::uint32_t id)
+        : manager(std::move(owner)), controller(std::move(instance)), windowID(id) {}
+    WindowClaim(const WindowClaim&) = delete;
+    WindowClaim& operator=(const WindowClaim&) = delete;
     ~WindowClaim() {
         const auto owner = manager.lock();
         const auto instance = controller.lock();
@@ -326,7 +330,7 @@ Task<bool> SavedSetOpenService::openDocument(DocumentRequest request, Result& re
     bool placed = false;
     {
         std::optional<WindowClaim> claim;
-        if (manager) claim.emplace(WindowClaim{manager, controller, windowID});
+        if (manager) claim.emplace(manager, controller, windowID);
         mac::System& system = mac::System::current();
         const mac::AXUIElement element = record->element;
         if (record->minimized) system.accessibility().setAttributeValue(element, "AXMinimized", mac::Value(false));
