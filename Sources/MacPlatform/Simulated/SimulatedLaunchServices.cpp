@@ -195,7 +195,8 @@ void SimulatedLaunchServices::openURLs(const std::vector<std::string>& urls, con
         error = LaunchError{kOSStatusErrorDomain, kLSUnknownErr};
     else if (behaviour.documentWindowDelay)
         for (const std::string& url : urls)
-            mac_.showDocumentWindow(app->processIdentifier(), url, behaviour.documentWindow, *behaviour.documentWindowDelay);
+            mac_.showDocumentWindow(app->processIdentifier(), url, behaviour.documentWindow,
+                                    *behaviour.documentWindowDelay);
     if (completion) completion(error);
 }
 

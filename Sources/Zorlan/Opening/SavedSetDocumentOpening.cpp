@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "MacPlatform/System.hpp"
-#include "Zorlan/Automation/SublimeBridge.hpp"
 #include "Zorlan/Opening/IWorkOpenReceipt.hpp"
 #include "Zorlan/Opening/SavedSetOpenService.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "Zorlan/SavedSets/SavedSetsStore.hpp"
+#include "Zorlan/Windows/SublimeTabBridge.hpp"
 #include "ZorlanCore/OfficeKind.hpp"
 #include "ZorlanCore/SavedFileStatus.hpp"
 #include "ZorlanFoundation/BackgroundExecutor.hpp"
@@ -226,8 +226,8 @@ Task<bool> SavedSetOpenService::openDocument(DocumentRequest request, Result& re
                         if (view.path && canonicalPath(*view.path) == path) return true;
                 return false;
             };
-            const auto running = mac::System::current().workspace().runningApplications(
-                std::string(bundleID(OfficeKind::sublime)));
+            const auto running =
+                mac::System::current().workspace().runningApplications(std::string(bundleID(OfficeKind::sublime)));
             if (std::ranges::any_of(running, listsFile)) {
                 note("Выберите нужное окно в Sublime — файл уже открыт");
                 co_return true;
@@ -294,7 +294,8 @@ Task<bool> SavedSetOpenService::openDocument(DocumentRequest request, Result& re
     // ---- The found window ----
     const std::uint32_t windowID = record ? VRNAXWindowID(record->element) : 0;
     if (!record || !office.snapshotComplete() || windowID == 0) {
-        result.needsMac = std::ranges::any_of(kinds, [&](OfficeKind watched) { return office.hasModalWindow(watched); });
+        result.needsMac =
+            std::ranges::any_of(kinds, [&](OfficeKind watched) { return office.hasModalWindow(watched); });
         note("Окно не удалось определить");
         co_return true;
     }
@@ -317,7 +318,8 @@ Task<bool> SavedSetOpenService::openDocument(DocumentRequest request, Result& re
     if (!controller) co_return false;
     const std::shared_ptr<WorkspaceOwner> manager = controller->manager.lock();
     if (manager && !manager->claimSavedSetWindow(windowID, record->kind, baseline, *controller)) {
-        if (controller->isPinnedOnAll(fileID) && manager->belongsToAnotherInstance(windowID, record->kind, *controller)) {
+        if (controller->isPinnedOnAll(fileID) &&
+            manager->belongsToAnotherInstance(windowID, record->kind, *controller)) {
             ++result.opened;
             result.focusTarget = focus;
             result.focusTarget->existingRecord = record;

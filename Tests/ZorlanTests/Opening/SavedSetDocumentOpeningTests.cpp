@@ -52,8 +52,8 @@ public:
             {kWordPath, "com.microsoft.Word", "Microsoft Word", {docx}},
         };
         for (const auto& bundle : bundles) {
-            sim.simulatedLaunchServices().installBundle({bundle.path, bundle.bundleID, bundle.name, bundle.types,
-                                                         bundle.types});
+            sim.simulatedLaunchServices().installBundle(
+                {bundle.path, bundle.bundleID, bundle.name, bundle.types, bundle.types});
             files.addApplication(bundle.path, bundle.bundleID);
         }
         word.documentWindowDelay = 3;
@@ -83,8 +83,8 @@ public:
     // Starts the opening; the caller advances the clock.
     ScopedTask start(const std::shared_ptr<WorkspaceController>& instance, std::vector<SavedFileReference> references,
                      Opening opening, std::optional<Result>* out) {
-        return spawn(run(std::make_shared<SavedSetOpenService>(collaborators().office), std::move(references),
-                         instance, std::move(opening), out));
+        return spawn(run(std::make_shared<SavedSetOpenService>(collaborators().office), std::move(references), instance,
+                         std::move(opening), out));
     }
 
     std::optional<Result> open(const std::shared_ptr<WorkspaceController>& instance,
