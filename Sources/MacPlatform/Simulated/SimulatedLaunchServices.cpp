@@ -191,7 +191,12 @@ void SimulatedLaunchServices::openURLs(const std::vector<std::string>& urls, con
     std::optional<LaunchError> error;
     if (!installed) error = LaunchError{kOSStatusErrorDomain, kLSApplicationNotFoundErr};
     else if (behaviour.openError) error = behaviour.openError;
-    else if (!mac_.launchBundle(applicationPath, configuration.activates)) error = LaunchError{kOSStatusErrorDomain, kLSUnknownErr};
+    else if (const RunningApplicationRef app = mac_.launchBundle(applicationPath, configuration.activates); !app)
+        error = LaunchError{kOSStatusErrorDomain, kLSUnknownErr};
+    else if (behaviour.documentWindowDelay)
+        for (const std::string& url : urls)
+            mac_.showDocumentWindow(app->processIdentifier(), url, behaviour.documentWindow,
+                                    *behaviour.documentWindowDelay);
     if (completion) completion(error);
 }
 

@@ -29,6 +29,10 @@ struct SimLaunchBehaviour {
     bool fails = false;                      // the launch gives no application
     std::optional<double> quitsAfter;        // the application quits this long after its launch
     std::optional<LaunchError> openError;      // every request to open files with it reports this (nothing launches)
+    // A document application: every file opened with it shows in a window of its own ("AXDocument" the file's
+    // URL) this many seconds of main-executor time after the open; none: files open without a window.
+    std::optional<double> documentWindowDelay;
+    SimWindow documentWindow;  // what such a window looks like (sheet children, modal, minimised, full screen, …)
 };
 
 // One open request, as Launch Services was asked for it.

@@ -276,6 +276,9 @@ public:
     // application comes forward. A new application gets `pid` when it is positive and free, else the next free
     // number from 20000. Null when no bundle is installed there or its launch fails.
     RunningApplicationRef launchBundle(const std::string& path, bool activates, std::int32_t pid = 0);
+    // The application `pid` shows `window` for the document at `url` after `delay` seconds of main-executor time
+    // (nothing when it has quit by then). A number 0 takes the next free one; no desktops: the first display's.
+    void showDocumentWindow(std::int32_t pid, const std::string& url, SimWindow window, double delay);
     // The Reduce Motion accessibility setting.
     SimulatedMac& setReduceMotion(bool reduce);
 

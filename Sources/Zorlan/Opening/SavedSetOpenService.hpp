@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 
 namespace zorlan {
 
+class SavedSetsStore;
 class WorkspaceController;
 
 // Opens the items of a saved set into windows on the panel's desktop, one after another.
@@ -74,6 +76,34 @@ public:
     // executable (Launch Services is not asked then), cannot start, fails, outlives `toolTimeLimit` seconds of
     // uptime or the task is cancelled; a tool still running then is terminated. Never throws.
     static Task<bool> openFile(FileUrl file, FileUrl application, bool activates);
+
+    // The wait for a started document's window, and the poll interval within it (system uptime).
+    static constexpr double documentWindowWait = 15;
+    static constexpr double documentWindowPoll = 0.2;
+
+private:
+    // ---- Documents (SavedSetDocumentOpening.cpp) ----
+    // What the loop hands over for one resolved document, and what it took once at the start.
+    struct DocumentRequest {
+        SavedFileReference reference;  // the loop's; its id keys the note
+        SavedFileResolution resolution;
+        OfficeKind kind = OfficeKind::word;
+        std::weak_ptr<WorkspaceController> controller;
+        std::optional<OpeningApplication> application;
+        const std::optional<std::map<std::uint64_t, SavedCardOpeningConfiguration>>* openingConfigurations = nullptr;
+        std::function<bool()> contextValid;
+        const std::set<std::uint32_t>* baseline = nullptr;
+        std::optional<std::uint64_t> panelSpace;
+    };
+    // Chooses the document's application, starts it, waits for its window and claims and places that. Writes into
+    // `result`; false when the whole opening must end now (cancelled, context gone), with no note for this file.
+    Task<bool> openDocument(DocumentRequest request, Result& result);
+    // The first window of `kinds` that shows the file at canonical `path` (or is bound to `fileID` after an import).
+    // Reads afresh, which also renews `office.snapshotComplete()`.
+    std::optional<AXWindowRecord> matchingRecord(const std::string& path, const std::vector<OfficeKind>& kinds,
+                                                 std::uint64_t fileID, SavedSetsStore& store);
+    // Whether one of the window's children is a sheet, read now.
+    static bool hasSheet(const AXWindowRecord& record);
 };
 
 }  // namespace zorlan

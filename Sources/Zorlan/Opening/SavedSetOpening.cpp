@@ -63,9 +63,6 @@ Task<SavedSetOpenService::Result> SavedSetOpenService::open(
     std::optional<std::uint64_t> panelDesktop;
     if (controller->panel) panelDesktop = SpaceTransferService::desktop(controller->panel->windowNumber());
     controller.reset();  // never held across a wait: the opening must not keep a stopped panel alive
-    // What the document branch takes when it joins: the prescribed application, the rules, the windows that
-    // existed before and the panel's desktop.
-    (void)application, (void)openingConfigurations, (void)existingWindows, (void)panelDesktop;
 
     const CancellationView cancellation = currentCancellation();
     const auto mayGoOn = [&] { return !cancellation.isCancelled() && contextValid(); };
@@ -151,8 +148,14 @@ Task<SavedSetOpenService::Result> SavedSetOpenService::open(
             }
 
             // ---- Documents join here: choosing the application, handing the file over and waiting for its
-            // window. Until then a document is left untried, without a note. ----
+            // window. ----
             controller.reset();
+            auto document = openDocument(DocumentRequest{reference, resolution, *kind, weak, application,
+                                                         &openingConfigurations, contextValid, &existingWindows,
+                                                         panelDesktop},
+                                         result);
+            const bool goOn = co_await std::move(document);
+            if (!goOn) co_return result;
         }
     } catch (const CancelledError&) {
         // Cancelled during a wait: what was done so far stands.
