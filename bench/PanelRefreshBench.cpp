@@ -9,6 +9,7 @@
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "Support/RecordingPanelSeams.hpp"
 #include "Support/SimulatedWorkspacePanel.hpp"
+#include "PanelBenchStores.hpp"
 #include "Zorlan/Automation/ExtensionSettings.hpp"
 #include "Zorlan/Automation/SublimeBridge.hpp"
 #include "Zorlan/Groups/ApplicationGroupStore.hpp"
@@ -25,41 +26,12 @@ namespace {
 
 using namespace zorlan;
 
-class IdleBridge final : public SublimeBridge {
-public:
-    IdleBridge() : SublimeBridge(Environment{}) {}
-    void start() override {}
-    void stop() override {}
-};
-
-struct PanelWorld {
-    ManualExecutor executor;
-    InlineBackgroundExecutor background;
-    ScopedBackgroundExecutor installedBackground{background};
-    mac::SimulatedMac sim;
-    mac::ScopedSystem installed{sim};
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("zorlan-panel-bench-" + std::to_string(::getpid()));
-    std::shared_ptr<UserDefaults> standard = UserDefaults::inMemory();
+struct PanelWorld : bench::PanelBenchStores {
     std::shared_ptr<UserDefaults> defaults = UserDefaults::inMemory("com.zorlan.app.workspace.bench");
-    IdleBridge bridge;
-    ExtensionSettings extensions{*standard, false,
-                                 ExtensionSettings::Runtime{.adaptersChanged = [] {}, .bridge = &bridge}};
-    std::unique_ptr<ApplicationGroupStore> groups;
-    ApplicationCatalog catalog{false};
-    ApplicationWindowDiscovery discovery{ApplicationWindowDiscovery::Sources{
-        .activeProviders = [] { return OfficeDocumentProvider::supported(); },
-        .rules = [] { return ApplicationGroupRules{}; },
-    }};
-    KnownDocumentWindows knownWindows;
     std::shared_ptr<testing::RecordingWorkspaceOwner> owner = std::make_shared<testing::RecordingWorkspaceOwner>();
-    std::shared_ptr<SavedSetsStore> store;
     std::shared_ptr<WorkspaceController> instance;
 
-    PanelWorld() {
-        std::filesystem::create_directories(folder);
-        groups = std::make_unique<ApplicationGroupStore>(folder / "ApplicationGroups.json");
-        store = SavedSetsStore::make(folder / "SavedSets.json");
+    PanelWorld() : PanelBenchStores("zorlan-panel-bench") {
         sim.addDisplay(1, {0, 0, 1440, 900}).addSpace(101).addSpace(102);
         sim.addApplication(999, "com.zorlan.app", "Zorlan");
         sim.setFrontmostApplication(999);
@@ -81,18 +53,6 @@ struct PanelWorld {
                 sim.addWindow(window);
             }
         }
-        WorkspaceController::Collaborators collaborators{
-            .openingApplications = &catalog,
-            .applicationGroups = groups.get(),
-            .savedSets = store.get(),
-            .extensionSettings = &extensions,
-            .discovery = &discovery,
-            .office = {.activeProviders = [] { return OfficeDocumentProvider::supported(); },
-                       .discovery = &discovery,
-                       .bridge = &bridge,
-                       .knownWindows = &knownWindows},
-            .standardDefaults = standard.get(),
-        };
         WorkspaceEnvironment environment{
             .makePanel = [this]() -> std::shared_ptr<WorkspacePanel> {
                 return std::make_shared<testing::SimulatedWorkspacePanel>(sim);
@@ -102,17 +62,17 @@ struct PanelWorld {
             .sharing = {},
             .application = {},
             .makeSettingsWindow = {},
+            .alerts = {},
+            .makeSaveCloseDriver = {},
+            .sublimeRequest = {},
         };
-        instance = WorkspaceController::make(2, defaults, owner, true, std::move(collaborators),
-                                             std::move(environment));
+        instance = WorkspaceController::make(2, defaults, owner, true, collaborators(), std::move(environment));
         instance->start(nullptr, std::nullopt);
         executor.advance(3.0);  // past the first settle period; every window read and placed
     }
     ~PanelWorld() {
         instance->stop();
         instance.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 };
 

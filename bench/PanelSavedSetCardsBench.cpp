@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "PanelBenchStores.hpp"
 #include "Zorlan/Automation/ExtensionSettings.hpp"
 #include "Zorlan/Automation/SublimeBridge.hpp"
 #include "Zorlan/Groups/ApplicationGroupStore.hpp"
@@ -40,13 +41,6 @@ double cpuMilliseconds() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
-
-class IdleBridge final : public SublimeBridge {
-public:
-    IdleBridge() : SublimeBridge(Environment{}) {}
-    void start() override {}
-    void stop() override {}
-};
 
 const char* const kinds[] = {"word", "excel", "powerPoint", "pdf", "text"};
 const OfficeKind officeKinds[] = {OfficeKind::word, OfficeKind::excel, OfficeKind::powerPoint, OfficeKind::pdf,
@@ -77,48 +71,14 @@ SavedFileReference reference(std::uint64_t n) {
 
 // A panel instance with 200 document and application windows and a store holding 50 pins and one folder of 500
 // references; the first half of the remembered files is open and resolved.
-class World {
+class World : public bench::PanelBenchStores {
 public:
-    ManualExecutor executor;
-    InlineBackgroundExecutor background;
-    ScopedBackgroundExecutor installedBackground{background};
-    mac::SimulatedMac sim;
-    mac::ScopedSystem installed{sim};
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("zorlan-cards-bench-" + std::to_string(getpid()));
-    std::shared_ptr<UserDefaults> standard = UserDefaults::inMemory();
     std::shared_ptr<UserDefaults> defaults = UserDefaults::inMemory("com.varnel.app.workspace.2");
-    IdleBridge bridge;
-    ExtensionSettings extensions{*standard, false,
-                                 ExtensionSettings::Runtime{.adaptersChanged = [] {}, .bridge = &bridge}};
-    std::unique_ptr<ApplicationGroupStore> groups;
-    ApplicationCatalog catalog{false};
-    ApplicationWindowDiscovery discovery{ApplicationWindowDiscovery::Sources{
-        .activeProviders = [] { return OfficeDocumentProvider::supported(); },
-        .rules = [] { return ApplicationGroupRules{}; },
-    }};
-    KnownDocumentWindows knownWindows;
-    std::shared_ptr<SavedSetsStore> store;
     std::shared_ptr<WorkspaceController> instance;
     Uuid savedSet;
 
-    World() {
-        std::filesystem::create_directories(folder);
-        groups = std::make_unique<ApplicationGroupStore>(folder / "ApplicationGroups.json");
-        store = SavedSetsStore::make(folder / "SavedSets.json");
-        WorkspaceController::Collaborators collaborators{
-            .openingApplications = &catalog,
-            .applicationGroups = groups.get(),
-            .savedSets = store.get(),
-            .extensionSettings = &extensions,
-            .discovery = &discovery,
-            .office = {.activeProviders = [] { return OfficeDocumentProvider::supported(); },
-                       .discovery = &discovery,
-                       .bridge = &bridge,
-                       .knownWindows = &knownWindows},
-            .standardDefaults = standard.get(),
-        };
-        instance = WorkspaceController::make(2, defaults, {}, true, std::move(collaborators), WorkspaceEnvironment{});
+    World() : PanelBenchStores("zorlan-cards-bench") {
+        instance = WorkspaceController::make(2, defaults, {}, true, collaborators(), WorkspaceEnvironment{});
 
         std::vector<SavedFileReference> files;
         for (std::uint64_t n = 0; n < folderSize; ++n) files.push_back(reference(n));
@@ -155,11 +115,7 @@ public:
         instance->documents = std::move(cards);
     }
 
-    ~World() {
-        instance.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    ~World() { instance.reset(); }
 };
 
 void measure(benchmark::State& state, const std::optional<Uuid>& tab, std::size_t atLeast) {
