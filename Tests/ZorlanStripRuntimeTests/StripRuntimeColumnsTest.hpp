@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "StripTestDisplay.hpp"
 #include "Support/StripModeRuntimeTestAccess.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanStripRuntime/StripModeRuntime.hpp"
@@ -36,13 +37,7 @@ public:
     std::vector<std::string> texts;
 
     StripRuntimeColumnsTest() {
-        mac::SimDisplay display;
-        display.id = 1;
-        display.frame = {0, 0, 1440, 900};
-        display.visibleFrame = {0, 0, 1440, 875};
-        display.name = "Display 1";
-        display.screenNumber = mac::Value(1);
-        sim.addDisplay(display).addSpace(101).addSpace(102);
+        addStripTestDisplay(sim);
         sim.addApplication(columnsTextEdit, "com.apple.TextEdit", "TextEdit");
         sim.addWindow(7, columnsTextEdit, {101})
             .addWindow(8, columnsTextEdit, {101})

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "StripTestDisplay.hpp"
 #include "Support/StripModeRuntimeTestAccess.hpp"
 #include "ZorlanFoundation/Clock.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
@@ -56,14 +57,7 @@ protected:
     std::vector<std::string> texts;
 
     StripRuntimeScrollingTest() {
-        // A 25-point menu bar at the top.
-        mac::SimDisplay display;
-        display.id = 1;
-        display.frame = {0, 0, 1440, 900};
-        display.visibleFrame = {0, 0, 1440, 875};
-        display.name = "Display 1";
-        display.screenNumber = mac::Value(1);
-        sim.addDisplay(display).addSpace(101).addSpace(102);
+        addStripTestDisplay(sim);
         sim.addApplication(textEdit, "com.apple.TextEdit", "TextEdit");
         sim.addWindow(7, textEdit, {101}).addWindow(8, textEdit, {101}).addWindow(9, textEdit, {101});
         sim.setFrontmostApplication(textEdit);

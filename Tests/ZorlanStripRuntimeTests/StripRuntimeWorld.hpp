@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "StripTestDisplay.hpp"
 #include "Support/StripModeRuntimeTestAccess.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanStripRuntime/StripModeRuntime.hpp"
@@ -32,13 +33,7 @@ public:
     std::vector<std::string> texts;
 
     StripRuntimeWorld() {
-        mac::SimDisplay display;
-        display.id = 1;
-        display.frame = {0, 0, 1440, 900};
-        display.visibleFrame = {0, 0, 1440, 875};
-        display.name = "Display 1";
-        display.screenNumber = mac::Value(1);
-        sim.addDisplay(display).addSpace(101).addSpace(102);
+        addStripTestDisplay(sim);
         sim.addApplication(textEdit, "com.apple.TextEdit", "TextEdit");
         sim.setFrontmostApplication(textEdit);
         sim.setMouseLocation({700, 450});
