@@ -578,6 +578,20 @@ public:
     // A window-server frame as the Accessibility frame to write for the card's window.
     mac::Rect accessibilityFrame(const mac::Rect& frame, std::uint64_t id) const;
 
+    // ---- Changing opening rules and warming the catalog (Opening/WorkspaceOpeningRuleChanges.cpp) ----
+    // Starts the catalog's refreshes for the shown tab's files: each file's format and the application its card
+    // would use, so the cards can decide without waiting.
+    void prepareOpeningApplications();
+    // Starts the refreshes the opening settings show: each document group's probe format and its default.
+    void prepareOpeningSettings();
+    // Stores a document group's default (none: the system's application) and drops the bindings it may make wrong.
+    void setOpeningDefault(const std::optional<OpeningApplication>& application, const DocumentGroup& group);
+    // Stores the card's own application in the shown tab; none stores the empty rule, a rule is never removed here.
+    void setCardOpeningApplication(const std::optional<OpeningApplication>& application,
+                                   const OfficeDocument& document);
+    // The rule a new reference made from this card carries; none for folders, applications and cards without one.
+    std::optional<SavedOpeningRule> copiedOpeningRule(const OfficeDocument& document) const;
+
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);
     void scheduleRefresh(double delay);
@@ -624,10 +638,8 @@ private:
     double now() const;
 
     // Entry points of the parts built later; they are called from here already so that the order of steps holds.
-    void prepareOpeningApplications() {}
     void cancelPendingSavedSetFocus() {}
     void groupStorageError() {}
-    std::optional<SavedOpeningRule> copiedOpeningRule(const OfficeDocument&) const { return std::nullopt; }
 
     // Shows a failed pin change as the warning notice.
     void pinError(const std::string& description);

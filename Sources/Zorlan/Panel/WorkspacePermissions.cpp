@@ -198,6 +198,7 @@ void WorkspaceController::showSettings(std::optional<SettingsSection> section) {
             settingsWindow->makeKeyAndOrderFront();
         }
     }
+    prepareOpeningSettings();
     if (environment_.application) environment_.application->activate();
 }
 

@@ -113,8 +113,11 @@ TEST_F(WorkspacePinsTest, PinningAnOpenWindowRemembersItsWindowAndPlace) {
     const std::uint64_t fileID = pins()[0];
     EXPECT_EQ(*instance->allCardOrder, (std::vector<std::uint64_t>{fileID, 2}));
     ASSERT_TRUE(instance->pinnedOpenSelections->contains(fileID));
+    // The pin carries the application the unsaved window is shown in, and so does its binding.
+    const SavedOpeningRule copied{OpeningDecision::ownApplication(OfficeKind::word)};
+    EXPECT_EQ(instance->openingRule(fileID, std::nullopt), copied);
     EXPECT_EQ(instance->pinnedOpenSelections->at(fileID),
-              (SavedCardWindowSelection{1, 11, OfficeKind::word, std::nullopt, std::nullopt}));
+              (SavedCardWindowSelection{1, 11, OfficeKind::word, copied, std::nullopt}));
     EXPECT_FALSE(instance->operationNotice.get());
     EXPECT_EQ(instance->pinnedReferenceID(all().at(0)), fileID);
 }
