@@ -88,6 +88,12 @@ void StripModeRuntime::queuePolicy(StripWindowPolicy policy) {
     // The handles stay: each task's own ending frees its busy flag.
     for (auto* task : {&resizeTask_, &arrangementTask_, &collectionTask_})
         if (*task) (*task)->cancel();
+    // A collection cancelled before its first turn never runs that ending: the strip would stay busy and the queued
+    // rules would wait for ever.
+    if (collectionTask_ && !collectionTask_->isStarted()) {
+        collectionTask_.reset();
+        isCollecting_ = false;
+    }
     if (onPaused) onPaused();
     publishControls();
 }

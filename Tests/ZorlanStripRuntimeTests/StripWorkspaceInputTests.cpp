@@ -135,6 +135,19 @@ TEST_F(StripWorkspaceInputTest, APolicyIsQueuedOnEveryStripButTheOneThatAppliedI
     }
 }
 
+TEST_F(StripWorkspaceInputTest, AQueuedPolicyIsAppliedEvenWhenItCancelsACollectionNotYetRun) {
+    startBoth();
+    StripModeRuntime* second = strip(2, 201);
+    second->collect(false);
+    ASSERT_TRUE(second->controls().isBusy);
+    const StripApplicationRule rules[] = {{"com.apple.TextEdit", StripAppDisposition::floating}};
+    workspace->queuePolicy(*StripWindowPolicy::make(rules), strip(1, 101));
+    settle();
+    EXPECT_FALSE(second->controls().isBusy);
+    executor.advance(2);
+    EXPECT_FALSE(Strip::pendingPolicy(*second)) << "the next ticks applied it";
+}
+
 TEST_F(StripWorkspaceInputTest, SelectingAStripNeedsItToBeShown) {
     startBoth();
     const int changes = selectionChanges;
