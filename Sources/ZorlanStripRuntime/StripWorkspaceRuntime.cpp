@@ -52,7 +52,8 @@ bool StripWorkspaceRuntime::start(const ModeLease& lease, mac::ScreenRef screen,
 
     const auto displays = backend_.displays();
     topology_ = StripTopologyRecovery();
-    topology_.accepted = StripTopologyRecovery::signature(displays).value_or(std::vector<StripTopologyRecovery::Display>{});
+    topology_.accepted =
+        StripTopologyRecovery::signature(displays).value_or(std::vector<StripTopologyRecovery::Display>{});
 
     if (!select(screen)) {
         stop();
@@ -72,11 +73,13 @@ bool StripWorkspaceRuntime::start(const ModeLease& lease, mac::ScreenRef screen,
 
     if (onNotice) {
         if (store_.recoveredFromBackup())
-            onNotice(L("Раскладка прочитана из резервной копии. Исходные файлы сохранены без изменений; "
-                       "автоматическое сохранение недоступно."));
+            onNotice(
+                L("Раскладка прочитана из резервной копии. Исходные файлы сохранены без изменений; "
+                  "автоматическое сохранение недоступно."));
         else if (!store_.isUsable())
-            onNotice(L("Файл раскладок повреждён или создан новой версией. Он сохранён без изменений; "
-                       "автоматическое восстановление и сохранение недоступны."));
+            onNotice(
+                L("Файл раскладок повреждён или создан новой версией. Он сохранён без изменений; "
+                  "автоматическое восстановление и сохранение недоступны."));
     }
     return true;
 }

@@ -32,7 +32,8 @@ void StripWorkspaceRuntime::remember(const Entry& entry) {
     StripModeRuntime& runtime = *entry.runtime;
     // A merge is never cut short, so the table may end a little above the limit.
     if (recoveryOverrides_.size() <= recoveryOverrideLimit)
-        for (auto& [lifetime, override] : runtime.lifetimeOverrides()) recoveryOverrides_.insert_or_assign(lifetime, override);
+        for (auto& [lifetime, override] : runtime.lifetimeOverrides())
+            recoveryOverrides_.insert_or_assign(lifetime, override);
     const auto key = entry.key();
     if (!key) return;
     const auto& layout = runtime.savedLayout();
@@ -100,7 +101,8 @@ void StripWorkspaceRuntime::flush() {
     if (store_.commit(list)) return;
     saveFailed_ = true;
     if (onNotice)
-        onNotice(L("Не удалось сохранить раскладки. Прежний файл сохранён; текущие ленты продолжают работать до выхода."));
+        onNotice(
+            L("Не удалось сохранить раскладки. Прежний файл сохранён; текущие ленты продолжают работать до выхода."));
 }
 
 void StripWorkspaceRuntime::scheduleSave() {

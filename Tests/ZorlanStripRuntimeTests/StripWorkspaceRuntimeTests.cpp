@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ZorlanStripRuntime/StripWorkspaceRuntime.hpp"
+#include "ZorlanStripRuntimeTests/SavedLayoutFixtures.hpp"
 #include "ZorlanStripRuntimeTests/StripWorkspaceWorld.hpp"
 
 namespace zorlan {
@@ -57,7 +60,8 @@ TEST_F(StripWorkspaceRuntimeTest, ARestartSavesAndRetiresEveryStripAndKeepsTheSt
     EXPECT_EQ(retired.front()->isRunning(), false);
     const auto file = stored();
     ASSERT_EQ(file.size(), 2u) << "display 2's empty strip is stored too";
-    const auto found = std::find_if(file.begin(), file.end(), [&](const auto& each) { return each.key == key(1, 101); });
+    const auto found =
+        std::find_if(file.begin(), file.end(), [&](const auto& each) { return each.key == key(1, 101); });
     ASSERT_NE(found, file.end());
     EXPECT_EQ(found->layout, layout);
     EXPECT_EQ(workspace->savedWorkspaceCount(), 2);
@@ -112,6 +116,41 @@ TEST_F(StripWorkspaceRuntimeTest, With128StripsAFurtherDesktopGetsNone) {
     EXPECT_FALSE(workspace->select(screen(1)));
     EXPECT_EQ(workspace->sessionCount(), 128);
     EXPECT_EQ(strip(2, 201), nullptr);
+}
+
+TEST_F(StripWorkspaceRuntimeTest, AStartTellsTheUserWhenTheLayoutFileCannotBeSavedTo) {
+    const struct {
+        const char* name;
+        std::optional<std::string> main, backup;
+        std::vector<std::string> notices;
+    } cases[] = {
+        {"no file yet", std::nullopt, std::nullopt, {}},
+        {"read from the backup",
+         std::nullopt,
+         StripLayoutStore::encode({}),
+         {"Раскладка прочитана из резервной копии. Исходные файлы сохранены без изменений; автоматическое "
+          "сохранение недоступно."}},
+        {"written by a newer version",
+         R"({"schemaVersion":2,"workspaces":[]})",
+         std::nullopt,
+         {"Файл раскладок повреждён или создан новой версией. Он сохранён без изменений; автоматическое "
+          "восстановление и сохранение недоступны."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(layoutFile());
+        std::filesystem::remove(layoutFile().string() + ".backup");
+        if (c.main) std::ofstream(layoutFile()) << *c.main;
+        if (c.backup) std::ofstream(layoutFile().string() + ".backup") << *c.backup;
+        makeWorkspace();
+        ASSERT_TRUE(start(false));
+        EXPECT_EQ(notices, c.notices);
+        strip(1, 101)->onSavedLayoutChanged(fixtures::savedLayoutOf(1, 1));
+        workspace->stop();
+        EXPECT_EQ(notices, c.notices) << "saving adds no notice of its own";
+        EXPECT_EQ(workspace->persistenceAvailable(), c.notices.empty());
+        notices.clear();
+    }
 }
 
 // ---- Display changes ----
