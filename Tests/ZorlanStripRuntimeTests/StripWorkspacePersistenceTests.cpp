@@ -247,5 +247,23 @@ TEST_F(StripWorkspacePersistenceTest, SwitchingTheSelectedDesktopOffCentresItAnd
     EXPECT_TRUE(Access::gate(*workspace).contains({1, 101}));
 }
 
+TEST_F(StripWorkspacePersistenceTest, SwitchingOffStoresNothingWhenTheStripWasStoppedDuringItsCentring) {
+    addWindow(7, {100, 100, 600, 500}, 101);
+    addWindow(8, {800, 100, 600, 500}, 101);
+    ASSERT_TRUE(start(false));
+    collect();
+
+    const auto off = spawn(workspace->setSelectedEnabled(false));
+    executor.runUntilIdle(1);
+    ASSERT_TRUE(StripModeRuntimeTestAccess::exiting(*strip(1, 101)));
+    workspace->stop();
+    settle();
+    ASSERT_TRUE(off.isFinished());
+    const auto written = find(stored(), key(1, 101));
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written->enabled);
+    EXPECT_EQ(workspace->sessionCount(), 0);
+}
+
 }  // namespace
 }  // namespace zorlan
