@@ -205,6 +205,11 @@ public:
     void floatSelectedWindow();
     // A floating window of this strip's desktop joins the strip again.
     void rejoinFloatingWindow(const WindowToken& token);
+    // Rules another strip already applied: motion and edits stop, input pauses, and the next tick applies them.
+    void queuePolicy(StripWindowPolicy policy);
+    // The user's per-window choices of the windows now in the catalog, for the next strip of this desktop; none
+    // while a rule change waits, since they may not hold under the new rules.
+    StripWindowPolicySession::LifetimeOverrides lifetimeOverrides() const;
     // Centres every window the strip owns in its viewport, one at a time and confirmed, until `deadline` on the
     // continuous clock (never later than 8 s from now). The strip is exiting from the call on, until `stop()`; a
     // call on a strip that is exiting, not running or without a lease or desktop counts nothing.

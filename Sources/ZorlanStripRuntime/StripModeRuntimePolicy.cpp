@@ -81,6 +81,28 @@ void StripModeRuntime::rejoinFloatingWindow(const WindowToken& token) {
     performPolicyChange(std::move(copy), std::nullopt, nullptr, nullptr);
 }
 
+void StripModeRuntime::queuePolicy(StripWindowPolicy policy) {
+    pendingPolicy_ = std::move(policy);
+    nextPolicyAttempt_ = 0;
+    cancelInputMotion();
+    // The handles stay: each task's own ending frees its busy flag.
+    for (auto* task : {&resizeTask_, &arrangementTask_, &collectionTask_})
+        if (*task) (*task)->cancel();
+    // A collection cancelled before its first turn never runs that ending: the strip would stay busy and the queued
+    // rules would wait for ever.
+    if (collectionTask_ && !collectionTask_->isStarted()) {
+        collectionTask_.reset();
+        isCollecting_ = false;
+    }
+    if (onPaused) onPaused();
+    publishControls();
+}
+
+StripWindowPolicySession::LifetimeOverrides StripModeRuntime::lifetimeOverrides() const {
+    if (pendingPolicy_ || !catalog_) return {};
+    return policySession_.lifetimeOverrides(catalog_->snapshots());
+}
+
 void StripModeRuntime::toggleFloating() {
     if (!context_) return;
     const auto snapshots = windowSnapshots();
