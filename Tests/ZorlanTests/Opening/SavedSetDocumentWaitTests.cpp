@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SavedSetDocumentFixture.hpp"
+#include "ZorlanCore/SublimeSnapshot.hpp"
 
 namespace zorlan {
 namespace {
@@ -216,6 +217,89 @@ TEST_F(SavedSetDocumentWaitTest, AWindowOfAnotherPanelCountsForAFilePinnedOnAll)
         EXPECT_EQ(passes(*instance), passesBefore);
         instance->stop();
         quit("com.microsoft.Word");
+    }
+}
+
+// A text file the system's application opens may show in TextEdit or in a Sublime Text tab; once an application
+// is chosen, only its windows count. Sublime Text lists the file in a tab that no window read through
+// Accessibility could be matched to.
+TEST_F(SavedSetDocumentWaitTest, ATextFileIsLookedForInTheWindowsOfEveryTextEditorUnlessOneIsChosen) {
+    constexpr const char* textEditPath = "/Applications/TextEdit.app";
+    const std::string text = mac::contentTypeForExtension("txt");
+    sim.simulatedLaunchServices().installBundle(
+        {"/Applications/Sublime Text.app", "com.sublimetext.4", "Sublime Text", {text}, {}});
+    files.addApplication("/Applications/Sublime Text.app", "com.sublimetext.4");
+    sim.simulatedLaunchServices().installBundle({textEditPath, "com.apple.TextEdit", "TextEdit", {text}, {text}});
+    files.addApplication(textEditPath, "com.apple.TextEdit");
+    mac::SimLaunchBehaviour textEdit;
+    textEdit.documentWindowDelay = 1;
+    textEdit.documentWindow.number = 7301;
+    sim.simulatedLaunchServices().setLaunchBehaviour(textEditPath, textEdit);
+    files.addFile("/Users/a/todo.txt");
+    ASSERT_TRUE(extensions.setEnabled(true, ZorlanExtension::sublimeTabs));
+
+    constexpr std::int32_t sublimePID = 4300;
+    sim.addApplication(sublimePID, "com.sublimetext.4", "Sublime Text");
+    SublimeSnapshot snapshot;
+    snapshot.version = SublimeSnapshot::supportedVersion;
+    snapshot.session = "s1";
+    snapshot.pid = sublimePID;
+    SublimeViewReference view;
+    view.session = "s1";
+    view.windowID = 1;
+    view.viewID = 11;
+    view.path = "/Users/a/todo.txt";
+    view.title = "todo.txt";
+    view.active = true;
+    snapshot.windows = {SublimeSnapshot::Window{1, view.path, view.title, {view}}};
+    bridge.snapshots[sublimePID] = snapshot;
+
+    const struct {
+        const char* name;
+        bool textEditChosen;
+        bool openInTextEdit;  // a running TextEdit already shows the file in window 7201
+        Notes notes;
+        std::optional<std::uint32_t> claimed;
+        bool started;
+    } cases[] = {
+        {"system's application, open in TextEdit", false, true, {}, 7201, false},
+        {"system's application, listed only by Sublime Text", false, false,
+         {{1, "Выберите нужное окно в Sublime — файл уже открыт"}}, std::nullopt, false},
+        {"TextEdit chosen", true, false, {}, 7301, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.openInTextEdit) {
+            sim.addApplication(4200, "com.apple.TextEdit", "TextEdit");
+            mac::SimWindow shown;
+            shown.number = 7201;
+            shown.ownerPID = 4200;
+            shown.spaces = {101};
+            shown.document = mac::Value(mac::Url{"file:///Users/a/todo.txt"});
+            sim.addWindow(shown);
+        }
+        const auto instance = started();
+        owner->savedSetClaims.clear();
+        const std::size_t requestsBefore = sim.simulatedLaunchServices().openRequests().size();
+        Opening opening;
+        if (c.textEditChosen) opening.application = application("com.apple.TextEdit", "TextEdit", textEditPath);
+        const auto result = open(instance, {reference("/Users/a/todo.txt", "text", 1)}, opening);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->notes, c.notes);
+        EXPECT_EQ(result->opened, c.claimed ? 1 : 0);
+        if (c.claimed) {
+            ASSERT_EQ(owner->savedSetClaims.size(), 1u);
+            EXPECT_EQ(owner->savedSetClaims[0].first, *c.claimed);
+        } else {
+            EXPECT_TRUE(owner->savedSetClaims.empty());
+        }
+        const auto requests = sim.simulatedLaunchServices().openRequests();
+        ASSERT_EQ(requests.size(), requestsBefore + (c.started ? 1 : 0));
+        if (c.started) {
+            EXPECT_EQ(requests.back().applicationPath, textEditPath);
+        }
+        instance->stop();
+        quit("com.apple.TextEdit");
     }
 }
 
