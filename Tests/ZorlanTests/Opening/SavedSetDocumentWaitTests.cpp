@@ -303,6 +303,28 @@ TEST_F(SavedSetDocumentWaitTest, ATextFileIsLookedForInTheWindowsOfEveryTextEdit
     }
 }
 
+TEST_F(SavedSetDocumentWaitTest, AnOpeningCancelledWhilePlacingGivesTheClaimBackAndCountsNothing) {
+    scriptWord();
+    const auto instance = started();
+    std::optional<Result> out;
+    {
+        ScopedTask task = start(instance, {reference("/Users/a/letter.docx", "word", 1)}, {}, &out);
+        // The placement confirms the window over several checks 100 ms apart: stop it between two.
+        const double begun = uptime();
+        while (owner->savedSetClaims.empty() && uptime() - begun < 10) executor.advance(0.05);
+        ASSERT_EQ(owner->savedSetClaims.size(), 1u);
+        ASSERT_TRUE(owner->releases.empty());
+        ASSERT_FALSE(out);
+        task.cancel();
+        executor.advance(5);
+    }
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->notes.empty());
+    EXPECT_EQ(out->opened, 0);
+    EXPECT_FALSE(out->focusTarget);
+    EXPECT_EQ(owner->releases, std::vector<std::uint32_t>{kWordWindow});
+}
+
 // The panel is being resized when the window shows: it has no frame to offer, so the window is claimed, left where
 // it is, and given back.
 TEST_F(SavedSetDocumentWaitTest, APanelWithoutATargetFrameLeavesTheWindowAndReleasesIt) {
