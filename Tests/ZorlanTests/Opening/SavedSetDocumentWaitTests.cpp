@@ -139,6 +139,27 @@ TEST_F(SavedSetDocumentWaitTest, AWindowNotFoundOrBehindADialogEndsTheFileWithou
     }
 }
 
+// A file still waits for its dialog when a later file of the same opening is not found and no dialog is in front
+// any more: the flag asking the user to finish a dialog must stay.
+TEST_F(SavedSetDocumentWaitTest, ALaterFileNotFoundKeepsTheNeedToFinishADialog) {
+    mac::SimWindow behindSheet;
+    behindSheet.number = 7001;
+    behindSheet.spaces = {101};
+    behindSheet.children = {mac::SimChild{0, "AXSheet", "", "Save", std::nullopt}};
+    showInRunningWord(behindSheet, "/Users/a/letter.docx");
+    // Word's focus sits in another of its windows, which shows no dialog.
+    sim.addWindow(7002, kRunningWordPID, {101});
+    sim.application(kRunningWordPID).focusedWindow = 7002;
+    word.documentWindowDelay = std::nullopt;  // memo.docx never shows
+    scriptWord();
+    const auto instance = started();
+    const auto result =
+        open(instance, {reference("/Users/a/letter.docx", "word", 1), reference("/Users/a/memo.docx", "word", 2)});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->notes, (Notes{{1, "Завершите диалог редактора"}, {2, "Окно не удалось определить"}}));
+    EXPECT_TRUE(result->needsMac);
+}
+
 // A window in full screen, or kept only on full-screen desktops, stays where it is and counts as opened.
 TEST_F(SavedSetDocumentWaitTest, AFullScreenWindowCountsWithoutClaimMoveOrRefresh) {
     mac::SimWindow fullScreen;
