@@ -39,7 +39,8 @@ public:
     SavedSetDocumentImportTest() {
         for (const IWork& application : {numbers, keynote}) {
             std::vector<std::string> types;
-            for (const auto& extension : application.extensions) types.push_back(mac::contentTypeForExtension(extension));
+            for (const auto& extension : application.extensions)
+                types.push_back(mac::contentTypeForExtension(extension));
             sim.simulatedLaunchServices().installBundle(
                 {application.path, application.bundleID, application.name, types, {}});
             files.addApplication(application.path, application.bundleID);

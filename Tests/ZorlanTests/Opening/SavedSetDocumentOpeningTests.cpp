@@ -84,18 +84,26 @@ TEST_F(SavedSetDocumentOpeningTest, TheRuleComesFromTheCallersConfigurationsWhen
     const auto pages = application("com.apple.iWork.Pages", "Pages", kPagesPath);
     const struct {
         const char* name;
-        SavedOpeningRules pinnedRules;        // the controller's rules on the tab of all cards
-        SavedOpeningRules defaults;           // the library's group defaults
+        SavedOpeningRules pinnedRules;  // the controller's rules on the tab of all cards
+        SavedOpeningRules defaults;     // the library's group defaults
         std::optional<Configurations> configurations;
-        const char* started;                  // the application the file was handed to
+        const char* started;  // the application the file was handed to
         std::vector<std::string> launchOnly;
     } cases[] = {
         {"the controller's rule without configurations", {{"1", {pages}}}, {}, std::nullopt, kPagesPath, {"Pages"}},
         // Word, the system's application, is followed by the panel: no launch-only name.
-        {"configurations without an entry for the file", {{"1", {pages}}}, {}, Configurations{{2, rule(pages)}},
-         kWordPath, {}},
-        {"an inheriting rule takes the group default", {}, {{"word", {pages}}}, Configurations{{1, rule(std::nullopt)}},
-         kPagesPath, {"Pages"}},
+        {"configurations without an entry for the file",
+         {{"1", {pages}}},
+         {},
+         Configurations{{2, rule(pages)}},
+         kWordPath,
+         {}},
+        {"an inheriting rule takes the group default",
+         {},
+         {{"word", {pages}}},
+         Configurations{{1, rule(std::nullopt)}},
+         kPagesPath,
+         {"Pages"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -104,7 +104,11 @@ TEST_F(SavedSetDocumentWaitTest, AWindowNotFoundOrBehindADialogEndsTheFileWithou
     } cases[] = {
         {"no window within the wait", nullptr, false, false, {{1, "Окно не удалось определить"}}, false},
         {"no window, Word in a dialog", "com.microsoft.Word", false, false, {{1, "Окно не удалось определить"}}, true},
-        {"no window, Excel in a dialog", "com.microsoft.Excel", false, false, {{1, "Окно не удалось определить"}},
+        {"no window, Excel in a dialog",
+         "com.microsoft.Excel",
+         false,
+         false,
+         {{1, "Окно не удалось определить"}},
          false},
         {"the document window is modal", nullptr, true, true, {{1, "Завершите диалог редактора"}}, true},
     };
@@ -284,8 +288,12 @@ TEST_F(SavedSetDocumentWaitTest, ATextFileIsLookedForInTheWindowsOfEveryTextEdit
         bool started;
     } cases[] = {
         {"system's application, open in TextEdit", false, true, {}, 7201, false},
-        {"system's application, listed only by Sublime Text", false, false,
-         {{1, "Выберите нужное окно в Sublime — файл уже открыт"}}, std::nullopt, false},
+        {"system's application, listed only by Sublime Text",
+         false,
+         false,
+         {{1, "Выберите нужное окно в Sublime — файл уже открыт"}},
+         std::nullopt,
+         false},
         {"TextEdit chosen", true, false, {}, 7301, true},
     };
     for (const auto& c : cases) {
