@@ -294,8 +294,9 @@ Task<bool> SavedSetOpenService::openDocument(DocumentRequest request, Result& re
     // ---- The found window ----
     const std::uint32_t windowID = record ? VRNAXWindowID(record->element) : 0;
     if (!record || !office.snapshotComplete() || windowID == 0) {
-        result.needsMac =
-            std::ranges::any_of(kinds, [&](OfficeKind watched) { return office.hasModalWindow(watched); });
+        // Only ever raised: an earlier file of this opening may still wait for its dialog.
+        if (std::ranges::any_of(kinds, [&](OfficeKind watched) { return office.hasModalWindow(watched); }))
+            result.needsMac = true;
         note("Окно не удалось определить");
         co_return true;
     }

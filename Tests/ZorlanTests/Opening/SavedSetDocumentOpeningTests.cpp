@@ -6,104 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "../Panel/WorkspaceControllerFixture.hpp"
-#include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
-#include "Zorlan/Opening/SavedSetOpenService.hpp"
-#include "ZorlanFoundation/ScriptedFileServices.hpp"
+#include "SavedSetDocumentFixture.hpp"
 
 namespace zorlan {
 namespace {
 
-using Result = SavedSetOpenService::Result;
-using Configurations = std::map<std::uint64_t, SavedCardOpeningConfiguration>;
-
-constexpr const char* kWordPath = "/Applications/Microsoft Word.app";
-constexpr const char* kPagesPath = "/Applications/Pages.app";
-constexpr std::uint32_t kWordWindow = 7001;
-
-// The arguments of one opening besides its references and panel.
-struct Opening {
-    std::optional<OpeningApplication> application;
-    std::optional<Configurations> configurations;
-    std::function<bool()> valid = [] { return true; };
-};
-
-// A started panel; Word opens Word documents by default and shows each in a window of its own, Pages opens them
-// too (the panel does not follow its windows), Preview is installed but opens only PDFs.
-class SavedSetDocumentOpeningTest : public PanelWorld {
-public:
-    ScriptedFileServices files;
-    ScopedFileServices installedFiles{files};
-    const std::string docx = mac::contentTypeForExtension("docx");
-    mac::SimLaunchBehaviour word;
-
-    SavedSetDocumentOpeningTest() {
-        files.addFile("/Users/a/letter.docx");
-        files.addFile("/Users/a/memo.docx");
-        files.addFile("/Users/a/notes.weird");
-        const struct {
-            const char* path;
-            const char* bundleID;
-            const char* name;
-            std::vector<std::string> types;
-        } bundles[] = {
-            {kPagesPath, "com.apple.iWork.Pages", "Pages", {docx}},
-            {"/Applications/Preview.app", "com.apple.Preview", "Preview", {mac::contentTypeForExtension("pdf")}},
-            {kWordPath, "com.microsoft.Word", "Microsoft Word", {docx}},
-        };
-        for (const auto& bundle : bundles) {
-            sim.simulatedLaunchServices().installBundle(
-                {bundle.path, bundle.bundleID, bundle.name, bundle.types, bundle.types});
-            files.addApplication(bundle.path, bundle.bundleID);
-        }
-        word.documentWindowDelay = 3;
-        word.documentWindow.number = kWordWindow;
-        word.documentWindow.frame = {300, 200, 600, 400};
-    }
-
-    void scriptWord() { sim.simulatedLaunchServices().setLaunchBehaviour(kWordPath, word); }
-
-    SavedFileReference reference(const std::string& path, std::string_view kind, std::uint64_t id) {
-        auto made = SavedFileReference::make(*FileUrl::fromPath(path), kind, id, false);
-        EXPECT_TRUE(made.has_value()) << path;
-        return made.value_or(SavedFileReference{});
-    }
-
-    static OpeningApplication application(std::string bundleID, std::string name, std::string path) {
-        return OpeningApplication{std::move(bundleID), std::move(name), std::move(path)};
-    }
-
-    static Task<void> run(std::shared_ptr<SavedSetOpenService> service, std::vector<SavedFileReference> references,
-                          std::weak_ptr<WorkspaceController> instance, Opening opening, std::optional<Result>* out) {
-        auto running = service->open(std::move(references), std::move(instance), opening.application,
-                                     opening.configurations, opening.valid);
-        *out = co_await std::move(running);
-    }
-
-    // Starts the opening; the caller advances the clock.
-    ScopedTask start(const std::shared_ptr<WorkspaceController>& instance, std::vector<SavedFileReference> references,
-                     Opening opening, std::optional<Result>* out) {
-        return spawn(run(std::make_shared<SavedSetOpenService>(collaborators().office), std::move(references), instance,
-                         std::move(opening), out));
-    }
-
-    std::optional<Result> open(const std::shared_ptr<WorkspaceController>& instance,
-                               std::vector<SavedFileReference> references, Opening opening = {}) {
-        std::optional<Result> out;
-        ScopedTask task = start(instance, std::move(references), std::move(opening), &out);
-        executor.advance(30);
-        return out;
-    }
-};
+using namespace document_opening;
 
 TEST_F(SavedSetDocumentOpeningTest, TheChosenApplicationMustBeThereAndOpenTheFormat) {
     const auto instance = started();
     const auto pages = application("com.apple.iWork.Pages", "Pages", kPagesPath);
     const auto preview = application("com.apple.Preview", "Preview", "/Applications/Preview.app");
     const auto gone = application("com.example.Gone", "Gone", "/Applications/Gone.app");
-    const auto rule = [](std::optional<OpeningApplication> chosen) {
-        return SavedCardOpeningConfiguration{SavedOpeningRule{std::move(chosen)}, std::nullopt};
-    };
+    const auto wordPreview = application("com.microsoft.word", "Word Preview", kWordPreviewPath);
     const struct {
         const char* name;
         Opening opening;
@@ -121,6 +36,13 @@ TEST_F(SavedSetDocumentOpeningTest, TheChosenApplicationMustBeThereAndOpenTheFor
          {"Pages"}},
         {"rule naming an application not listed for the type",
          {std::nullopt, Configurations{{1, rule(preview)}}},
+         {reference("/Users/a/letter.docx", "word", 1)},
+         {{1, "Приложение не поддерживает формат"}},
+         0,
+         {}},
+        // Installed, and the type lists Word, whose identifier is the same but for its case.
+        {"rule naming an application listed only in another case",
+         {std::nullopt, Configurations{{1, rule(wordPreview)}}},
          {reference("/Users/a/letter.docx", "word", 1)},
          {{1, "Приложение не поддерживает формат"}},
          0,
@@ -154,6 +76,84 @@ TEST_F(SavedSetDocumentOpeningTest, TheChosenApplicationMustBeThereAndOpenTheFor
     for (const auto& request : requests) {
         EXPECT_EQ(request.applicationPath, kPagesPath);
         EXPECT_TRUE(request.configuration.activates);
+    }
+}
+
+TEST_F(SavedSetDocumentOpeningTest, TheRuleComesFromTheCallersConfigurationsWhenGiven) {
+    const auto instance = started();
+    const auto pages = application("com.apple.iWork.Pages", "Pages", kPagesPath);
+    const struct {
+        const char* name;
+        SavedOpeningRules pinnedRules;  // the controller's rules on the tab of all cards
+        SavedOpeningRules defaults;     // the library's group defaults
+        std::optional<Configurations> configurations;
+        const char* started;  // the application the file was handed to
+        std::vector<std::string> launchOnly;
+    } cases[] = {
+        {"the controller's rule without configurations", {{"1", {pages}}}, {}, std::nullopt, kPagesPath, {"Pages"}},
+        // Word, the system's application, is followed by the panel: no launch-only name.
+        {"configurations without an entry for the file",
+         {{"1", {pages}}},
+         {},
+         Configurations{{2, rule(pages)}},
+         kWordPath,
+         {}},
+        {"an inheriting rule takes the group default",
+         {},
+         {{"word", {pages}}},
+         Configurations{{1, rule(std::nullopt)}},
+         kPagesPath,
+         {"Pages"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editLibrary([&](SavedSetsLibrary& library) {
+            library.pins = SavedPins{{1}, c.pinnedRules};
+            library.openingDefaults = c.defaults;
+        });
+        const std::size_t before = sim.simulatedLaunchServices().openRequests().size();
+        Opening opening;
+        opening.configurations = c.configurations;
+        const auto result = open(instance, {reference("/Users/a/letter.docx", "word", 1)}, opening);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->launchOnlyApplications, c.launchOnly);
+        const auto requests = sim.simulatedLaunchServices().openRequests();
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().applicationPath, c.started);
+    }
+}
+
+// The file moves between its first resolution and the hand-over: nothing is started, whether the panel would
+// follow its window or not.
+TEST_F(SavedSetDocumentOpeningTest, AFileMovedBeforeTheHandOverIsNotStarted) {
+    const auto instance = started();
+    const struct {
+        const char* name;
+        std::optional<OpeningApplication> application;
+    } cases[] = {
+        {"launch only", application("com.apple.iWork.Pages", "Pages", kPagesPath)},
+        {"followed window", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.addFile("/Users/a/moving.docx");
+        // Asked at the loop's step, after the resolution, after the format, then after the lookup: the file moves
+        // just before it is resolved again.
+        int asked = 0;
+        Opening opening;
+        opening.application = c.application;
+        opening.valid = [&] {
+            if (++asked == 4) files.move("/Users/a/moving.docx", "/Users/a/Archive/moving.docx");
+            return true;
+        };
+        const auto result = open(instance, {reference("/Users/a/moving.docx", "word", 1)}, opening);
+        ASSERT_TRUE(result);
+        EXPECT_GE(asked, 4);
+        EXPECT_EQ(result->notes, (std::map<std::uint64_t, std::string>{{1, "Файл изменил расположение"}}));
+        EXPECT_EQ(result->opened, 0);
+        EXPECT_TRUE(result->launchOnlyApplications.empty());
+        EXPECT_TRUE(sim.simulatedLaunchServices().openRequests().empty());
+        files.remove("/Users/a/Archive");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,12 +29,18 @@ struct WorkspaceControllerTestAccess {
     static std::size_t passes(const WorkspaceController& instance) { return instance.passCount_; }
 };
 
-// An editor bridge that never touches the disk.
+// An editor bridge that never touches the disk; a test may hand it the snapshot an editor process reports.
 class IdleBridge final : public SublimeBridge {
 public:
     IdleBridge() : SublimeBridge(Environment{}) {}
     void start() override {}
     void stop() override {}
+
+    std::map<std::int32_t, SublimeSnapshot> snapshots;  // by process id
+    std::optional<SublimeSnapshot> snapshot(std::int32_t pid) override {
+        if (const auto found = snapshots.find(pid); found != snapshots.end()) return found->second;
+        return SublimeBridge::snapshot(pid);
+    }
 };
 
 // Display 1 (1440 × 900, desktops 101 current, 102, full-screen 104) and display 2 to its right (1920 × 1080,
