@@ -18,6 +18,7 @@
 #include "Zorlan/Controls/CardSelection.hpp"
 #include "Zorlan/Opening/ApplicationCatalog.hpp"
 #include "Zorlan/Opening/OpeningDecision.hpp"
+#include "Zorlan/Opening/SavedSetOpenService.hpp"
 #include "Zorlan/Panel/RemoteCloseObservation.hpp"
 #include "Zorlan/Panel/WorkspacePanel.hpp"
 #include "Zorlan/Panel/WideWindowNoticeItem.hpp"
@@ -592,6 +593,29 @@ public:
     // The rule a new reference made from this card carries; none for folders, applications and cards without one.
     std::optional<SavedOpeningRule> copiedOpeningRule(const OfficeDocument& document) const;
 
+    // ---- Card activation, opening saved files and focusing what opened (WorkspaceSavedSetOpening.cpp,
+    //      WorkspaceSavedSetFocus.cpp) ----
+    // How long an opened window is awaited among the cards: this many looks, this far apart.
+    static constexpr int savedFocusLooks = 20;
+    static constexpr double savedFocusInterval = 0.1;
+    // A click on any card: brings its window forward, opens the remembered item behind it, or says why it cannot.
+    void activateCard(const OfficeDocument& card);
+    // Opens the references in order onto this panel's desktop; `application` (none: each file's own rules) is used
+    // for every file. Returns at once; the work runs in `savedSetOpenTask`. Refusals are silent.
+    void openSavedFiles(std::vector<SavedFileReference> references,
+                        std::optional<OpeningApplication> application = std::nullopt);
+    // Opens the card's file once with `application`, storing nothing; only in a folder tab or for a pinned card.
+    void openCard(const OfficeDocument& document, const OpeningApplication& application);
+    // Return in the search field: the first card of the first group with cards, as a click would.
+    void activateFirstSearchResult();
+    // Brings forward the window an opening named: directly when the opening handed over its record, else once it
+    // shows up as a card of this panel, which is then bound to the saved file. Ends quietly when `contextValid`
+    // answers false, the task is cancelled or the window never shows up.
+    Task<void> focusOpenedSavedWindow(SavedSetOpenService::FocusTarget target, std::optional<Uuid> folder,
+                                      std::function<bool()> contextValid);
+    // Ends a focusing that is under way; a running opening is left alone.
+    void cancelPendingSavedSetFocus();
+
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);
     void scheduleRefresh(double delay);
@@ -638,7 +662,6 @@ private:
     double now() const;
 
     // Entry points of the parts built later; they are called from here already so that the order of steps holds.
-    void cancelPendingSavedSetFocus() {}
     void groupStorageError() {}
 
     // Shows a failed pin change as the warning notice.

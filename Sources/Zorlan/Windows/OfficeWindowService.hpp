@@ -102,6 +102,8 @@ public:
     bool hasModalWindow(OfficeKind kind);
     // The editor bridge the reader asks for editor tabs.
     SublimeTabBridge& bridge() const;
+    // What this reader was made over, for a reader of its own elsewhere.
+    const Sources& sources() const { return sources_; }
 
 private:
     enum class Classification { document, unreadable, service, ignored };
