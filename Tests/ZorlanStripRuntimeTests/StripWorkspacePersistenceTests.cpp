@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ZorlanFoundation/Clock.hpp"
 #include "ZorlanStripRuntime/StripWorkspaceRuntime.hpp"
 #include "ZorlanStripRuntimeTests/SavedLayoutFixtures.hpp"
 #include "ZorlanStripRuntimeTests/StripWorkspaceWorld.hpp"
@@ -263,6 +266,172 @@ TEST_F(StripWorkspacePersistenceTest, SwitchingOffStoresNothingWhenTheStripWasSt
     ASSERT_TRUE(written);
     EXPECT_TRUE(written->enabled);
     EXPECT_EQ(workspace->sessionCount(), 0);
+}
+
+// ---- Centring deadlines ----
+
+struct CentringRun {
+    std::optional<StripExitResult> result;
+    double finishedAt = 0;
+};
+
+Task<void> awaitCentring(Task<StripExitResult> centring, std::shared_ptr<CentringRun> run) {
+    run->result = co_await centring;
+    run->finishedAt = Clock::current().continuous();
+}
+
+struct CentringCase {
+    const char* name;
+    std::uint64_t secondSpace;  // the desktop display 2 shows
+    bool forExit;               // centerForExit(), else centerForRelease(101)
+    double deadline;
+    std::uint32_t roundsUntilDeadline;  // windows given up before it, at 0.1 s each
+};
+
+class StripWorkspaceCentringDeadlineTest : public StripWorkspaceWorld,
+                                           public ::testing::WithParamInterface<CentringCase> {};
+
+// Each strip holds 100 windows that never stand where they are put, so centring one strip alone would take 10 s.
+TEST_P(StripWorkspaceCentringDeadlineTest, CentringEndsAtItsDeadlineAndLeavesTheRestUncentred) {
+    const CentringCase& c = GetParam();
+    if (c.secondSpace == 101) {
+        sim.display(2).spaces.push_back(101);
+        sim.display(2).currentSpace = 101;
+    }
+    for (std::uint32_t n = 0; n < 100; ++n) {
+        addWindow(100 + n, {100, 100, 100, 100}, 101);
+        addWindow(300 + n, {1540, 100, 100, 100}, c.secondSpace);
+    }
+    ASSERT_TRUE(start(true));
+    collect();
+    ASSERT_EQ(strip(1, 101)->windowCount(), 100);
+    ASSERT_EQ(strip(2, c.secondSpace)->windowCount(), 100);
+    for (std::uint32_t n = 0; n < 100; ++n) {
+        sim.window(100 + n).writesLandPartly = true;
+        sim.window(300 + n).writesLandPartly = true;
+    }
+
+    auto run = std::make_shared<CentringRun>();
+    const double startedAt = Clock::current().continuous();
+    const auto task = spawn(awaitCentring(
+        c.forExit ? workspace->centerForExit() : workspace->centerForRelease(101), run));
+    while (!run->result && Clock::current().continuous() - startedAt < 12) executor.advance(0.05);
+    ASSERT_TRUE(run->result);
+    EXPECT_GE(run->finishedAt - startedAt, c.deadline - 0.1);
+    EXPECT_LT(run->finishedAt - startedAt, c.deadline + 0.2);
+    // One strip's worth of windows until the shared deadline, none of the other strip's.
+    EXPECT_EQ(run->result->centered, 0);
+    EXPECT_EQ(run->result->unavailable, 0);
+    EXPECT_GE(run->result->unconfirmed, static_cast<int>(c.roundsUntilDeadline) - 3);
+    EXPECT_LE(run->result->unconfirmed, static_cast<int>(c.roundsUntilDeadline) + 1);
+    if (c.forExit) {
+        EXPECT_FALSE(StripModeRuntimeTestAccess::exiting(*strip(2, c.secondSpace))) << "display 2 was never started";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Deadlines, StripWorkspaceCentringDeadlineTest,
+                         ::testing::Values(CentringCase{"release", 101, false, 5, 50},
+                                           CentringCase{"exit", 201, true, 8, 80}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Carried window overrides ----
+
+TEST_F(StripWorkspacePersistenceTest, CarriedWindowOverridesStopGrowingPastTheirLimitUntilAPolicyChange) {
+    addWindow(7, {100, 100, 600, 500}, 101);
+    ASSERT_TRUE(start(false));
+    collect();
+    using Strip = StripModeRuntimeTestAccess;
+    // The user floated window 7: an override its strip's successors carry on.
+    const auto floatWindow = [this] {
+        StripModeRuntime& runtime = *strip(1, 101);
+        return Strip::policySession(runtime).setOverride(Strip::windows(runtime).at(0).identity,
+                                                         StripWindowOverride::floating);
+    };
+    ASSERT_TRUE(floatWindow());
+    ASSERT_EQ(strip(1, 101)->lifetimeOverrides().size(), 1u);
+    auto& carried = Access::recoveryOverrides(*workspace);
+
+    const struct {
+        std::size_t before;
+        std::size_t after;
+    } cases[] = {
+        {8'190, 8'191},
+        {8'191, 8'192},  // the last merge may end above the limit
+        {8'192, 8'192},  // full: nothing more is carried
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        carried.clear();
+        for (std::uint32_t n = 0; n < c.before; ++n)
+            carried.emplace(StripNativeLifetime{1000, 0, n}, StripWindowOverride::floating);
+        workspace->flush();  // remembers the live strip without retiring it
+        EXPECT_EQ(carried.size(), c.after);
+    }
+
+    workspace->queuePolicy(StripWindowPolicy(), nullptr);
+    EXPECT_TRUE(carried.empty());
+    executor.advance(1);  // the strip applies the policy and settles again
+    ASSERT_EQ(strip(1, 101)->lifetimeOverrides().size(), 1u) << "window 7 is still floated";
+    workspace->flush();
+    EXPECT_EQ(carried.size(), 1u) << "an emptied table carries overrides again";
+}
+
+// ---- A display unplugged under the selection ----
+
+class StripWorkspaceUnpluggedSwitchTest : public StripWorkspaceWorld, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StripWorkspaceUnpluggedSwitchTest, SwitchingStoresTheFlagRetiresTheStripAndSelectsNothing) {
+    const bool enabled = GetParam();
+    ASSERT_TRUE(start(false, 1));
+    StripModeRuntime* before = strip(2, 201);
+    ASSERT_NE(before, nullptr);
+    const int changes = selectionChanges;
+    const StripWorkspaceKey desktop = key(2, 201);
+
+    sim.removeDisplay(2);  // no supervision pass has seen it yet
+    const auto task = spawn(workspace->setSelectedEnabled(enabled));
+    settle();
+    ASSERT_TRUE(task.isFinished());
+    EXPECT_EQ(retired, std::vector<StripModeRuntime*>{before});
+    EXPECT_EQ(strip(2, 201), nullptr);
+    EXPECT_FALSE(workspace->selectedDisplayID());
+    EXPECT_EQ(selectionChanges, changes + 1);
+    const auto written = find(stored(), desktop);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->enabled, enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, StripWorkspaceUnpluggedSwitchTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
+
+// ---- Stored layouts of strips that never collected ----
+
+TEST_F(StripWorkspacePersistenceTest, AStripThatNeverCollectedKeepsItsDesktopsStoredLayout) {
+    const struct {
+        const char* name;
+        std::function<void(StripWorkspacePersistenceTest&)> end;
+    } cases[] = {
+        {"stopped", [](StripWorkspacePersistenceTest& t) { t.workspace->stop(); }},
+        {"released", [](StripWorkspacePersistenceTest& t) { t.workspace->release(101); }},
+        {"switched off",
+         [](StripWorkspacePersistenceTest& t) {
+             const auto off = spawn(t.workspace->setSelectedEnabled(false));
+             t.settle();
+             t.workspace->stop();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(StripLayoutStore(layoutFile()).commit({{key(1, 101), savedLayoutOf(1, 2), true}}));
+        makeWorkspace();
+        ASSERT_TRUE(start(false));
+        executor.advance(1);
+        ASSERT_FALSE(strip(1, 101)->hasCollected());
+        c.end(*this);
+        const auto written = find(stored(), key(1, 101));
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->layout, savedLayoutOf(1, 2));
+    }
 }
 
 }  // namespace

@@ -219,6 +219,30 @@ TEST_F(StripWorkspaceRuntimeTest, AChangeUndoneWithinTheSettlePeriodStillRebuild
     EXPECT_EQ(workspace->sessionCount(), 2) << "discovery gives display 2 a new strip";
 }
 
+TEST_F(StripWorkspaceRuntimeTest, ARecoveryThatFindsNoDesktopSelectsOneOnceAScreenShowsIt) {
+    ASSERT_TRUE(start(true));
+    collect();
+    // Display 2 goes while display 1 reports no current desktop (as while Mission Control rebuilds its Spaces).
+    sim.display(1).currentSpace = 0;
+    sim.removeDisplay(2);
+    executor.advance(0.2);
+    ASSERT_EQ(workspace->sessionCount(), 0);
+    const int changes = selectionChanges;
+
+    executor.advance(0.8);
+    EXPECT_EQ(selectionChanges, changes + 1) << "the recovery reports its (empty) selection";
+    EXPECT_FALSE(workspace->selectedDisplayID());
+    EXPECT_EQ(workspace->sessionCount(), 0);
+    executor.advance(1);
+    EXPECT_FALSE(workspace->selectedDisplayID()) << "later passes find no desktop either";
+
+    sim.setCurrentSpace(1, 102);
+    executor.advance(0.2);
+    EXPECT_EQ(workspace->selectedSpaceID(), 102u);
+    EXPECT_EQ(selectionChanges, changes + 2);
+    EXPECT_NE(strip(1, 102), nullptr);
+}
+
 // ---- Discovery ----
 
 TEST_F(StripWorkspaceRuntimeTest, ADesktopInViewGetsItsStripAfterAQuarterSecondAndIsCollectedOnce) {

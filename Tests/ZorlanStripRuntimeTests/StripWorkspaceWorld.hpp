@@ -42,6 +42,9 @@ struct StripWorkspaceRuntimeTestAccess {
         return workspace.healAttempts_;
     }
     static void refresh(Workspace& workspace) { workspace.refresh(false); }
+    static std::unordered_map<StripNativeLifetime, StripWindowOverride>& recoveryOverrides(Workspace& workspace) {
+        return workspace.recoveryOverrides_;
+    }
 };
 
 inline constexpr std::int32_t workspaceTextEdit = 42;
