@@ -213,4 +213,48 @@ TEST_F(SavedWindowFocusTest, CancellingAPendingFocusEndsOnlyTheWaitNotAnOpening)
 }
 
 }  // namespace
+TEST_F(SavedWindowFocusTest, ChangingAnOpeningRuleEndsAPendingFocus) {
+    start();
+    settle();
+    pin(letter);
+    OfficeDocument card;
+    card.id = letter.id;
+    card.kind = OfficeKind::word;
+    card.savedOnly = true;
+    card.savedFileID = letter.id;
+    card.pinnedFileID = letter.id;
+    const OpeningApplication pages{"com.apple.iWork.Pages", "Pages", std::nullopt};
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"the card's own application", [&] { instance->setCardOpeningApplication(pages, card); }},
+        {"the card's empty rule", [&] { instance->setCardOpeningApplication(std::nullopt, card); }},
+        {"its group's default", [&] { instance->setOpeningDefault(pages, DocumentGroup::word()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Uuid generation = instance->savedSetOpenGeneration;
+        const std::weak_ptr<WorkspaceController> weak = instance;
+        instance->savedSetOpenTask = spawn(instance->focusOpenedSavedWindow(
+            target(5, letter.id), std::nullopt, [weak, generation] {
+                const auto self = weak.lock();
+                return self && self->savedSetOpenGeneration == generation;
+            }));
+        executor.advance(0.25);
+        c.change();
+        EXPECT_NE(instance->savedSetOpenGeneration, generation);
+        EXPECT_TRUE(instance->savedSetOpenTask.isEmpty());
+
+        // The window the ended wait was looking for shows up: it is not brought forward.
+        const auto raised = raisedCount();
+        window(5, "Письмо");
+        show(5, letterPath);
+        executor.advance(2.5);
+        EXPECT_EQ(raisesOf(5, raised), 0u);
+        sim.removeWindow(5);
+        executor.advance(1.5);
+    }
+}
+
 }  // namespace zorlan
