@@ -73,15 +73,9 @@ public:
 
     StripWorkspaceWorld() {
         addStripTestDisplay(sim);
+        addStripTestDisplay(sim, 2, 1440);
         sim.display(1).uuid = Uuid::random();
-        mac::SimDisplay second;
-        second.uuid = Uuid::random();
-        second.id = 2;
-        second.frame = {1440, 0, 1440, 900};
-        second.visibleFrame = {1440, 0, 1440, 875};
-        second.name = "Display 2";
-        second.screenNumber = mac::Value(2);
-        sim.addDisplay(second).addSpace(201).addSpace(202);
+        sim.display(2).uuid = Uuid::random();
         sim.addApplication(workspaceTextEdit, "com.apple.TextEdit", "TextEdit");
         sim.setFrontmostApplication(workspaceTextEdit);
         sim.setMouseLocation({700, 450});

@@ -49,12 +49,7 @@ public:
         executor.runUntilIdle();
         executor.advance(3.0);
     }
-    std::uint64_t idOf(std::uint32_t number) const {
-        for (const auto& [id, window] : instance->windowIDs)
-            if (window == number) return id;
-        ADD_FAILURE() << "window " << number << " has no card id";
-        return 0;
-    }
+    std::uint64_t idOf(std::uint32_t number) const { return cardIDOf(*instance, number); }
     // Lets passes run until none is pending, so a test sees only what it caused.
     void settle() {
         for (int turn = 0; turn < 20 && instance->refreshPending; ++turn) executor.advance(0.5);

@@ -41,17 +41,6 @@ public:
         return reference(path, "applications", n);
     }
 
-    static SavedOpeningRule naming(const std::string& bundleID, const std::string& name) {
-        return SavedOpeningRule{OpeningApplication{bundleID, name, std::nullopt}};
-    }
-
-    Uuid folderOf(const std::vector<SavedFileReference>& references, SavedSetsRepository::IncomingRules rules = {},
-                  const std::string& name = "Отчёты") {
-        const auto created = store->repository().create(name, references, rules);
-        EXPECT_TRUE(created.has_value());
-        store->publish();
-        return created.value_or(Uuid::random());
-    }
 
     std::size_t raisedCount() const { return const_cast<mac::SimulatedMac&>(sim).raisedWindows().size(); }
 

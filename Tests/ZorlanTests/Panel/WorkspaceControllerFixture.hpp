@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
@@ -42,6 +43,21 @@ public:
         return SublimeBridge::snapshot(pid);
     }
 };
+
+// The window numbers of the instance's cards, in card order (0 for a card without a window).
+inline std::vector<std::uint32_t> cardWindowsOf(const WorkspaceController& instance) {
+    std::vector<std::uint32_t> windows;
+    for (const auto& card : *instance.documents) windows.push_back(card.windowID.value_or(0));
+    return windows;
+}
+
+// The card id the instance gave window `number`; a failure when it has none.
+inline std::uint64_t cardIDOf(const WorkspaceController& instance, std::uint32_t number) {
+    for (const auto& [id, window] : instance.windowIDs)
+        if (window == number) return id;
+    ADD_FAILURE() << "window " << number << " has no card id";
+    return 0;
+}
 
 // Display 1 (1440 × 900, desktops 101 current, 102, full-screen 104) and display 2 to its right (1920 × 1080,
 // desktop 201), the program itself in front, and the stores and seams of one panel instance; its panels are own
@@ -150,6 +166,17 @@ public:
     }
     double uptime() { return executor.clock().uptime(); }
     mac::ScreenRef screen(std::size_t index) { return sim.screens().screens().at(index); }
+    static SavedOpeningRule naming(const std::string& bundleID, const std::string& name) {
+        return SavedOpeningRule{OpeningApplication{bundleID, name, std::nullopt}};
+    }
+    // A new folder holding `references`, published.
+    Uuid folderOf(const std::vector<SavedFileReference>& references, SavedSetsRepository::IncomingRules rules = {},
+                  const std::string& name = "Отчёты") {
+        const auto created = store->repository().create(name, references, rules);
+        EXPECT_TRUE(created.has_value());
+        store->publish();
+        return created.value_or(Uuid::random());
+    }
 };
 
 }  // namespace zorlan

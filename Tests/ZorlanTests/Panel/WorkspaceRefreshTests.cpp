@@ -43,17 +43,8 @@ public:
         // The first reading at 1.0 s starts the discovery's scan of ordinary windows; a later pass reads them.
         executor.advance(2.0);
     }
-    std::vector<std::uint32_t> cardWindows() const {
-        std::vector<std::uint32_t> windows;
-        for (const auto& card : *instance->documents) windows.push_back(card.windowID.value_or(0));
-        return windows;
-    }
-    std::uint64_t idOf(std::uint32_t number) const {
-        for (const auto& [id, window] : instance->windowIDs)
-            if (window == number) return id;
-        ADD_FAILURE() << "window " << number << " has no card id";
-        return 0;
-    }
+    std::vector<std::uint32_t> cardWindows() const { return cardWindowsOf(*instance); }
+    std::uint64_t idOf(std::uint32_t number) const { return cardIDOf(*instance, number); }
     const OfficeDocument* card(std::uint32_t number) const {
         for (const auto& each : *instance->documents)
             if (each.windowID == number) return &each;

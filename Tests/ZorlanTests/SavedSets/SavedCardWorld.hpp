@@ -56,17 +56,6 @@ public:
         return card;
     }
 
-    static SavedOpeningRule naming(const std::string& bundle, const std::string& name) {
-        return SavedOpeningRule{OpeningApplication{bundle, name, std::nullopt}};
-    }
-
-    Uuid folderOf(const std::vector<SavedFileReference>& files, SavedSetsRepository::IncomingRules rules = {},
-                  const std::string& name = "Отчёты") {
-        const auto created = store->repository().create(name, files, rules);
-        EXPECT_TRUE(created.has_value());
-        store->publish();
-        return created.value_or(Uuid::random());
-    }
 
     void pin(const SavedFileReference& file, std::optional<SavedOpeningRule> rule = std::nullopt) {
         EXPECT_TRUE(store->repository().pin(file, rule).has_value());
