@@ -12,6 +12,7 @@
 #include "ZorlanCore/DocumentOrder.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanWindowPlatform/Panel/AXRead.hpp"
+#include "ZorlanWindowPlatform/Panel/WindowCatalog.hpp"
 
 namespace zorlan {
 
@@ -156,7 +157,9 @@ void WorkspaceController::refresh() {
         return;
     }
 
-    const auto resolution = resolveMembership(records);
+    // One window list serves the whole pass: membership, departures and layout read the same state.
+    const auto windowList = WindowCatalog::windows(false);
+    const auto resolution = resolveMembership(records, windowList);
     std::vector<OfficeDocument> fullScreen;
     for (const auto& [id, record] : currentRecords)
         if (record.fullScreen) fullScreen.push_back(fullScreenCard(id, record));
@@ -169,7 +172,7 @@ void WorkspaceController::refresh() {
     std::set<std::uint64_t> departed;
     for (const auto& [id, card] : previous)
         if (!candidates.contains(id)) departed.insert(id);
-    const auto confirmed = confirmedDepartures(departed);
+    const auto confirmed = confirmedDepartures(departed, windowList);
     std::set<std::uint64_t> pending;
     std::set_difference(departed.begin(), departed.end(), confirmed.begin(), confirmed.end(),
                         std::inserter(pending, pending.end()));
@@ -218,6 +221,7 @@ void WorkspaceController::refresh() {
 
     layoutWindows(LayoutPass{.candidates = candidates,
                              .cardOrder = cardOrder,
+                             .windowList = windowList,
                              .layoutAllowed = layoutAllowed,
                              .frontmost = frontmost,
                              .layout = layoutCopy});
@@ -312,7 +316,9 @@ OfficeDocument WorkspaceController::windowCard(std::uint64_t id, const AXWindowR
             if (auto image = thumbnailImage(*card.windowID)) pictures.emplace(id, std::move(image));
         }
     }
-    card.fileURL = fileURL(documentPath(record));
+    // A document window's record was read this pass, "AXDocument" with it: asking again per card repeats the read.
+    const bool readWithRecord = record.kind != OfficeKind::applications && !record.sublimeView;
+    card.fileURL = fileURL(readWithRecord ? record.filePath : documentPath(record));
     card.importedFileID = savedSets.importedFileID(record);
     card.applicationBundleID = bundleID(record);
     if (record.kind == OfficeKind::applications) {
