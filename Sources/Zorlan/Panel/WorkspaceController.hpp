@@ -585,6 +585,12 @@ public:
     // A window-server frame as the Accessibility frame to write for the card's window.
     mac::Rect accessibilityFrame(const mac::Rect& frame, std::uint64_t id) const;
 
+    // ---- Desktops read once per pass (WorkspaceRefresh.cpp) ----
+    // The desktop of a window-server window (`SpaceTransferService::desktop`); during a refresh pass each window's
+    // is asked once and kept until the pass ends, never the panel's own.
+    std::optional<std::uint64_t> passWindowDesktop(std::uint32_t windowID) const;
+    mutable std::optional<std::map<std::uint32_t, std::optional<std::uint64_t>>> passDesktops;
+
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);
     void scheduleRefresh(double delay);

@@ -147,7 +147,7 @@ WindowMembershipResolution WorkspaceController::resolveMembership(const std::vec
         if (!onScreen.contains(window->id) || !display) continue;
         if (!WorkspaceLayout::belongsToScreen(WorkspaceLayout::appKitFrame(window->frame, top), display->frame))
             continue;
-        const auto desktop = space ? SpaceTransferService::desktop(window->id) : std::nullopt;
+        const auto desktop = space ? passWindowDesktop(window->id) : std::nullopt;
         // A desktop that cannot be told proves nothing: the display test alone admits only while one instance runs.
         if (space && desktop ? *desktop == *space : alone) local.insert(window->id);
     }
@@ -230,7 +230,7 @@ std::map<std::uint64_t, AXWindowRecord> WorkspaceController::membershipCandidate
         if (!belongsToCurrentScreen(record.frame)) continue;
         const auto window = windowIDs.find(id);
         if (window == windowIDs.end()) continue;
-        const auto desktop = SpaceTransferService::desktop(window->second);
+        const auto desktop = passWindowDesktop(window->second);
         const auto space = workspaceSpaceID();
         if (desktop && space && *desktop == *space) candidates.emplace(id, record);
     }
@@ -278,7 +278,7 @@ std::set<std::uint64_t> WorkspaceController::confirmedDepartures(const std::set<
         if (memoised != memo.end()) {
             verdict = memoised->second;
         } else {
-            const auto desktop = SpaceTransferService::desktop(window);
+            const auto desktop = passWindowDesktop(window);
             const auto entry = std::find_if(windows.begin(), windows.end(), [&](const CatalogWindow& each) {
                 return each.id == window && each.pid == record.pid;
             });
@@ -324,7 +324,7 @@ void WorkspaceController::pruneTransferredDocuments() {
     std::set<std::uint64_t> transferred;
     for (const auto& card : *documents) {
         if (!card.windowID) continue;
-        const auto desktop = SpaceTransferService::desktop(*card.windowID);
+        const auto desktop = passWindowDesktop(*card.windowID);
         if (!desktop) continue;
         const auto holder = owner->owner(desktop, group(*card.windowID, card.kind));
         if (holder && *holder != instanceID) transferred.insert(card.id);
@@ -365,7 +365,7 @@ bool WorkspaceController::ownsDocumentWindow(std::uint64_t id) {
     const auto space = workspaceSpaceID();
     if (known != windowIDs.end() && space) {
         if (owner && owner->isReservedElsewhere(known->second, instanceID)) return false;
-        if (const auto desktop = SpaceTransferService::desktop(known->second)) return *desktop == *space;
+        if (const auto desktop = passWindowDesktop(known->second)) return *desktop == *space;
     }
     return !owner || owner->instanceCount() < 2;
 }

@@ -12,6 +12,7 @@
 #include "ZorlanCore/DocumentOrder.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanWindowPlatform/Panel/AXRead.hpp"
+#include "ZorlanWindowPlatform/Panel/SpaceTransferService.hpp"
 #include "ZorlanWindowPlatform/Panel/WindowCatalog.hpp"
 
 namespace zorlan {
@@ -84,6 +85,12 @@ Task<void> captureThumbnails(std::weak_ptr<WorkspaceController> weak, std::vecto
 void WorkspaceController::refresh() {
     if (stopped || !panel) return;
     ++passCount_;
+    // The windows' desktops asked during this pass are kept for it alone: the next pass asks again.
+    struct PassDesktops {
+        WorkspaceController& owner;
+        explicit PassDesktops(WorkspaceController& instance) : owner(instance) { owner.passDesktops.emplace(); }
+        ~PassDesktops() { owner.passDesktops.reset(); }
+    } passDesktopsScope(*this);
     auto& system = mac::System::current();
 
     savedSets.refreshIfNeeded(false);
@@ -269,6 +276,14 @@ void WorkspaceController::refresh() {
         lastThumbnailRefresh = now();
         thumbnailTask = spawn(captureThumbnails(weak_from_this(), *documents), "panel thumbnails");
     }
+}
+
+std::optional<std::uint64_t> WorkspaceController::passWindowDesktop(std::uint32_t windowID) const {
+    if (!passDesktops) return SpaceTransferService::desktop(windowID);
+    if (const auto known = passDesktops->find(windowID); known != passDesktops->end()) return known->second;
+    const auto desktop = SpaceTransferService::desktop(windowID);
+    passDesktops->emplace(windowID, desktop);
+    return desktop;
 }
 
 std::string WorkspaceController::applicationIdentity(const AXWindowRecord& record) const {
