@@ -92,6 +92,7 @@ Dictionary& Dictionary::operator=(Dictionary&&) noexcept = default;
 Dictionary::~Dictionary() = default;
 
 Dictionary::Dictionary(std::initializer_list<Entry> entries) {
+    entries_.reserve(entries.size());
     for (const auto& entry : entries) set(entry.first, entry.second);
 }
 
@@ -123,6 +124,10 @@ void Dictionary::set(std::string key, Value value) {
         return;
     }
     entries_.emplace_back(std::move(key), std::move(value));
+}
+
+void Dictionary::reserve(std::size_t count) {
+    entries_.reserve(count);
 }
 
 bool Dictionary::remove(std::string_view key) {

@@ -82,6 +82,8 @@ public:
     Value* find(std::string_view key);
     // Adds the key or replaces its value.
     void set(std::string key, Value value);
+    // Room for `count` entries, for a dictionary built key by key.
+    void reserve(std::size_t count);
     // Whether the key was there.
     bool remove(std::string_view key);
 

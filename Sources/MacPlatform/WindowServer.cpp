@@ -5,7 +5,14 @@
 namespace mac {
 
 Dictionary rectDictionary(const Rect& rect) {
-    return Dictionary{{"X", rect.x}, {"Y", rect.y}, {"Width", rect.width}, {"Height", rect.height}};
+    // Key by key: a braced list copies every entry once more, and every window-list row has bounds.
+    Dictionary bounds;
+    bounds.reserve(4);
+    bounds.set("X", rect.x);
+    bounds.set("Y", rect.y);
+    bounds.set("Width", rect.width);
+    bounds.set("Height", rect.height);
+    return bounds;
 }
 
 std::optional<Rect> rectFromDictionary(const Dictionary& dictionary) {

@@ -88,6 +88,11 @@ WindowMembershipResolution resolve(std::span<const TrackedWindowCandidate> allRe
         }
     }
 
+    // The rows naming each window, in row order, so a group gathers its rivals without scanning every row.
+    std::map<WindowID, std::vector<Row>> rowsNaming;
+    for (Row row = 0; row < records.size(); ++row)
+        for (WindowID window : edges[row]) rowsNaming[window].push_back(row);
+
     const auto isLocal = [&](WindowID window) { return localWindowIDs.contains(window); };
     WindowMembershipResolution resolution;
     std::vector<bool> grouped(records.size(), false);
@@ -102,22 +107,24 @@ WindowMembershipResolution resolve(std::span<const TrackedWindowCandidate> allRe
         for (std::size_t next = 0; next < group.size(); ++next) {
             for (WindowID window : edges[group[next]]) {
                 if (!groupWindows.insert(window).second) continue;
-                for (Row other = 0; other < records.size(); ++other) {
-                    if (grouped[other] || !contains(edges[other], window)) continue;
+                for (Row other : rowsNaming[window]) {
+                    if (grouped[other]) continue;
                     grouped[other] = true;
                     group.push_back(other);
                 }
             }
         }
 
-        if (!covers(group, edges, std::nullopt)) {
+        // A record alone with one window that no other record wants holds it: nothing to match.
+        const bool alone = group.size() == 1 && edges[start].size() == 1;
+        if (!alone && !covers(group, edges, std::nullopt)) {
             // More records than windows: nobody can say which record is which window.
             for (Row row : group)
                 if (std::ranges::any_of(edges[row], isLocal)) resolution.unresolvedLocalIDs.insert(records[row]->id);
             continue;
         }
 
-        const bool interchangeable = std::ranges::all_of(
+        const bool interchangeable = alone || std::ranges::all_of(
             group, [&](Row row) { return std::set<WindowID>(edges[row].begin(), edges[row].end()) == groupWindows; });
         for (Row row : group) {
             std::vector<WindowID> options;

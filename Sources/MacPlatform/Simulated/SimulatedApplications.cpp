@@ -673,7 +673,8 @@ AXError SimulatedMac::readAttribute(const AXUIElement& element, std::string_view
 AXError SimulatedMac::readAttributeLocked(const AXUIElement& element, const ElementTarget& target,
                                           std::string_view attribute, Value* value) {
     using Kind = ElementTarget::Kind;
-    const std::string name(attribute);
+    // Compared as a view: every read passes here, and most windows override no attribute.
+    const std::string_view name = attribute;
     switch (target.kind) {
         case Kind::none:
             return AXError::invalidUIElement;
@@ -729,9 +730,12 @@ AXError SimulatedMac::readAttributeLocked(const AXUIElement& element, const Elem
         }
         --*window.vanishAfterReads;
     }
-    if (auto it = window.attributeErrors.find(name); it != window.attributeErrors.end()) return it->second;
-    if (auto it = window.attributeValues.find(name); it != window.attributeValues.end())
-        return *value = it->second, AXError::success;
+    if (!window.attributeErrors.empty())
+        if (auto it = window.attributeErrors.find(std::string(name)); it != window.attributeErrors.end())
+            return it->second;
+    if (!window.attributeValues.empty())
+        if (auto it = window.attributeValues.find(std::string(name)); it != window.attributeValues.end())
+            return *value = it->second, AXError::success;
     const auto front = [&] { return frontWindowOf(window.ownerPID) == &window; };
     if (name == "AXRole") return *value = window.role, AXError::success;
     if (name == "AXSubrole") return *value = window.subrole, AXError::success;
@@ -1059,18 +1063,20 @@ std::optional<Value> SimulatedMac::windowList(std::uint32_t options, std::uint32
     settleMoves();
     settleWrites();
     Array rows;
+    rows.reserve(windows_.size());
     for (const SimWindow& window : windows_) {
         if ((options & kCGWindowListOptionIncludingWindow) && window.number != relativeTo) continue;
         if ((options & kCGWindowListExcludeDesktopElements) && window.desktopElement) continue;
         const bool onScreen = onScreenLocked(window);
         if ((options & kCGWindowListOptionOnScreenOnly) && !onScreen) continue;
-        Dictionary row{
-            {kCGWindowNumber, window.number},
-            {kCGWindowOwnerPID, window.ownerPID},
-            {kCGWindowBounds, rectDictionary(window.frame)},
-            {kCGWindowLayer, window.layer},
-            {kCGWindowAlpha, 1.0},
-        };
+        // Built key by key: a braced list would copy every entry, the bounds dictionary included, once more.
+        Dictionary row;
+        row.reserve(8);
+        row.set(kCGWindowNumber, window.number);
+        row.set(kCGWindowOwnerPID, window.ownerPID);
+        row.set(kCGWindowBounds, rectDictionary(window.frame));
+        row.set(kCGWindowLayer, window.layer);
+        row.set(kCGWindowAlpha, 1.0);
         if (titles && !window.title.empty()) row.set(kCGWindowName, window.title);
         if (const SimApplication* app = findApplication(window.ownerPID); app && app->name)
             row.set(kCGWindowOwnerName, *app->name);

@@ -57,6 +57,7 @@
 #include "ZorlanFoundation/Uuid.hpp"
 #include "ZorlanWindowPlatform/Panel/PermissionService.hpp"
 #include "ZorlanWindowPlatform/Panel/PresentationWindowWriter.hpp"
+#include "ZorlanWindowPlatform/Panel/WindowCatalog.hpp"
 
 namespace zorlan {
 
@@ -274,11 +275,16 @@ public:
     static constexpr double minimumWindowSide = 100;
     // Registers the records just read under their card ids and tells which cards stand on this panel's desktop.
     WindowMembershipResolution resolveMembership(const std::vector<AXWindowRecord>& records);
+    // The same with the window list (`WindowCatalog::windows(false)`) the pass has already read.
+    WindowMembershipResolution resolveMembership(const std::vector<AXWindowRecord>& records,
+                                                 const std::vector<CatalogWindow>& windowList);
     // The current records that may be cards after `resolution`: local ones, and hidden or minimised windows that
     // were members before and stay on this desktop.
     std::map<std::uint64_t, AXWindowRecord> membershipCandidates(const WindowMembershipResolution& resolution) const;
     // Of the cards not read as members, those whose windows are certainly gone from this panel.
     std::set<std::uint64_t> confirmedDepartures(const std::set<std::uint64_t>& ids) const;
+    std::set<std::uint64_t> confirmedDepartures(const std::set<std::uint64_t>& ids,
+                                                const std::vector<CatalogWindow>& windowList) const;
     // Forgets the displayed membership and placement state; cards, tracking and window ids stay.
     void resetMembership();
     // Drops the cards whose windows now stand on a desktop another instance owns.
@@ -464,6 +470,7 @@ public:
     struct LayoutPass {
         const std::map<std::uint64_t, AXWindowRecord>& candidates;
         const std::vector<std::uint64_t>& cardOrder;
+        const std::vector<CatalogWindow>& windowList;  // read once per pass, front to back
         bool layoutAllowed = false;
         std::optional<std::int32_t> frontmost;
         WorkspaceLayout layout;
@@ -615,6 +622,12 @@ public:
                                       std::function<bool()> contextValid);
     // Ends a focusing that is under way; a running opening is left alone.
     void cancelPendingSavedSetFocus();
+
+    // ---- Desktops read once per pass (WorkspaceRefresh.cpp) ----
+    // The desktop of a window-server window (`SpaceTransferService::desktop`); during a refresh pass each window's
+    // is asked once and kept until the pass ends, never the panel's own.
+    std::optional<std::uint64_t> passWindowDesktop(std::uint32_t windowID) const;
+    mutable std::optional<std::map<std::uint32_t, std::optional<std::uint64_t>>> passDesktops;
 
     // ---- Lifecycle ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);

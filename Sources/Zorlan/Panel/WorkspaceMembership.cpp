@@ -24,21 +24,23 @@ std::set<std::int32_t> runningPIDs() {
     return pids;
 }
 
-std::vector<CatalogWindow> eligibleWindows() {
-    auto windows = WindowCatalog::windows(false);
-    std::erase_if(windows, [](const CatalogWindow& window) {
-        return window.layer != 0 || window.frame.width < WorkspaceController::minimumWindowSide ||
-               window.frame.height < WorkspaceController::minimumWindowSide;
-    });
-    return windows;
+// The entries of the pass's window list that can be document windows; they point into `windows`.
+std::vector<const CatalogWindow*> eligibleWindows(const std::vector<CatalogWindow>& windows) {
+    std::vector<const CatalogWindow*> eligible;
+    eligible.reserve(windows.size());
+    for (const auto& window : windows)
+        if (window.layer == 0 && window.frame.width >= WorkspaceController::minimumWindowSide &&
+            window.frame.height >= WorkspaceController::minimumWindowSide)
+            eligible.push_back(&window);
+    return eligible;
 }
 
 // The eligible windows by number and owner, so a record's number is checked without a scan.
 using ListedWindows = std::set<std::pair<std::uint32_t, std::int32_t>>;
 
-ListedWindows listedWindows(const std::vector<CatalogWindow>& windows) {
+ListedWindows listedWindows(const std::vector<const CatalogWindow*>& windows) {
     ListedWindows listed;
-    for (const auto& window : windows) listed.emplace(window.id, window.pid);
+    for (const auto* window : windows) listed.emplace(window->id, window->pid);
     return listed;
 }
 
@@ -60,7 +62,12 @@ bool elementGone(const AXWindowRecord& record) {
 }  // namespace
 
 WindowMembershipResolution WorkspaceController::resolveMembership(const std::vector<AXWindowRecord>& records) {
-    const auto eligible = eligibleWindows();
+    return resolveMembership(records, WindowCatalog::windows(false));
+}
+
+WindowMembershipResolution WorkspaceController::resolveMembership(const std::vector<AXWindowRecord>& records,
+                                                                  const std::vector<CatalogWindow>& windowList) {
+    const auto eligible = eligibleWindows(windowList);
     const auto eligibleByID = listedWindows(eligible);
     const auto pids = runningPIDs();
     const double at = now();
@@ -136,13 +143,13 @@ WindowMembershipResolution WorkspaceController::resolveMembership(const std::vec
     const auto owner = manager.lock();
     const bool alone = !owner || owner->instanceCount() < 2;
     std::set<std::uint32_t> local;
-    for (const auto& window : eligible) {
-        if (!onScreen.contains(window.id) || !display) continue;
-        if (!WorkspaceLayout::belongsToScreen(WorkspaceLayout::appKitFrame(window.frame, top), display->frame))
+    for (const auto* window : eligible) {
+        if (!onScreen.contains(window->id) || !display) continue;
+        if (!WorkspaceLayout::belongsToScreen(WorkspaceLayout::appKitFrame(window->frame, top), display->frame))
             continue;
-        const auto desktop = space ? SpaceTransferService::desktop(window.id) : std::nullopt;
+        const auto desktop = space ? passWindowDesktop(window->id) : std::nullopt;
         // A desktop that cannot be told proves nothing: the display test alone admits only while one instance runs.
-        if (space && desktop ? *desktop == *space : alone) local.insert(window.id);
+        if (space && desktop ? *desktop == *space : alone) local.insert(window->id);
     }
 
     std::set<std::uint32_t> reserved;
@@ -177,9 +184,9 @@ WindowMembershipResolution WorkspaceController::resolveMembership(const std::vec
     }
     for (const auto& [pid, candidates] : byProcess) {
         std::vector<WindowCandidate> windows;
-        for (const auto& window : eligible)
-            if (window.pid == pid && !reserved.contains(window.id))
-                windows.push_back(WindowCandidate{.id = window.id, .title = window.title, .frame = window.frame});
+        for (const auto* window : eligible)
+            if (window->pid == pid && !reserved.contains(window->id))
+                windows.push_back(WindowCandidate{.id = window->id, .title = window->title, .frame = window->frame});
         const auto found = WindowMembershipResolver::resolve(candidates, windows, local);
         resolution.localIDs.insert(found.localIDs.begin(), found.localIDs.end());
         resolution.unresolvedLocalIDs.insert(found.unresolvedLocalIDs.begin(), found.unresolvedLocalIDs.end());
@@ -189,8 +196,8 @@ WindowMembershipResolution WorkspaceController::resolveMembership(const std::vec
 
     std::set<std::int32_t> readPIDs;
     for (const auto& record : records) readPIDs.insert(record.pid);
-    const auto localCount = std::count_if(eligible.begin(), eligible.end(), [&](const CatalogWindow& window) {
-        return local.contains(window.id) && readPIDs.contains(window.pid);
+    const auto localCount = std::count_if(eligible.begin(), eligible.end(), [&](const CatalogWindow* window) {
+        return local.contains(window->id) && readPIDs.contains(window->pid);
     });
     const std::string state = "display=" + std::to_string(screenID.value_or(0)) +
                               " AX=" + std::to_string(records.size()) + " localCG=" + std::to_string(localCount) +
@@ -223,7 +230,7 @@ std::map<std::uint64_t, AXWindowRecord> WorkspaceController::membershipCandidate
         if (!belongsToCurrentScreen(record.frame)) continue;
         const auto window = windowIDs.find(id);
         if (window == windowIDs.end()) continue;
-        const auto desktop = SpaceTransferService::desktop(window->second);
+        const auto desktop = passWindowDesktop(window->second);
         const auto space = workspaceSpaceID();
         if (desktop && space && *desktop == *space) candidates.emplace(id, record);
     }
@@ -232,8 +239,13 @@ std::map<std::uint64_t, AXWindowRecord> WorkspaceController::membershipCandidate
 
 std::set<std::uint64_t> WorkspaceController::confirmedDepartures(const std::set<std::uint64_t>& ids) const {
     if (ids.empty()) return {};  // most passes: nothing to confirm, so no window list to read
+    return confirmedDepartures(ids, WindowCatalog::windows(false));
+}
+
+std::set<std::uint64_t> WorkspaceController::confirmedDepartures(const std::set<std::uint64_t>& ids,
+                                                                 const std::vector<CatalogWindow>& windows) const {
+    if (ids.empty()) return {};
     const auto space = workspaceSpaceID();
-    const auto windows = WindowCatalog::windows(false);
     const auto pids = runningPIDs();
     std::map<std::uint32_t, bool> memo;
     std::set<std::uint64_t> departed;
@@ -266,7 +278,7 @@ std::set<std::uint64_t> WorkspaceController::confirmedDepartures(const std::set<
         if (memoised != memo.end()) {
             verdict = memoised->second;
         } else {
-            const auto desktop = SpaceTransferService::desktop(window);
+            const auto desktop = passWindowDesktop(window);
             const auto entry = std::find_if(windows.begin(), windows.end(), [&](const CatalogWindow& each) {
                 return each.id == window && each.pid == record.pid;
             });
@@ -312,7 +324,7 @@ void WorkspaceController::pruneTransferredDocuments() {
     std::set<std::uint64_t> transferred;
     for (const auto& card : *documents) {
         if (!card.windowID) continue;
-        const auto desktop = SpaceTransferService::desktop(*card.windowID);
+        const auto desktop = passWindowDesktop(*card.windowID);
         if (!desktop) continue;
         const auto holder = owner->owner(desktop, group(*card.windowID, card.kind));
         if (holder && *holder != instanceID) transferred.insert(card.id);
@@ -353,7 +365,7 @@ bool WorkspaceController::ownsDocumentWindow(std::uint64_t id) {
     const auto space = workspaceSpaceID();
     if (known != windowIDs.end() && space) {
         if (owner && owner->isReservedElsewhere(known->second, instanceID)) return false;
-        if (const auto desktop = SpaceTransferService::desktop(known->second)) return *desktop == *space;
+        if (const auto desktop = passWindowDesktop(known->second)) return *desktop == *space;
     }
     return !owner || owner->instanceCount() < 2;
 }

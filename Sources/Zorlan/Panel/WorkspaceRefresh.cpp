@@ -12,6 +12,8 @@
 #include "ZorlanCore/DocumentOrder.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanWindowPlatform/Panel/AXRead.hpp"
+#include "ZorlanWindowPlatform/Panel/SpaceTransferService.hpp"
+#include "ZorlanWindowPlatform/Panel/WindowCatalog.hpp"
 
 namespace zorlan {
 
@@ -83,6 +85,12 @@ Task<void> captureThumbnails(std::weak_ptr<WorkspaceController> weak, std::vecto
 void WorkspaceController::refresh() {
     if (stopped || !panel) return;
     ++passCount_;
+    // The windows' desktops asked during this pass are kept for it alone: the next pass asks again.
+    struct PassDesktops {
+        WorkspaceController& owner;
+        explicit PassDesktops(WorkspaceController& instance) : owner(instance) { owner.passDesktops.emplace(); }
+        ~PassDesktops() { owner.passDesktops.reset(); }
+    } passDesktopsScope(*this);
     auto& system = mac::System::current();
 
     savedSets.refreshIfNeeded(false);
@@ -156,7 +164,9 @@ void WorkspaceController::refresh() {
         return;
     }
 
-    const auto resolution = resolveMembership(records);
+    // One window list serves the whole pass: membership, departures and layout read the same state.
+    const auto windowList = WindowCatalog::windows(false);
+    const auto resolution = resolveMembership(records, windowList);
     std::vector<OfficeDocument> fullScreen;
     for (const auto& [id, record] : currentRecords)
         if (record.fullScreen) fullScreen.push_back(fullScreenCard(id, record));
@@ -169,7 +179,7 @@ void WorkspaceController::refresh() {
     std::set<std::uint64_t> departed;
     for (const auto& [id, card] : previous)
         if (!candidates.contains(id)) departed.insert(id);
-    const auto confirmed = confirmedDepartures(departed);
+    const auto confirmed = confirmedDepartures(departed, windowList);
     std::set<std::uint64_t> pending;
     std::set_difference(departed.begin(), departed.end(), confirmed.begin(), confirmed.end(),
                         std::inserter(pending, pending.end()));
@@ -218,6 +228,7 @@ void WorkspaceController::refresh() {
 
     layoutWindows(LayoutPass{.candidates = candidates,
                              .cardOrder = cardOrder,
+                             .windowList = windowList,
                              .layoutAllowed = layoutAllowed,
                              .frontmost = frontmost,
                              .layout = layoutCopy});
@@ -267,6 +278,14 @@ void WorkspaceController::refresh() {
     }
 }
 
+std::optional<std::uint64_t> WorkspaceController::passWindowDesktop(std::uint32_t windowID) const {
+    if (!passDesktops) return SpaceTransferService::desktop(windowID);
+    if (const auto known = passDesktops->find(windowID); known != passDesktops->end()) return known->second;
+    const auto desktop = SpaceTransferService::desktop(windowID);
+    passDesktops->emplace(windowID, desktop);
+    return desktop;
+}
+
 std::string WorkspaceController::applicationIdentity(const AXWindowRecord& record) const {
     if (auto bundle = bundleID(record)) return *bundle;
     return "pid:" + std::to_string(record.pid);
@@ -312,7 +331,9 @@ OfficeDocument WorkspaceController::windowCard(std::uint64_t id, const AXWindowR
             if (auto image = thumbnailImage(*card.windowID)) pictures.emplace(id, std::move(image));
         }
     }
-    card.fileURL = fileURL(documentPath(record));
+    // A document window's record was read this pass, "AXDocument" with it: asking again per card repeats the read.
+    const bool readWithRecord = record.kind != OfficeKind::applications && !record.sublimeView;
+    card.fileURL = fileURL(readWithRecord ? record.filePath : documentPath(record));
     card.importedFileID = savedSets.importedFileID(record);
     card.applicationBundleID = bundleID(record);
     if (record.kind == OfficeKind::applications) {

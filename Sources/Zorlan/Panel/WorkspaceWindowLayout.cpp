@@ -58,7 +58,7 @@ void WorkspaceController::layoutWindows(const LayoutPass& pass) {
                 if (memberGroup == shown) layoutOrder.push_back(id);
     }
     const auto orderedIDs = PhysicalWindowOrder::unique(layoutOrder, windowIDs);
-    const auto windowList = WindowCatalog::windows(false);
+    const auto& windowList = pass.windowList;
     std::unordered_map<std::uint32_t, const CatalogWindow*> catalog;  // a window listed twice: the first listing
     catalog.reserve(windowList.size());
     for (const auto& window : windowList) catalog.emplace(window.id, &window);
@@ -244,18 +244,16 @@ std::uint64_t WorkspaceController::layoutRepresentative(std::uint64_t id,
                                                         const std::vector<std::uint64_t>& orderedIDs) const {
     const auto window = windowIDs.find(id);
     if (window == windowIDs.end()) return id;
-    std::vector<std::uint64_t> candidates;
-    if (windowLayout) {
-        candidates = windowLayout->columnIDs;
-        candidates.insert(candidates.end(), windowLayout->wideIDs.begin(), windowLayout->wideIDs.end());
-    } else {
-        candidates = PhysicalWindowOrder::unique(orderedIDs, windowIDs);
-    }
-    for (const std::uint64_t candidate : candidates) {
-        const auto shown = windowIDs.find(candidate);
-        if (shown != windowIDs.end() && shown->second == window->second) return candidate;
-    }
-    return id;
+    const auto first = [&](const std::vector<std::uint64_t>& candidates) -> std::optional<std::uint64_t> {
+        for (const std::uint64_t candidate : candidates) {
+            const auto shown = windowIDs.find(candidate);
+            if (shown != windowIDs.end() && shown->second == window->second) return candidate;
+        }
+        return std::nullopt;
+    };
+    // Columns first, then wide windows; called for every member, so the lists are searched where they stand.
+    if (windowLayout) return first(windowLayout->columnIDs).value_or(first(windowLayout->wideIDs).value_or(id));
+    return first(PhysicalWindowOrder::unique(orderedIDs, windowIDs)).value_or(id);
 }
 
 void WorkspaceController::updateWideWindowNotice(const std::vector<std::uint64_t>& ids,

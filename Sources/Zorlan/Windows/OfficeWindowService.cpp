@@ -298,8 +298,9 @@ OfficeWindowService::Classified OfficeWindowService::classify(const mac::AXUIEle
     if (!frame || !title) return {Classification::unreadable, std::nullopt};
     if (frame->width < 100 || frame->height < 100) return {Classification::ignored, std::nullopt};
 
-    const bool hasDocument = AXRead::value<std::string>(window, "AXDocument").has_value();
-    const std::optional<std::string> path = AXRead::documentPath(window);
+    const auto document = AXRead::document(window);
+    const bool hasDocument = document && document->asString();
+    const std::optional<std::string> path = AXRead::documentPath(document);
     if (!hasDocument && !path) {
         // A start window titled like its application, or a window without a title, shows no document.
         std::set<std::string> names = {"", application.localizedName().value_or("")};

@@ -88,15 +88,23 @@ std::optional<mac::Rect> frame(const mac::AXUIElement& element) {
 }
 
 std::optional<std::string> documentPath(const mac::AXUIElement& element) {
-    if (const auto url = value<mac::Url>(element, "AXDocument"))
-        if (auto path = standardizedFilePath(url->absoluteString)) return path;
-    const auto text = value<std::string>(element, "AXDocument");
+    return documentPath(copy(element, "AXDocument"));
+}
+
+std::optional<std::string> documentPath(const std::optional<mac::Value>& document) {
+    if (!document) return std::nullopt;
+    if (const mac::Url* url = document->asUrl()) return standardizedFilePath(url->absoluteString);
+    const std::string* text = document->asString();
     if (!text) return std::nullopt;
     if (hasFileScheme(*text)) return standardizedFilePath(*text);
     if (!text->starts_with("/")) return std::nullopt;
     const auto url = FileUrl::fromPath(*text);
     if (!url) return std::nullopt;
     return url->standardized().path();
+}
+
+std::optional<mac::Value> document(const mac::AXUIElement& element) {
+    return copy(element, "AXDocument");
 }
 
 }  // namespace zorlan::AXRead

@@ -38,5 +38,9 @@ std::optional<mac::Rect> frame(const mac::AXUIElement& element);
 // The file a document window shows, from "AXDocument" as a URL object or as text: a standardised, decoded
 // absolute path; none for any other scheme, relative text or no value.
 std::optional<std::string> documentPath(const mac::AXUIElement& element);
+// The same from an "AXDocument" value already read (see `document`), so one read serves several questions.
+std::optional<std::string> documentPath(const std::optional<mac::Value>& document);
+// "AXDocument" as answered, of any type; none on an error or no value.
+std::optional<mac::Value> document(const mac::AXUIElement& element);
 
 }  // namespace zorlan::AXRead

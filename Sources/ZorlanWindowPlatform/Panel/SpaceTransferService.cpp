@@ -98,9 +98,10 @@ bool onlyOnFullScreenSpaces(std::uint32_t windowID) {
 
 std::optional<std::uint64_t> desktop(std::uint32_t windowID) {
     const auto list = spaces(windowID);
-    const std::set<std::uint64_t> distinct(list.begin(), list.end());
-    if (distinct.size() != 1) return std::nullopt;
-    const std::uint64_t only = *distinct.begin();
+    // One distinct space, however often it is listed.
+    const auto other = [&](std::uint64_t space) { return space != list.front(); };
+    if (list.empty() || std::any_of(list.begin(), list.end(), other)) return std::nullopt;
+    const std::uint64_t only = list.front();
     if (VRNSpaceType(only) != mac::kSpaceTypeUser) return std::nullopt;
     return only;
 }
