@@ -27,16 +27,18 @@ void WorkspaceController::prepareOpeningApplications() {
         if (reference.isDirectory == true || reference.kind == toString(OfficeKind::applications)) continue;
         if (const auto url = referenceURL(reference, savedSets.resolutions.get())) openingApplications.prepare(*url);
 
-        std::optional<OpeningApplication> application = namedApplication(openingRule(reference.id, folder));
+        // A kind the program does not know is never opened, so no rule of its card is worth locating.
         const auto kind = officeKindFromString(reference.kind);
-        if (!application && kind) {
+        if (!kind) continue;
+        std::optional<OpeningApplication> application = namedApplication(openingRule(reference.id, folder));
+        if (!application) {
             if (library.openingDefaults) {
                 const auto found = library.openingDefaults->find(source(*kind).rawValue());
                 if (found != library.openingDefaults->end()) application = found->second.application;
             }
             if (!application) application = OpeningDecision::ownApplication(*kind);
         }
-        if (application) openingApplications.prepare(*application);
+        openingApplications.prepare(*application);
     }
 }
 

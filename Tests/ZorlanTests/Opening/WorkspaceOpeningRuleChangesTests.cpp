@@ -81,6 +81,17 @@ TEST_F(OpeningRuleChangesTest, WarmsTheCatalogForTheFilesOfTheShownTab) {
     EXPECT_EQ(catalog.locatedCount(), std::size(prepared));
 }
 
+TEST_F(OpeningRuleChangesTest, AnUnknownKindGetsNoApplicationPreparedEvenWhenItsRuleNamesOne) {
+    const auto unknown = reference(6, "/Users/me/data.weird", "spreadsheet");
+    const Uuid odd = folderOf({unknown}, {{unknown.id, SavedOpeningRule{writer}}});
+    instance->selectSavedSet(odd, false);
+    executor.runUntilIdle();
+
+    EXPECT_TRUE(catalog.format(url("/a.weird")).has_value());
+    EXPECT_FALSE(catalog.located(writer));
+    EXPECT_EQ(catalog.locatedCount(), 0u);
+}
+
 TEST_F(OpeningRuleChangesTest, AllPreparesThePinsWithTheirPinRules) {
     folderOf({report}, {{report.id, SavedOpeningRule{writer}}});
     pin(report, SavedOpeningRule{sheets});

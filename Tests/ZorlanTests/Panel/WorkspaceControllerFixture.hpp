@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
@@ -30,18 +33,37 @@ struct WorkspaceControllerTestAccess {
     static std::size_t passes(const WorkspaceController& instance) { return instance.passCount_; }
 };
 
-// An editor bridge that never touches the disk; a test may hand it the snapshot an editor process reports.
+// An editor bridge that never touches the disk until a test switches it on over `support` and plays the plug-in
+// itself; a test may hand it the snapshot an editor process reports.
 class IdleBridge final : public SublimeBridge {
 public:
-    IdleBridge() : SublimeBridge(Environment{}) {}
+    explicit IdleBridge(std::filesystem::path support = {})
+        : SublimeBridge(Environment{
+              .applicationSupport = support,
+              .programFolderName = "Zorlan",
+              .script = [support]() -> std::optional<std::filesystem::path> { return support / "ZorlanSublime.py"; },
+              .extensionEnabled = [] { return true; },
+              .files = nullptr,
+          }),
+          support_(std::move(support)) {}
     void start() override {}
     void stop() override {}
+    // Installs the plug-in, so requests are written under root() and answered by whatever the test writes there.
+    // Sublime Text 4 must be installed on the simulated Mac first.
+    void switchOn() {
+        std::filesystem::create_directories(support_);
+        std::ofstream(support_ / "ZorlanSublime.py") << "# the plug-in\n";
+        SublimeBridge::start();
+    }
 
     std::map<std::int32_t, SublimeSnapshot> snapshots;  // by process id
     std::optional<SublimeSnapshot> snapshot(std::int32_t pid) override {
         if (const auto found = snapshots.find(pid); found != snapshots.end()) return found->second;
         return SublimeBridge::snapshot(pid);
     }
+
+private:
+    std::filesystem::path support_;
 };
 
 // The window numbers of the instance's cards, in card order (0 for a card without a window).
@@ -72,7 +94,7 @@ public:
     testing::TemporaryDirectory folder;
     std::shared_ptr<UserDefaults> standard = UserDefaults::inMemory();
     std::shared_ptr<UserDefaults> defaults = UserDefaults::inMemory("com.varnel.app.workspace.2");
-    IdleBridge bridge;
+    IdleBridge bridge{folder.path() / "Support"};
     ExtensionSettings extensions{*standard, false,
                                  ExtensionSettings::Runtime{.adaptersChanged = [] {}, .bridge = &bridge}};
     std::unique_ptr<ApplicationGroupStore> groups =

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "SavedSetPanelFixture.hpp"
+#include "ZorlanFoundation/Json.hpp"
 
 namespace zorlan {
 namespace {
@@ -209,6 +213,64 @@ TEST_F(SavedWindowFocusTest, CancellingAPendingFocusEndsOnlyTheWaitNotAnOpening)
         instance->savedSetOpenTask = ScopedTask();
         sim.removeWindow(5);
         executor.advance(1.5);
+    }
+}
+
+TEST_F(SavedWindowFocusTest, AnEditorTabIsShownByTheEditorBeforeItsWindowIsActivated) {
+    sim.simulatedLaunchServices().installBundle(
+        {"/Applications/Sublime Text.app", SublimeBridge::bundleIdentifier, "Sublime Text", {}, {}});
+    bridge.switchOn();
+    ASSERT_TRUE(bridge.enabled());
+    window(1, "Письмо");
+    start();
+    settle();
+    SublimeViewReference tab;
+    tab.session = "s";
+    tab.windowID = 1;
+    tab.viewID = 2;
+
+    enum class Editor { shows, refuses, focusCancelled };
+    const struct {
+        const char* name;
+        Editor editor;
+        bool activated;
+    } cases[] = {
+        {"the editor shows the tab", Editor::shows, true},
+        {"the editor will not show it", Editor::refuses, false},
+        {"the focus is cancelled while the editor is asked", Editor::focusCancelled, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FocusTarget handedOver = target(1, letter.id);
+        handedOver.existingRecord = instance->managed.at(idOf(1));
+        handedOver.existingRecord->sublimeView = tab;
+        const auto raised = raisedCount();
+        ScopedTask focusing = focus(handedOver, std::nullopt);
+        executor.advance(0.05);
+
+        // Played by the plug-in: the one request waiting, about that tab.
+        std::optional<std::filesystem::path> request;
+        for (const auto& entry : std::filesystem::directory_iterator(bridge.root() / "requests"))
+            request = entry.path();
+        ASSERT_TRUE(request.has_value());
+        std::ifstream in(*request);
+        const auto asked = parseJson(std::string{std::istreambuf_iterator<char>(in), {}});
+        ASSERT_TRUE(asked.has_value());
+        EXPECT_EQ(asked->at("action"), "focus");
+        EXPECT_EQ(asked->at("reference").at("viewID"), 2);
+        EXPECT_EQ(raisesOf(1, raised), 0u);  // nothing is brought forward before the editor answers
+
+        if (c.editor == Editor::focusCancelled) {
+            focusing.cancel();
+        } else {
+            Json answer = Json::object();
+            answer["requestID"] = request->stem().string();
+            answer["ok"] = c.editor == Editor::shows;
+            std::ofstream(bridge.root() / "responses" / request->filename()) << encodeJson(answer);
+        }
+        executor.advance(0.5);
+        EXPECT_TRUE(focusing.isFinished());
+        EXPECT_EQ(raisesOf(1, raised) > 0, c.activated);
     }
 }
 
