@@ -413,6 +413,8 @@ void WorkspaceController::stop() {
     documentCloseTask.cancel();
     permissionTask.cancel();
     panelReturnTask.cancel();
+    // An opening cancelled before its first turn never runs, so it cannot end the busy state it was started under.
+    if (!savedSetOpenTask.isEmpty() && !savedSetOpenTask.task().isStarted()) openingSavedSet = false;
     savedSetOpenTask = ScopedTask();
     savedSetsSubscription.reset();
     openingApplicationsSubscription.reset();

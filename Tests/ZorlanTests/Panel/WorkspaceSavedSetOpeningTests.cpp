@@ -287,6 +287,18 @@ TEST_F(SavedSetOpeningPanelTest, EndingThePanelsSituationEndsTheOpeningWithoutAR
     }
 }
 
+TEST_F(SavedSetOpeningPanelTest, AnOpeningStoppedBeforeItsFirstTurnLeavesAResumedPanelIdle) {
+    instance->openSavedFiles({quiet});
+    instance->stop();  // in the same turn: the opening task never runs
+    executor.advance(1);
+    instance->resumeManagement();
+    executor.advance(1);
+
+    EXPECT_FALSE(*instance->openingSavedSet);
+    EXPECT_FALSE(instance->mutatingDocuments());
+    EXPECT_EQ(launches(), 0u);
+}
+
 TEST_F(SavedSetOpeningPanelTest, OpeningOnceWithAnApplicationNeedsAFolderOrAPinAndStoresNothing) {
     sim.simulatedLaunchServices().installBundle(
         {"/Applications/Pages.app", "com.apple.iWork.Pages", "Pages", {mac::contentTypeForExtension("docx")}, {}});
