@@ -229,7 +229,7 @@ TEST_F(SavedWindowFocusTest, AnEditorTabIsShownByTheEditorBeforeItsWindowIsActiv
     tab.windowID = 1;
     tab.viewID = 2;
 
-    enum class Editor { shows, refuses, focusCancelled };
+    enum class Editor { shows, refuses, silent, focusCancelled };
     const struct {
         const char* name;
         Editor editor;
@@ -237,6 +237,7 @@ TEST_F(SavedWindowFocusTest, AnEditorTabIsShownByTheEditorBeforeItsWindowIsActiv
     } cases[] = {
         {"the editor shows the tab", Editor::shows, true},
         {"the editor will not show it", Editor::refuses, false},
+        {"the editor never answers", Editor::silent, false},
         {"the focus is cancelled while the editor is asked", Editor::focusCancelled, false},
     };
     for (const auto& c : cases) {
@@ -262,6 +263,9 @@ TEST_F(SavedWindowFocusTest, AnEditorTabIsShownByTheEditorBeforeItsWindowIsActiv
 
         if (c.editor == Editor::focusCancelled) {
             focusing.cancel();
+        } else if (c.editor == Editor::silent) {
+            executor.advance(4.4);
+            EXPECT_FALSE(focusing.isFinished());  // the bridge is still waiting for its answer
         } else {
             Json answer = Json::object();
             answer["requestID"] = request->stem().string();
