@@ -313,8 +313,8 @@ TEST_P(StripWorkspaceCentringDeadlineTest, CentringEndsAtItsDeadlineAndLeavesThe
 
     auto run = std::make_shared<CentringRun>();
     const double startedAt = Clock::current().continuous();
-    const auto task = spawn(awaitCentring(
-        c.forExit ? workspace->centerForExit() : workspace->centerForRelease(101), run));
+    const auto task =
+        spawn(awaitCentring(c.forExit ? workspace->centerForExit() : workspace->centerForRelease(101), run));
     while (!run->result && Clock::current().continuous() - startedAt < 12) executor.advance(0.05);
     ASSERT_TRUE(run->result);
     EXPECT_GE(run->finishedAt - startedAt, c.deadline - 0.1);

@@ -134,8 +134,7 @@ Task<void> focusSavedWindow(std::weak_ptr<WorkspaceController> weak, FocusTarget
 }  // namespace
 
 Task<void> WorkspaceController::focusOpenedSavedWindow(SavedSetOpenService::FocusTarget target,
-                                                       std::optional<Uuid> folder,
-                                                       std::function<bool()> contextValid) {
+                                                       std::optional<Uuid> folder, std::function<bool()> contextValid) {
     return focusSavedWindow(weak_from_this(), std::move(target), std::move(folder), std::move(contextValid));
 }
 

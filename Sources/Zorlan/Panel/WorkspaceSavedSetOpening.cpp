@@ -44,11 +44,11 @@ bool openingHolds(const std::weak_ptr<WorkspaceController>& weak, const SavedSet
 }
 
 // The one notice an opening leaves; none keeps the notice shown before.
-std::optional<OperationNotice> openingNotice(const SavedSetOpening& opening, const SavedSetOpenService::Result& result) {
+std::optional<OperationNotice> openingNotice(const SavedSetOpening& opening,
+                                             const SavedSetOpenService::Result& result) {
     if (!result.notes.empty()) {
         OperationNotice notice;
-        const bool oneApplication =
-            opening.references.size() == 1 && opening.references.front().kind == "applications";
+        const bool oneApplication = opening.references.size() == 1 && opening.references.front().kind == "applications";
         const auto note = oneApplication ? result.notes.find(opening.references.front().id) : result.notes.end();
         if (note != result.notes.end()) {
             notice.title = L("Открытие программы");
@@ -162,8 +162,8 @@ void WorkspaceController::openSavedFiles(std::vector<SavedFileReference> referen
     opening->generation = savedSetOpenGeneration;
     openingSavedSet = true;
     updateCloseButton();
-    savedSetOpenTask = spawn(runOpening(weak_from_this(), std::move(opening), std::move(application)),
-                             "saved set opening");
+    savedSetOpenTask =
+        spawn(runOpening(weak_from_this(), std::move(opening), std::move(application)), "saved set opening");
 }
 
 void WorkspaceController::openCard(const OfficeDocument& document, const OpeningApplication& application) {

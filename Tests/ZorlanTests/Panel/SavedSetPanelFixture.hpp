@@ -41,7 +41,6 @@ public:
         return reference(path, "applications", n);
     }
 
-
     std::size_t raisedCount() const { return const_cast<mac::SimulatedMac&>(sim).raisedWindows().size(); }
 
     void pin(const SavedFileReference& reference) {

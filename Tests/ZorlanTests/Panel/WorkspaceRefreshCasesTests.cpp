@@ -41,8 +41,8 @@ public:
         sim.addApplication(sublime, "com.sublimetext.4", "Sublime Text");
     }
 
-    std::uint32_t window(std::uint32_t number, std::int32_t pid, std::string title,
-                         mac::Rect frame = {0, 0, 1224, 900}, std::uint64_t space = 101) {
+    std::uint32_t window(std::uint32_t number, std::int32_t pid, std::string title, mac::Rect frame = {0, 0, 1224, 900},
+                         std::uint64_t space = 101) {
         mac::SimWindow window;
         window.number = number;
         window.ownerPID = pid;

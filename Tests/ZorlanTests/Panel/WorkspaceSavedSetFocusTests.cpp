@@ -43,8 +43,8 @@ public:
         return FocusTarget{number, letterPath, file, false, std::nullopt, std::nullopt};
     }
 
-    ScopedTask focus(FocusTarget target, std::optional<Uuid> folder,
-                     std::function<void()> onCheck = [] {}) {
+    ScopedTask focus(
+        FocusTarget target, std::optional<Uuid> folder, std::function<void()> onCheck = [] {}) {
         auto check = [this, onCheck = std::move(onCheck)] {
             ++checks;
             onCheck();
@@ -152,8 +152,8 @@ TEST_F(SavedWindowFocusTest, TheMatchedCardIsBoundOnlyWhereTheFileIsRememberedAn
         {"an application's window, whatever its file", "/Users/a/memo.docx",
          FocusTarget{1, "/Applications/Notes.app", std::nullopt, true, std::nullopt, std::nullopt}, listing, false,
          true, std::nullopt, std::nullopt},
-        {"another file in the window", "/Users/a/memo.docx", target(1, letter.id), listing, false, false,
-         std::nullopt, std::nullopt},
+        {"another file in the window", "/Users/a/memo.docx", target(1, letter.id), listing, false, false, std::nullopt,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,8 +179,7 @@ TEST_F(SavedWindowFocusTest, TheMatchedCardIsBoundOnlyWhereTheFileIsRememberedAn
         EXPECT_EQ(inFolder, expected(c.inFolder));
         EXPECT_EQ(instance->savedSetOpenSelections->size(), inFolder ? 1u : 0u);
         std::optional<SavedCardWindowSelection> inPins;
-        if (instance->pinnedOpenSelections->contains(letter.id))
-            inPins = instance->pinnedOpenSelections->at(letter.id);
+        if (instance->pinnedOpenSelections->contains(letter.id)) inPins = instance->pinnedOpenSelections->at(letter.id);
         EXPECT_EQ(inPins, expected(c.inPins));
     }
 }
@@ -193,8 +192,8 @@ TEST_F(SavedWindowFocusTest, CancellingAPendingFocusEndsOnlyTheWaitNotAnOpening)
         const Uuid generation = instance->savedSetOpenGeneration;
         const std::weak_ptr<WorkspaceController> weak = instance;
         instance->openingSavedSet = opening;
-        instance->savedSetOpenTask = spawn(instance->focusOpenedSavedWindow(
-            target(5, letter.id), std::nullopt, [weak, generation] {
+        instance->savedSetOpenTask =
+            spawn(instance->focusOpenedSavedWindow(target(5, letter.id), std::nullopt, [weak, generation] {
                 const auto self = weak.lock();
                 return self && self->savedSetOpenGeneration == generation;
             }));
@@ -278,7 +277,6 @@ TEST_F(SavedWindowFocusTest, AnEditorTabIsShownByTheEditorBeforeItsWindowIsActiv
     }
 }
 
-}  // namespace
 TEST_F(SavedWindowFocusTest, ChangingAnOpeningRuleEndsAPendingFocus) {
     start();
     settle();
@@ -302,8 +300,8 @@ TEST_F(SavedWindowFocusTest, ChangingAnOpeningRuleEndsAPendingFocus) {
         SCOPED_TRACE(c.name);
         const Uuid generation = instance->savedSetOpenGeneration;
         const std::weak_ptr<WorkspaceController> weak = instance;
-        instance->savedSetOpenTask = spawn(instance->focusOpenedSavedWindow(
-            target(5, letter.id), std::nullopt, [weak, generation] {
+        instance->savedSetOpenTask =
+            spawn(instance->focusOpenedSavedWindow(target(5, letter.id), std::nullopt, [weak, generation] {
                 const auto self = weak.lock();
                 return self && self->savedSetOpenGeneration == generation;
             }));
@@ -323,4 +321,5 @@ TEST_F(SavedWindowFocusTest, ChangingAnOpeningRuleEndsAPendingFocus) {
     }
 }
 
+}  // namespace
 }  // namespace zorlan

@@ -84,8 +84,8 @@ TEST_F(SavedSetOpeningPanelTest, ACardClickOpensActivatesOrSaysWhyNot) {
         bool raisesLiveWindow;
     } cases[] = {
         {"missing file", savedOnlyCard(letter, SavedFileStatus::missing), "Файл не найден", 0, false, false},
-        {"folder in the Trash", savedOnlyCard(docs, SavedFileStatus::inTrash, OfficeKind::folders), "Папка в Корзине", 0,
-         false, false},
+        {"folder in the Trash", savedOnlyCard(docs, SavedFileStatus::inTrash, OfficeKind::folders), "Папка в Корзине",
+         0, false, false},
         {"status not resolved yet", savedOnlyCard(letter, std::nullopt), std::nullopt, 3, false, false},
         {"reference gone from the library", savedOnlyCard(forgotten, SavedFileStatus::available), std::nullopt, 0,
          false, false},
@@ -175,9 +175,8 @@ TEST_F(SavedSetOpeningPanelTest, ASecondOpeningReplacesTheFirstAndAloneReports) 
 TEST_F(SavedSetOpeningPanelTest, TheNoticeSaysWhatFailedOrWhereFilesWentOnlyToBeLaunched) {
     sim.addApplication(50, "com.apple.finder", "Finder");
     const std::string docx = mac::contentTypeForExtension("docx");
-    for (const auto& [path, bundle, name] :
-         {std::tuple{"/Applications/Pages.app", "com.apple.iWork.Pages", "Pages"},
-          std::tuple{"/Applications/Xcode.app", "com.apple.dt.Xcode", "Xcode"}}) {
+    for (const auto& [path, bundle, name] : {std::tuple{"/Applications/Pages.app", "com.apple.iWork.Pages", "Pages"},
+                                             std::tuple{"/Applications/Xcode.app", "com.apple.dt.Xcode", "Xcode"}}) {
         sim.simulatedLaunchServices().installBundle({path, bundle, name, {docx}, {}});
         files.addApplication(path, bundle);
     }
@@ -187,9 +186,9 @@ TEST_F(SavedSetOpeningPanelTest, TheNoticeSaysWhatFailedOrWhereFilesWentOnlyToBe
     files.addFile("/Users/a/gone.pdf");
     const SavedFileReference gone = reference("/Users/a/gone.pdf", "pdf", 4);
     files.remove("/Users/a/gone.pdf");
-    const Uuid folder = folderOf({letter, memo, docs, quiet, gone},
-                                 {{letter.id, naming("com.apple.iWork.Pages", "Pages")},
-                                  {memo.id, naming("com.apple.dt.Xcode", "Xcode")}});
+    const Uuid folder = folderOf(
+        {letter, memo, docs, quiet, gone},
+        {{letter.id, naming("com.apple.iWork.Pages", "Pages")}, {memo.id, naming("com.apple.dt.Xcode", "Xcode")}});
     instance->selectSavedSet(folder, false);
 
     const struct {
@@ -243,7 +242,8 @@ TEST_F(SavedSetOpeningPanelTest, ARuleChangedMidOpeningStopsItButItsPartialResul
     instance->openSavedFiles({gone, notes});
     executor.advance(0.1);  // Notes is launched and its window awaited
     ASSERT_EQ(launches(), 1u);
-    ASSERT_TRUE(store->repository().setOpeningRule(naming("com.apple.Preview", "Просмотр"), gone.id, folder).has_value());
+    ASSERT_TRUE(
+        store->repository().setOpeningRule(naming("com.apple.Preview", "Просмотр"), gone.id, folder).has_value());
     store->publish();
     executor.advance(10);
 
