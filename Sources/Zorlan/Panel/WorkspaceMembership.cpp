@@ -36,15 +36,19 @@ std::vector<const CatalogWindow*> eligibleWindows(const std::vector<CatalogWindo
 }
 
 // The eligible windows by number and owner, so a record's number is checked without a scan.
-using ListedWindows = std::set<std::pair<std::uint32_t, std::int32_t>>;
+using ListedWindows = std::vector<std::pair<std::uint32_t, std::int32_t>>;  // sorted
 
 ListedWindows listedWindows(const std::vector<const CatalogWindow*>& windows) {
     ListedWindows listed;
-    for (const auto* window : windows) listed.emplace(window->id, window->pid);
+    listed.reserve(windows.size());
+    for (const auto* window : windows) listed.emplace_back(window->id, window->pid);
+    std::ranges::sort(listed);
     return listed;
 }
 
-bool listed(const ListedWindows& windows, std::uint32_t id, std::int32_t pid) { return windows.contains({id, pid}); }
+bool listed(const ListedWindows& windows, std::uint32_t id, std::int32_t pid) {
+    return std::ranges::binary_search(windows, std::pair{id, pid});
+}
 
 std::string sublimeKey(const SublimeViewReference& view) {
     return view.session + ":" + std::to_string(view.viewID);
@@ -131,8 +135,9 @@ WindowMembershipResolution WorkspaceController::resolveMembership(const std::vec
     std::erase_if(lastSeen, [&](const auto& entry) { return !tracked.contains(entry.first); });
     std::erase_if(windowIDs, [&](const auto& entry) { return !tracked.contains(entry.first); });
 
-    std::set<std::uint32_t> onScreen;
-    for (const auto& window : WindowCatalog::windows(true)) onScreen.insert(window.id);
+    std::vector<std::uint32_t> onScreen;  // sorted
+    for (const auto& window : WindowCatalog::windows(true)) onScreen.push_back(window.id);
+    std::ranges::sort(onScreen);
     const auto space = workspaceSpaceID();
     mac::ScreenRef display;
     if (screenID) {
@@ -144,7 +149,7 @@ WindowMembershipResolution WorkspaceController::resolveMembership(const std::vec
     const bool alone = !owner || owner->instanceCount() < 2;
     std::set<std::uint32_t> local;
     for (const auto* window : eligible) {
-        if (!onScreen.contains(window->id) || !display) continue;
+        if (!std::ranges::binary_search(onScreen, window->id) || !display) continue;
         if (!WorkspaceLayout::belongsToScreen(WorkspaceLayout::appKitFrame(window->frame, top), display->frame))
             continue;
         const auto desktop = space ? passWindowDesktop(window->id) : std::nullopt;
