@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace zorlan::WindowMembershipResolver {
@@ -55,59 +57,84 @@ bool contains(const std::vector<WindowID>& windows, WindowID window) {
 WindowMembershipResolution resolve(std::span<const TrackedWindowCandidate> allRecords,
                                    std::span<const WindowCandidate> windows,
                                    const std::set<std::uint32_t>& localWindowIDs) {
+    // The panel calls this every pass for every process: sorted vectors keep the bookkeeping to a few allocations.
     std::vector<const TrackedWindowCandidate*> records;
     {
-        std::set<std::uint64_t> seenIDs;
-        for (const auto& record : allRecords)
-            if (seenIDs.insert(record.id).second) records.push_back(&record);
+        std::vector<std::pair<std::uint64_t, std::size_t>> byID;  // id, position: the first record of an id counts
+        byID.reserve(allRecords.size());
+        for (std::size_t index = 0; index < allRecords.size(); ++index) byID.emplace_back(allRecords[index].id, index);
+        std::ranges::sort(byID);
+        std::vector<bool> first(allRecords.size(), false);
+        for (std::size_t index = 0; index < byID.size(); ++index)
+            if (index == 0 || byID[index].first != byID[index - 1].first) first[byID[index].second] = true;
+        records.reserve(allRecords.size());
+        for (std::size_t index = 0; index < allRecords.size(); ++index)
+            if (first[index]) records.push_back(&allRecords[index]);
     }
 
-    std::set<WindowID> liveIDs;
-    for (const auto& window : windows) liveIDs.insert(window.id);
+    std::vector<WindowID> liveIDs;
+    liveIDs.reserve(windows.size());
+    for (const auto& window : windows) liveIDs.push_back(window.id);
+    std::ranges::sort(liveIDs);
+    const auto live = [&](WindowID window) { return std::ranges::binary_search(liveIDs, window); };
 
     // A known window id settles a record only when no other record names the same window: two records naming one
     // window means at least one of them is stale, and neither can be trusted.
-    std::map<WindowID, std::size_t> namedBy;
+    std::vector<WindowID> named;
     for (const auto* record : records)
-        if (record->knownWindowID && liveIDs.contains(*record->knownWindowID)) ++namedBy[*record->knownWindowID];
-    std::set<WindowID> claimed;
-    for (const auto& [window, count] : namedBy)
-        if (count == 1) claimed.insert(window);
+        if (record->knownWindowID && live(*record->knownWindowID)) named.push_back(*record->knownWindowID);
+    std::ranges::sort(named);
+    std::vector<WindowID> claimedIDs;
+    for (std::size_t index = 0; index < named.size();) {
+        std::size_t end = index;
+        while (end < named.size() && named[end] == named[index]) ++end;
+        if (end - index == 1) claimedIDs.push_back(named[index]);
+        index = end;
+    }
+    const auto claimed = [&](WindowID window) { return std::ranges::binary_search(claimedIDs, window); };
 
     Edges edges(records.size());
     for (Row row = 0; row < records.size(); ++row) {
         const auto& record = *records[row];
-        if (record.knownWindowID && claimed.contains(*record.knownWindowID)) {
+        if (record.knownWindowID && claimed(*record.knownWindowID)) {
             edges[row].push_back(*record.knownWindowID);
             continue;
         }
         for (const auto& window : windows) {
-            if (claimed.contains(window.id) || contains(edges[row], window.id)) continue;
+            if (claimed(window.id) || contains(edges[row], window.id)) continue;
             if (WindowMatcher::fits(record.title, record.frame, window.title, window.frame))
                 edges[row].push_back(window.id);
         }
     }
 
     // The rows naming each window, in row order, so a group gathers its rivals without scanning every row.
-    std::map<WindowID, std::vector<Row>> rowsNaming;
+    std::vector<std::pair<WindowID, Row>> naming;
     for (Row row = 0; row < records.size(); ++row)
-        for (WindowID window : edges[row]) rowsNaming[window].push_back(row);
+        for (WindowID window : edges[row]) naming.emplace_back(window, row);
+    std::ranges::sort(naming);
+    const auto rowsNaming = [&](WindowID window) {
+        return std::ranges::equal_range(naming, window, std::less<>{}, &std::pair<WindowID, Row>::first);
+    };
 
     const auto isLocal = [&](WindowID window) { return localWindowIDs.contains(window); };
     WindowMembershipResolution resolution;
     std::vector<bool> grouped(records.size(), false);
 
+    std::vector<Row> group;
+    std::vector<WindowID> groupWindows;  // sorted
     for (Row start = 0; start < records.size(); ++start) {
         if (edges[start].empty() || grouped[start]) continue;
 
         // The records competing, directly or through each other, for the same windows.
-        std::vector<Row> group{start};
-        std::set<WindowID> groupWindows;
+        group.assign(1, start);
+        groupWindows.clear();
         grouped[start] = true;
         for (std::size_t next = 0; next < group.size(); ++next) {
             for (WindowID window : edges[group[next]]) {
-                if (!groupWindows.insert(window).second) continue;
-                for (Row other : rowsNaming[window]) {
+                const auto place = std::ranges::lower_bound(groupWindows, window);
+                if (place != groupWindows.end() && *place == window) continue;
+                groupWindows.insert(place, window);
+                for (const auto& [named, other] : rowsNaming(window)) {
                     if (grouped[other]) continue;
                     grouped[other] = true;
                     group.push_back(other);
@@ -124,8 +151,12 @@ WindowMembershipResolution resolve(std::span<const TrackedWindowCandidate> allRe
             continue;
         }
 
-        const bool interchangeable = alone || std::ranges::all_of(
-            group, [&](Row row) { return std::set<WindowID>(edges[row].begin(), edges[row].end()) == groupWindows; });
+        // A row's windows are distinct, so sorted they equal the group's exactly when the row may take any of them.
+        const bool interchangeable = alone || std::ranges::all_of(group, [&](Row row) {
+            std::vector<WindowID> sorted = edges[row];
+            std::ranges::sort(sorted);
+            return sorted == groupWindows;
+        });
         for (Row row : group) {
             std::vector<WindowID> options;
             if (interchangeable) {

@@ -550,6 +550,10 @@ SimulatedMac& SimulatedMac::editWindowList(std::function<void(Value&)> edit) {
 
 double SimulatedMac::messagingTimeout(const AXUIElement& element) const {
     std::lock_guard lock(mutex_);
+    return messagingTimeoutLocked(element);
+}
+
+double SimulatedMac::messagingTimeoutLocked(const AXUIElement& element) const {
     if (auto it = timeouts_.find(element.handle); it != timeouts_.end()) return it->second;
     return globalTimeout_ > 0 ? globalTimeout_ : kDefaultMessagingTimeout;
 }
@@ -643,7 +647,7 @@ AXError SimulatedMac::enterCall(const AXUIElement& element, ElementTarget* targe
     *target = resolve(element);
     if (target->kind == ElementTarget::Kind::none) return AXError::invalidUIElement;
     if (target->application) {
-        const double timeout = messagingTimeout(element);
+        const double timeout = messagingTimeoutLocked(element);
         const double latency = target->application->unresponsive ? INFINITY : target->application->answerLatency;
         if (latency > timeout) {
             waitOut(timeout);
@@ -656,17 +660,21 @@ AXError SimulatedMac::enterCall(const AXUIElement& element, ElementTarget* targe
 
 AXError SimulatedMac::readAttribute(const AXUIElement& element, std::string_view attribute, Value* value) {
     AXError result = AXError::success;
+    bool deliveries = false;
     {
         std::lock_guard lock(mutex_);
         ElementTarget target;
         result = enterCall(element, &target);
         if (result == AXError::success) {
+            // Read straight into the caller's value; every failure leaves it empty.
             Value read;
-            result = readAttributeLocked(element, target, attribute, &read);
-            if (value) *value = result == AXError::success ? std::move(read) : Value();
+            result = readAttributeLocked(element, target, attribute, value ? value : &read);
+            if (value && result != AXError::success) *value = Value();
         }
+        // Most reads queue nothing: the flush, which takes the lock again, runs only when there is something to send.
+        deliveries = !pendingDeliveries_.empty();
     }
-    flushNotifications();
+    if (deliveries) flushNotifications();
     return result;
 }
 

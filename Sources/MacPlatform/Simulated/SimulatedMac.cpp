@@ -404,8 +404,15 @@ std::size_t SimulatedMac::pendingMoveCount() const {
 }
 
 SimWindow* SimulatedMac::findWindow(std::uint32_t number) {
-    for (auto& window : windows_)
-        if (window.number == number) return &window;
+    // Numbers are unique, so a window found where the hint points is the one a scan would find.
+    if (const auto hint = windowPlaces_.find(number);
+        hint != windowPlaces_.end() && hint->second < windows_.size() && windows_[hint->second].number == number)
+        return &windows_[hint->second];
+    for (std::size_t index = 0; index < windows_.size(); ++index) {
+        if (windows_[index].number != number) continue;
+        windowPlaces_[number] = index;
+        return &windows_[index];
+    }
     return nullptr;
 }
 

@@ -482,6 +482,7 @@ private:
     SimApplication* findApplication(std::int32_t pid);
     SimWindow* frontWindowOf(std::int32_t pid);
     AXError enterCall(const AXUIElement& element, ElementTarget* target);
+    double messagingTimeoutLocked(const AXUIElement& element) const;
     AXError readAttribute(const AXUIElement& element, std::string_view attribute, Value* value);
     AXError readAttributeLocked(const AXUIElement& element, const ElementTarget& target, std::string_view attribute,
                                 Value* value);
@@ -562,6 +563,7 @@ private:
         std::size_t child = SIZE_MAX;  // SIZE_MAX: the window's own element
     };
     std::map<std::uint64_t, ElementPlace> elementPlaces_;
+    std::map<std::uint32_t, std::size_t> windowPlaces_;  // by window number, a hint checked on every use likewise
     std::shared_ptr<SimDisplayLinks> displayLinks_;  // made on first use (SimulatedDisplayLinks.cpp)
     std::shared_ptr<SimulatedLaunchServices> launchServices_;          // made on first use
     std::shared_ptr<SimulatedThumbnailGenerator> thumbnailGenerator_;  // made on first use

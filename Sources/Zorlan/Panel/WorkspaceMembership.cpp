@@ -36,15 +36,19 @@ std::vector<const CatalogWindow*> eligibleWindows(const std::vector<CatalogWindo
 }
 
 // The eligible windows by number and owner, so a record's number is checked without a scan.
-using ListedWindows = std::set<std::pair<std::uint32_t, std::int32_t>>;
+using ListedWindows = std::vector<std::pair<std::uint32_t, std::int32_t>>;  // sorted
 
 ListedWindows listedWindows(const std::vector<const CatalogWindow*>& windows) {
     ListedWindows listed;
-    for (const auto* window : windows) listed.emplace(window->id, window->pid);
+    listed.reserve(windows.size());
+    for (const auto* window : windows) listed.emplace_back(window->id, window->pid);
+    std::ranges::sort(listed);
     return listed;
 }
 
-bool listed(const ListedWindows& windows, std::uint32_t id, std::int32_t pid) { return windows.contains({id, pid}); }
+bool listed(const ListedWindows& windows, std::uint32_t id, std::int32_t pid) {
+    return std::ranges::binary_search(windows, std::pair{id, pid});
+}
 
 std::string sublimeKey(const SublimeViewReference& view) {
     return view.session + ":" + std::to_string(view.viewID);
@@ -82,40 +86,44 @@ WindowMembershipResolution WorkspaceController::resolveMembership(const std::vec
     });
 
     // Tracked windows by process, in id order, with the editor tab's key made once.
+    // The window id known for each entry is looked up once here and kept current below.
     struct TrackedEntry {
         std::uint64_t id;
         const AXWindowRecord* stored;
         std::optional<std::string> key;
+        std::optional<std::uint32_t> knownWindowID;
     };
     std::map<std::int32_t, std::vector<TrackedEntry>> trackedByProcess;
-    for (const auto& [id, stored] : tracked)
+    for (const auto& [id, stored] : tracked) {
+        const auto known = windowIDs.find(id);
         trackedByProcess[stored.pid].push_back(TrackedEntry{
             .id = id,
             .stored = &stored,
             .key = stored.sublimeView ? std::optional<std::string>(sublimeKey(*stored.sublimeView)) : std::nullopt,
+            .knownWindowID = known == windowIDs.end() ? std::nullopt : std::optional<std::uint32_t>(known->second),
         });
-    static const std::vector<TrackedEntry> noEntries;
+    }
+    std::vector<TrackedEntry> noEntries;
 
     std::map<std::uint64_t, AXWindowRecord> current;
     for (const auto& record : records) {
         const std::uint32_t axID = VRNAXWindowID(record.element);
         std::optional<std::uint64_t> match;
+        TrackedEntry* matched = nullptr;
         const auto sameProcess = trackedByProcess.find(record.pid);
         const std::optional<std::string> recordKey =
             record.sublimeView ? std::optional<std::string>(sublimeKey(*record.sublimeView)) : std::nullopt;
-        for (const auto& [id, storedRecord, storedKey] :
-             sameProcess == trackedByProcess.end() ? noEntries : sameProcess->second) {
-            const AXWindowRecord& stored = *storedRecord;
+        for (auto& entry : sameProcess == trackedByProcess.end() ? noEntries : sameProcess->second) {
+            const AXWindowRecord& stored = *entry.stored;
             bool same = false;
             if (record.sublimeView) {
-                same = storedKey && *storedKey == *recordKey;
+                same = entry.key && *entry.key == *recordKey;
             } else if (!stored.sublimeView) {
-                const auto known = windowIDs.find(id);
-                same = stored.element == record.element ||
-                       (axID != 0 && known != windowIDs.end() && known->second == axID);
+                same = stored.element == record.element || (axID != 0 && entry.knownWindowID == axID);
             }
             if (same) {
-                match = id;
+                match = entry.id;
+                matched = &entry;
                 break;
             }
         }
@@ -123,7 +131,10 @@ WindowMembershipResolution WorkspaceController::resolveMembership(const std::vec
         current[id] = record;
         lastSeen[id] = at;
         // A number the window server lists under another process is not this record's window.
-        if (axID != 0 && listed(eligibleByID, axID, record.pid)) windowIDs[id] = axID;
+        if (axID != 0 && listed(eligibleByID, axID, record.pid)) {
+            windowIDs[id] = axID;
+            if (matched) matched->knownWindowID = axID;
+        }
     }
 
     for (const auto& [id, record] : current) tracked[id] = record;
@@ -131,8 +142,9 @@ WindowMembershipResolution WorkspaceController::resolveMembership(const std::vec
     std::erase_if(lastSeen, [&](const auto& entry) { return !tracked.contains(entry.first); });
     std::erase_if(windowIDs, [&](const auto& entry) { return !tracked.contains(entry.first); });
 
-    std::set<std::uint32_t> onScreen;
-    for (const auto& window : WindowCatalog::windows(true)) onScreen.insert(window.id);
+    std::vector<std::uint32_t> onScreen;  // sorted
+    for (const auto& window : WindowCatalog::windows(true)) onScreen.push_back(window.id);
+    std::ranges::sort(onScreen);
     const auto space = workspaceSpaceID();
     mac::ScreenRef display;
     if (screenID) {
@@ -144,7 +156,7 @@ WindowMembershipResolution WorkspaceController::resolveMembership(const std::vec
     const bool alone = !owner || owner->instanceCount() < 2;
     std::set<std::uint32_t> local;
     for (const auto* window : eligible) {
-        if (!onScreen.contains(window->id) || !display) continue;
+        if (!std::ranges::binary_search(onScreen, window->id) || !display) continue;
         if (!WorkspaceLayout::belongsToScreen(WorkspaceLayout::appKitFrame(window->frame, top), display->frame))
             continue;
         const auto desktop = space ? passWindowDesktop(window->id) : std::nullopt;
