@@ -246,6 +246,8 @@ Task<bool> SavedSetOpenService::openDocument(DocumentRequest request, Result& re
         if (isImported(managed, url)) {
             auto importing = IWorkOpenReceipt::open(url, located->url);
             const IWorkOpenReceipt::Result received = co_await std::move(importing);
+            // A receipt that failed after the panel moved is no news about the file: the opening just ends.
+            if (!mayGoOn()) co_return false;
             if (!received) {
                 Logger("com.zorlan.app", "FileOpening")
                     .notice("Import receipt failed code=" + std::to_string(received.error().code));
