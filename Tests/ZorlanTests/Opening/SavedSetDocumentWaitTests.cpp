@@ -520,5 +520,44 @@ TEST_F(SavedSetDocumentWaitTest, ASublimeWindowIsMatchedThroughTheFileOfOneOfIts
     EXPECT_TRUE(sim.simulatedLaunchServices().openRequests().empty());
 }
 
+// The opening holds the panel and the manager only between its awaits: a panel closed while its file is awaited,
+// or a manager gone while a window is being placed, is let go at once instead of living on until the opening ends.
+TEST_F(SavedSetDocumentWaitTest, APanelClosedDuringTheWaitIsNotKeptAliveByTheOpening) {
+    word.documentWindowDelay = std::nullopt;
+    scriptWord();
+    auto instance = started();
+    std::optional<Result> out;
+    ScopedTask task = start(instance, {reference("/Users/a/letter.docx", "word", 1)}, {}, &out);
+    executor.advance(1);
+    ASSERT_FALSE(out);
+    instance->stop();
+    const std::weak_ptr<WorkspaceController> closed = instance;
+    instance.reset();
+    EXPECT_TRUE(closed.expired());
+    executor.advance(0.2);  // the next poll finds no panel
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->notes.empty());
+    EXPECT_EQ(out->opened, 0);
+}
+
+TEST_F(SavedSetDocumentWaitTest, AManagerGoneDuringThePlacementIsNotKeptAliveByTheOpening) {
+    scriptWord();
+    const auto instance = started();
+    std::optional<Result> out;
+    ScopedTask task = start(instance, {reference("/Users/a/letter.docx", "word", 1)}, {}, &out);
+    const double begun = uptime();
+    while (owner->savedSetClaims.empty() && uptime() - begun < 10) executor.advance(0.05);
+    ASSERT_EQ(owner->savedSetClaims.size(), 1u);
+    ASSERT_FALSE(out);
+    const std::weak_ptr<testing::RecordingWorkspaceOwner> gone = owner;
+    owner.reset();
+    EXPECT_TRUE(gone.expired());
+    executor.advance(5);
+    // Placed all the same; there is nobody left to give the claim back to.
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->notes.empty());
+    EXPECT_EQ(out->opened, 1);
+}
+
 }  // namespace
 }  // namespace zorlan
