@@ -177,5 +177,18 @@ TEST_F(SavedSetDocumentImportTest, AContextLostDuringAFailingReceiptEndsTheOpeni
     EXPECT_EQ(result->opened, 0);
 }
 
+// The receipt names a window that exists already: the wait's first look, made at once, finds it.
+TEST_F(SavedSetDocumentImportTest, TheImportedWindowIsTakenAtTheWaitsFirstLook) {
+    const auto instance = started();
+    prepare(numbers, 7600);
+    Opening opening;
+    opening.application = chosen(numbers);
+    std::optional<Result> result;
+    ScopedTask task = start(instance, {reference("/Users/a/Budget.xlsx", "excel", 1)}, opening, &result);
+    executor.runUntilIdle();
+    ASSERT_EQ(owner->savedSetClaims.size(), 1u);
+    EXPECT_EQ(owner->savedSetClaims[0].first, numbers.firstImportWindow);
+}
+
 }  // namespace
 }  // namespace zorlan
