@@ -166,8 +166,7 @@ TEST_F(SavedSetDocumentImportTest, AContextLostDuringAFailingReceiptEndsTheOpeni
     std::optional<Result> result;
     {
         ScopedTask task = start(
-            instance,
-            {reference("/Users/a/Budget.xlsx", "excel", 1), reference("/Users/a/Deck.pptx", "powerPoint", 2)},
+            instance, {reference("/Users/a/Budget.xlsx", "excel", 1), reference("/Users/a/Deck.pptx", "powerPoint", 2)},
             opening, &result);
         executor.runUntilIdle();
         ASSERT_TRUE(result);

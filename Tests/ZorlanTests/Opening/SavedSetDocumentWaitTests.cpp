@@ -499,9 +499,11 @@ TEST_F(SavedSetDocumentWaitTest, ASublimeWindowIsMatchedThroughTheFileOfOneOfIts
         view.active = active;
         return view;
     };
-    snapshot.windows = {SublimeSnapshot::Window{
-        1, "/Users/a/other.txt", "other.txt",
-        {tab(11, "/Users/a/other.txt", true), tab(12, "/Users/a/todo.txt", false)}}};
+    snapshot.windows = {
+        SublimeSnapshot::Window{1,
+                                "/Users/a/other.txt",
+                                "other.txt",
+                                {tab(11, "/Users/a/other.txt", true), tab(12, "/Users/a/todo.txt", false)}}};
     bridge.snapshots[sublimePID] = snapshot;
 
     const auto instance = startedWithoutTimer();
