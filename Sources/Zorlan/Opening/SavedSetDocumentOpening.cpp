@@ -246,6 +246,8 @@ Task<bool> SavedSetOpenService::openDocument(DocumentRequest request, Result& re
         if (isImported(managed, url)) {
             auto importing = IWorkOpenReceipt::open(url, located->url);
             const IWorkOpenReceipt::Result received = co_await std::move(importing);
+            // A receipt that failed after the panel moved is no news about the file: the opening just ends.
+            if (!mayGoOn()) co_return false;
             if (!received) {
                 Logger("com.zorlan.app", "FileOpening")
                     .notice("Import receipt failed code=" + std::to_string(received.error().code));
@@ -270,20 +272,23 @@ Task<bool> SavedSetOpenService::openDocument(DocumentRequest request, Result& re
         const double deadline = clock.uptime() + documentWindowWait;
         while (true) {
             if (!mayGoOn()) co_return false;
-            const auto self = request.controller.lock();
-            if (!self) co_return false;
-            if (receipt) {
-                // The imported document has no file yet: bind its window so that the match finds it by file id.
-                for (const AXWindowRecord& candidate : office.records(kinds)) {
-                    if (candidate.pid != receipt->pid) continue;
-                    const std::uint32_t id = VRNAXWindowID(candidate.element);
-                    if (id == 0 || id != receipt->windowID) continue;
-                    if (!AXRead::documentPath(candidate.element))
-                        self->savedSets.bindImportedWindow(candidate, receipt->windowID, fileID);
-                    break;
+            {
+                // Let go before the sleep: a closed panel must not live on until the wait ends.
+                const auto self = request.controller.lock();
+                if (!self) co_return false;
+                if (receipt) {
+                    // The imported document has no file yet: bind its window so that the match finds it by file id.
+                    for (const AXWindowRecord& candidate : office.records(kinds)) {
+                        if (candidate.pid != receipt->pid) continue;
+                        const std::uint32_t id = VRNAXWindowID(candidate.element);
+                        if (id == 0 || id != receipt->windowID) continue;
+                        if (!AXRead::documentPath(candidate.element))
+                            self->savedSets.bindImportedWindow(candidate, receipt->windowID, fileID);
+                        break;
+                    }
                 }
+                record = matchingRecord(path, kinds, fileID, self->savedSets);
             }
-            record = matchingRecord(path, kinds, fileID, self->savedSets);
             if (record && office.snapshotComplete()) break;
             const bool slept = co_await sleepFor(documentWindowPoll);
             if (!slept) co_return false;
@@ -317,7 +322,7 @@ Task<bool> SavedSetOpenService::openDocument(DocumentRequest request, Result& re
     if (!mayGoOn()) co_return false;
     controller = request.controller.lock();
     if (!controller) co_return false;
-    const std::shared_ptr<WorkspaceOwner> manager = controller->manager.lock();
+    std::shared_ptr<WorkspaceOwner> manager = controller->manager.lock();
     if (manager && !manager->claimSavedSetWindow(windowID, record->kind, baseline, *controller)) {
         if (controller->isPinnedOnAll(fileID) &&
             manager->belongsToAnotherInstance(windowID, record->kind, *controller)) {
@@ -334,6 +339,7 @@ Task<bool> SavedSetOpenService::openDocument(DocumentRequest request, Result& re
     {
         std::optional<WindowClaim> claim;
         if (manager) claim.emplace(manager, controller, windowID);
+        manager.reset();  // the claim keeps it weakly: the placement waits, and must not keep a manager alive
         mac::System& system = mac::System::current();
         const mac::AXUIElement element = record->element;
         if (record->minimized) system.accessibility().setAttributeValue(element, "AXMinimized", mac::Value(false));

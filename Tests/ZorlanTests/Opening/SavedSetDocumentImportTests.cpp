@@ -153,5 +153,41 @@ TEST_F(SavedSetDocumentImportTest, AFailedReceiptIsLoggedWithItsCodeAndEndsTheFi
     }
 }
 
+// The panel moved while Numbers was being asked for the imported window: the opening ends with what it did, and a
+// receipt that failed meanwhile is no reason to tell the user anything about the file.
+TEST_F(SavedSetDocumentImportTest, AContextLostDuringAFailingReceiptEndsTheOpeningWithoutANote) {
+    const auto instance = started();
+    prepare(numbers, 7600);
+    events.application(numbers.pid).faults = {{"odoc", "", mac::SimEventFault::Kind::osError, -1743}};
+    Opening opening;
+    opening.application = chosen(numbers);
+    // Valid until the import's first Apple event has gone out.
+    opening.valid = [this] { return events.sentIDs(numbers.pid).empty(); };
+    std::optional<Result> result;
+    {
+        ScopedTask task = start(
+            instance, {reference("/Users/a/Budget.xlsx", "excel", 1), reference("/Users/a/Deck.pptx", "powerPoint", 2)},
+            opening, &result);
+        executor.runUntilIdle();
+        ASSERT_TRUE(result);
+    }
+    // Not even the next file is tried: Numbers does not open presentations, which would have left a note.
+    EXPECT_TRUE(result->notes.empty());
+    EXPECT_EQ(result->opened, 0);
+}
+
+// The receipt names a window that exists already: the wait's first look, made at once, finds it.
+TEST_F(SavedSetDocumentImportTest, TheImportedWindowIsTakenAtTheWaitsFirstLook) {
+    const auto instance = started();
+    prepare(numbers, 7600);
+    Opening opening;
+    opening.application = chosen(numbers);
+    std::optional<Result> result;
+    ScopedTask task = start(instance, {reference("/Users/a/Budget.xlsx", "excel", 1)}, opening, &result);
+    executor.runUntilIdle();
+    ASSERT_EQ(owner->savedSetClaims.size(), 1u);
+    EXPECT_EQ(owner->savedSetClaims[0].first, numbers.firstImportWindow);
+}
+
 }  // namespace
 }  // namespace zorlan

@@ -137,8 +137,8 @@ TEST_F(SavedSetDocumentOpeningTest, AFileMovedBeforeTheHandOverIsNotStarted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         files.addFile("/Users/a/moving.docx");
-        // Asked at the loop's step, after the resolution, after the format, then after the lookup: the file moves
-        // just before it is resolved again.
+        // Asked as the opening starts, at the loop's step, after the resolution, then after the format: the file
+        // moves before it is resolved again.
         int asked = 0;
         Opening opening;
         opening.application = c.application;
@@ -276,17 +276,36 @@ TEST_F(SavedSetDocumentOpeningTest, AContextLostAtTheClaimEndsTheOpeningWithoutA
     shown.document = mac::Value(mac::Url{"file:///Users/a/letter.docx"});
     sim.addWindow(shown);
     const auto instance = started();
-    // Asked at the loop's step, after the resolution, after the format and after the lookup; then at the claim.
+    // Asked as the opening starts, at the loop's step, after the resolution, after the format and after the lookup;
+    // then at the claim.
     int asked = 0;
     Opening opening;
-    opening.valid = [&asked] { return ++asked < 5; };
+    opening.valid = [&asked] { return ++asked < 6; };
     const auto result = open(instance, {reference("/Users/a/letter.docx", "word", 1)}, opening);
     ASSERT_TRUE(result);
-    EXPECT_EQ(asked, 5);
+    EXPECT_EQ(asked, 6);
     EXPECT_TRUE(result->notes.empty());
     EXPECT_EQ(result->opened, 0);
     EXPECT_TRUE(owner->savedSetClaims.empty());
     EXPECT_TRUE(sim.simulatedLaunchServices().openRequests().empty());
+}
+
+// An application that is not installed is worth telling even when the panel moved during the lookup; the opening
+// ends right after, before the next file.
+TEST_F(SavedSetDocumentOpeningTest, AMissingApplicationIsNotedEvenWhenTheContextTurnedInvalidMeanwhile) {
+    const auto instance = started();
+    const auto gone = application("com.example.Gone", "Gone", "/Applications/Gone.app");
+    // Asked as the opening starts, at the loop's step, after the resolution and after the format; invalid from the
+    // lookup on.
+    int asked = 0;
+    Opening opening;
+    opening.configurations = Configurations{{1, rule(gone)}, {2, rule(gone)}};
+    opening.valid = [&asked] { return ++asked < 5; };
+    const auto result = open(
+        instance, {reference("/Users/a/letter.docx", "word", 1), reference("/Users/a/memo.docx", "word", 2)}, opening);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->notes, (std::map<std::uint64_t, std::string>{{1, "Приложение не найдено"}}));
+    EXPECT_EQ(asked, 5);
 }
 
 }  // namespace

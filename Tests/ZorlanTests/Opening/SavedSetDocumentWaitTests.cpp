@@ -376,5 +376,190 @@ TEST_F(SavedSetDocumentWaitTest, APanelWithoutATargetFrameLeavesTheWindowAndRele
     EXPECT_EQ(sim.window(kWordWindow).frame, word.documentWindow.frame);
 }
 
+// The wait is measured on uptime: the user setting the wall clock, either way, neither keeps the panel waiting
+// longer nor cuts the wait short.
+TEST_F(SavedSetDocumentWaitTest, TheWaitEndsAfterFifteenSecondsOfUptimeWhateverTheWallClockDoes) {
+    const struct {
+        const char* name;
+        double jump;  // seconds the wall clock is set by, 5 s into the wait
+    } cases[] = {
+        {"set back an hour", -3600},
+        {"set forward an hour", 3600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        word.documentWindowDelay = std::nullopt;  // the file never shows
+        scriptWord();
+        const auto instance = started();
+        std::optional<Result> out;
+        {
+            ScopedTask task = start(instance, {reference("/Users/a/letter.docx", "word", 1)}, {}, &out);
+            executor.advance(5);
+            executor.virtualClock().setWallClock(executor.virtualClock().wallClock() + c.jump);
+            executor.advance(9.8);
+            EXPECT_FALSE(out);
+            executor.advance(0.6);
+            ASSERT_TRUE(out);
+        }
+        EXPECT_EQ(out->notes, (Notes{{1, "Окно не удалось определить"}}));
+        instance->stop();
+        quit("com.microsoft.Word");
+    }
+}
+
+// A window of Word that cannot be read leaves the window list incomplete: before the start the file is not
+// started even though a window shows it; after the start a window showing the file is not trusted, and the wait
+// runs to its end.
+TEST_F(SavedSetDocumentWaitTest, AnIncompleteWindowListNeitherStartsTheFileNorEndsTheWait) {
+    mac::SimWindow unreadable;
+    unreadable.number = 7002;
+    unreadable.spaces = {101};
+    unreadable.attributeErrors["AXTitle"] = mac::AXError::cannotComplete;
+    const struct {
+        const char* name;
+        bool beforeStart;  // Word already runs with the unreadable window and a window showing the file
+        Notes notes;
+        bool started;
+    } cases[] = {
+        {"incomplete before the start", true, {{1, "Редактор пока недоступен"}}, false},
+        {"incomplete while waiting", false, {{1, "Окно не удалось определить"}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.beforeStart) {
+            mac::SimWindow shown;
+            shown.number = kWordWindow;
+            shown.spaces = {101};
+            showInRunningWord(shown, "/Users/a/letter.docx");
+            mac::SimWindow blocking = unreadable;
+            blocking.ownerPID = kRunningWordPID;
+            sim.addWindow(blocking);
+        }
+        scriptWord();  // a started Word shows the file at t = 3 s
+        const auto instance = started();
+        const std::size_t requestsBefore = sim.simulatedLaunchServices().openRequests().size();
+        std::optional<Result> out;
+        {
+            ScopedTask task = start(instance, {reference("/Users/a/letter.docx", "word", 1)}, {}, &out);
+            executor.advance(1);
+            EXPECT_EQ(out.has_value(), c.beforeStart);
+            if (!c.beforeStart) {
+                const auto running = sim.workspace().runningApplications("com.microsoft.Word");
+                ASSERT_EQ(running.size(), 1u);
+                mac::SimWindow blocking = unreadable;
+                blocking.ownerPID = running.front()->processIdentifier();
+                sim.addWindow(blocking);
+                executor.advance(13.8);
+                EXPECT_FALSE(out);  // the file's window showed at 3 s
+                EXPECT_EQ(sim.window(kWordWindow).document, mac::Value(mac::Url{"file:///Users/a/letter.docx"}));
+            }
+            executor.advance(0.6);
+            ASSERT_TRUE(out);
+        }
+        EXPECT_EQ(out->notes, c.notes);
+        EXPECT_EQ(out->opened, 0);
+        EXPECT_TRUE(owner->savedSetClaims.empty());
+        EXPECT_EQ(sim.simulatedLaunchServices().openRequests().size(), requestsBefore + (c.started ? 1 : 0));
+        instance->stop();
+        quit("com.microsoft.Word");
+    }
+}
+
+// Sublime Text's window shows another tab in front ("AXDocument" names that file); the file is open in a tab
+// behind it, and the window is found through that tab's path and taken over like any other.
+TEST_F(SavedSetDocumentWaitTest, ASublimeWindowIsMatchedThroughTheFileOfOneOfItsTabs) {
+    const std::string text = mac::contentTypeForExtension("txt");
+    sim.simulatedLaunchServices().installBundle(
+        {"/Applications/Sublime Text.app", "com.sublimetext.4", "Sublime Text", {text}, {text}});
+    files.addApplication("/Applications/Sublime Text.app", "com.sublimetext.4");
+    files.addFile("/Users/a/todo.txt");
+    ASSERT_TRUE(extensions.setEnabled(true, ZorlanExtension::sublimeTabs));
+
+    constexpr std::int32_t sublimePID = 4300;
+    constexpr std::uint32_t sublimeWindow = 7401;
+    sim.addApplication(sublimePID, "com.sublimetext.4", "Sublime Text");
+    mac::SimWindow window;
+    window.number = sublimeWindow;
+    window.ownerPID = sublimePID;
+    window.spaces = {101};
+    window.document = mac::Value(mac::Url{"file:///Users/a/other.txt"});
+    sim.addWindow(window);
+
+    SublimeSnapshot snapshot;
+    snapshot.version = SublimeSnapshot::supportedVersion;
+    snapshot.session = "s1";
+    snapshot.pid = sublimePID;
+    const auto tab = [](std::int64_t viewID, const std::string& path, bool active) {
+        SublimeViewReference view;
+        view.session = "s1";
+        view.windowID = 1;
+        view.viewID = viewID;
+        view.path = path;
+        view.title = path.substr(path.rfind('/') + 1);
+        view.active = active;
+        return view;
+    };
+    snapshot.windows = {
+        SublimeSnapshot::Window{1,
+                                "/Users/a/other.txt",
+                                "other.txt",
+                                {tab(11, "/Users/a/other.txt", true), tab(12, "/Users/a/todo.txt", false)}}};
+    bridge.snapshots[sublimePID] = snapshot;
+
+    const auto instance = startedWithoutTimer();
+    const auto result = open(instance, {reference("/Users/a/todo.txt", "text", 1)});
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->notes.empty());
+    EXPECT_EQ(result->opened, 1);
+    ASSERT_TRUE(result->focusTarget);
+    EXPECT_EQ(result->focusTarget->windowID, sublimeWindow);
+    EXPECT_EQ(result->focusTarget->path, "/Users/a/todo.txt");
+    ASSERT_EQ(owner->savedSetClaims.size(), 1u);
+    EXPECT_EQ(owner->savedSetClaims[0].first, sublimeWindow);
+    EXPECT_EQ(owner->releases, std::vector<std::uint32_t>{sublimeWindow});
+    ASSERT_TRUE(instance->savedSetTargetFrame());
+    EXPECT_EQ(sim.window(sublimeWindow).frame, *instance->savedSetTargetFrame());
+    EXPECT_TRUE(sim.simulatedLaunchServices().openRequests().empty());
+}
+
+// The opening holds the panel and the manager only between its awaits: a panel closed while its file is awaited,
+// or a manager gone while a window is being placed, is let go at once instead of living on until the opening ends.
+TEST_F(SavedSetDocumentWaitTest, APanelClosedDuringTheWaitIsNotKeptAliveByTheOpening) {
+    word.documentWindowDelay = std::nullopt;
+    scriptWord();
+    auto instance = started();
+    std::optional<Result> out;
+    ScopedTask task = start(instance, {reference("/Users/a/letter.docx", "word", 1)}, {}, &out);
+    executor.advance(1);
+    ASSERT_FALSE(out);
+    instance->stop();
+    const std::weak_ptr<WorkspaceController> closed = instance;
+    instance.reset();
+    EXPECT_TRUE(closed.expired());
+    executor.advance(0.2);  // the next poll finds no panel
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->notes.empty());
+    EXPECT_EQ(out->opened, 0);
+}
+
+TEST_F(SavedSetDocumentWaitTest, AManagerGoneDuringThePlacementIsNotKeptAliveByTheOpening) {
+    scriptWord();
+    const auto instance = started();
+    std::optional<Result> out;
+    ScopedTask task = start(instance, {reference("/Users/a/letter.docx", "word", 1)}, {}, &out);
+    const double begun = uptime();
+    while (owner->savedSetClaims.empty() && uptime() - begun < 10) executor.advance(0.05);
+    ASSERT_EQ(owner->savedSetClaims.size(), 1u);
+    ASSERT_FALSE(out);
+    const std::weak_ptr<testing::RecordingWorkspaceOwner> gone = owner;
+    owner.reset();
+    EXPECT_TRUE(gone.expired());
+    executor.advance(5);
+    // Placed all the same; there is nobody left to give the claim back to.
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->notes.empty());
+    EXPECT_EQ(out->opened, 1);
+}
+
 }  // namespace
 }  // namespace zorlan
