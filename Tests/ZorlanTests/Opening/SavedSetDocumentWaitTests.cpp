@@ -29,6 +29,13 @@ public:
         return instance;
     }
 
+    // Lets the opening run until it has claimed a window (at most 10 s).
+    void awaitClaim() {
+        const double begun = uptime();
+        while (owner->savedSetClaims.empty() && uptime() - begun < 10) executor.advance(0.05);
+        ASSERT_EQ(owner->savedSetClaims.size(), 1u);
+    }
+
     // Word already runs and shows `window` (its owner and document filled in here); it lists windows on every
     // desktop, as a window kept on a full-screen desktop must still be read.
     void showInRunningWord(mac::SimWindow window, const std::string& path) {
@@ -339,9 +346,7 @@ TEST_F(SavedSetDocumentWaitTest, AnOpeningCancelledWhilePlacingGivesTheClaimBack
     {
         ScopedTask task = start(instance, {reference("/Users/a/letter.docx", "word", 1)}, {}, &out);
         // The placement confirms the window over several checks 100 ms apart: stop it between two.
-        const double begun = uptime();
-        while (owner->savedSetClaims.empty() && uptime() - begun < 10) executor.advance(0.05);
-        ASSERT_EQ(owner->savedSetClaims.size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(awaitClaim());
         ASSERT_TRUE(owner->releases.empty());
         ASSERT_FALSE(out);
         task.cancel();
@@ -547,9 +552,7 @@ TEST_F(SavedSetDocumentWaitTest, AManagerGoneDuringThePlacementIsNotKeptAliveByT
     const auto instance = started();
     std::optional<Result> out;
     ScopedTask task = start(instance, {reference("/Users/a/letter.docx", "word", 1)}, {}, &out);
-    const double begun = uptime();
-    while (owner->savedSetClaims.empty() && uptime() - begun < 10) executor.advance(0.05);
-    ASSERT_EQ(owner->savedSetClaims.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(awaitClaim());
     ASSERT_FALSE(out);
     const std::weak_ptr<testing::RecordingWorkspaceOwner> gone = owner;
     owner.reset();

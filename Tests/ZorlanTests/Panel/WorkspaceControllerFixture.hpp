@@ -188,6 +188,15 @@ public:
     }
     double uptime() { return executor.clock().uptime(); }
     mac::ScreenRef screen(std::size_t index) { return sim.screens().screens().at(index); }
+    // From now on only the test runs the instance's passes: no timer, no change announcements.
+    void takeOverPasses(WorkspaceController& instance) {
+        MainExecutor::current().cancel(*instance.timer);
+        for (const auto& [center, token] : instance.observers) center->removeObserver(token);
+        instance.observers.clear();
+        instance.office.onChange = nullptr;
+        executor.advance(1.0);
+        ASSERT_FALSE(instance.refreshPending);
+    }
     static SavedOpeningRule naming(const std::string& bundleID, const std::string& name) {
         return SavedOpeningRule{OpeningApplication{bundleID, name, std::nullopt}};
     }

@@ -62,15 +62,6 @@ public:
         executor.runUntilIdle();
         executor.advance(2.0);
     }
-    // From now on only the test runs passes: no timer, no change announcements.
-    void takeOverPasses() {
-        MainExecutor::current().cancel(*instance->timer);
-        for (const auto& [center, token] : instance->observers) center->removeObserver(token);
-        instance->observers.clear();
-        instance->office.onChange = nullptr;
-        executor.advance(1.0);
-        ASSERT_FALSE(instance->refreshPending);
-    }
     std::vector<std::uint32_t> cardWindows() const { return cardWindowsOf(*instance); }
     std::uint64_t idOf(std::uint32_t number) const { return cardIDOf(*instance, number); }
     const OfficeDocument* cardTitled(const std::string& title) const {
@@ -164,7 +155,7 @@ TEST_F(RefreshCasesTest, AnEditorTabTakesAPictureOnlyWhileTheEditorStillShowsIt)
         start([](WorkspaceController& panel) {
             panel.preferences.modify([](WorkspacePreferences& p) { p.cardDisplayMode = CardDisplayMode::thumbnails; });
         });
-        takeOverPasses();
+        ASSERT_NO_FATAL_FAILURE(takeOverPasses(*instance));
         const OfficeDocument* shown = cardTitled("a.py");
         ASSERT_TRUE(shown);
         ASSERT_TRUE(shown->captureEligible);

@@ -442,13 +442,8 @@ TEST_F(RefreshTest, AnUnconfirmedPlacementAsksForAPassAfterAShortWhile) {
     window(1, word, "Отчёт");
     sim.setFrontmostApplication(word);
     start();
-    // Only the pass itself asks for passes now: no timer, no change announcements.
-    MainExecutor::current().cancel(*instance->timer);
-    for (const auto& [center, token] : instance->observers) center->removeObserver(token);
-    instance->observers.clear();
-    instance->office.onChange = nullptr;
-    executor.advance(1.0);
-    ASSERT_FALSE(instance->refreshPending);
+    // Only the pass itself asks for passes now.
+    ASSERT_NO_FATAL_FAILURE(takeOverPasses(*instance));
 
     sim.setWindowFrame(1, {300, 200, 500, 400});
     const std::size_t before = passes(*instance);
