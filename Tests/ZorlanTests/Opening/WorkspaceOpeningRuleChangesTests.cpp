@@ -23,6 +23,13 @@ public:
     const SavedFileReference budget = reference(2, "/Users/me/Budget.xlsx", "excel");
     const SavedFileReference talk = reference(3, "/Users/me/Talk.key", "keynote");
 
+    // The repository's refusal of an item it does not keep, shown as the saved-sets notice.
+    void expectUnsupportedItemNotice() {
+        ASSERT_TRUE(instance->operationNotice->has_value());
+        EXPECT_EQ(instance->operationNotice.get()->title, "Не удалось изменить папку");
+        EXPECT_EQ(instance->operationNotice.get()->detail, "Добавьте папку или сохранённый файл поддерживаемого типа.");
+    }
+
     static OfficeDocument savedCard(const SavedFileReference& file, OfficeKind kind) {
         OfficeDocument card;
         card.id = file.id;
@@ -189,9 +196,7 @@ TEST_F(OpeningRuleChangesTest, AGroupThatTakesNoDefaultIsReportedAndNothingChang
     instance->setOpeningDefault(sheets, DocumentGroup::folders());
     executor.runUntilIdle();
 
-    ASSERT_TRUE(instance->operationNotice->has_value());
-    EXPECT_EQ(instance->operationNotice.get()->title, "Не удалось изменить папку");
-    EXPECT_EQ(instance->operationNotice.get()->detail, "Добавьте папку или сохранённый файл поддерживаемого типа.");
+    ASSERT_NO_FATAL_FAILURE(expectUnsupportedItemNotice());
     EXPECT_EQ(store->library.get(), before);
     EXPECT_EQ(instance->savedSetOpenSelections.get(), bindings);
     EXPECT_FALSE(catalog.located(sheets));
@@ -254,9 +259,7 @@ TEST_F(OpeningRuleChangesTest, ACardOutsideTheFolderIsReportedAndNothingChanges)
     instance->setCardOpeningApplication(sheets, savedCard(budget, OfficeKind::excel));
     executor.runUntilIdle();
 
-    ASSERT_TRUE(instance->operationNotice->has_value());
-    EXPECT_EQ(instance->operationNotice.get()->title, "Не удалось изменить папку");
-    EXPECT_EQ(instance->operationNotice.get()->detail, "Добавьте папку или сохранённый файл поддерживаемого типа.");
+    ASSERT_NO_FATAL_FAILURE(expectUnsupportedItemNotice());
     EXPECT_EQ(store->library.get(), before);
     EXPECT_EQ(instance->savedSetOpenSelections.get(), bindings);
     EXPECT_EQ(instance->savedSetOpenNotes->size(), 1u);
