@@ -22,7 +22,8 @@ namespace zorlan {
 inline constexpr std::int32_t columnsTextEdit = 42;
 
 // An armed strip on one 1440 × 900 display (usable area, the viewport, (0, 25, 1440, 875)) showing desktop 101, over
-// TextEdit's windows 7, 8 and 9; each test lays them out as columns, on screen as in the strip's model.
+// TextEdit's windows 7, 8 and 9, which the strip's backend has registered; each test lays them out as columns, on
+// screen as in the strip's model. Motion is reduced unless a test world asks for animation.
 class StripRuntimeColumnsTest : public ::testing::Test {
 public:
     ManualExecutor executor;
@@ -36,7 +37,7 @@ public:
     std::vector<NativeWindowIdentity> identities;  // windows 7, 8, 9
     std::vector<std::string> texts;
 
-    StripRuntimeColumnsTest() {
+    explicit StripRuntimeColumnsTest(bool reduceMotion = true) {
         addStripTestDisplay(sim);
         sim.addApplication(columnsTextEdit, "com.apple.TextEdit", "TextEdit");
         sim.addWindow(7, columnsTextEdit, {101})
@@ -44,7 +45,7 @@ public:
             .addWindow(9, columnsTextEdit, {101});
         sim.setFrontmostApplication(columnsTextEdit);
         sim.setMouseLocation({700, 450});
-        sim.setReduceMotion(true);
+        if (reduceMotion) sim.setReduceMotion(true);
         executor.runUntilIdle();
         auto& backend = StripModeRuntimeTestAccess::backend(runtime);
         const auto displays = backend.displays();

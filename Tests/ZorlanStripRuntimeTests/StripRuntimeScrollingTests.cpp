@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "StripRuntimeColumnsTest.hpp"
 #include "StripTestDisplay.hpp"
 #include "Support/StripModeRuntimeTestAccess.hpp"
 #include "ZorlanFoundation/Clock.hpp"
@@ -40,48 +41,13 @@ StripFramePump::Closures quietPump(bool refuse = false) {
     };
 }
 
-// A started, collected strip on one 1440 × 900 display (usable area (0, 25, 1440, 875)) showing desktop 101, over
-// TextEdit's windows 7, 8 and 9, which the strip's backend has registered; each test lays them out as columns.
-class StripRuntimeScrollingTest : public ::testing::Test {
+// The columns world with animation on: the strip's scrolling moves run frame by frame.
+class StripRuntimeScrollingTest : public StripRuntimeColumnsTest {
 protected:
-    ManualExecutor executor;
-    mac::SimulatedMac sim;
-    mac::ScopedSystem installed{sim};
-    NativeProcessIdentity::ScopedProcessInfoQuery processes{platformProcessInfoQuery()};
-    ModeAuthority authority{Uuid::random()};
-    StripModeRuntime runtime{authority};
-    ModeLease lease;
-    NativePlacementContext context;
-    mac::ScreenRef screen;
-    std::vector<NativeWindowIdentity> identities;  // windows 7, 8, 9
-    std::vector<std::string> texts;
+    StripRuntimeScrollingTest() : StripRuntimeColumnsTest(false) {}
 
-    StripRuntimeScrollingTest() {
-        addStripTestDisplay(sim);
-        sim.addApplication(textEdit, "com.apple.TextEdit", "TextEdit");
-        sim.addWindow(7, textEdit, {101}).addWindow(8, textEdit, {101}).addWindow(9, textEdit, {101});
-        sim.setFrontmostApplication(textEdit);
-        sim.setMouseLocation({700, 450});
-        executor.runUntilIdle();
-        auto& backend = Access::backend(runtime);
-        const auto displays = backend.displays();
-        context = NativePlacementContext{1, 101, displays.at(0).usable, displays};
-        lease = *authority.grant(WorkspaceMode::strip, 1, 1e9);
-        screen = sim.screens().screens().front();
-        Access::arm(runtime, lease, context, screen);
-        const auto found = backend.discover(textEdit, *FileUrl::parse("file:///Applications/TextEdit.app/"),
-                                            WindowDiscoveryGeometry::current, std::nullopt);
-        EXPECT_TRUE(found);
-        for (std::uint32_t number : {7u, 8u, 9u})
-            for (const auto& snapshot : found.value_or(std::vector<NativeWindowSnapshot>{}))
-                if (snapshot.identity.windowID == number) identities.push_back(snapshot.identity);
-        EXPECT_EQ(identities.size(), 3u);
-        runtime.onStatus = [this](const std::string& text) { texts.push_back(text); };
-    }
-
-    WindowToken token(int window) const { return identities.at(static_cast<std::size_t>(window - 7)).token; }
-
-    // One column per width, for windows 7, 8, … side by side from the viewport's left edge, 12 points apart.
+    // One column per width, for windows 7, 8, … side by side from the viewport's left edge, 12 points apart, in the
+    // strip's model only.
     void lay(const std::vector<double>& widths, int selected = 0) {
         std::vector<StripScrollWindow> windows;
         std::vector<StripArrangementItem> items;
