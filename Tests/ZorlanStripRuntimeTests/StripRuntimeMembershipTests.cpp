@@ -169,7 +169,19 @@ TEST_F(StripRuntimeDocumentSlotTest, AClosedDocumentLeavesItsPlaceToTheDocumentO
 
 // ---- Documents named late ----
 
-using StripRuntimeMetadataTest = StripRuntimeWorld;
+// Each case starts a strip of its own over TextEdit's window 7, which names no document yet.
+class StripRuntimeMetadataTest : public StripRuntimeWorld {
+public:
+    // Starts `strip` with window 7 on screen; `document` follows the window's document in its saved layout.
+    void startWatchingDocument(StripModeRuntime& strip, std::optional<std::string>& document) {
+        strip.onSavedLayoutChanged = [&document](const StripSavedLayout& layout) {
+            document = layout.columns.at(0).windows.at(0).hint.document;
+        };
+        sim.addWindow(7, textEdit, {101});
+        sim.setWindowFrame(7, {100, 100, 500, 500});
+        ASSERT_TRUE(strip.start(lease, screen, std::nullopt, nullptr, StripWindowPolicy()));
+    }
+};
 
 TEST_F(StripRuntimeMetadataTest, AWindowsDocumentIsReadAgainOnAGrowingScheduleForFiveSeconds) {
     // When the document appears, in seconds after the collection, and when the strip first knows it. The re-reads
@@ -189,12 +201,7 @@ TEST_F(StripRuntimeMetadataTest, AWindowsDocumentIsReadAgainOnAGrowingScheduleFo
         SCOPED_TRACE(c.name);
         StripModeRuntime fresh{authority};
         std::optional<std::string> document;
-        fresh.onSavedLayoutChanged = [&](const StripSavedLayout& layout) {
-            document = layout.columns.at(0).windows.at(0).hint.document;
-        };
-        sim.addWindow(7, textEdit, {101});
-        sim.setWindowFrame(7, {100, 100, 500, 500});
-        ASSERT_TRUE(fresh.start(lease, screen, std::nullopt, nullptr, StripWindowPolicy()));
+        ASSERT_NO_FATAL_FAILURE(startWatchingDocument(fresh, document));
         const double began = executor.clock().uptime();
         fresh.collect(false);
         executor.runUntilIdle();
@@ -238,12 +245,7 @@ TEST_F(StripRuntimeMetadataTest, NoWindowIsReadAgainWhileTheStripIsBusyOrBlocked
         SCOPED_TRACE(c.name);
         StripModeRuntime fresh{authority};
         std::optional<std::string> document;
-        fresh.onSavedLayoutChanged = [&](const StripSavedLayout& layout) {
-            document = layout.columns.at(0).windows.at(0).hint.document;
-        };
-        sim.addWindow(7, textEdit, {101});
-        sim.setWindowFrame(7, {100, 100, 500, 500});
-        ASSERT_TRUE(fresh.start(lease, screen, std::nullopt, nullptr, StripWindowPolicy()));
+        ASSERT_NO_FATAL_FAILURE(startWatchingDocument(fresh, document));
         fresh.collect(false);
         executor.runUntilIdle();
         sim.window(7).document = mac::Value(std::string("file:///Users/me/a.txt"));

@@ -43,6 +43,18 @@ public:
         // The first reading at 1.0 s starts the discovery's scan of ordinary windows; a later pass reads them.
         executor.advance(2.0);
     }
+    // Word, in front, shows windows 1, 2 and 3 in a two-column panel: the first column holds 1 and 3.
+    void startTwoColumnsOfThree() {
+        window(1, word, "Первый");
+        window(2, word, "Второй");
+        window(3, word, "Третий");
+        sim.setFrontmostApplication(word);
+        instance = make();
+        instance->windowColumnCount = 2;
+        instance->start(nullptr, std::nullopt);
+        executor.runUntilIdle();
+        executor.advance(2.0);
+    }
     std::vector<std::uint32_t> cardWindows() const { return cardWindowsOf(*instance); }
     std::uint64_t idOf(std::uint32_t number) const { return cardIDOf(*instance, number); }
     const OfficeDocument* card(std::uint32_t number) const {
@@ -352,15 +364,7 @@ TEST_F(RefreshTest, AMinimisedWindowOrOneWithASheetIsNeverAColumnFront) {
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
-        window(1, word, "Первый");
-        window(2, word, "Второй");
-        window(3, word, "Третий");
-        sim.setFrontmostApplication(word);
-        instance = make();
-        instance->windowColumnCount = 2;
-        instance->start(nullptr, std::nullopt);
-        executor.runUntilIdle();
-        executor.advance(2.0);
+        startTwoColumnsOfThree();
         ASSERT_EQ(sim.accessibility().setAttributeValue(sim.windowElement(3), "AXMain", true), mac::AXError::success);
         executor.advance(1.0);
         const auto fronts = instance->windowStacks.visibleIDs();
@@ -496,15 +500,7 @@ TEST_F(RefreshTest, InOneColumnOnlyTheFocusedWindowIsMovedBack) {
 TEST_F(RefreshTest, ANewColumnFrontIsRaisedOnlyWhileItsApplicationIsInFront) {
     for (const bool frontmost : {true, false}) {
         SCOPED_TRACE(frontmost ? "Word in front" : "another application in front");
-        window(1, word, "Первый");
-        window(2, word, "Второй");
-        window(3, word, "Третий");
-        sim.setFrontmostApplication(word);
-        instance = make();
-        instance->windowColumnCount = 2;
-        instance->start(nullptr, std::nullopt);
-        executor.runUntilIdle();
-        executor.advance(2.0);
+        startTwoColumnsOfThree();
         ASSERT_EQ(*instance->effectiveWindowColumnCount, 2);
         if (!frontmost) sim.setFrontmostApplication(excel);
         // The user brings the third window (the first column's second) forward.
