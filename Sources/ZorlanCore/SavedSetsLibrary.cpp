@@ -76,6 +76,13 @@ const SavedFileReference* SavedSetsLibrary::file(std::uint64_t id) const {
     return nullptr;
 }
 
+std::optional<SavedOpeningRule> SavedSetsLibrary::openingDefault(const std::string& groupKey) const {
+    if (!openingDefaults) return std::nullopt;
+    const auto found = openingDefaults->find(groupKey);
+    if (found == openingDefaults->end()) return std::nullopt;
+    return found->second;
+}
+
 std::vector<SavedFileReference> SavedSetsLibrary::filesIn(const Uuid& folderID) const {
     const SavedSet* found = folder(folderID);
     if (!found) return {};

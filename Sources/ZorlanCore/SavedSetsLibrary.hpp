@@ -55,6 +55,8 @@ struct SavedSetsLibrary {
     // The first folder with `id`; an absent id (the all-cards tab is selected) names none.
     const SavedSet* folder(const std::optional<Uuid>& id) const;
     const SavedFileReference* file(std::uint64_t id) const;
+    // The default rule stored for the document group with key `groupKey`, if any.
+    std::optional<SavedOpeningRule> openingDefault(const std::string& groupKey) const;
     // The folder's members in its order, leaving out ids that name no stored file; empty for an unknown folder.
     std::vector<SavedFileReference> filesIn(const Uuid& folderID) const;
     // The pinned references in pin order, likewise; empty without pins.

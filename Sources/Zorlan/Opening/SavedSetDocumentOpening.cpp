@@ -39,13 +39,6 @@ std::optional<std::string> candidatePath(const AXWindowRecord& record) {
     return AXRead::documentPath(record.element);
 }
 
-std::optional<SavedOpeningRule> groupDefault(const SavedSetsLibrary& library, OfficeKind kind) {
-    if (!library.openingDefaults) return std::nullopt;
-    const auto found = library.openingDefaults->find(source(kind).rawValue());
-    if (found == library.openingDefaults->end()) return std::nullopt;
-    return found->second;
-}
-
 // Whether Numbers or Keynote makes a new document of the file rather than opening it as it is.
 bool isImported(OfficeKind managed, const FileUrl& url) {
     const std::string extension = ApplicationCatalog::formatKey(url);
@@ -113,7 +106,8 @@ Task<bool> SavedSetOpenService::openDocument(DocumentRequest request, Result& re
     } else {
         rule = controller->openingRule(fileID, controller->activeSavedSetID());
     }
-    const std::optional<SavedOpeningRule> fallback = groupDefault(controller->savedSets.library.get(), kind);
+    const std::optional<SavedOpeningRule> fallback =
+        controller->savedSets.library->openingDefault(source(kind).rawValue());
     // An inheriting rule chooses nothing.
     std::optional<OpeningApplication> choice = request.application;
     if (!choice && rule && rule->application) choice = rule->application;

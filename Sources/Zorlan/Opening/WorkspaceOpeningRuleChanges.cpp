@@ -31,13 +31,8 @@ void WorkspaceController::prepareOpeningApplications() {
         const auto kind = officeKindFromString(reference.kind);
         if (!kind) continue;
         std::optional<OpeningApplication> application = namedApplication(openingRule(reference.id, folder));
-        if (!application) {
-            if (library.openingDefaults) {
-                const auto found = library.openingDefaults->find(source(*kind).rawValue());
-                if (found != library.openingDefaults->end()) application = found->second.application;
-            }
-            if (!application) application = OpeningDecision::ownApplication(*kind);
-        }
+        if (!application) application = namedApplication(library.openingDefault(source(*kind).rawValue()));
+        if (!application) application = OpeningDecision::ownApplication(*kind);
         openingApplications.prepare(*application);
     }
 }
@@ -47,10 +42,8 @@ void WorkspaceController::prepareOpeningSettings() {
     for (const auto& group : configurableGroups()) {
         if (group == DocumentGroup::folders() || group == DocumentGroup::applications() || group.isCustom()) continue;
         openingApplications.prepare(ApplicationCatalog::sample(group));
-        if (!library.openingDefaults) continue;
-        const auto found = library.openingDefaults->find(group.rawValue());
-        if (found != library.openingDefaults->end() && found->second.application)
-            openingApplications.prepare(*found->second.application);
+        if (const auto application = namedApplication(library.openingDefault(group.rawValue())))
+            openingApplications.prepare(*application);
     }
 }
 

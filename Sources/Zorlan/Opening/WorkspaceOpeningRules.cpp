@@ -3,17 +3,6 @@
 
 namespace zorlan {
 
-namespace {
-
-std::optional<SavedOpeningRule> groupDefault(const SavedSetsLibrary& library, OfficeKind kind) {
-    if (!library.openingDefaults) return std::nullopt;
-    const auto found = library.openingDefaults->find(source(kind).rawValue());
-    if (found == library.openingDefaults->end()) return std::nullopt;
-    return found->second;
-}
-
-}  // namespace
-
 std::optional<SavedOpeningRule> WorkspaceController::openingRule(std::uint64_t fileID,
                                                                  const std::optional<Uuid>& folder) const {
     const SavedSetsLibrary& library = savedSets.library.get();
@@ -34,7 +23,7 @@ SavedCardOpeningConfiguration WorkspaceController::openingConfiguration(const Sa
     SavedCardOpeningConfiguration configuration{.rule = openingRule(reference.id, folder), .inheritedRule = {}};
     if (configuration.rule && configuration.rule->application) return configuration;
     if (const auto kind = officeKindFromString(reference.kind))
-        configuration.inheritedRule = groupDefault(savedSets.library.get(), *kind);
+        configuration.inheritedRule = savedSets.library->openingDefault(source(*kind).rawValue());
     return configuration;
 }
 
@@ -54,7 +43,7 @@ FileOpeningTarget WorkspaceController::openingTarget(
     if (!kind || *kind == OfficeKind::folders || *kind == OfficeKind::applications)
         return OpeningDecision::target(inputs);
 
-    inputs.groupDefault = groupDefault(savedSets.library.get(), *kind);
+    inputs.groupDefault = savedSets.library->openingDefault(source(*kind).rawValue());
     if (formatOverride) {
         inputs.format = formatOverride;
     } else {

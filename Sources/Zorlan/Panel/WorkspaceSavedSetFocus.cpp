@@ -54,10 +54,8 @@ void bindOpenedCard(WorkspaceController& self, const OfficeDocument& card, const
     if (!kind) return;
 
     SavedCardWindowSelection selection{card.id, target.windowID, card.kind, self.openingRule(fileID, folder), {}};
-    if ((!selection.rule || !selection.rule->application) && library.openingDefaults) {
-        const auto inherited = library.openingDefaults->find(source(*kind).rawValue());
-        if (inherited != library.openingDefaults->end()) selection.inheritedRule = inherited->second;
-    }
+    if (!selection.rule || !selection.rule->application)
+        selection.inheritedRule = library.openingDefault(source(*kind).rawValue());
     if (folder)
         self.savedSetOpenSelections.modify([&](auto& all) { all[*folder].insert_or_assign(fileID, selection); });
     else

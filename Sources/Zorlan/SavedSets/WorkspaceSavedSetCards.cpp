@@ -143,10 +143,7 @@ std::vector<OfficeDocument> WorkspaceController::savedReferenceCards(const std::
         const auto ownRule = ruleIn(ownRules, fileID);
         const FileOpeningTarget target = openingTarget(reference, ownRule, std::nullopt);
         std::optional<SavedOpeningRule> inheritedRule;
-        if ((!ownRule || !ownRule->application) && library.openingDefaults) {
-            const auto found = library.openingDefaults->find(source(*kind).rawValue());
-            if (found != library.openingDefaults->end()) inheritedRule = found->second;
-        }
+        if (!ownRule || !ownRule->application) inheritedRule = library.openingDefault(source(*kind).rawValue());
         const SavedCardWindowSelection* binding = nullptr;
         if (bindings) {
             if (const auto found = bindings->find(fileID); found != bindings->end()) binding = &found->second;
