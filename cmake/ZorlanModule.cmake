@@ -77,3 +77,29 @@ function(zorlan_layering_tests)
     add_test(NAME LayeringCheckSelfTest COMMAND ${ZORLAN_PYTHON3} ${script} --self-test)
     add_test(NAME LayeringCheck COMMAND ${ZORLAN_PYTHON3} ${script} --root ${PROJECT_SOURCE_DIR})
 endfunction()
+
+# A module that uses Qt: moc runs on its headers, and Qt's keyword macros ("emit" above all, which would rewrite the
+# foundation's signals) are off, so its Qt code writes Q_EMIT, Q_SIGNALS and Q_SLOTS.
+function(zorlan_qt_module name)
+    if(NOT TARGET ${name})
+        return()
+    endif()
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
+    zorlan_qt_precompiled_headers(${name})
+endfunction()
+
+# Qt Widgets' and GoogleTest's headers cost more to parse than most of the files that include them: a target that
+# includes them everywhere parses them once.
+function(zorlan_qt_precompiled_headers target)
+    get_target_property(type ${target} TYPE)
+    set(headers <QtCore/QObject> <QtCore/QString>)
+    get_target_property(libraries ${target} LINK_LIBRARIES)
+    if(libraries MATCHES "Qt6::Widgets" OR libraries MATCHES "ZorlanUI" OR libraries MATCHES "StandInDesktop")
+        list(APPEND headers <QtWidgets/QWidget> <QtGui/QPainter>)
+    endif()
+    if(type STREQUAL "EXECUTABLE")
+        list(APPEND headers <gtest/gtest.h> <QtTest/QTest>)
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()

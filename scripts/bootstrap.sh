@@ -6,7 +6,10 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           libutf8proc-dev libssl-dev fonts-dejavu-core python3
           # the account folder: Qt Core and Network, the Secret Service keychain, and a session bus with an
           # unlockable keyring for its tests (libsecret is loaded at run time)
-          qt6-base-dev qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus)
+          qt6-base-dev qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus
+          # the views: Qt's SVG support, the freedesktop icon theme the symbols come from, and a virtual display with
+          # scripted input for the few tests that need real windows
+          qt6-svg-dev adwaita-icon-theme xvfb xauth xdotool)
 
 missing=()
 for p in "${packages[@]}"; do

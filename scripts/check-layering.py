@@ -35,6 +35,9 @@ TEST_LIBRARIES = {"GTest::gmock", "GTest::gtest_main"}
 # is changed to say.
 CORES = ["ZorlanFoundation", "ZorlanModeContracts", "ZorlanCore", "ZorlanStripCore"]
 CORE_FORBIDDEN = ["MacPlatform", "Qt6::"]
+# The application's logic reaches the platform layer but never Qt: what it needs of a Qt module is an interface on
+# its own side that the Qt module implements, so its rules and controllers run and are tested without Qt.
+QT_FREE = ["Zorlan"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 MODULE_CALL = re.compile(r"\bzorlan_module\s*\(([^)]*)\)", re.S)
@@ -180,6 +183,13 @@ class Checker:
                 if any(dep == forbidden or dep.startswith(forbidden) for forbidden in CORE_FORBIDDEN):
                     self.problems.append(f"CMakeLists.txt: {core} depends on {dep}\n    the cores ({', '.join(CORES)}) "
                                          "never use the platform layer or Qt")
+        for module in QT_FREE:
+            if module not in self.modules:
+                continue
+            for dep in sorted(closure(self.modules, module)):
+                if dep.startswith("Qt6::"):
+                    self.problems.append(f"CMakeLists.txt: {module} depends on {dep}\n    {module} never uses Qt: "
+                                         "a Qt module implements an interface declared on its side")
 
     def run(self):
         self.check_cores()
@@ -193,8 +203,9 @@ class Checker:
             for path in self.module_files(os.path.join(self.root, "Tests"), module, tests_folder):
                 self.check_file(path, module + "Tests", test_allowed, tests, True, set())
         main = os.path.join(self.root, "Sources", "main.cpp")
-        if os.path.isfile(main) and "Zorlan" in self.modules:
-            self.check_file(main, "zorlan", closure(self.modules, "Zorlan"), os.path.dirname(main), False, set())
+        entry = next((name for name in ("ZorlanApp", "Zorlan") if name in self.modules), None)
+        if os.path.isfile(main) and entry:
+            self.check_file(main, "zorlan", closure(self.modules, entry), os.path.dirname(main), False, set())
         return self.problems
 
 
@@ -263,6 +274,11 @@ def self_test():
          {"CMakeLists.txt": "zorlan_module(MacPlatform)\nzorlan_module(ZorlanCore DEPS Qt6::Widgets)\n"
                             "zorlan_module(ZorlanStripCore DEPS Mid)\nzorlan_module(Mid DEPS MacPlatform)\n"},
          ["CMakeLists.txt: ZorlanCore depends on Qt6::Widgets", "CMakeLists.txt: ZorlanStripCore depends on MacPlatform"]),
+        ("the application's logic made to depend on Qt, directly or through a module",
+         {"CMakeLists.txt": "zorlan_module(MacPlatform)\nzorlan_module(Views DEPS Qt6::Widgets)\n"
+                            "zorlan_module(Zorlan DEPS MacPlatform Views)\n",
+          "Sources/Zorlan/Card.cpp": "#include <QWidget>\n"},
+         ["CMakeLists.txt: Zorlan depends on Qt6::Widgets", "Zorlan never uses Qt"]),
         ("a module in a folder of another keeps its dependencies to itself",
          {"CMakeLists.txt": FIXTURE_CMAKE + "zorlan_module(Net FOLDER Top/Net DEPS Base Qt6::Network)\n",
           "Sources/Top/Net/Client.cpp": '#include <QTcpServer>\n#include "Top/Net/Client.hpp"\n#include "Base/Base.hpp"\n',

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ZorlanTests/Account/QtPump.hpp"
+#include "Support/QtPump.hpp"
 
 namespace zorlan {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "Zorlan/Account/AccountController.hpp"
 #include "ZorlanCoreTests/AccountSessionFixtures.hpp"
-#include "ZorlanTests/Account/QtPump.hpp"
+#include "Support/QtPump.hpp"
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -22,7 +22,7 @@
 #include "Zorlan/Account/LoopbackCallbackServer.hpp"
 #include "Zorlan/Account/QtAccountTransport.hpp"
 #include "ZorlanCoreTests/AccountSessionFixtures.hpp"
-#include "ZorlanTests/Account/QtPump.hpp"
+#include "Support/QtPump.hpp"
 
 namespace zorlan {
 namespace {

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "ZorlanTests/Account/QtPump.hpp"
+#include "Support/QtPump.hpp"
 
 namespace zorlan {
 namespace {

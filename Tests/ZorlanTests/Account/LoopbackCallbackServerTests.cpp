@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "ZorlanTests/Account/QtPump.hpp"
+#include "Support/QtPump.hpp"
 
 namespace zorlan {
 namespace {

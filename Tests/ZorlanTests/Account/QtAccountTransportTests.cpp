@@ -6,7 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "ZorlanTests/Account/QtPump.hpp"
+#include "Support/QtPump.hpp"
 
 namespace zorlan {
 namespace {

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+#include <string>
+
+#ifndef ZORLAN_SCREENSHOT_DIR
+#define ZORLAN_SCREENSHOT_DIR "screenshots"
+#endif
+
+namespace zorlan::testing {
+
+// The control with this accessibility identifier (objectName) under `root`, root included; fails the test and
+// answers null when there is none.
+template <typename T = QWidget>
+T* control(QWidget& root, const QString& identifier) {
+    if (root.objectName() == identifier)
+        if (auto* self = qobject_cast<T*>(&root)) return self;
+    T* found = root.findChild<T*>(identifier);
+    EXPECT_NE(found, nullptr) << "no control \"" << identifier.toStdString() << "\"";
+    return found;
+}
+
+inline QString accessibleName(QWidget& widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+inline QString accessibleValue(QWidget& widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+    return accessible ? accessible->text(QAccessible::Value) : QString();
+}
+
+// Lets posted events, layouts and deferred deletions settle before a check or a picture.
+inline void settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+inline void click(QWidget& widget, Qt::MouseButton button = Qt::LeftButton, QPoint at = {}) {
+    QTest::mouseClick(&widget, button, Qt::NoModifier, at.isNull() ? widget.rect().center() : at);
+    settle();
+}
+
+// Takes a picture of `widget` as a person would see it, at one pixel per point, saves it as
+// <screenshots>/<suite>/<name>.png for review and answers it for pixel and geometry checks.
+inline QImage screenshot(QWidget& widget, const std::string& suite, const std::string& name) {
+    settle();
+    widget.ensurePolished();
+    QPixmap picture = widget.grab();
+    picture.setDevicePixelRatio(1);
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QString folder = QString(ZORLAN_SCREENSHOT_DIR) + "/" + QString::fromStdString(suite);
+    QDir().mkpath(folder);
+    const QString path = folder + "/" + QString::fromStdString(name) + ".png";
+    EXPECT_TRUE(image.save(path)) << "could not write " << path.toStdString();
+    return image;
+}
+
+}  // namespace zorlan::testing
