@@ -27,15 +27,21 @@ if ((${#missing[@]})); then
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The account session's tests sign in against a local OpenID provider, a Node script pinned by its lock file. Node
-# itself comes from the machine: Debian's own (18) is older than the provider supports, so it is not installed
-# here, and without Node those tests skip. A second run with an unchanged lock file costs nothing.
+# The account session's tests sign in against a local OpenID provider, a Node script pinned by its lock file to a
+# release that runs on Debian 12's own Node (18). A machine without Node gets Debian's nodejs and npm; a second run
+# with an unchanged lock file costs nothing.
 provider="$(cd "$(dirname "$0")/.." && pwd)/Tests/ZorlanTests/Account/provider"
 stamp="$provider/node_modules/.zorlan-lock"
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-    echo "bootstrap: node and npm are not installed; the account provider tests will skip" >&2
-elif [ "$(node -p 'process.versions.node.split(".")[0]')" -lt 20 ]; then
-    echo "bootstrap: node $(node --version) is older than the test provider supports (20); its tests will skip" >&2
+    echo "bootstrap: installing Debian's nodejs and npm for the account provider tests" >&2
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
+fi
+if [ "$(node -p 'process.versions.node.split(".")[0]')" -lt 18 ]; then
+    echo "bootstrap: node $(node --version) is older than the test provider supports (18); its tests will skip" >&2
 elif ! cmp -s "$provider/package-lock.json" "$stamp"; then
     echo "bootstrap: installing the test provider's Node packages" >&2
     (cd "$provider" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)

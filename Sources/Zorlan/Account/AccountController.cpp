@@ -134,7 +134,9 @@ void AccountController::setPhase(Phase value) {
         pendingConnectionRefresh_ = false;
         cancelRecovery();
     }
+    const bool wasSignedIn = phase.get() == Phase::signedIn;
     phase = value;
+    if (wasSignedIn && value == Phase::signedOut) signedOut_.emit();
 }
 
 void AccountController::setBusy(bool value) {
@@ -535,7 +537,7 @@ Task<void> AccountController::finishSignIn(LoopbackCallbackServer::Callback call
     }
     co_await refresh(true, false);
     if (!weak.lock()) co_return;
-    if (email.get() && onSignedIn) onSignedIn(*email.get());
+    if (email.get()) signedIn_.emit(*email.get());
 }
 
 }  // namespace zorlan

@@ -10,6 +10,7 @@
 #include "MacPlatform/NotificationCenter.hpp"
 #include "Zorlan/Account/AccountConnectionMonitor.hpp"
 #include "Zorlan/Account/LoopbackCallbackServer.hpp"
+#include "ZorlanCore/AccountAccess.hpp"
 #include "ZorlanCore/AccountSession.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanFoundation/Published.hpp"
@@ -22,7 +23,7 @@ namespace zorlan {
 // keeps that state current (at start, every 1800 s, after a wake, when the network returns, on timed recovery),
 // runs the browser sign-in and the sign-out, and hands the companion link its access token. Main thread only;
 // create it with `create()`: its tasks, timer and observers hold it weakly.
-class AccountController : public std::enable_shared_from_this<AccountController> {
+class AccountController final : public AccountAccess, public std::enable_shared_from_this<AccountController> {
 public:
     enum class Phase { starting, signedOut, signingIn, signedIn };
 
@@ -57,7 +58,7 @@ public:
     // The program's controller: the production service, the keychain "ru.zorlan.app.account", the Qt transport,
     // the system's path monitor and delays 15, 30 and 60 s. Built on first use.
     static AccountController& shared();
-    ~AccountController();
+    ~AccountController() override;
     AccountController(const AccountController&) = delete;
     AccountController& operator=(const AccountController&) = delete;
 
@@ -86,15 +87,20 @@ public:
     void signOut();
     std::optional<std::string> connectionText() const;
 
-    bool remoteAccessAllowed() const;
-    Task<AccountResult<std::string>> remoteAccessToken();
+    // The account as the rest of the program sees it.
+    bool isSignedIn() const override { return phase.get() == Phase::signedIn; }
+    const Signal<std::string>& signedIn() const override { return signedIn_; }
+    const Signal<>& signedOut() const override { return signedOut_; }
+    bool remoteAccessAllowed() const override;
+    Task<AccountResult<std::string>> remoteAccessToken() override;
+    Task<AccountResult<Uuid>> installationID() override { return session_->installationID(); }
+    std::string baseURL() const override { return configuration_.baseURL; }
     Task<bool> revalidateRemoteAccess();
 
     // Browser sign-in. `from` is the window the request comes from; the flow does not use it.
     void signIn(const void* from, bool selectAccount);
     void cancelSignIn();
     const std::shared_ptr<LoopbackCallbackServer>& loopback() const { return loopback_; }
-    std::function<void(const std::string& email)> onSignedIn;
 
     // "short (build)", "short", or none, from the Info dictionary's two version texts.
     static std::optional<std::string> applicationVersion(const std::optional<std::string>& shortVersion,
@@ -143,6 +149,8 @@ private:
     TimerId timer_ = 0;
     std::vector<mac::NotificationObserverToken> observers_;
     std::shared_ptr<LoopbackCallbackServer> loopback_;
+    Signal<std::string> signedIn_{"AccountController.signedIn"};
+    Signal<> signedOut_{"AccountController.signedOut"};
 };
 
 std::string toString(AccountController::Phase phase);

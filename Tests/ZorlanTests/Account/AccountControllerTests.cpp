@@ -353,6 +353,26 @@ TEST_F(AccountControllerTest, ARefreshThatFindsTheSessionEndedSignsOut) {
               "Сеанс Zorlan завершён на сервере (выход, смена пароля или отзыв). Войдите снова.");
 }
 
+TEST_F(AccountControllerTest, ListenersSeeTheAccountSignOutThroughItsQtFreeFace) {
+    auto controller = signedIn();
+    AccountAccess& access = *controller;
+    int signOuts = 0;
+    const Subscription first = access.signedOut().connect([&] { ++signOuts; });
+    const Subscription second = access.signedOut().connect([&] { ++signOuts; });
+    EXPECT_TRUE(access.isSignedIn());
+    EXPECT_EQ(access.baseURL(), controller->configuration().baseURL);
+
+    transport->reply(403, "");
+    controller->refreshIfSignedIn();
+    executor.runUntilIdle();
+    EXPECT_FALSE(access.isSignedIn());
+    EXPECT_EQ(signOuts, 2);
+    // Signing out again from the signed-out phase is no new sign-out.
+    controller->signOut();
+    executor.runUntilIdle();
+    EXPECT_EQ(signOuts, 2);
+}
+
 TEST_F(AccountControllerTest, RemoteAccessIsRefusedWhileOfflineWithoutAskingTheSession) {
     auto controller = signedIn();
     EXPECT_TRUE(controller->remoteAccessAllowed());

@@ -307,7 +307,8 @@ TEST_F(AccountSessionProviderTest, TheControllerSignsInThroughTheBrowserAndRepor
     dependencies.activateApplication = [&] { ++activations; };
     auto controller = AccountController::create(std::move(dependencies));
     std::vector<std::string> signedInAs;
-    controller->onSignedIn = [&](const std::string& email) { signedInAs.push_back(email); };
+    const Subscription following =
+        controller->signedIn().connect([&](const std::string& email) { signedInAs.push_back(email); });
     controller->start();
     ASSERT_TRUE(pumpUntil(executor, [&] { return controller->phase.get() == AccountController::Phase::signedOut; }));
 
