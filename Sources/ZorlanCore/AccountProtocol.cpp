@@ -68,7 +68,10 @@ std::optional<UrlComponents> UrlComponents::parse(std::string_view text) {
         const auto end = std::min(rest.find_first_of("/?"), rest.size());
         std::string_view authority = rest.substr(0, end);
         rest.remove_prefix(end);
-        if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+        if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+            url.user = std::string(authority.substr(0, at));
+            authority.remove_prefix(at + 1);
+        }
         std::string_view host = authority;
         std::string_view port;
         if (authority.starts_with('[')) {
@@ -88,7 +91,9 @@ std::optional<UrlComponents> UrlComponents::parse(std::string_view text) {
         if (!port.empty()) {
             unsigned value = 0;
             const auto [end2, error] = std::from_chars(port.data(), port.data() + port.size(), value);
-            if (error != std::errc() || end2 != port.data() + port.size() || value > 65535) return std::nullopt;
+            if (error != std::errc() || end2 != port.data() + port.size() || value > 65535 ||
+                (port.size() > 1 && port[0] == '0'))
+                return std::nullopt;
             url.port = static_cast<std::uint16_t>(value);
         }
         url.host = std::string(host);
@@ -212,7 +217,7 @@ AuthorizationCallback AuthorizationCallback::parse(std::string_view url, std::st
     const auto received = UrlComponents::parse(url);
     const auto expected = UrlComponents::parse(redirectURI);
     if (!received || !expected) return invalid;
-    if (received->scheme != expected->scheme || received->host != expected->host ||
+    if (received->scheme != expected->scheme || received->user != expected->user || received->host != expected->host ||
         received->port != expected->port || received->path != expected->path)
         return invalid;
     const auto items = received->queryItems();

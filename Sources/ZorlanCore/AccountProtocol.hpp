@@ -39,10 +39,12 @@ std::string toString(const AccountError& error);
 template <typename T>
 using AccountResult = std::expected<T, AccountError>;
 
-// The parts of an absolute URL this subsystem compares: scheme, host, port, path, query. Only printable ASCII
-// without spaces is accepted, as a browser sends it; a port must be decimal and at most 65535.
+// The parts of an absolute URL this subsystem compares: scheme, user part, host, port, path, query. Only printable
+// ASCII without spaces is accepted, as a browser sends it; a port must be decimal, without leading zeros, and at
+// most 65535, so two URLs with equal parts are written alike up to the query.
 struct UrlComponents {
     std::string scheme;
+    std::optional<std::string> user;  // present (possibly empty) when the authority has an "@"
     std::optional<std::string> host;  // present when the URL has an authority ("//")
     std::optional<std::uint16_t> port;
     std::string path;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ZorlanCore/AccountProtocol.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanFoundation/Text.hpp"
 
 namespace zorlan {
@@ -68,6 +69,7 @@ struct LoopbackCallbackServer::Connection {
 
     // Sends what is queued, then closes; the socket goes once it is disconnected.
     void shut() {
+        stopIdleTimer();
         if (spare >= 0) ::close(std::exchange(spare, -1));
         QTcpSocket* closing = std::exchange(socket, nullptr);
         if (!closing) return;
@@ -89,10 +91,17 @@ struct LoopbackCallbackServer::Connection {
         }
     }
 
+    void stopIdleTimer() {
+        if (idleTimer != 0 && MainExecutor::hasCurrent()) MainExecutor::current().cancel(idleTimer);
+        idleTimer = 0;
+    }
+
     QTcpSocket* socket;
     int spare;
     QByteArray buffer;
     bool held = false;  // carries the accepted callback, answered only by its finish
+    TimerId idleTimer = 0;
+    std::uint64_t lastHeard = 0;  // the server's activity count when this connection was last heard from
 };
 
 std::string LoopbackCallbackServer::redirect(std::string_view location) {
@@ -134,8 +143,10 @@ void LoopbackCallbackServer::accept() {
     while (listener_ && listener_->hasPendingConnections()) {
         QTcpSocket* socket = listener_->nextPendingConnection();
         socket->setParent(nullptr);  // a connection may outlive the listener (the callback's waits for finish)
+        makeRoom();
         auto connection = std::make_shared<Connection>(socket);
         connections_[socket] = connection;
+        heard(connection);
         const auto weak = weak_from_this();
         const std::weak_ptr<Connection> weakConnection = connection;
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [weak, weakConnection] {
@@ -157,7 +168,38 @@ void LoopbackCallbackServer::accept() {
     }
 }
 
+void LoopbackCallbackServer::makeRoom() {
+    std::shared_ptr<Connection> quietest;
+    std::size_t open = 0;
+    for (const auto& [socket, connection] : connections_) {
+        if (connection->held) continue;
+        ++open;
+        if (!quietest || connection->lastHeard < quietest->lastHeard) quietest = connection;
+    }
+    if (open >= maxConnections) close(quietest);
+}
+
+void LoopbackCallbackServer::heard(const std::shared_ptr<Connection>& connection) {
+    connection->lastHeard = ++activity_;
+    connection->stopIdleTimer();
+    const std::weak_ptr<LoopbackCallbackServer> weak = weak_from_this();
+    const std::weak_ptr<Connection> weakConnection = connection;
+    connection->idleTimer = MainExecutor::current().schedule(idleTimeout, [weak, weakConnection] {
+        auto self = weak.lock();
+        auto c = weakConnection.lock();
+        if (!self || !c || c->held) return;
+        c->idleTimer = 0;
+        self->close(c);
+    });
+}
+
+void LoopbackCallbackServer::close(std::shared_ptr<Connection> connection) {
+    connections_.erase(connection->socket);
+    connection->shut();
+}
+
 void LoopbackCallbackServer::receive(const std::shared_ptr<Connection>& connection) {
+    if (connection->socket && !connection->held && connection->socket->bytesAvailable() > 0) heard(connection);
     while (connection->socket && !connection->held && connection->socket->bytesAvailable() > 0) {
         connection->buffer += connection->socket->read(std::min(readChunk, connection->socket->bytesAvailable()));
         if (connection->buffer.contains("\r\n\r\n") || connection->buffer.size() >= judgeAt)
@@ -171,12 +213,12 @@ void LoopbackCallbackServer::handle(const std::shared_ptr<Connection>& connectio
     const auto url = isListening() ? callbackURL(text, port_) : std::nullopt;
     if (url) {
         connection->held = true;
+        connection->stopIdleTimer();
         auto finish = [weak = weak_from_this(), connection](const std::string& location) {
             auto self = weak.lock();
             if (!self || !connection->socket) return;
             connection->send(redirect(location));
-            self->connections_.erase(connection->socket);
-            connection->shut();
+            self->close(connection);
         };
         complete(Callback{*url, std::move(finish)});
         return;
@@ -184,10 +226,7 @@ void LoopbackCallbackServer::handle(const std::shared_ptr<Connection>& connectio
     connection->send(notFound);
     // A request cut short (end of data, an error, no blank line) is not followed by another: reading such a
     // connection again would find it ended at once, forever. A stopped server takes no further requests either.
-    if (ended || !request.contains("\r\n\r\n") || !isListening()) {
-        connections_.erase(connection->socket);
-        connection->shut();
-    }
+    if (ended || !request.contains("\r\n\r\n") || !isListening()) close(connection);
 }
 
 std::optional<std::string> LoopbackCallbackServer::callbackURL(std::string_view request, std::uint16_t port) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -20,9 +21,17 @@ namespace zorlan {
 // port the system chooses. It accepts exactly one "GET /oauth/callback?…" request, hands its address to the caller
 // and holds that browser connection until the caller says where to send the browser next; every other request gets
 // 404. It knows nothing of OAuth. Main thread only; create it with `create()` (its callbacks hold it weakly).
+//
+// Any local program can connect, so a few open connections are all it keeps: a connection that sends nothing for
+// `idleTimeout` seconds is closed, and a new one beyond `maxConnections` closes the one quiet longest to make room.
+// Idle connections, however many, can neither use up the process's descriptors nor lock the browser out. The
+// accepted callback's connection is exempt from both: it waits for its answer.
 class LoopbackCallbackServer : public std::enable_shared_from_this<LoopbackCallbackServer> {
 public:
     enum class Failure { unavailable, timedOut, cancelled };
+
+    static constexpr std::size_t maxConnections = 8;
+    static constexpr double idleTimeout = 5;  // seconds on the main executor's clock
 
     struct Callback {
         std::string url;  // "http://127.0.0.1:<port>" + the request target exactly as sent
@@ -65,6 +74,11 @@ private:
     void accept();
     void receive(const std::shared_ptr<Connection>& connection);
     void handle(const std::shared_ptr<Connection>& connection, bool ended);
+    // Closes the connection quiet longest when `maxConnections` are open, so a new one fits.
+    void makeRoom();
+    // Notes that the connection was heard from and starts its idle time afresh.
+    void heard(const std::shared_ptr<Connection>& connection);
+    void close(std::shared_ptr<Connection> connection);
     void complete(Result result);
 
     std::unique_ptr<QTcpServer> listener_;
@@ -73,6 +87,7 @@ private:
     ScopedTask timeout_;
     std::uint16_t port_ = 0;
     std::map<const QTcpSocket*, std::shared_ptr<Connection>> connections_;
+    std::uint64_t activity_ = 0;  // counts what the connections were heard to do; orders them by quiet time
 };
 
 }  // namespace zorlan

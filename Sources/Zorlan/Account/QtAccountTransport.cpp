@@ -29,6 +29,9 @@ using Outcome = std::expected<AccountHttpReply, AccountTransportFailure>;
 QtAccountTransport::QtAccountTransport() : manager_(std::make_unique<QNetworkAccessManager>()) {
     manager_->setCookieJar(new NoCookies(manager_.get()));
     manager_->setTransferTimeout(static_cast<int>(transferTimeout * 1000));
+    // Requests carry the code, the verifier or the bearer token: a redirect is followed only within the service's
+    // own origin (same scheme, host and port). Any other redirect is the reply, as the service sent it.
+    manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 QtAccountTransport::~QtAccountTransport() = default;

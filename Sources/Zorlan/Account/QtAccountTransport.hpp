@@ -8,9 +8,9 @@ class QNetworkAccessManager;
 
 namespace zorlan {
 
-// The account session's HTTP client over Qt Network: no cookies kept, no cache, and no request waits longer
-// than 30 seconds for data. A reply that is not HTTP (no status) is a transport failure, which the session reads
-// as "temporarily unavailable". Main thread only.
+// The account session's HTTP client over Qt Network: no cookies kept, no cache, no redirect followed out of the
+// service's origin, and no request waits longer than 30 seconds for data. A reply that is not HTTP (no status) is a
+// transport failure, which the session reads as "temporarily unavailable". Main thread only.
 class QtAccountTransport final : public AccountTransport {
 public:
     static constexpr double transferTimeout = 30;

@@ -1,9 +1,13 @@
 // The account controller over a scripted transport and an in-memory store, on virtual time: its lifecycle, the
-// status refreshes and their recovery, sign-out, companion access, and the browser sign-in's failures.
+// status refreshes and their recovery, sign-out, companion access, and the browser sign-in.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -489,6 +493,67 @@ TEST_F(AccountControllerTest, ARefreshOfThePreviousSessionDoesNotOverwriteANewSi
     EXPECT_EQ(controller->phase.get(), Phase::signedIn);
     EXPECT_EQ(controller->email.get(), "new@example.test");
     EXPECT_EQ(std::count(shown.begin(), shown.end(), std::optional<std::string>("old@example.test")), 0);
+}
+
+// Lowers the process's limit of open descriptors while it lives.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t limit) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(limit, saved_.rlim_cur);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+    static rlim_t open() {
+        return static_cast<rlim_t>(
+            std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+    }
+
+private:
+    rlimit saved_{};
+};
+
+// Another local program holding connections open to the listener, more than a tight descriptor limit leaves room
+// for, cannot keep the browser's redirect out.
+TEST_F(AccountControllerTest, IdleConnectionsToTheListenerDoNotKeepTheBrowserOut) {
+    auto controller = make();
+    controller->start();
+    executor.runUntilIdle();
+    transport->token("access-1", "refresh-1");
+    transport->reply(200, bootstrapBody("user@example.test"));
+    controller->signIn(nullptr, false);
+    executor.runUntilIdle();
+    ASSERT_EQ(opened.size(), 1u);
+
+    // Failures are reported once the limit is lifted again: reporting needs descriptors of its own.
+    constexpr rlim_t idle = 120;
+    std::vector<std::unique_ptr<QTcpSocket>> idleConnections;
+    QTcpSocket browser;
+    rlim_t held = 0;
+    bool signedIn = false;
+    {
+        const DescriptorLimit limit(DescriptorLimit::open() + idle + 40);  // the idle ends themselves and a few more
+        for (; held < idle; ++held) {
+            auto& socket = *idleConnections.emplace_back(std::make_unique<QTcpSocket>());
+            socket.connectToHost(QHostAddress::LocalHost, loopbackPort());
+            if (!testing::pumpUntil(executor, [&] { return socket.state() == QAbstractSocket::ConnectedState; })) break;
+        }
+        if (held == idle) {
+            sendCallback(browser, "abc");
+            signedIn = testing::pumpUntil(executor, [&] { return controller->phase.get() == Phase::signedIn; });
+        }
+    }
+    ASSERT_EQ(held, idle);
+    ASSERT_TRUE(signedIn);
+    EXPECT_EQ(controller->email.get(), "user@example.test");
+    ASSERT_TRUE(testing::pumpUntil(executor, [&] { return browser.bytesAvailable() > 0; }));
+    const std::string answer = browser.readAll().toStdString();
+    EXPECT_NE(answer.find("result=ok"), std::string::npos) << answer;
+    controller->stop();
 }
 
 // A refused or unreachable exchange leaves the phase as it was and says why; the browser's return page names it.

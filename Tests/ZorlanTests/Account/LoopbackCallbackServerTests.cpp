@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Support/QtPump.hpp"
 
@@ -92,6 +94,8 @@ TEST_F(LoopbackCallbackServerTest, HoldsTheCallbackUntilFinishThenSendsTheRedire
     EXPECT_EQ(result->url, base() + "/oauth/callback?code=abc&state=xyz");
     EXPECT_FALSE(server->isListening());
 
+    pumpFor(executor, 0.1);
+    executor.advance(60);  // the code exchange may take its time: the held connection is no idle one
     pumpFor(executor, 0.1);
     client.poll();
     EXPECT_EQ(client.received, "");
@@ -197,6 +201,70 @@ TEST_F(LoopbackCallbackServerTest, CancelEndsTheWaitOrTheNextOne) {
     auto next = spawn(other->waitForCallback(900));
     executor.runUntilIdle();
     EXPECT_EQ(*next.result(), std::unexpected(Server::Failure::cancelled));
+}
+
+// Idle connections, however many a local program holds, cannot lock the browser out: beyond the cap the one quiet
+// longest is closed to make room.
+TEST_F(LoopbackCallbackServerTest, IdleConnectionsBeyondTheCapMakeRoomForTheCallback) {
+    const std::size_t idle = 3 * Server::maxConnections;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (std::size_t i = 0; i < idle; ++i) {
+        clients.push_back(std::make_unique<Client>(port));
+        pumpFor(executor, 0.01);  // accepted in the order they came
+    }
+    Client browser(port);
+    browser.send(get("/oauth/callback?code=a&state=s"));
+    auto waiting = spawn(server->waitForCallback(900));
+    ASSERT_TRUE(pumpUntil(executor, [&] { return waiting.isFinished(); }));
+    const auto result = *waiting.result();
+    ASSERT_TRUE(result);
+
+    pumpFor(executor, 0.1);
+    for (std::size_t i = 0; i < idle; ++i) {
+        SCOPED_TRACE(i);
+        clients[i]->poll();
+        // The newest keep their places, less one for the browser.
+        EXPECT_EQ(clients[i]->closed, i < idle - (Server::maxConnections - 1));
+    }
+    result->finish("https://account.example/ru/app-connected?result=success");
+    ASSERT_TRUE(receive(browser, 1, true));
+    EXPECT_TRUE(browser.received.starts_with("HTTP/1.1 302 Found\r\n"));
+}
+
+TEST_F(LoopbackCallbackServerTest, ClosesAConnectionThatSendsNothingForTheIdleTime) {
+    const struct { const char* name; std::string bytes; } cases[] = {
+        {"nothing sent",           ""},
+        {"part of a request line", "GET /oauth/call"},
+        {"quiet after a 404",      get("/favicon.ico")},
+    };
+    const auto stillOpen = [&](Client& client) {
+        pumpFor(executor, 0.05);
+        client.poll();
+        return !client.closed;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Client client(port);
+        client.send(c.bytes);
+        pumpFor(executor, 0.05);
+        executor.advance(Server::idleTimeout - 0.001);
+        EXPECT_TRUE(stillOpen(client));
+        executor.advance(0.001);
+        EXPECT_TRUE(receive(client, 0, true));
+    }
+
+    // Every byte that arrives starts the idle time afresh.
+    Client slow(port);
+    slow.send("GET ");
+    pumpFor(executor, 0.05);
+    executor.advance(Server::idleTimeout - 1);
+    slow.send("/favicon.ico");
+    EXPECT_TRUE(stillOpen(slow));
+    executor.advance(Server::idleTimeout - 0.001);
+    EXPECT_TRUE(stillOpen(slow));
+    executor.advance(0.001);
+    EXPECT_TRUE(receive(slow, 0, true));
+    EXPECT_TRUE(server->isListening());
 }
 
 TEST_F(LoopbackCallbackServerTest, CutShortRequestsGetOneNotFoundAndAreClosed) {
