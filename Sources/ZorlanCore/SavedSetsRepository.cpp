@@ -9,6 +9,7 @@
 #include <set>
 #include <system_error>
 #include <unordered_map>
+#include <variant>
 
 #include "ZorlanFoundation/AtomicFile.hpp"
 #include "ZorlanFoundation/Localization.hpp"
@@ -26,9 +27,18 @@ constexpr std::string_view damagedExtension = ".json";
 constexpr fs::perms fileMode = fs::perms::owner_read | fs::perms::owner_write;
 constexpr fs::perms folderMode = fs::perms::owner_all;
 
-bool fileExists(const fs::path& path) {
-    std::error_code code;
-    return fs::exists(path, code);
+// Only "no such file" means that nothing is there: a path the system cannot look at (a folder on the way that may not
+// be read) may hide the user's library, so it must be read and refused, never taken for a first start.
+bool isAbsent(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+// A file that is there but could not be read, as opposed to one that was read and found damaged.
+bool isUnreadable(const SavedSetsFailure& failure) {
+    const auto* error = std::get_if<FileError>(&failure);
+    return error && error->kind != FileError::Kind::notFound;
 }
 
 // A line break (as the first scalar of a character) or an ASCII control character; DEL and the rest are allowed.
@@ -104,8 +114,8 @@ SavedSetsRepository::SavedSetsRepository(fs::path url) : url_(std::move(url)) {
     removeLeftoverTemporaryFiles(url_);
     removeLeftoverTemporaryFiles(backupURL());
 
-    if (!fileExists(url_)) {
-        if (fileExists(backupURL())) recoverBackup();
+    if (isAbsent(url_)) {
+        if (!isAbsent(backupURL())) recoverBackup();
         return;
     }
     auto loaded = read(url_);
@@ -118,6 +128,12 @@ SavedSetsRepository::SavedSetsRepository(fs::path url) : url_(std::move(url)) {
         // A newer program's file: neither the file nor the older backup may be used or overwritten.
         writable_ = false;
         loadNotice_ = errorDescription(SavedSetsError::newerSchema);
+        return;
+    }
+    if (isUnreadable(loaded.error())) {
+        // Unreadable is not damaged: the file may well hold changes newer than the backup, and it can be read again
+        // once the folder or the disk allows it. The backup is shown until then, and nothing is written.
+        showBackupReadOnly();
         return;
     }
     recoverBackup();
@@ -150,10 +166,19 @@ void SavedSetsRepository::recoverBackup() {
     lastGoodData_ = std::move(backup->second);
     loadNotice_ = L("Папки восстановлены из резервной копии. Последнее изменение могло не сохраниться.");
     // The damaged file stays in place until the next write replaces it; the copy keeps it for good.
-    if (fileExists(url_) && !keepDamagedCopy()) {
+    if (!isAbsent(url_) && !keepDamagedCopy()) {
         writable_ = false;
         loadNotice_ = errorDescription(SavedSetsError::corrupt);
     }
+}
+
+void SavedSetsRepository::showBackupReadOnly() {
+    writable_ = false;
+    loadNotice_ = errorDescription(SavedSetsError::corrupt);
+    auto backup = read(backupURL());
+    if (!backup) return;
+    library_ = std::move(backup->first);
+    lastGoodData_ = std::move(backup->second);
 }
 
 bool SavedSetsRepository::keepDamagedCopy() {

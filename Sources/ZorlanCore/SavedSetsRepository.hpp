@@ -27,8 +27,9 @@ public:
     // Opening rules keyed by the id of the incoming reference they belong to.
     using IncomingRules = std::map<std::uint64_t, SavedOpeningRule>;
 
-    // Loads `url`, falling back on the backup when the file is damaged. Never fails: every problem ends in a state
-    // (`writable`) and a notice for the panel (`loadNotice`).
+    // Loads `url`, falling back on the backup when the file is damaged. A file that is there but cannot be read (an
+    // unreadable folder, a failing disk, something other than a file) makes the repository read-only instead. Never
+    // fails: every problem ends in a state (`writable`) and a notice for the panel (`loadNotice`).
     explicit SavedSetsRepository(std::filesystem::path url);
     SavedSetsRepository(const SavedSetsRepository&) = delete;
     SavedSetsRepository& operator=(const SavedSetsRepository&) = delete;
@@ -76,6 +77,8 @@ private:
     // The size, then the bytes, then the document; returns the library with the bytes exactly as read.
     static Result<std::pair<SavedSetsLibrary, std::string>> read(const std::filesystem::path& url);
     void recoverBackup();
+    // For a main file that is there but cannot be read: read-only, with the backup's library when it reads.
+    void showBackupReadOnly();
     // Copies the damaged main file aside, unless a copy with the same bytes is there already.
     bool keepDamagedCopy();
     Result<void> edit(const Change& change);

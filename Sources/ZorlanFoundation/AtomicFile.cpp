@@ -46,6 +46,24 @@ std::optional<ScopedFileFaultInjection::Step> takeInjectedFault() {
     return state.step;
 }
 
+// The read that must fail, and with which errno value.
+struct ReadFaultInjection {
+    std::mutex mutex;
+    std::optional<std::pair<fs::path, int>> fault;
+};
+
+ReadFaultInjection& readFaultInjection() {
+    static ReadFaultInjection state;
+    return state;
+}
+
+std::optional<int> injectedReadFault(const fs::path& path) {
+    auto& state = readFaultInjection();
+    std::lock_guard lock(state.mutex);
+    if (!state.fault || state.fault->first != path) return std::nullopt;
+    return state.fault->second;
+}
+
 }  // namespace
 
 // ---- Errors ----
@@ -235,13 +253,29 @@ ScopedFileFaultInjection::~ScopedFileFaultInjection() {
     state.step = previousStep_;
 }
 
+ScopedFileReadFaultInjection::ScopedFileReadFaultInjection(fs::path path, int code) {
+    auto& state = readFaultInjection();
+    std::lock_guard lock(state.mutex);
+    previous_ = std::exchange(state.fault, std::pair(std::move(path), code));
+}
+
+ScopedFileReadFaultInjection::~ScopedFileReadFaultInjection() {
+    auto& state = readFaultInjection();
+    std::lock_guard lock(state.mutex);
+    state.fault = std::move(previous_);
+}
+
 std::expected<std::string, FileError> readFile(const fs::path& path, std::size_t maxBytes) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (const auto fault = injectedReadFault(path)) return std::unexpected(errorFromErrno(*fault, path, "cannot open"));
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come; reads of a regular file
+    // ignore the flag.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.fd < 0) return std::unexpected(errorFromErrno(errno, path, "cannot open"));
 
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return std::unexpected(errorFromErrno(errno, path, "cannot inspect"));
     if (S_ISDIR(info.st_mode)) return std::unexpected(ioError(path, "is a folder, not a file"));
+    if (!S_ISREG(info.st_mode)) return std::unexpected(ioError(path, "is not a regular file"));
     if (info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > maxBytes)
         return std::unexpected(ioError(path, "larger than " + std::to_string(maxBytes) + " bytes"));
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zorlan {
 
@@ -19,7 +20,9 @@ struct FileError {
 // The error for the system's `code` (an errno value) from `action` on `path`: "<action> <path>: <reason>".
 FileError errorFromErrno(int code, const std::filesystem::path& path, std::string_view action);
 
-// Reads a whole file; `maxBytes` guards against files far larger than any the system writes.
+// Reads a whole file; `maxBytes` guards against files far larger than any the system writes. Only a regular file is
+// read: anything else (a folder, a named pipe, a device) is refused with an io error, and the open never waits for a
+// writer, so a pipe put where a file was expected cannot hold the caller.
 std::expected<std::string, FileError> readFile(const std::filesystem::path& path,
                                                std::size_t maxBytes = 64 * 1024 * 1024);
 
@@ -76,6 +79,19 @@ public:
 private:
     int previousCountdown_;
     Step previousStep_;
+};
+
+// Tests only: while alive, readFile of `path` fails with the system's `code` (an errno value, EIO for a failing disk)
+// before anything is opened, as the system would report it.
+class ScopedFileReadFaultInjection {
+public:
+    ScopedFileReadFaultInjection(std::filesystem::path path, int code);
+    ~ScopedFileReadFaultInjection();
+    ScopedFileReadFaultInjection(const ScopedFileReadFaultInjection&) = delete;
+    ScopedFileReadFaultInjection& operator=(const ScopedFileReadFaultInjection&) = delete;
+
+private:
+    std::optional<std::pair<std::filesystem::path, int>> previous_;
 };
 
 // The program's Application Support folder: $ZORLAN_HOME when set and not empty, else $XDG_DATA_HOME/Zorlan, else

@@ -47,6 +47,15 @@ Registry& registry() {
     return instance;
 }
 
+// Settings name the user's documents and folders, so their files are private from the moment they exist.
+const AtomicWriteOptions privateFile{.fileMode = fs::perms::owner_read | fs::perms::owner_write,
+                                     .folderMode = fs::perms::owner_all};
+
+const Logger& logger() {
+    static const Logger instance("com.zorlan.app", "UserDefaults");
+    return instance;
+}
+
 std::optional<std::int64_t> integralNumber(const Json& value) {
     auto result = requireInt(Json{{"value", value}}, "value");
     if (!result) return std::nullopt;
@@ -101,16 +110,22 @@ std::shared_ptr<UserDefaults> UserDefaults::inMemory(std::string suiteName) {
 
 std::shared_ptr<UserDefaults> UserDefaults::persisted(std::string suiteName, fs::path file) {
     std::shared_ptr<UserDefaults> store(new UserDefaults(std::move(suiteName), file));
+    // Said once, when the store is refused: the file stays as it is, and its settings live in memory meanwhile.
+    const auto refuse = [&](std::string_view reason) -> std::shared_ptr<UserDefaults> {
+        logger().error("cannot read the settings of \"" + store->suiteName_ + "\" (" + std::string(reason) +
+                       "); their file is left as it is and changes are not saved");
+        return nullptr;
+    };
     auto contents = readFile(file);
     if (!contents) {
-        if (contents.error().kind != FileError::Kind::notFound) return nullptr;
+        if (contents.error().kind != FileError::Kind::notFound) return refuse(contents.error().message);
         removeLeftoverTemporaryFiles(file);
         return store;
     }
     // Only a store that opens cleans up: beside a file that cannot be read, a complete temporary file may be the
     // last good copy of the settings.
     auto parsed = parseJson(*contents);
-    if (!parsed || !parsed->is_object()) return nullptr;
+    if (!parsed || !parsed->is_object()) return refuse(file.string() + ": not a JSON object");
     store->values_ = std::move(*parsed);
     removeLeftoverTemporaryFiles(file);
     return store;
@@ -254,12 +269,11 @@ bool UserDefaults::flush() {
         generation = generation_;
         contents = encodeJson(values_, 2) + "\n";
     }
-    const auto written = writeFileAtomically(*file_, contents);
+    const auto written = writeFileAtomically(*file_, contents, privateFile);
     ++writeCount_;
     if (!written) {
         lastWriteFailed_ = true;
-        static const Logger logger("com.zorlan.app", "UserDefaults");
-        logger.error("could not save \"" + suiteName_ + "\": " + written.error().message);
+        logger().error("could not save \"" + suiteName_ + "\": " + written.error().message);
         return false;
     }
     writtenGeneration_ = generation;

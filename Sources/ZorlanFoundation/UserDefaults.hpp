@@ -17,7 +17,8 @@ namespace zorlan {
 
 // A preferences store: the standard one of the program, or a named suite ("com.varnel.app.workspace.2"). Values are
 // JSON values; typed reads give nothing for a missing key or for a value of another type, as the Parts expect.
-// Persisted stores keep one JSON object per suite in a file; in-memory stores (tests) keep it in memory only.
+// Persisted stores keep one JSON object per suite in a file, readable by its owner only; in-memory stores (tests)
+// keep it in memory only.
 //
 // Writing a persisted store is coalesced: the changes made during one turn of the main executor reach the disk in
 // one write, made off the main thread (on the background executor) after the turn, through the atomic file
@@ -30,7 +31,8 @@ class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
 public:
     static constexpr std::string_view standardSuiteName = "com.zorlan.app";
 
-    // The process-wide standard store (persisted under preferencesDirectory()). Tests replace it with
+    // The process-wide standard store (persisted under preferencesDirectory()). When its file is there but cannot be
+    // read, the store keeps its values in memory only and never writes over the file. Tests replace it with
     // ScopedStandardDefaults.
     static UserDefaults& standard();
 
@@ -42,7 +44,9 @@ public:
 
     // A store that lives in memory only.
     static std::shared_ptr<UserDefaults> inMemory(std::string suiteName = std::string(standardSuiteName));
-    // A store persisted at `file` (read now if it exists). Null when the file exists and is not a JSON object.
+    // A store persisted at `file` (read now if it exists). Null, with the path and the reason logged, when anything
+    // but "no such file" keeps it from being read (an unreadable folder, a folder or a pipe in its place) or it is
+    // not a JSON object.
     // Opening removes the temporary files that writes of `file` killed midway left behind.
     static std::shared_ptr<UserDefaults> persisted(std::string suiteName, std::filesystem::path file);
 

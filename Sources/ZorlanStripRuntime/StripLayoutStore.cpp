@@ -267,12 +267,15 @@ std::expected<void, StripLayoutStoreError> StripLayoutStore::commit(
         return std::unexpected(fileSystemFailure(
             FileError{FileError::Kind::io, url_.parent_path().string() + ": " + folderError.message()}));
 
-    // 6. The verified previous file becomes the backup, 7. then the new file is written.
+    // 6. The verified previous file becomes the backup, 7. then the new file is written. Both name the user's
+    // documents, so they are the owner's only from the moment they exist.
+    AtomicWriteOptions privateFile;
+    privateFile.fileMode = fs::perms::owner_read | fs::perms::owner_write;
     if (onDisk) {
-        if (auto written = writeFileAtomically(backupPath(url_), *onDisk); !written)
+        if (auto written = writeFileAtomically(backupPath(url_), *onDisk, privateFile); !written)
             return std::unexpected(fileSystemFailure(written.error()));
     }
-    if (auto written = writeFileAtomically(url_, bytes); !written)
+    if (auto written = writeFileAtomically(url_, bytes, privateFile); !written)
         return std::unexpected(fileSystemFailure(written.error()));
 
     // 8.

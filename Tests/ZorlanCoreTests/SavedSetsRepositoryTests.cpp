@@ -4,8 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "Support/FileTestSupport.hpp"
 #include "ZorlanCoreTests/SavedSetsFixtures.hpp"
@@ -162,6 +164,58 @@ TEST_F(SavedSetsRepositoryTest, LoadingEndsInOneOfItsEightOutcomes) {
         EXPECT_EQ(textOf(url()), mainBefore);
         EXPECT_EQ(textOf(backup()), backupBefore);
         EXPECT_EQ(repository.lastGoodData().has_value(), c.library != Library::empty);
+    }
+}
+
+TEST_F(SavedSetsRepositoryTest, AFileThatIsThereButCannotBeReadIsNeitherReplacedNorWrittenOver) {
+    enum class Fault { lockedFolder, lockedFile, diskError, namedPipe };
+    const SavedSetsLibrary backupLibrary = libraryNamed("Из копии", 4);
+    const struct {
+        const char* name;
+        Fault fault;
+        bool backupShown;  // the backup lies behind the same lock when the folder is locked
+    } cases[] = {
+        {"a folder that may not be read", Fault::lockedFolder, false},
+        {"a file that may not be read", Fault::lockedFile, true},
+        {"a disk that fails the read", Fault::diskError, true},
+        {"a named pipe in the file's place", Fault::namedPipe, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        const std::string mainBytes = encoded(libraryNamed("Из файла", 5));
+        if (c.fault != Fault::namedPipe) writeText(url(), mainBytes);
+        writeText(backup(), encoded(backupLibrary));
+        {
+            std::optional<testing::NamedPipe> pipe;
+            std::optional<ScopedFileReadFaultInjection> diskError;
+            if (c.fault == Fault::namedPipe) pipe.emplace(url());
+            if (c.fault == Fault::diskError) diskError.emplace(url(), EIO);
+            if (c.fault == Fault::lockedFolder) fs::permissions(folder(), fs::perms::none);
+            if (c.fault == Fault::lockedFile) fs::permissions(url(), fs::perms::none);
+            const testing::ScopedFilePermissionsEnforced asAUser;
+
+            SavedSetsRepository repository(url());
+            EXPECT_FALSE(repository.writable());
+            EXPECT_EQ(repository.loadNotice(), corruptNotice);
+            EXPECT_EQ(repository.library(), c.backupShown ? backupLibrary : SavedSetsLibrary());
+            EXPECT_EQ(errorOf(repository.removeFolder(folderID(1))), SavedSetsError::readOnly);
+            const auto created = repository.create("Новая", {}, {});
+            ASSERT_FALSE(created.has_value());
+            EXPECT_EQ(savedSetsError(created.error()), SavedSetsError::readOnly);
+
+            fs::permissions(folder(), fs::perms::owner_all);
+            if (c.fault != Fault::namedPipe) fs::permissions(url(), fs::perms::owner_read | fs::perms::owner_write);
+            if (c.fault == Fault::namedPipe) {
+                EXPECT_EQ(fs::status(url()).type(), fs::file_type::fifo);
+            }
+        }
+        if (c.fault != Fault::namedPipe) {
+            EXPECT_EQ(textOf(url()), mainBytes);
+        }
+        EXPECT_EQ(textOf(backup()), encoded(backupLibrary));
+        EXPECT_TRUE(damagedCopies().empty());
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "Support/FileTestSupport.hpp"
@@ -214,6 +216,38 @@ TEST(AtomicFileTest, ReadsReportMissingFilesAndEnforceTheSizeLimit) {
     EXPECT_EQ(readFile(file, 10).value_or(""), "0123456789");
     EXPECT_FALSE(readFile(file, 9).has_value());
     EXPECT_FALSE(readFile(dir.path()).has_value());
+}
+
+TEST(AtomicFileTest, ReadsRefuseWhatIsNotARegularFileWithoutWaiting) {
+    TemporaryDirectory dir;
+    fs::create_directories(dir.path() / "folder");
+    const testing::NamedPipe pipe(dir.path() / "pipe");
+    for (const char* name : {"folder", "pipe"}) {
+        SCOPED_TRACE(name);
+        const auto read = readFile(dir.path() / name);
+        ASSERT_FALSE(read.has_value());
+        EXPECT_EQ(read.error().kind, FileError::Kind::io);
+        EXPECT_NE(read.error().message.find(name), std::string::npos) << read.error().message;
+        // Nothing that cannot be read is replaced either.
+        EXPECT_FALSE(writeFileWithBackup(dir.path() / name, "new").has_value());
+    }
+    EXPECT_EQ(fs::status(dir.path() / "pipe").type(), fs::file_type::fifo);
+}
+
+TEST(AtomicFileTest, AnInjectedReadFaultFailsReadsOfThatPathOnly) {
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / "sets.json";
+    ASSERT_TRUE(writeFileAtomically(file, "kept").has_value());
+    ASSERT_TRUE(writeFileAtomically(dir.path() / "other.json", "other").has_value());
+    {
+        const ScopedFileReadFaultInjection fault(file, EIO);
+        const auto read = readFile(file);
+        ASSERT_FALSE(read.has_value());
+        EXPECT_EQ(read.error().kind, FileError::Kind::io);
+        EXPECT_EQ(read.error().message, "cannot open " + file.string() + ": " + std::strerror(EIO));
+        EXPECT_EQ(contentsOf(dir.path() / "other.json"), "other");
+    }
+    EXPECT_EQ(contentsOf(file), "kept");
 }
 
 TEST(AtomicFileTest, FoldersFollowZorlanHomeThenXdgThenHome) {

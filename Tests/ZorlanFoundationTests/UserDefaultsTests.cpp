@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <thread>
 
 #include "Support/FileTestSupport.hpp"
@@ -156,15 +159,76 @@ TEST(UserDefaultsTest, ACorruptedSuiteFileGivesNoSuiteAndIsLeftUntouched) {
     }
 }
 
-TEST(UserDefaultsTest, AnUnreadableStandardFileIsKeptAndWritesStayInMemory) {
-    TemporaryDirectory dir;
-    const fs::path file = dir.path() / "com.zorlan.app.json";
-    ASSERT_TRUE(writeFileAtomically(file, "not json").has_value());
+TEST(UserDefaultsTest, AnUnreadableStandardFileIsReportedOnceKeptAndWritesStayInMemory) {
+    enum class Fault { notJson, folder, lockedFolder, namedPipe };
+    const struct {
+        const char* name;
+        Fault fault;
+        const char* reason;
+    } cases[] = {
+        {"not JSON", Fault::notJson, "not a JSON object"},
+        {"a folder in its place", Fault::folder, "is a folder"},
+        {"a preferences folder that may not be read", Fault::lockedFolder, std::strerror(EACCES)},
+        {"a named pipe in its place", Fault::namedPipe, "is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const fs::path file = dir.path() / "com.zorlan.app.json";
+        const std::string stored = c.fault == Fault::notJson ? "not json" : R"({"panelEdge":"top"})";
+        if (c.fault == Fault::folder) fs::create_directories(file / "inside");
+        if (c.fault == Fault::notJson || c.fault == Fault::lockedFolder) {
+            ASSERT_TRUE(writeFileAtomically(file, stored).has_value());
+        }
+        std::optional<testing::NamedPipe> pipe;
+        if (c.fault == Fault::namedPipe) pipe.emplace(file);
+        if (c.fault == Fault::lockedFolder) fs::permissions(dir.path(), fs::perms::none);
 
-    ScopedStandardDefaults scope(dir.path());
-    EXPECT_FALSE(scope.standard().set("panelEdge", "left"));
-    EXPECT_EQ(scope.standard().string("panelEdge"), "left");
-    EXPECT_EQ(readFile(file).value_or(""), "not json");
+        LogCapture capture;
+        {
+            const testing::ScopedFilePermissionsEnforced asAUser;
+            ScopedStandardDefaults scope(dir.path());
+            fs::permissions(dir.path(), fs::perms::owner_all);
+            EXPECT_FALSE(scope.standard().set("panelEdge", "left"));
+            EXPECT_FALSE(scope.standard().set("panelFraction", 0.3));
+            EXPECT_EQ(scope.standard().string("panelEdge"), "left");
+            EXPECT_FALSE(scope.standard().synchronize());
+            EXPECT_EQ(scope.standard().writeCount(), 0u);
+        }
+        const auto messages = capture.messages("UserDefaults");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(file.string()), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find(c.reason), std::string::npos) << messages[0];
+        if (c.fault == Fault::notJson || c.fault == Fault::lockedFolder) {
+            EXPECT_EQ(readFile(file).value_or(""), stored);
+        }
+        if (c.fault == Fault::folder) {
+            EXPECT_TRUE(fs::is_directory(file / "inside"));
+        }
+        if (c.fault == Fault::namedPipe) {
+            EXPECT_EQ(fs::status(file).type(), fs::file_type::fifo);
+        }
+    }
+}
+
+TEST(UserDefaultsTest, SettingsFilesAndTheFoldersMadeForThemAreTheirOwnersOnly) {
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / "Preferences" / "suite.json";
+    const auto modeOf = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; };
+    const fs::perms ownerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
+
+    auto defaults = UserDefaults::persisted("suite", file);
+    ASSERT_NE(defaults, nullptr);
+    ASSERT_TRUE(defaults->set("recentFolder", "/Users/me/Отчёты"));
+    ASSERT_TRUE(defaults->synchronize());
+    EXPECT_EQ(modeOf(file), ownerReadWrite);
+    EXPECT_EQ(modeOf(file.parent_path()), fs::perms::owner_all);
+
+    // A file an earlier version left readable by others is narrowed by the next write.
+    fs::permissions(file, fs::perms(0644));
+    ASSERT_TRUE(defaults->set("panelEdge", "left"));
+    ASSERT_TRUE(defaults->synchronize());
+    EXPECT_EQ(modeOf(file), ownerReadWrite);
 }
 
 TEST(UserDefaultsTest, OpeningAStoreRemovesTheLeftoverTemporaryFilesOfItsFile) {

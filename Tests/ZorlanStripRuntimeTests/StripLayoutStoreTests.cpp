@@ -282,6 +282,21 @@ TEST_F(StripLayoutStoreTest, CommitWritesTheBackupOnlyFromTheSecondWriteOn) {
     EXPECT_EQ(StripLayoutStore(url).workspaces(), workspaces(2));
 }
 
+TEST_F(StripLayoutStoreTest, TheLayoutFileAndItsBackupAreTheirOwnersOnly) {
+    // The file names the user's documents.
+    const auto modeOf = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; };
+    const fs::perms ownerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
+    StripLayoutStore store(url);
+    ASSERT_TRUE(store.commit(workspaces(1)).has_value());
+    EXPECT_EQ(modeOf(url), ownerReadWrite);
+
+    // A file an earlier version left readable by others is narrowed, and so is its copy.
+    fs::permissions(url, fs::perms(0644));
+    ASSERT_TRUE(store.commit(workspaces(2)).has_value());
+    EXPECT_EQ(modeOf(url), ownerReadWrite);
+    EXPECT_EQ(modeOf(backup), ownerReadWrite);
+}
+
 TEST_F(StripLayoutStoreTest, AFileChangedByOthersIsNeverWrittenOver) {
     const struct {
         const char* name;

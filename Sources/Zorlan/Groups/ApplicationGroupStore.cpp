@@ -12,8 +12,10 @@ namespace zorlan {
 
 ApplicationGroupStore::ApplicationGroupStore(std::optional<std::filesystem::path> url)
     : url_(url ? *url : applicationSupportDirectory() / "ApplicationGroups.json") {
+    // Nothing stored yet: empty and writable. Only "no such file" says so; a folder that may not be read hides what
+    // is stored, which is then refused below like a damaged file.
     std::error_code code;
-    if (!std::filesystem::exists(url_, code)) return;  // nothing stored yet: empty and writable
+    if (std::filesystem::status(url_, code).type() == std::filesystem::file_type::not_found) return;
     std::optional<ApplicationGroupRules> loaded;
     if (auto text = readFile(url_)) {
         if (auto json = parseJson(*text)) {

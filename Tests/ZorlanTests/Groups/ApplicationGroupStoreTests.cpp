@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "Support/FileTestSupport.hpp"
 #include "ZorlanFoundation/AtomicFile.hpp"
@@ -57,6 +58,25 @@ TEST(ApplicationGroupStoreTest, ReadsValidFilesAndTurnsReadOnlyOnAnyFault) {
             EXPECT_FALSE(std::filesystem::exists(backupPath(path)));
         }
     }
+}
+
+TEST(ApplicationGroupStoreTest, AFolderThatCannotBeReadAtStartIsNeverWrittenOver) {
+    TemporaryDirectory folder;
+    const auto path = folder.path() / "ApplicationGroups.json";
+    const std::string stored = file("[]", R"({"com.apple.Safari":"word"})");
+    ASSERT_TRUE(writeFileAtomically(path, stored).has_value());
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::none);
+    std::optional<ApplicationGroupStore> store;
+    {
+        const testing::ScopedFilePermissionsEnforced asAUser;
+        store.emplace(path);
+        std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
+    }
+    EXPECT_FALSE(store->writable());
+    EXPECT_EQ(store->error.get(), "Не удалось прочитать группы. Исходный файл сохранён.");
+    EXPECT_FALSE(store->update([](ApplicationGroupRules& rules) { rules.excludedApplications.insert("x"); }));
+    EXPECT_EQ(readFile(path).value_or(""), stored);
+    EXPECT_FALSE(std::filesystem::exists(backupPath(path)));
 }
 
 TEST(ApplicationGroupStoreTest, AMissingFileIsEmptyAndWritable) {

@@ -232,6 +232,27 @@ TEST_F(SavedSetsStoreTest, AStoreOfANewerFileShowsItsNoticeAndWritesNothing) {
     EXPECT_EQ(fileText(), newer);
 }
 
+TEST_F(SavedSetsStoreTest, ADataFolderThatCannotBeReadAtStartCostsNoFolder) {
+    for (const char* name : {"A", "B", "C", "D", "E"}) save({}, name);
+    const auto bytes = fileText();
+    store.reset();
+    {
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::none);
+        const testing::ScopedFilePermissionsEnforced asAUser;
+        store = SavedSetsStore::make(url);
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    }
+    // The folder is readable again, but the store that could not read it still refuses to write.
+    EXPECT_EQ(store->notice.get(), "Не удалось прочитать сохранённые папки. Исходные данные сохранены.");
+    EXPECT_TRUE(store->library->folders.empty());
+    EXPECT_FALSE(store->repository().create("F", {}, {}).has_value());
+    EXPECT_EQ(fileText(), bytes);
+
+    store = SavedSetsStore::make(url);
+    EXPECT_EQ(store->library->folders.size(), 5u);
+    EXPECT_TRUE(store->repository().writable());
+}
+
 TEST_F(SavedSetsStoreTest, ApplicationsGetTheirIconsAgainWhenMovedOrFoundAgain) {
     disk.addApplication("/Applications/Tool.app", "com.example.tool");
     disk.addFile("/Users/me/a.docx");
