@@ -9,6 +9,7 @@
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanModeContracts/NativeScrollProjection.hpp"
 #include "ZorlanStripCore/StripTypeOrdering.hpp"
+#include "ZorlanStripRuntime/StripRuntimeOrdering.hpp"
 
 namespace zorlan {
 
@@ -95,12 +96,7 @@ bool StripModeRuntime::arrangementAvailable() {
 }
 
 std::unordered_map<WindowToken, NativeWindowSnapshot> StripModeRuntime::windowSnapshots() {
-    const auto& all = catalog().snapshots();
-    if (!context_ || !scopeAdmission_) return all;
-    std::unordered_map<WindowToken, NativeWindowSnapshot> admitted;
-    for (const auto& [token, snapshot] : all)
-        if (scopeAdmission_(snapshot, *context_)) admitted.emplace(token, snapshot);
-    return admitted;
+    return StripRuntimeOrdering::stripScoped(catalog().snapshots(), scopeAdmission_, context_);
 }
 
 // ---- Lifecycle ----
@@ -566,12 +562,9 @@ void StripModeRuntime::placePinned(const NativePlacementContext& context, const 
 
 std::vector<int> StripModeRuntime::columnStops() const {
     std::vector<int> stops;
-    for (const auto& column : arrangement_.activeColumns()) {
-        const auto found = std::find_if(windows_.begin(), windows_.end(), [&](const StripScrollWindow& window) {
-            return window.identity.token == column.selected;
-        });
-        if (found != windows_.end()) stops.push_back(static_cast<int>(found - windows_.begin()));
-    }
+    for (const auto& column : arrangement_.activeColumns())
+        if (const auto index = StripRuntimeOrdering::indexOf(windows_, column.selected))
+            stops.push_back(static_cast<int>(*index));
     return stops;
 }
 
@@ -612,10 +605,9 @@ void StripModeRuntime::navigate(int offset) {
 
 void StripModeRuntime::selectWindow(const WindowToken& token) {
     if (!arrangementAvailable()) return;
-    const auto found = std::find_if(windows_.begin(), windows_.end(),
-                                    [&](const StripScrollWindow& window) { return window.identity.token == token; });
-    if (found == windows_.end()) return;
-    const int index = static_cast<int>(found - windows_.begin());
+    const auto found = StripRuntimeOrdering::indexOf(windows_, token);
+    if (!found) return;
+    const int index = static_cast<int>(*found);
     selectedIndex_ = index;
     arrangement_.select(token);
     minimapDirty_ = true;
@@ -656,8 +648,7 @@ StripLayoutRestoration::Hints StripModeRuntime::restorationHints(const std::vect
 }
 
 void StripModeRuntime::updateWindowTypes(const std::vector<StripScrollWindow>& windows) {
-    std::unordered_map<std::int32_t, std::optional<std::string>> bundleOf;
-    for (const auto& process : currentProcesses_) bundleOf.emplace(process.processID, process.bundleIdentifier);
+    const auto bundleOf = StripRuntimeOrdering::bundleIdentifiers(currentProcesses_);
     for (const auto& window : windows) {
         const auto& token = window.identity.token;
         std::string type;
@@ -866,10 +857,9 @@ std::optional<StripTabHeader> StripModeRuntime::tabHeader() {
         return std::any_of(column->windows.begin(), column->windows.end(),
                            [&](const StripColumnWindowControl& window) { return window.token == candidate; });
     };
-    const auto selected = std::find_if(windows_.begin(), windows_.end(), [&](const StripScrollWindow& window) {
-        return window.identity.token == *token;
-    });
-    if (selected == windows_.end()) return std::nullopt;
+    const auto selectedAt = StripRuntimeOrdering::indexOf(windows_, *token);
+    if (!selectedAt) return std::nullopt;
+    const StripScrollWindow& selected = windows_[*selectedAt];
 
     // The bar shows only while the user works in this column or in the program's own panels.
     auto& workspace = mac::System::current().workspace();
@@ -888,7 +878,7 @@ std::optional<StripTabHeader> StripModeRuntime::tabHeader() {
     width = std::min(width, viewport.width);
     if (!(width >= leastTabHeaderWidth)) return std::nullopt;
     const double x = std::min(viewport.x + viewport.width - width,
-                              std::max(viewport.x, selected->frameAtZeroOffset.x - animator().position()));
+                              std::max(viewport.x, selected.frameAtZeroOffset.x - animator().position()));
     return StripTabHeader{std::move(*column), StripRect{x, viewport.y, width, tabHeaderHeight}};
 }
 

@@ -11,6 +11,7 @@
 #include "ZorlanStripRuntime/StripArrangementResizePlan.hpp"
 #include "ZorlanStripRuntime/StripArrangementTransaction.hpp"
 #include "ZorlanStripRuntime/StripModeRuntime.hpp"
+#include "ZorlanStripRuntime/StripRuntimeOrdering.hpp"
 
 namespace zorlan {
 
@@ -182,7 +183,8 @@ StripModeRuntime::Task StripModeRuntime::editTask(std::weak_ptr<Relay> relay, Uu
 
     StripModeRuntime* self = runtime();
     if (!self) co_return;
-    const BusyTaskEnding finish{relay, generation, &StripModeRuntime::isArranging_, &StripModeRuntime::arrangementTask_};
+    const BusyTaskEnding finish{relay, generation, &StripModeRuntime::isArranging_,
+                                &StripModeRuntime::arrangementTask_};
     const auto report = [&](const char* text) {
         if (self->onStatus) self->onStatus(L(text));
     };
@@ -261,11 +263,9 @@ StripModeRuntime::Task StripModeRuntime::editTask(std::weak_ptr<Relay> relay, Uu
     for (const auto& item : *finals) windows.push_back({plan.identities.at(item.token), item.frame});
     self->windows_ = std::move(windows);
     self->selectedIndex_ = 0;
-    if (focus) {
-        const auto found = std::find_if(self->windows_.begin(), self->windows_.end(),
-                                        [&](const StripScrollWindow& window) { return window.identity.token == *focus; });
-        if (found != self->windows_.end()) self->selectedIndex_ = static_cast<int>(found - self->windows_.begin());
-    }
+    if (focus)
+        if (const auto found = StripRuntimeOrdering::indexOf(self->windows_, *focus))
+            self->selectedIndex_ = static_cast<int>(*found);
     auto& catalog = self->catalog();
     for (const auto& window : self->windows_) catalog.requestInspection(window.identity.token);
     self->isArranging_ = false;
@@ -285,7 +285,8 @@ void StripModeRuntime::moveIndicatorColumn(const Uuid& source, const Uuid& targe
     if (!arrangementAvailable() || grouped != groupsByType_) return;
     if (expected != columnIds(arrangement_.activeColumns())) return;
     const auto categories = StripTypeOrdering::categories(arrangement_.columns(), windowTypes_);
-    const auto order = StripTypeOrdering::moving(columnIds(arrangement_.columns()), source, target, categories, grouped);
+    const auto order =
+        StripTypeOrdering::moving(columnIds(arrangement_.columns()), source, target, categories, grouped);
     if (!order) return;
     std::optional<std::vector<std::string>> typeOrder;
     if (grouped) {
@@ -358,11 +359,8 @@ bool StripModeRuntime::adoptArrangement(const std::vector<StripScrollWindow>& wi
     minimapDirty_ = true;
     windows_ = std::move(adopted);
     if (selected) {
-        const auto found = std::find_if(windows_.begin(), windows_.end(), [&](const StripScrollWindow& window) {
-            return window.identity.token == *selected;
-        });
-        if (found != windows_.end()) {
-            selectedIndex_ = static_cast<int>(found - windows_.begin());
+        if (const auto found = StripRuntimeOrdering::indexOf(windows_, *selected)) {
+            selectedIndex_ = static_cast<int>(*found);
             return true;
         }
     }

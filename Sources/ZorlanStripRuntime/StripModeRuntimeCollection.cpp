@@ -13,6 +13,7 @@
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanModeContracts/WindowDiagnosticLog.hpp"
 #include "ZorlanStripRuntime/StripModeRuntime.hpp"
+#include "ZorlanStripRuntime/StripRuntimeOrdering.hpp"
 #include "ZorlanStripRuntime/StripWindowSizing.hpp"
 
 namespace zorlan {
@@ -50,13 +51,6 @@ std::string blockText(const std::optional<WindowBlockReason>& reason) {
 
 std::string spaceText(const std::optional<std::uint64_t>& space, std::uint64_t contextSpace) {
     return (space ? std::to_string(*space) : std::string("nil")) + "/" + std::to_string(contextSpace);
-}
-
-// Snapshots by ascending window number; equal numbers keep the order they came in.
-std::vector<const NativeWindowSnapshot*> byWindowID(std::vector<const NativeWindowSnapshot*> snapshots) {
-    std::stable_sort(snapshots.begin(), snapshots.end(),
-                     [](const auto* a, const auto* b) { return a->identity.windowID < b->identity.windowID; });
-    return snapshots;
 }
 
 }  // namespace
@@ -132,9 +126,9 @@ StripModeRuntime::Task StripModeRuntime::collect(std::weak_ptr<Relay> relay, Uui
     self->membershipArmed_ = false;
     if (self->processMonitor_) self->processMonitor_->stop();
     self->processMonitor_.reset();
+    const std::vector<StripScrollWindow> before = std::move(self->windows_);
     std::unordered_map<WindowToken, int> previous;
-    for (std::size_t i = 0; i < self->windows_.size(); ++i)
-        previous.emplace(self->windows_[i].identity.token, static_cast<int>(i));
+    for (std::size_t i = 0; i < before.size(); ++i) previous.emplace(before[i].identity.token, static_cast<int>(i));
     self->windows_.clear();
     self->minimapDirty_ = true;
     self->resizeCapabilities_.clear();
@@ -209,15 +203,7 @@ StripModeRuntime::Task StripModeRuntime::collect(std::weak_ptr<Relay> relay, Uui
         const bool admission = !previous.contains(token);
         if (StripMembershipPlan::eligible(snapshot, context, admission, false)) candidates.push_back(snapshot);
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [&](const NativeWindowSnapshot& a, const NativeWindowSnapshot& b) {
-                         const auto pa = previous.find(a.identity.token);
-                         const auto pb = previous.find(b.identity.token);
-                         if (pa != previous.end() && pb != previous.end()) return pa->second < pb->second;
-                         if (pa != previous.end() || pb != previous.end()) return pa != previous.end();
-                         if (a.frame.x != b.frame.x) return a.frame.x < b.frame.x;
-                         return a.identity.windowID < b.identity.windowID;
-                     });
+    candidates = StripRuntimeOrdering::collectionOrder(std::move(candidates), before);
     if (candidates.size() > maximumCollected) candidates.resize(maximumCollected);
 
     // Place each window one gap after the last, at its own size, as it reads now.
@@ -328,10 +314,7 @@ void StripModeRuntime::logCollectionSkips(const Snapshots& snapshots, const std:
     if (!WindowDiagnosticLog::sink()) return;
     const auto write = [](std::string line) { WindowDiagnosticLog::note(diagnosticCategory, [&] { return line; }); };
 
-    std::unordered_map<std::int32_t, std::string> names;
-    for (const auto& process : processes)
-        names.emplace(process.processID,
-                      process.bundleIdentifier ? *process.bundleIdentifier : process.bundleURL.lastPathComponent());
+    const auto names = StripRuntimeOrdering::applicationLabels(processes);
     const auto nameOf = [&](std::int32_t processID) {
         const auto found = names.find(processID);
         return found != names.end() ? found->second : std::string("?");
@@ -346,34 +329,28 @@ void StripModeRuntime::logCollectionSkips(const Snapshots& snapshots, const std:
     for (const auto& [token, snapshot] : snapshots) seen.insert(snapshot.identity.processID);
     for (const auto& process : processes) {
         if (seen.contains(process.processID) || failed.contains(process.processID)) continue;
-        std::vector<const NativeWindowSnapshot*> raw;
-        for (const auto& [token, snapshot] : catalog.snapshots())
-            if (snapshot.identity.processID == process.processID) raw.push_back(&snapshot);
-        raw = byWindowID(std::move(raw));
+        const auto raw = StripRuntimeOrdering::windowsOfProcess(catalog.snapshots(), process.processID);
         const std::string name = nameOf(process.processID);
         write("collect app=" + name + " windows=0 catalog=" + std::to_string(raw.size()));
-        for (const auto* snapshot : raw)
-            write("collect raw app=" + name + " window=" + std::to_string(snapshot->identity.windowID) +
-                  " block=" + blockText(snapshot->blockReason) + " current=" + flag(snapshot->geometryIsCurrent) +
-                  " space=" + spaceText(snapshot->spaceID, context.spaceID) +
-                  " movable=" + flag(snapshot->positionWritable) + " frame=" + frameText(snapshot->frame));
+        for (const auto& snapshot : raw)
+            write("collect raw app=" + name + " window=" + std::to_string(snapshot.identity.windowID) +
+                  " block=" + blockText(snapshot.blockReason) + " current=" + flag(snapshot.geometryIsCurrent) +
+                  " space=" + spaceText(snapshot.spaceID, context.spaceID) +
+                  " movable=" + flag(snapshot.positionWritable) + " frame=" + frameText(snapshot.frame));
     }
 
-    std::vector<const NativeWindowSnapshot*> all;
-    all.reserve(snapshots.size());
-    for (const auto& [token, snapshot] : snapshots) all.push_back(&snapshot);
-    for (const auto* snapshot : byWindowID(std::move(all))) {
-        const auto verdict = disposition(*snapshot);
-        const bool admission = !previous.contains(snapshot->identity.token);
+    for (const auto& snapshot : StripRuntimeOrdering::byWindowNumber(snapshots)) {
+        const auto verdict = disposition(snapshot);
+        const bool admission = !previous.contains(snapshot.identity.token);
         if (verdict == StripAppDisposition::managed &&
-            StripMembershipPlan::eligible(*snapshot, context, admission, false))
+            StripMembershipPlan::eligible(snapshot, context, admission, false))
             continue;
-        write("collect skip app=" + nameOf(snapshot->identity.processID) +
-              " window=" + std::to_string(snapshot->identity.windowID) + " block=" + blockText(snapshot->blockReason) +
-              " current=" + flag(snapshot->geometryIsCurrent) + " disposition=" + std::string(toString(verdict)) +
-              " space=" + spaceText(snapshot->spaceID, context.spaceID) +
-              " movable=" + flag(snapshot->positionWritable) + " resizable=" + flag(snapshot->sizeWritable) +
-              " frame=" + frameText(snapshot->frame) + " viewport=" + frameText(context.viewport));
+        write("collect skip app=" + nameOf(snapshot.identity.processID) +
+              " window=" + std::to_string(snapshot.identity.windowID) + " block=" + blockText(snapshot.blockReason) +
+              " current=" + flag(snapshot.geometryIsCurrent) + " disposition=" + std::string(toString(verdict)) +
+              " space=" + spaceText(snapshot.spaceID, context.spaceID) + " movable=" + flag(snapshot.positionWritable) +
+              " resizable=" + flag(snapshot.sizeWritable) + " frame=" + frameText(snapshot.frame) +
+              " viewport=" + frameText(context.viewport));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ZorlanFoundation/Clock.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanStripRuntime/StripModeRuntime.hpp"
+#include "ZorlanStripRuntime/StripRuntimeOrdering.hpp"
 #include "ZorlanStripRuntime/StripWindowSizing.hpp"
 
 namespace zorlan {
@@ -157,7 +158,7 @@ void StripModeRuntime::reconcileMembership() {
         stripTokens.insert(window.identity.token);
     }
     windowCount_ = static_cast<int>(windows_.size());
-    std::erase_if(resizeCapabilities_, [&](const auto& entry) { return !stripTokens.contains(entry.first); });
+    resizeCapabilities_ = StripRuntimeOrdering::survivingResizeCapabilities(resizeCapabilities_, windows_);
     refreshCapabilities(&stripTokens);
     if (windows_ == previousWindows && selectedIndex_ == previousIndex) {
         publishControls();
@@ -169,10 +170,9 @@ void StripModeRuntime::reconcileMembership() {
     const auto xOf = [](const std::vector<StripScrollWindow>& list,
                         const std::optional<WindowToken>& token) -> std::optional<double> {
         if (!token) return std::nullopt;
-        const auto found = std::find_if(
-            list.begin(), list.end(), [&](const StripScrollWindow& window) { return window.identity.token == *token; });
-        if (found == list.end()) return std::nullopt;
-        return found->frameAtZeroOffset.x;
+        const auto found = StripRuntimeOrdering::indexOf(list, *token);
+        if (!found) return std::nullopt;
+        return list[*found].frameAtZeroOffset.x;
     };
     const auto oldX = xOf(previousWindows, previousSelection);
     const auto newX = xOf(windows_, previousSelection);
@@ -215,11 +215,9 @@ void StripModeRuntime::refreshRestorationMetadata() {
     for (const auto& window : windows_)
         if (std::find(due.begin(), due.end(), window.identity.token) != due.end()) rereading.push_back(window);
 
-    auto found = restorationHints(rereading, true);
-    std::erase_if(found, [](const auto& entry) { return !entry.second.document; });
+    const auto found = StripRuntimeOrdering::documentHints(restorationHints(rereading, true));
     if (found.empty()) return;
-    auto all = restorationHints(windows_, false);
-    for (const auto& [token, hint] : found) all.insert_or_assign(token, hint);
+    const auto all = StripRuntimeOrdering::mergedHints(restorationHints(windows_, false), found);
     if (scheduleRestoration(windows_, selectedToken(), all)) return;
     restoration_.record(found, {});
     updateWindowTypes(windows_);

@@ -5,6 +5,7 @@
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanModeContracts/NativeScrollProjection.hpp"
 #include "ZorlanStripRuntime/StripModeRuntime.hpp"
+#include "ZorlanStripRuntime/StripRuntimeOrdering.hpp"
 
 namespace zorlan {
 
@@ -72,11 +73,9 @@ void StripModeRuntime::pointerReleased(double x, double y) {
     StripRect targetFrame;
     for (std::size_t index = 0; index < columns.size(); ++index) {
         if (static_cast<std::int64_t>(index) == source) continue;
-        const auto selected = std::find_if(windows_.begin(), windows_.end(), [&](const StripScrollWindow& window) {
-            return window.identity.token == columns[index].selected;
-        });
-        if (selected == windows_.end()) continue;
-        const auto frame = expectedFrame(*selected, context);
+        const auto selected = StripRuntimeOrdering::indexOf(windows_, columns[index].selected);
+        if (!selected) continue;
+        const auto frame = expectedFrame(windows_[*selected], context);
         if (!frame || x < frame->x || x > frame->maxX() || y < frame->y || y > frame->maxY()) continue;
         target = static_cast<std::int64_t>(index);
         targetFrame = *frame;

@@ -8,6 +8,7 @@
 #include "ZorlanStripRuntime/StripArrangementResizePlan.hpp"
 #include "ZorlanStripRuntime/StripArrangementTransaction.hpp"
 #include "ZorlanStripRuntime/StripModeRuntime.hpp"
+#include "ZorlanStripRuntime/StripRuntimeOrdering.hpp"
 
 namespace zorlan {
 
@@ -42,7 +43,8 @@ StripModeRuntime::Task StripModeRuntime::restorationTask(std::weak_ptr<Relay> re
     };
 
     if (!runtime()) co_return;
-    const BusyTaskEnding finish{relay, generation, &StripModeRuntime::isArranging_, &StripModeRuntime::arrangementTask_};
+    const BusyTaskEnding finish{relay, generation, &StripModeRuntime::isArranging_,
+                                &StripModeRuntime::arrangementTask_};
     auto restoring = restoreLayout(relay, std::move(windows), generation, std::move(selected), std::move(hints));
     const RestorationResult result = co_await std::move(restoring);
     StripModeRuntime* self = runtime();
@@ -61,8 +63,9 @@ void StripModeRuntime::restorationFailed(const Uuid& expected) {
     inputArmed_ = false;
     membershipArmed_ = false;
     if (onStatus)
-        onStatus(L("Не удалось безопасно восстановить сохранённую группу. Раскладка в файле сохранена; обновите "
-                   "размещение для продолжения."));
+        onStatus(
+            L("Не удалось безопасно восстановить сохранённую группу. Раскладка в файле сохранена; обновите "
+              "размещение для продолжения."));
 }
 
 zorlan::Task<StripModeRuntime::RestorationResult> StripModeRuntime::restoreLayout(
@@ -211,12 +214,9 @@ zorlan::Task<StripModeRuntime::RestorationResult> StripModeRuntime::restoreLayou
     self->windows_ = std::move(adopted);
     self->minimapDirty_ = true;
     self->selectedIndex_ = 0;
-    if (shown) {
-        const auto found =
-            std::find_if(self->windows_.begin(), self->windows_.end(),
-                         [&](const StripScrollWindow& window) { return window.identity.token == *shown; });
-        if (found != self->windows_.end()) self->selectedIndex_ = static_cast<int>(found - self->windows_.begin());
-    }
+    if (shown)
+        if (const auto found = StripRuntimeOrdering::indexOf(self->windows_, *shown))
+            self->selectedIndex_ = static_cast<int>(*found);
     if (const auto token = self->selectedToken()) self->arrangement_.select(*token);
 
     auto titles = self->windowTitles_;

@@ -44,15 +44,30 @@ std::unordered_map<std::int32_t, std::string> applicationLabels(std::span<const 
     return labels;
 }
 
-std::vector<NativeWindowSnapshot> windowsOfProcess(const Snapshots& snapshots, std::int32_t processID) {
-    std::vector<NativeWindowSnapshot> windows;
-    for (const auto& [token, snapshot] : snapshots)
-        if (snapshot.identity.processID == processID) windows.push_back(snapshot);
+namespace {
+
+std::vector<NativeWindowSnapshot> sortedByWindowNumber(std::vector<NativeWindowSnapshot> windows) {
     std::ranges::sort(windows, [](const NativeWindowSnapshot& a, const NativeWindowSnapshot& b) {
         return std::tie(a.identity.windowID, a.identity.token.rawValue) <
                std::tie(b.identity.windowID, b.identity.token.rawValue);
     });
     return windows;
+}
+
+}  // namespace
+
+std::vector<NativeWindowSnapshot> byWindowNumber(const Snapshots& snapshots) {
+    std::vector<NativeWindowSnapshot> windows;
+    windows.reserve(snapshots.size());
+    for (const auto& [token, snapshot] : snapshots) windows.push_back(snapshot);
+    return sortedByWindowNumber(std::move(windows));
+}
+
+std::vector<NativeWindowSnapshot> windowsOfProcess(const Snapshots& snapshots, std::int32_t processID) {
+    std::vector<NativeWindowSnapshot> windows;
+    for (const auto& [token, snapshot] : snapshots)
+        if (snapshot.identity.processID == processID) windows.push_back(snapshot);
+    return sortedByWindowNumber(std::move(windows));
 }
 
 Snapshots stripScoped(const Snapshots& snapshots, const ScopeAdmission& admission,

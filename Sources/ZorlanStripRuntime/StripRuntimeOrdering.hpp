@@ -35,7 +35,9 @@ std::vector<NativeWindowIdentity> exitOrder(const std::unordered_map<WindowToken
 // first record of a process id wins.
 std::unordered_map<std::int32_t, std::string> applicationLabels(std::span<const StripCatalogProcess> processes);
 
-// One process's windows in the order of their diagnostic lines: by window number.
+// Snapshots in the order of their diagnostic lines: by window number.
+std::vector<NativeWindowSnapshot> byWindowNumber(const Snapshots& snapshots);
+// One process's windows in the order of their diagnostic lines.
 std::vector<NativeWindowSnapshot> windowsOfProcess(const Snapshots& snapshots, std::int32_t processID);
 
 // The catalog windows this strip considers: those its workspace admits. Without an admission check or without a

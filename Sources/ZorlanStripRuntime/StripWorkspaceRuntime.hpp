@@ -199,7 +199,8 @@ private:
     void retire(const StripRuntimeScope& scope);
     void scheduleSave();
     static zorlan::Task<void> saveLater(std::weak_ptr<Relay> relay, Uuid epoch);
-    // Stores one desktop's layout in `pending_`, keeping the flag it had (enabled when new).
+    // Stores one desktop's layout in `pending_`, keeping the flag it had (enabled when new). A layout without
+    // columns never replaces one with columns: only the flag changes then.
     void storeLayout(const StripWorkspaceKey& key, const StripSavedLayout& layout, std::optional<bool> enabled);
     // Drops stored desktops without a live strip, least recently stored first, until the list fits the file.
     void trimPending();

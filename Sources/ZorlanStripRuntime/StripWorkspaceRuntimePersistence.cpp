@@ -24,7 +24,13 @@ void StripWorkspaceRuntime::storeLayout(const StripWorkspaceKey& key, const Stri
                                         std::optional<bool> enabled) {
     const auto existing = pending_.find(key);
     const bool flag = enabled ? *enabled : existing == pending_.end() || existing->second.enabled;
-    pending_.insert_or_assign(key, StripStoredWorkspace{key, layout, flag});
+    // A strip whose windows are all away publishes no columns: the desktop's arrangement stays stored for when they
+    // come back, until a layout with columns takes its place.
+    if (layout.columns.empty() && existing != pending_.end() && !existing->second.layout.columns.empty()) {
+        existing->second.enabled = flag;
+    } else {
+        pending_.insert_or_assign(key, StripStoredWorkspace{key, layout, flag});
+    }
     storedAt_[key] = storeSerial_++;
 }
 

@@ -71,6 +71,12 @@ TEST(StripRuntimeOrderingTest, ExitAndDiagnosticsFollowTheWindowNumberAsUnsigned
     EXPECT_EQ(tokensOf(windowsOfProcess(snapshots, 100)), tokens({2, 3, 1}));
     EXPECT_EQ(tokensOf(windowsOfProcess(snapshots, 200)), tokens({4}));
     EXPECT_TRUE(windowsOfProcess(snapshots, 300).empty());
+    EXPECT_EQ(tokensOf(byWindowNumber(snapshots)), tokens({4, 2, 3, 1})) << "every process together";
+
+    // Two readings under one number never shuffle: the token decides.
+    const auto twins = snapshotsOf({reading(6, 0, 7), reading(5, 0, 7), reading(2, 0, 7)});
+    EXPECT_EQ(tokensOf(windowsOfProcess(twins, 100)), tokens({2, 5, 6}));
+    EXPECT_EQ(tokensOf(byWindowNumber(twins)), tokens({2, 5, 6}));
 }
 
 TEST(StripRuntimeOrderingTest, TheFirstRecordOfAProcessLabelsItAndNamesItsBundle) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -431,6 +432,117 @@ TEST_F(StripWorkspacePersistenceTest, AStripThatNeverCollectedKeepsItsDesktopsSt
         const auto written = find(stored(), key(1, 101));
         ASSERT_TRUE(written);
         EXPECT_EQ(written->layout, savedLayoutOf(1, 2));
+    }
+}
+
+// ---- Layouts without columns ----
+
+std::vector<Uuid> columnIDs(const StripSavedLayout& layout) {
+    std::vector<Uuid> ids;
+    for (const auto& column : layout.columns) ids.push_back(column.id);
+    return ids;
+}
+
+std::vector<Uuid> columnIDs(const StripRuntimeControls& controls) {
+    std::vector<Uuid> ids;
+    for (const auto& column : controls.columns) ids.push_back(column.id);
+    return ids;
+}
+
+// At login the strip collects before the applications have brought their windows back: the desktop's stored
+// arrangement waits for them, in the file as in the strip.
+TEST_F(StripWorkspacePersistenceTest, AStripCollectedBeforeItsWindowsReturnKeepsTheStoredLayoutForThem) {
+    // Windows `first` and `first` + 1 show documents a and b; `swapped` puts b on the left.
+    const auto openDocuments = [this](std::uint32_t first, bool swapped) {
+        addWindow(first, {swapped ? 800.0 : 100.0, 100, 600, 500}, 101);
+        addWindow(first + 1, {swapped ? 100.0 : 800.0, 100, 600, 500}, 101);
+        sim.window(first).document = mac::Value(std::string("file:///Users/me/a.txt"));
+        sim.window(first + 1).document = mac::Value(std::string("file:///Users/me/b.txt"));
+    };
+    openDocuments(7, false);
+    ASSERT_TRUE(start(false));
+    collect();
+    workspace->stop();
+    const auto arranged = find(stored(), key(1, 101));
+    ASSERT_TRUE(arranged);
+    ASSERT_EQ(arranged->layout.columns.size(), 2u);
+
+    // The program starts again on the desktop without its windows.
+    sim.removeWindow(7);
+    sim.removeWindow(8);
+    makeWorkspace();
+    ASSERT_TRUE(start(false));
+    collect();
+    StripModeRuntime* runtime = strip(1, 101);
+    ASSERT_TRUE(runtime->hasCollected());
+    ASSERT_EQ(runtime->windowCount(), 0);
+    executor.advance(0.3);
+    workspace->flush();
+    EXPECT_EQ(find(stored(), key(1, 101))->layout, arranged->layout);
+
+    // The documents open again, now in the other order on screen, and take their stored columns.
+    openDocuments(17, true);
+    executor.runUntilIdle();
+    executor.advance(1);
+    ASSERT_EQ(runtime->windowCount(), 2);
+    EXPECT_EQ(columnIDs(runtime->controls()), columnIDs(arranged->layout))
+        << "restored columns keep their stored ids and order";
+    workspace->flush();
+    EXPECT_EQ(columnIDs(find(stored(), key(1, 101))->layout), columnIDs(arranged->layout));
+
+    // The user swaps the two columns: the new arrangement is what the file keeps.
+    const auto ids = columnIDs(runtime->controls());
+    runtime->moveIndicatorColumn(ids[1], ids[0], ids, false);
+    executor.runUntilIdle();
+    executor.advance(1);
+    ASSERT_EQ(columnIDs(runtime->controls()), (std::vector<Uuid>{ids[1], ids[0]}));
+    executor.advance(0.3);
+    EXPECT_EQ(columnIDs(find(stored(), key(1, 101))->layout), (std::vector<Uuid>{ids[1], ids[0]}));
+}
+
+// A strip whose windows all went publishes a layout without columns; whichever way it is saved, the desktop's
+// stored columns stay until a layout with columns replaces them.
+TEST_F(StripWorkspacePersistenceTest, ALayoutWithoutColumnsNeverReplacesStoredColumns) {
+    const struct {
+        const char* name;
+        std::function<void(StripWorkspacePersistenceTest&)> save;
+        bool enabled;
+    } cases[] = {
+        {"debounced", [](StripWorkspacePersistenceTest& t) { t.executor.advance(0.3); }, true},
+        {"stopped", [](StripWorkspacePersistenceTest& t) { t.workspace->stop(); }, true},
+        {"released", [](StripWorkspacePersistenceTest& t) { t.workspace->release(101); }, true},
+        {"switched off",
+         [](StripWorkspacePersistenceTest& t) {
+             const auto off = spawn(t.workspace->setSelectedEnabled(false));
+             t.settle();
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& file : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove(file);
+        makeWorkspace();
+        addWindow(7, {100, 100, 600, 500}, 101);
+        addWindow(8, {800, 100, 600, 500}, 101);
+        ASSERT_TRUE(start(false));
+        collect();
+        workspace->flush();
+        const auto arranged = find(stored(), key(1, 101));
+        ASSERT_TRUE(arranged);
+        ASSERT_EQ(arranged->layout.columns.size(), 2u);
+
+        sim.removeWindow(7);
+        sim.removeWindow(8);
+        executor.advance(1);
+        ASSERT_EQ(strip(1, 101)->windowCount(), 0);
+        ASSERT_TRUE(strip(1, 101)->savedLayout());
+        ASSERT_TRUE(strip(1, 101)->savedLayout()->columns.empty()) << "the strip published its empty layout";
+        c.save(*this);
+        const auto written = find(stored(), key(1, 101));
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->layout, arranged->layout);
+        EXPECT_EQ(written->enabled, c.enabled);
+        workspace->stop();
     }
 }
 
