@@ -103,3 +103,27 @@ function(zorlan_qt_precompiled_headers target)
     endif()
     target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
+
+# The few view tests that take real input from an X server (cases named *RealInput*): the binary's own entry leaves
+# them out, and one more entry runs them under a virtual X server (xvfb-run) on Qt's xcb platform when xvfb-run and
+# xdotool are installed. Without them that entry runs them offscreen, where each skips and says why.
+function(zorlan_real_input_tests target)
+    if(NOT TEST ${target})
+        return()
+    endif()
+    # One list per property call: every entry of ENVIRONMENT reaches the test.
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "GTEST_FILTER=-*RealInput*")
+    find_program(ZORLAN_XVFB_RUN xvfb-run)
+    find_program(ZORLAN_XDOTOOL xdotool)
+    if(ZORLAN_XVFB_RUN AND ZORLAN_XDOTOOL)
+        add_test(NAME ${target}.realInput
+                 COMMAND ${ZORLAN_XVFB_RUN} -a -s "-screen 0 1280x800x24" $<TARGET_FILE:${target}>)
+        # No session bus: libdbus would start one through the X server for Qt's accessibility bridge, and what it
+        # keeps of that start counts as a leak.
+        set_tests_properties(${target}.realInput PROPERTIES ENVIRONMENT
+                             "GTEST_FILTER=*RealInput*;QT_QPA_PLATFORM=xcb;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zorlan-no-bus")
+    else()
+        add_test(NAME ${target}.realInput COMMAND $<TARGET_FILE:${target}>)
+        set_tests_properties(${target}.realInput PROPERTIES ENVIRONMENT "GTEST_FILTER=*RealInput*")
+    endif()
+endfunction()

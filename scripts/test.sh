@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the module layering, builds every module and test with the sanitizers and warnings as errors, then runs
-# the whole suite.
+# the whole suite (the real-input view tests under Xvfb when it is installed) and says where the screenshots are.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/bootstrap.sh"
@@ -21,4 +21,11 @@ ln -sf "$build/compile_commands.json" "$root/compile_commands.json"
 cmake --build "$build"
 cd "$build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --output-on-failure -j"$(nproc)" "$@"
+status=0
+ctest --output-on-failure -j"$(nproc)" "$@" || status=$?
+# The real-input view tests need a virtual X server and xdotool (CTest's *.realInput entries).
+if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; then
+    echo "Real-input tests skipped: xvfb-run (Xvfb) or xdotool is not installed (scripts/bootstrap.sh installs both)."
+fi
+echo "Screenshots of the views: $build/screenshots"
+exit "$status"

@@ -218,6 +218,17 @@ struct HostSystem::Areas {
     NotificationCenter defaultCenter;
     NoScreenCapture screenCapture;
     TimerDisplayLinks displayLinks;
+    // Nothing on the host delivers other applications' input: global monitors register and never fire, and taps
+    // are refused, as a Mac refuses them to a program it does not trust. What the program's own windows receive
+    // reaches the local monitors and is the only input the event times know of.
+    OwnWindowInputMonitors inputMonitors;
+    RecordedInputEvents inputEvents;
+
+    Areas() {
+        inputMonitors.setObserver([this](const InputEvent& event) {
+            inputEvents.record(static_cast<std::uint32_t>(event.type), event.timestamp);
+        });
+    }
 };
 
 HostSystem::HostSystem() : areas_(std::make_unique<Areas>()) {}
@@ -258,6 +269,14 @@ ScreenCapture& HostSystem::screenCapture() {
 
 DisplayLinks& HostSystem::displayLinks() {
     return areas_->displayLinks;
+}
+
+InputEvents& HostSystem::inputEvents() {
+    return areas_->inputEvents;
+}
+
+InputMonitors& HostSystem::inputMonitors() {
+    return areas_->inputMonitors;
 }
 
 HostSystem& HostSystem::shared() {

@@ -14,7 +14,8 @@ namespace mac {
 // the private frameworks and no runtime classes, so every desktop function gives its "unavailable" answer. Process
 // start times come from /proc/<pid>/stat and the boot session from /proc/sys/kernel/random/boot_id. Display links
 // are repeating 1/60 s timers on the main executor. It knows no installed applications, renders no thumbnails and
-// has a pointer resting at the origin with no button down (System's defaults).
+// has a pointer resting at the origin with no button down (System's defaults). Of the user's input it knows what the
+// program's own windows receive: that reaches the local monitors and the event times; every event tap is refused.
 class HostSystem final : public System {
 public:
     HostSystem();
@@ -31,6 +32,8 @@ public:
     NotificationCenter& defaultNotificationCenter() override;
     ScreenCapture& screenCapture() override;
     DisplayLinks& displayLinks() override;
+    InputEvents& inputEvents() override;
+    InputMonitors& inputMonitors() override;
 
     static HostSystem& shared();
 

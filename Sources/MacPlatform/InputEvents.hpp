@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <mutex>
 
 namespace mac {
 
@@ -22,6 +24,19 @@ public:
 class QuietInputEvents final : public InputEvents {
 public:
     double secondsSinceLastEvent(std::uint32_t) const override { return std::numeric_limits<double>::infinity(); }
+};
+
+// The times of the events a platform saw, on zorlan::Clock::current()'s uptime; read from any thread, as the event
+// source state is.
+class RecordedInputEvents final : public InputEvents {
+public:
+    double secondsSinceLastEvent(std::uint32_t eventType) const override;
+    // An event of that type happened at `uptime`.
+    void record(std::uint32_t eventType, double uptime);
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::uint32_t, double> last_;
 };
 
 }  // namespace mac

@@ -45,6 +45,11 @@ InputEvents& System::inputEvents() {
     return quiet;
 }
 
+InputMonitors& System::inputMonitors() {
+    static OwnWindowInputMonitors ownWindowsOnly;
+    return ownWindowsOnly;
+}
+
 ProcessLauncher& System::processLauncher() {
     static PosixProcessLauncher posix;
     return posix;

@@ -10,6 +10,7 @@
 #include "MacPlatform/DisplayLink.hpp"
 #include "MacPlatform/DynamicLoader.hpp"
 #include "MacPlatform/InputEvents.hpp"
+#include "MacPlatform/InputMonitors.hpp"
 #include "MacPlatform/LaunchServices.hpp"
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/ObjCRuntime.hpp"
@@ -65,6 +66,9 @@ public:
     virtual Pointer& pointer();
     // The times of the last clicks and key presses; unless a system has its own, none ever came.
     virtual InputEvents& inputEvents();
+    // Event monitors and taps; unless a system has its own, global monitors never fire, local ones see what the
+    // program's own windows hand over, and taps are refused (OwnWindowInputMonitors).
+    virtual InputMonitors& inputMonitors();
     // Command-line tools; unless a system has its own, real child processes (PosixProcessLauncher).
     virtual ProcessLauncher& processLauncher();
 

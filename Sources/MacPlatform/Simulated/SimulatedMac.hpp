@@ -142,6 +142,19 @@ struct SimWindow {
     std::optional<AXError> windowNumberError;  // reading its number from its element fails with this code
 };
 
+// Where an event injected into the simulated Mac ended up.
+struct SimInputDelivery {
+    enum class Destination {
+        swallowedByTap,
+        swallowedByLocalMonitor,
+        ownWindow,         // one of the program's own windows received it
+        otherApplication,  // another application (or the desktop, or the Dock) received it
+    };
+    Destination destination = Destination::otherApplication;
+    // What arrived, with the changes taps and monitors made; none when swallowed.
+    std::optional<InputEvent> delivered;
+};
+
 // A move between desktops that somebody asked the window server for.
 struct SimMoveRequest {
     enum class Route { bridged, legacy };
@@ -325,12 +338,49 @@ public:
     // ---- The pointer ----
 
     // Where the mouse pointer is, in AppKit coordinates, and the buttons held down (bit 0 the primary button); at
-    // the origin with no button down until set (SimulatedPointer.cpp).
+    // the origin with no button down until set or moved by an injected event (SimulatedPointer.cpp).
     SimulatedMac& setMouseLocation(Point location);
     SimulatedMac& setPressedMouseButtons(std::uint32_t buttons);
-    // A click or key press of the given event type now, on zorlan::Clock::current(); until one comes, none ever
-    // came (SimulatedInputEvents.cpp).
-    SimulatedMac& postInputEvent(std::uint32_t eventType);
+
+    // ---- The user's input (SimulatedInput.cpp) ----
+
+    // The user acts: the event happens now (its timestamp is the uptime of zorlan::Clock::current(), and so is the
+    // time the event source state reports for its type). Mouse and scroll events move the pointer to their location
+    // and press or release their button; every other event takes the pointer's location, and a modifier change
+    // sets the modifier keys held. Then, in order: the event taps (HID before session; keys not while secure input
+    // is on); then, when it goes to one of the program's own windows, the local monitors; otherwise the global
+    // monitors (keys only while the program is trusted for Accessibility and secure input is off).
+    // Where it goes, unless the event names a window: a mouse down or a move, a scroll or a gesture to the front
+    // window under the pointer, a drag or a release to the window of its mouse down, a key to the program's key
+    // window when it has one, a Dock swipe to the Dock. Handlers run on the caller's thread, which stands for the
+    // main thread.
+    SimInputDelivery injectEvent(InputEvent event);
+    // A click (down, then up) of a mouse button at an AppKit location.
+    SimulatedMac& click(Point at, std::int64_t button = 0);
+    // A key chord: the modifiers pressed one by one (⌃ ⌥ ⇧ ⌘, each a modifier change), the key down and up, then
+    // the modifiers released in reverse. The key's own flags (the arrows' function and numeric-pad) are added.
+    SimulatedMac& pressKey(std::uint16_t keyCode, std::uint64_t modifierFlags = 0);
+    // The primary button pressed at `from`, dragged to `to` in `steps` moves, released there.
+    SimulatedMac& dragMouse(Point from, Point to, int steps = 4);
+    // Two fingers moving sideways on the trackpad over `at`: precise scroll events with the phases began, changed
+    // … and ended carrying `deltaX` in `steps` equal parts, then the momentum that coasts on (began, changed,
+    // ended).
+    SimulatedMac& scrollHorizontally(Point at, double deltaX, int steps = 4);
+    // `fingers` fingers landing together, moving `distance` trackpad widths sideways (positive to the right) in
+    // `steps` gesture events and lifting; with `dockSwipe`, the Dock's horizontal desktop-switch swipe (began,
+    // changed …, ended) comes after each gesture event, as when the system's own swipe uses that many fingers.
+    SimulatedMac& swipe(int fingers, double distance, int steps = 5, bool dockSwipe = true);
+    // A password field or another secure input takes the keyboard, or lets it go.
+    SimulatedMac& setSecureEventInput(bool on);
+    // The system switches every enabled tap off (a callback too slow, or the user's input), telling each.
+    SimulatedMac& disableEventTaps(InputEventType reason = InputEventType::tapDisabledByTimeout);
+    // Every tap's port dies: the taps see nothing more and cannot be enabled again.
+    SimulatedMac& invalidateEventTapPorts();
+    // CGEventTapCreate gives nothing for a reason other than permission.
+    SimulatedMac& setEventTapCreationFails(bool fails);
+    // Taps made and not invalidated, and monitors added and not removed.
+    std::size_t eventTapCount();
+    std::size_t inputMonitorCount();
 
     // ---- Display links ----
 
@@ -386,6 +436,7 @@ public:
     SimulatedAppleEvents& simulatedAppleEvents();
     Pointer& pointer() override;
     InputEvents& inputEvents() override;
+    InputMonitors& inputMonitors() override;
     // Finder's two window scripts, answered over this Mac's Finder windows (SimulatedFinder.hpp); made on first use.
     AppleScript& appleScript() override;
     SimulatedFinder& simulatedFinder();
@@ -409,7 +460,7 @@ private:
     class SimRunningApplication;
     class SimDisplayLinks;
     class SimPointer;
-    class SimInputEvents;
+    class SimInputMonitors;
     struct PendingWrite {
         double due = 0;
         std::uint32_t window = 0;
@@ -514,6 +565,13 @@ private:
     };
     OwnWindow& ownWindow(std::uint32_t number);
 
+    // The user's input (SimulatedInput.cpp). `toOwnWindow`: the program's own window system received the event.
+    SimInputDelivery deliverInput(InputEvent event, bool toOwnWindow);
+    SimInputMonitors& simInputMonitors();
+    // The front window on screen under an AppKit point; 0 when none is.
+    std::uint32_t windowUnderLocked(Point location);
+    std::uint32_t inputTargetLocked(const InputEvent& event);
+
     mutable std::recursive_mutex mutex_;
     std::map<std::uint32_t, OwnWindow> ownWindows_;
     std::uint32_t keyOwnWindow_ = 0;
@@ -569,7 +627,10 @@ private:
     std::shared_ptr<SimulatedThumbnailGenerator> thumbnailGenerator_;  // made on first use
     std::shared_ptr<SimulatedAppleEvents> appleEvents_;  // made on first use (SimulatedAppleEvents.cpp)
     std::shared_ptr<SimPointer> pointer_;                // made on first use (SimulatedPointer.cpp)
-    std::shared_ptr<SimInputEvents> inputEvents_;        // made on first use (SimulatedInputEvents.cpp)
+    std::shared_ptr<RecordedInputEvents> inputEvents_;   // made on first use (SimulatedInput.cpp)
+    std::shared_ptr<SimInputMonitors> inputMonitors_;    // made on first use (SimulatedInput.cpp)
+    std::uint32_t mouseDownWindow_ = 0;                  // where the drags and release of the button held go
+    std::uint64_t nextTouchIdentity_ = 1;                // for the fingers of injected swipes
     std::shared_ptr<SimulatedPermissions> permissions_;  // made on first use (SimulatedPermissions.cpp)
     std::shared_ptr<SimulatedFinder> finder_;            // made on first use (SimulatedFinder.cpp)
     std::shared_ptr<SimulatedFinderSelection> finderSelection_;  // made on first use (SimulatedFinderSelection.cpp)

@@ -19,6 +19,28 @@ SimulatedPermissions& SimulatedPermissions::setAutomationStatus(const std::strin
     return *this;
 }
 
+SimulatedPermissions& SimulatedPermissions::setListenEventAccess(bool allowed) {
+    std::lock_guard lock(mutex_);
+    listenEventAccess_ = allowed;
+    return *this;
+}
+
+bool SimulatedPermissions::listenEventAccess() const {
+    std::lock_guard lock(mutex_);
+    return listenEventAccess_;
+}
+
+bool SimulatedPermissions::requestListenEventAccess() {
+    std::lock_guard lock(mutex_);
+    ++listenEventRequests_;
+    return listenEventAccess_;
+}
+
+std::size_t SimulatedPermissions::listenEventRequestCount() const {
+    std::lock_guard lock(mutex_);
+    return listenEventRequests_;
+}
+
 bool SimulatedPermissions::requestCapture() {
     std::lock_guard lock(mutex_);
     ++captureRequests_;

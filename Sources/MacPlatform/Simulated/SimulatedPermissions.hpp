@@ -9,7 +9,8 @@
 namespace mac {
 
 // The privacy permissions of the simulated Mac that the program asks for (screen capture, Automation per
-// application), with every request recorded, and what the workspace was asked to open or show. Any thread.
+// application, Input Monitoring), with every request recorded, and what the workspace was asked to open or show.
+// Any thread.
 class SimulatedPermissions {
 public:
     struct AutomationRequest {
@@ -23,6 +24,14 @@ public:
     // The status asking about Automation of this application answers: 0, −1743 (refused), −1744 (undecided) …;
     // applications not set answer 0.
     SimulatedPermissions& setAutomationStatus(const std::string& bundleID, std::int32_t status);
+
+    // Input Monitoring: whether the user allowed the program to watch input (listening event taps). Off, as for
+    // every program the user has not allowed yet.
+    SimulatedPermissions& setListenEventAccess(bool allowed);
+    bool listenEventAccess() const;
+    // Asking for it shows the prompt (recorded) and changes nothing: the user allows it in the settings later.
+    bool requestListenEventAccess();
+    std::size_t listenEventRequestCount() const;
 
     // What an Automation probe of this application would answer, without recording a request: what an Apple event
     // or a script sent to it meets.
@@ -42,6 +51,8 @@ private:
     mutable std::mutex mutex_;
     bool captureAnswer_ = true;
     std::size_t captureRequests_ = 0;
+    bool listenEventAccess_ = false;
+    std::size_t listenEventRequests_ = 0;
     std::map<std::string, std::int32_t> automation_;
     std::vector<AutomationRequest> automationRequests_;
     std::vector<std::string> openedURLs_;

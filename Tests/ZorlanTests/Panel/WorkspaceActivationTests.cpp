@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "DocumentWindowsFixture.hpp"
-#include "MacPlatform/InputEvents.hpp"
+#include "MacPlatform/KeyCodes.hpp"
 
 namespace zorlan {
 namespace {
@@ -140,13 +140,12 @@ TEST_F(ActivationTest, TheConfirmationRaisesTwiceUnlessSomethingChanged) {
         std::function<void(ActivationTest&, std::uint64_t)> change;
         std::size_t raises;  // of the activated window by the confirmation
     };
+    static constexpr mac::Point somewhere{20, 20};
     const std::vector<Case> cases{
         {"nothing changed", [](ActivationTest&, std::uint64_t) {}, 2},
-        {"a click", [](ActivationTest& test, std::uint64_t) { test.sim.postInputEvent(mac::kCGEventLeftMouseDown); },
-         0},
-        {"a right click",
-         [](ActivationTest& test, std::uint64_t) { test.sim.postInputEvent(mac::kCGEventRightMouseDown); }, 0},
-        {"a key press", [](ActivationTest& test, std::uint64_t) { test.sim.postInputEvent(mac::kCGEventKeyDown); }, 0},
+        {"a click", [](ActivationTest& test, std::uint64_t) { test.sim.click(somewhere, 0); }, 0},
+        {"a right click", [](ActivationTest& test, std::uint64_t) { test.sim.click(somewhere, 1); }, 0},
+        {"a key press", [](ActivationTest& test, std::uint64_t) { test.sim.pressKey(mac::kVK_ANSI_A); }, 0},
         {"another application in front",
          [](ActivationTest& test, std::uint64_t) { test.sim.setFrontmostApplication(excel); }, 0},
         {"the window minimised",
