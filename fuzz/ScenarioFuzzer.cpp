@@ -22,6 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+    // An accepted icon is one source: a theme name, or a picture file made absolute.
+    for (const auto& application : first.workspace().runningApplications()) {
+        const auto& icon = first.application(application->processIdentifier()).icon;
+        if (!icon) continue;
+        FUZZ_CHECK(icon->rgba.empty() && icon->iconName.empty() != icon->iconFile.empty());
+        FUZZ_CHECK(icon->iconFile.empty() || icon->iconFile.front() == '/');
+    }
+
     // Every accepted application is a process whose start time is its launch date: a launch date that does not
     // fit the process record must have been refused, not converted to some other time.
     for (const auto& application : first.workspace().runningApplications()) {

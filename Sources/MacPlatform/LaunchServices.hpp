@@ -68,8 +68,13 @@ public:
     // path component.
     virtual std::string displayName(const std::string& path) = 0;
     // iconForFile: the system always has an icon for a path (a generic one when nothing is there); none only
-    // where the platform can draw no icons at all.
+    // where the platform can draw no icons at all. The one source of application icons: an application's icon is
+    // the icon of its bundle's path.
     virtual std::optional<Image> iconForFile(const std::string& path) = 0;
+    // iconForContentType: (icon(for: UTType)) the system's icon for items of a uniform type ("public.folder",
+    // "com.adobe.pdf", "com.apple.application-bundle", …); a generic document icon for a type it does not know.
+    // None only where the platform can draw no icons at all.
+    virtual std::optional<Image> iconForContentType(const std::string& uniformType) = 0;
 
     // ---- Opening documents with an application ----
     // openURLs:withApplicationAtURL:configuration:completionHandler: — `urls` are file URLs' absolute strings, the
@@ -96,6 +101,7 @@ public:
     std::optional<std::string> bundleIdentifier(const std::string&) override { return std::nullopt; }
     std::string displayName(const std::string& path) override;
     std::optional<Image> iconForFile(const std::string&) override { return std::nullopt; }
+    std::optional<Image> iconForContentType(const std::string&) override { return std::nullopt; }
     // No application opens anything.
     void openURLs(const std::vector<std::string>& urls, const std::string& applicationPath,
                   const OpenConfiguration& configuration, OpenCompletion completion) override;

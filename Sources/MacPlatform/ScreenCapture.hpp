@@ -6,17 +6,34 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MacPlatform/Geometry.hpp"
 
 namespace mac {
 
-// A captured picture: `width` × `height` pixels, four bytes (red, green, blue, alpha) per pixel, row by row.
+// A picture: `width` × `height` pixels, four bytes (red, green, blue, alpha) per pixel, row by row — or, for the
+// icons the platform hands out, a picture the views draw themselves: a named icon of the desktop's icon theme
+// (`iconName`) or a picture file (`iconFile`, PNG or SVG). This layer cannot decode pictures, so it passes such
+// sources on; both are empty for plain pixels.
 struct Image {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::vector<std::uint8_t> rgba;
+    std::string iconName{};  // braced, so an aggregate initialiser may leave both out
+    std::string iconFile{};
+
+    static Image named(std::string name) {
+        Image image;
+        image.iconName = std::move(name);
+        return image;
+    }
+    static Image file(std::string path) {
+        Image image;
+        image.iconFile = std::move(path);
+        return image;
+    }
 
     friend bool operator==(const Image&, const Image&) = default;
 };

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
+#include "Support/FileTestSupport.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
 
 namespace mac {
@@ -22,6 +25,10 @@ TEST(ScenarioLoaderTest, LoadsTheDemoScenario) {
     EXPECT_EQ(sim.space(104).type, kSpaceTypeFullScreen);
     EXPECT_EQ(sim.workspace().runningApplications().size(), 4u);
     EXPECT_EQ(sim.workspace().frontmostApplication()->bundleIdentifier(), "com.microsoft.Word");
+    // Applications show their theme icons; Preview has none and shows the generic application picture.
+    EXPECT_EQ(sim.launchServices().iconForFile("/Applications/Microsoft Word.app"), Image::named("x-office-document"));
+    EXPECT_EQ(sim.launchServices().iconForFile("/System/Applications/Preview.app"),
+              Image::named(kGenericApplicationIcon));
     EXPECT_EQ(sim.workspace().ownProcessIdentifier(), 999);
     EXPECT_EQ(sim.spacesOf(1002), (std::vector<std::uint64_t>{201}));
     EXPECT_TRUE(sim.window(1102).fullScreen);
@@ -45,7 +52,7 @@ TEST(ScenarioLoaderTest, AValidScenarioBuildsTheWorldItDescribes) {
         "frontmost": 12,
         "applications": [
             {"pid": 11, "bundleIdentifier": "com.example.a", "name": "A", "bundleURL": "file:///A.app/",
-             "launchDate": 1700000123.5, "hidden": true, "answerLatency": 0.2, "listsWindowsOnAllDesktops": true,
+             "icon": "accessories-text-editor", "launchDate": 1700000123.5, "hidden": true, "answerLatency": 0.2, "listsWindowsOnAllDesktops": true,
              "windows": [{"number": 7, "title": "Doc", "frame": [-20, 30.5, 640, 480], "spaces": [102, 201],
                           "document": "file:///doc.txt", "minimized": true, "fullScreen": true, "modal": true,
                           "subrole": "AXDialog", "sheets": 2}]},
@@ -75,6 +82,7 @@ TEST(ScenarioLoaderTest, AValidScenarioBuildsTheWorldItDescribes) {
     EXPECT_EQ(a.bundleIdentifier, "com.example.a");
     EXPECT_EQ(a.name, "A");
     EXPECT_EQ(a.bundleURL, "file:///A.app/");
+    EXPECT_EQ(a.icon, Image::named("accessories-text-editor"));
     EXPECT_EQ(a.launchDate, 1700000123.5);
     EXPECT_TRUE(a.hidden);
     EXPECT_EQ(a.answerLatency, 0.2);
@@ -84,6 +92,7 @@ TEST(ScenarioLoaderTest, AValidScenarioBuildsTheWorldItDescribes) {
     EXPECT_EQ(sim.application(12).answerLatency, 0);
     EXPECT_FALSE(sim.application(12).listsWindowsOnAllDesktops);
     EXPECT_EQ(sim.application(12).bundleIdentifier, std::nullopt);
+    EXPECT_EQ(sim.application(12).icon, std::nullopt);
 
     const SimWindow& w = sim.window(7);
     EXPECT_EQ(w.ownerPID, 11);
@@ -174,6 +183,19 @@ TEST(ScenarioLoaderTest, RefusesBadScenariosNamingThePlace) {
         {"share flag as text", R"({"displaysShareSpaces": "false"})", "displaysShareSpaces: expected a boolean"},
         {"ownProcess not an object", R"({"ownProcess": 9})", "ownProcess: expected an object"},
         {"ownProcess without pid", R"({"ownProcess": {}})", "ownProcess.pid: missing"},
+        {"icon as a number", R"({"applications": [{"pid": 5, "icon": 3}]})", "applications[0].icon: expected a string"},
+        {"empty icon", R"({"applications": [{"pid": 5, "icon": ""}]})",
+         "applications[0].icon: expected a theme name or a .png or .svg file"},
+        {"icon name with a space", R"({"applications": [{"pid": 5, "icon": "text editor"}]})",
+         "applications[0].icon: expected a theme name or a .png or .svg file"},
+        {"icon file of another kind", R"({"applications": [{"pid": 5, "icon": "pictures/word.jpg"}]})",
+         "applications[0].icon: expected a theme name or a .png or .svg file"},
+        {"icon path with a control character", R"({"applications": [{"pid": 5, "icon": "/a\nb.png"}]})",
+         "applications[0].icon: an icon path may not hold control characters"},
+        {"icon name too long", R"({"applications": [{"pid": 5, "icon": ")" + std::string(256, 'a') + R"("}]})",
+         "applications[0].icon: a theme name is at most 255 characters long"},
+        {"icon path too long", R"({"applications": [{"pid": 5, "icon": "/)" + std::string(4096, 'a') + R"(.png"}]})",
+         "applications[0].icon: an icon path is at most 4096 characters long"},
 
         // Numbers out of what their field holds.
         {"launch date far out", R"({"applications": [{"pid": 5, "launchDate": 1e30}]})",
@@ -233,6 +255,28 @@ TEST(ScenarioLoaderTest, RefusesBadScenariosNamingThePlace) {
         EXPECT_TRUE(sim.screens().screens().empty());
         EXPECT_TRUE(sim.workspace().runningApplications().empty());
     }
+}
+
+// A theme name stays a name; a picture file is taken from beside the scenario unless its path is absolute.
+TEST(ScenarioLoaderTest, IconFilesAreFoundBesideTheScenario) {
+    zorlan::testing::TemporaryDirectory dir;
+    const std::filesystem::path scenario = dir.path() / "desk" / "scenario.json";
+    std::filesystem::create_directories(scenario.parent_path());
+    std::ofstream(scenario) << R"({"applications": [
+        {"pid": 5, "bundleURL": "file:///Applications/A.app/", "icon": "pictures/a.png"},
+        {"pid": 6, "bundleURL": "file:///Applications/B.app/", "icon": "../b.SVG"},
+        {"pid": 7, "bundleURL": "file:///Applications/C.app/", "icon": "/usr/share/c.svg"},
+        {"pid": 8, "bundleURL": "file:///Applications/D.app/", "icon": "x-office-spreadsheet"}]})";
+    zorlan::ManualExecutor executor;
+    SimulatedMac sim;
+    const auto loaded = loadScenarioFile(sim, scenario.string());
+    ASSERT_TRUE(loaded) << loaded.error().description();
+    EXPECT_EQ(sim.application(5).icon, Image::file((dir.path() / "desk/pictures/a.png").lexically_normal().string()));
+    EXPECT_EQ(sim.application(6).icon, Image::file((dir.path() / "b.SVG").lexically_normal().string()));
+    EXPECT_EQ(sim.application(7).icon, Image::file("/usr/share/c.svg"));
+    EXPECT_EQ(sim.application(8).icon, Image::named("x-office-spreadsheet"));
+    // Launch Services answers for the applications' bundles with their icons.
+    EXPECT_EQ(sim.launchServices().iconForFile("/Applications/D.app"), Image::named("x-office-spreadsheet"));
 }
 
 TEST(ScenarioLoaderTest, RefusesFilesItCannotReadOrThatAreTooLarge) {

@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ZorlanFoundation/FileUrl.hpp"
+#include "ZorlanFoundation/Text.hpp"
+
 namespace mac {
 
 namespace {
@@ -24,6 +27,10 @@ constexpr zorlan::JsonLimits kLimits{1024 * 1024, 32};
 
 // A window with more sheets than this is not a scenario anybody means; the bound keeps the work per window small.
 constexpr std::uint32_t kMaxSheets = 8;
+
+// An icon is a theme name ("x-office-document") or a picture file; a name or path longer than this is no icon.
+constexpr std::size_t kMaxIconName = 255;
+constexpr std::size_t kMaxIconPath = 4096;
 
 // The process record keeps whole seconds as a 64-bit integer: a launch date must convert into it. 2^63 itself does
 // not; this is the largest double below it.
@@ -95,6 +102,42 @@ Decoded<Rect> rect(const Json& value) {
     }
     if (!(rect.width > 0) || !(rect.height > 0)) return decodeFailure("width and height must be positive");
     return rect;
+}
+
+bool isPictureFile(std::string_view text) {
+    const std::string extension = zorlan::asciiLowercased(zorlan::pathExtension(text));
+    return extension == "png" || extension == "svg";
+}
+
+// An application's icon: a theme name (letters, digits, "-", "_", ".", "+"), or a PNG or SVG file, absolute or
+// relative to `folder`.
+auto icon(const std::filesystem::path& folder) {
+    return [&folder](const Json& value) -> Decoded<Image> {
+        auto decoded = zorlan::stringFromJson(value);
+        if (!decoded) return std::unexpected(decoded.error());
+        const std::string& name = *decoded;
+        constexpr const char* kExpected = "expected a theme name or a .png or .svg file";
+        if (name.empty()) return decodeFailure(kExpected);
+        const bool themeName = std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                   c == '.' || c == '+';
+        });
+        if (themeName && !isPictureFile(name)) {
+            if (name.size() > kMaxIconName) return decodeFailure("a theme name is at most 255 characters long");
+            return Image::named(name);
+        }
+        if (name.size() > kMaxIconPath) return decodeFailure("an icon path is at most 4096 characters long");
+        if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+            return decodeFailure("an icon path may not hold control characters");
+        if (!isPictureFile(name) || name.back() == '/') return decodeFailure(kExpected);
+        std::filesystem::path path(name);
+        if (path.is_relative()) {
+            std::error_code error;
+            const std::filesystem::path base = folder.empty() ? std::filesystem::current_path(error) : folder;
+            path = base / path;
+        }
+        return Image::file(path.lexically_normal().string());
+    };
 }
 
 struct ScenarioSpace {
@@ -220,10 +263,10 @@ Decoded<ScenarioWindow> decodeWindow(const Json& json, const std::string& where,
     return scenarioWindow;
 }
 
-Decoded<ScenarioApplication> decodeApplication(const Json& json, const std::string& where, Seen& seen) {
-    auto object = zorlan::objectWithKeys(json, {"pid", "bundleIdentifier", "bundleURL", "name", "launchDate",
-                                                "hidden", "answerLatency", "listsWindowsOnAllDesktops",
-                                                "windows"});
+Decoded<ScenarioApplication> decodeApplication(const Json& json, const std::string& where, Seen& seen,
+                                               const std::filesystem::path& folder) {
+    auto object = zorlan::objectWithKeys(json, {"pid", "bundleIdentifier", "bundleURL", "name", "icon", "launchDate",
+                                                "hidden", "answerLatency", "listsWindowsOnAllDesktops", "windows"});
     if (!object) return std::unexpected(underPath(std::move(object.error()), where));
     ScenarioApplication scenarioApplication;
     SimApplication& application = scenarioApplication.application;
@@ -237,6 +280,8 @@ Decoded<ScenarioApplication> decodeApplication(const Json& json, const std::stri
     application.bundleURL = std::move(bundleURL);
     TRY(name, optionalField(json, where, "name", text));
     application.name = std::move(name);
+    TRY(picture, optionalField(json, where, "icon", icon(folder)));
+    application.icon = std::move(picture);
     TRY(launchDate, optionalField(json, where, "launchDate", [](const Json& value) {
             return zorlan::numberFromJson(value, 0, kLatestLaunchDate);
         }));
@@ -258,7 +303,7 @@ Decoded<ScenarioApplication> decodeApplication(const Json& json, const std::stri
     return scenarioApplication;
 }
 
-Decoded<Scenario> decodeScenario(const Json& json) {
+Decoded<Scenario> decodeScenario(const Json& json, const std::filesystem::path& folder) {
     TRY(object, zorlan::objectWithKeys(json, {"displays", "displaysShareSpaces", "applications", "frontmost",
                                               "ownProcess"}));
     (void)object;
@@ -275,7 +320,7 @@ Decoded<Scenario> decodeScenario(const Json& json) {
 
     TRY(applications, arrayMember(json, "", "applications"));
     for (std::size_t i = 0; i < applications->size(); ++i) {
-        TRY(application, decodeApplication((*applications)[i], pathWithIndex("applications", i), seen));
+        TRY(application, decodeApplication((*applications)[i], pathWithIndex("applications", i), seen, folder));
         scenario.applications.push_back(std::move(application));
     }
 
@@ -321,10 +366,11 @@ void build(SimulatedMac& mac, Scenario scenario) {
 
 }  // namespace
 
-std::expected<void, zorlan::DecodeError> loadScenario(SimulatedMac& mac, std::string_view text) {
+std::expected<void, zorlan::DecodeError> loadScenario(SimulatedMac& mac, std::string_view text,
+                                                      const std::filesystem::path& folder) {
     const auto json = zorlan::parseJson(text, kLimits);
     if (!json) return std::unexpected(json.error());
-    auto scenario = decodeScenario(*json);
+    auto scenario = decodeScenario(*json, folder);
     if (!scenario) return std::unexpected(std::move(scenario.error()));
     // The scenario was checked against itself, not against what `mac` already holds: ids a test added before
     // loading may still collide, and the builder refuses those.
@@ -343,7 +389,7 @@ std::expected<void, zorlan::DecodeError> loadScenarioFile(SimulatedMac& mac, con
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(file.gcount()));
     if (file.bad()) return decodeFailure("scenario: cannot read " + path);
-    return loadScenario(mac, text);
+    return loadScenario(mac, text, std::filesystem::path(path).parent_path());
 }
 
 }  // namespace mac

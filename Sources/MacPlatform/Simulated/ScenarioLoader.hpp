@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,11 @@ namespace mac {
 // (`applications[1].windows[0].frame`); DecodeError::description() gives "path: message". The whole scenario is
 // checked before anything is built, so a refused scenario leaves `mac` as it was. Ids that collide with what `mac`
 // already held are refused by the builder, after the part before them was built.
-std::expected<void, zorlan::DecodeError> loadScenario(SimulatedMac& mac, std::string_view text);
+//
+// An application's icon file named by a relative path is taken from `folder` (the scenario file's folder), or from
+// the current directory without one; the loader does not read it (the views draw what they can).
+std::expected<void, zorlan::DecodeError> loadScenario(SimulatedMac& mac, std::string_view text,
+                                                      const std::filesystem::path& folder = {});
 std::expected<void, zorlan::DecodeError> loadScenarioFile(SimulatedMac& mac, const std::string& path);
 
 }  // namespace mac

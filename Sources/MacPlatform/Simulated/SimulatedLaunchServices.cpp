@@ -1,7 +1,8 @@
 #include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
 
 #include <algorithm>
-#include <functional>
+#include <string_view>
+#include <utility>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
@@ -68,25 +69,47 @@ std::string SimulatedLaunchServices::displayName(const std::string& path) {
 }
 
 std::optional<Image> SimulatedLaunchServices::iconForFile(const std::string& path) {
+    bool installed = false;
     {
         std::lock_guard lock(mutex_);
         ++iconRequests_;
+        if (const SimBundle* bundle = bundleAt(path)) {
+            if (bundle->icon) return bundle->icon;
+            installed = true;
+        }
     }
-    return iconOf(path);
+    if (auto icon = mac_.applicationIcon(path)) return icon;
+    if (installed) return Image::named(kGenericApplicationIcon);
+    // Anything else shows as what its extension names ("….app" an application).
+    const auto type = zorlan::uniformTypeForExtension(zorlan::pathExtension(path));
+    if (!type) return Image::named(kGenericDocumentIcon);
+    return iconForContentType(std::string(*type));
 }
 
-Image SimulatedLaunchServices::iconOf(const std::string& path) {
-    const std::size_t hash = std::hash<std::string>{}(zorlan::standardizedPath(path));
-    Image image;
-    image.width = 2;
-    image.height = 2;
-    for (int pixel = 0; pixel < 4; ++pixel) {
-        image.rgba.push_back(static_cast<std::uint8_t>(hash));
-        image.rgba.push_back(static_cast<std::uint8_t>(hash >> 8));
-        image.rgba.push_back(static_cast<std::uint8_t>(hash >> 16));
-        image.rgba.push_back(255);
+std::optional<Image> SimulatedLaunchServices::iconForContentType(const std::string& uniformType) {
+    // The first row the type is or conforms to gives the picture, so the narrower types come first.
+    static constexpr std::pair<std::string_view, const char*> kPictures[] = {
+        {"com.apple.application", kGenericApplicationIcon},
+        {"public.folder", "folder"},
+        {"public.directory", "folder"},
+        {"org.openxmlformats.spreadsheetml.sheet", "x-office-spreadsheet"},
+        {"com.microsoft.excel.xls", "x-office-spreadsheet"},
+        {"com.apple.iwork.numbers.numbers", "x-office-spreadsheet"},
+        {"org.openxmlformats.presentationml.presentation", "x-office-presentation"},
+        {"com.microsoft.powerpoint.ppt", "x-office-presentation"},
+        {"com.apple.iwork.keynote.key", "x-office-presentation"},
+        {"public.composite-content", "x-office-document"},
+        {"com.apple.package", "package-x-generic"},
+        {"public.image", "image-x-generic"},
+        {"public.source-code", "text-x-script"},
+        {"public.text", "text-x-generic"},
+    };
+    for (const auto& [type, picture] : kPictures) {
+        // A package is a folder to the type table; only the folder types themselves get the folder picture.
+        const bool folder = type == "public.folder" || type == "public.directory";
+        if (folder ? uniformType == type : zorlan::typeConforms(uniformType, type)) return Image::named(picture);
     }
-    return image;
+    return Image::named(kGenericDocumentIcon);
 }
 
 SimulatedLaunchServices& SimulatedLaunchServices::installBundle(SimBundle bundle) {
@@ -226,6 +249,17 @@ std::vector<SimOpenRequest> SimulatedLaunchServices::openRequests() const {
 }
 
 // ---- SimulatedMac's accessors ----
+
+std::optional<Image> SimulatedMac::applicationIcon(const std::string& path) const {
+    const std::string wanted = zorlan::standardizedPath(path);
+    std::lock_guard lock(mutex_);
+    for (auto app = applications_.rbegin(); app != applications_.rend(); ++app) {
+        if (!app->icon || !app->bundleURL) continue;
+        const auto url = zorlan::FileUrl::parse(*app->bundleURL);
+        if (url && zorlan::standardizedPath(url->path()) == wanted) return app->icon;
+    }
+    return std::nullopt;
+}
 
 LaunchServices& SimulatedMac::launchServices() {
     return simulatedLaunchServices();

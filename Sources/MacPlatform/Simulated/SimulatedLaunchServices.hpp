@@ -50,6 +50,7 @@ struct SimBundle {
     std::string name;                       // the display name, without the bundle's extension
     std::vector<std::string> contentTypes;  // the types it opens (a type conforming to one of them counts)
     std::vector<std::string> defaultFor;    // the types the system opens with it
+    std::optional<Image> icon{};            // its own icon; none: the generic application picture
 };
 
 // How a launch of one bundle plays out.
@@ -66,10 +67,14 @@ struct SimLaunchRequest {
     friend bool operator==(const SimLaunchRequest&, const SimLaunchRequest&) = default;
 };
 
+// The pictures the simulated Launch Services hands out, as names of the desktop's icon theme.
+inline constexpr const char* kGenericApplicationIcon = "application-x-executable";
+inline constexpr const char* kGenericDocumentIcon = "application-x-generic";
+
 // Launch Services of the simulated Mac: the installed bundles, in installation order, answer for the types they
-// open; the system's application for a type is the bundle installed last that is the default for it. A file's icon
-// is a small picture whose colour derives from its path (`iconOf`), so a moved bundle has another icon. Volumes
-// are mounted and unmounted with the workspace's notifications. Any thread.
+// open; the system's application for a type is the bundle installed last that is the default for it. Icons are
+// theme names or picture files for the views to draw (see `iconForFile`). Volumes are mounted and unmounted with
+// the workspace's notifications. Any thread.
 class SimulatedLaunchServices final : public LaunchServices {
 public:
     explicit SimulatedLaunchServices(SimulatedMac& mac);
@@ -79,7 +84,15 @@ public:
     std::optional<std::string> applicationWithBundleIdentifier(std::string_view bundleIdentifier) override;
     std::optional<std::string> bundleIdentifier(const std::string& path) override;
     std::string displayName(const std::string& path) override;
+    // The icon of the installed bundle at `path` when it has one, else that of an application launched from
+    // there; otherwise the generic application picture for an installed bundle and, for anything else, the icon of
+    // the content type its extension names ("….app" an application; the generic document picture when it names
+    // none). An icon follows its bundle when the bundle moves.
     std::optional<Image> iconForFile(const std::string& path) override;
+    // A theme picture for the type or the nearest type it conforms to: applications, folders, packages, word
+    // processing documents and PDF, spreadsheets, presentations, images, source code and text; the generic
+    // document picture for any other type.
+    std::optional<Image> iconForContentType(const std::string& uniformType) override;
     // Launches the bundle as `SimulatedMac::launchBundle` does (an application with the bundle's identifier that
     // runs already answers; scripted windows, activation policy and quits play out), frontmost only when
     // `activates`. A bundle that is not installed fails with NSFileNoSuchFileError, one whose launch fails with
@@ -120,9 +133,9 @@ public:
     // ---- Looking ----
     // The content types asked about with applicationsToOpenContentType, in order.
     std::vector<std::string> listQueries() const;
+    // How many times `iconForFile` was asked.
     std::size_t iconRequestCount() const;
     std::vector<SimLaunchRequest> launchRequests() const;
-    static Image iconOf(const std::string& path);
 
 private:
     const SimBundle* bundleAt(const std::string& path) const;

@@ -49,6 +49,7 @@ RunningApplicationRef SimulatedMac::launchBundle(const std::string& path, bool a
     if (!bundle->bundleIdentifier.empty()) application.bundleIdentifier = bundle->bundleIdentifier;
     if (auto url = zorlan::FileUrl::fromPath(bundle->path, true)) application.bundleURL = url->absoluteString();
     application.name = bundle->name;
+    application.icon = bundle->icon;
     application.launchDate = zorlan::Clock::current().wallClock();
     application.activationPolicy = launch.activationPolicy;
     addApplication(std::move(application));

@@ -59,6 +59,9 @@ struct SimApplication {
     double launchDate = 1'700'000'000;  // seconds since 1970; also the process's start time
     bool hidden = false;
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    // The icon of its bundle when no installed bundle there has one (a theme name or a picture file, see
+    // SimulatedLaunchServices::iconForFile); none: the generic application picture.
+    std::optional<Image> icon;
 
     // Faults.
     bool unresponsive = false;          // every Accessibility call waits out its messaging time-out and cannot complete
@@ -289,6 +292,9 @@ public:
     // application comes forward. A new application gets `pid` when it is positive and free, else the next free
     // number from 20000. Null when no bundle is installed there or its launch fails.
     RunningApplicationRef launchBundle(const std::string& path, bool activates, std::int32_t pid = 0);
+    // The icon of the bundle at `path` as its applications tell it: that of the last application launched from
+    // there with an icon, whether it still runs or not; none when none has one.
+    std::optional<Image> applicationIcon(const std::string& path) const;
     // The application `pid` shows `window` for the document at `url` after `delay` seconds of main-executor time
     // (nothing when it has quit by then). A number 0 takes the next free one; no desktops: the first display's.
     void showDocumentWindow(std::int32_t pid, const std::string& url, SimWindow window, double delay);

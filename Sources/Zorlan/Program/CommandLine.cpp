@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "MacPlatform/Simulated/ScenarioLoader.hpp"
@@ -94,7 +95,8 @@ int runProgram(std::span<const std::string_view> arguments, std::ostream& out, s
             err << "zorlan: cannot read scenario " << path << ": " << text.error() << "\n";
             return 1;
         }
-        if (const auto loaded = mac::loadScenario(simulated, *text); !loaded) {
+        const auto loaded = mac::loadScenario(simulated, *text, std::filesystem::path(path).parent_path());
+        if (!loaded) {
             err << "zorlan: cannot load scenario " << path << ": " << loaded.error().description() << "\n";
             return 1;
         }

@@ -34,7 +34,8 @@ public:
 
     ApplicationCatalogTest() {
         services.installBundle({"/Applications/Pages.app", pages.bundleID, "Pages", {docx}, {docx}});
-        services.installBundle({*textEdit.path, textEdit.bundleID, "TextEdit", {docx, txt}, {txt}});
+        services.installBundle(
+            {*textEdit.path, textEdit.bundleID, "TextEdit", {docx, txt}, {txt}, mac::Image::named("text-editor")});
     }
 
     // Runs the main executor and the background work until both are idle.
@@ -66,7 +67,8 @@ TEST_F(ApplicationCatalogTest, FormatsAreKeyedByTheLowerCasedExtension) {
     EXPECT_EQ(catalog.revision.get(), 1);
     // Every listed application now has a location and an icon.
     EXPECT_EQ(catalog.application(textEdit)->url, *FileUrl::fromPath(*textEdit.path, true));
-    EXPECT_EQ(catalog.icon(textEdit), mac::SimulatedLaunchServices::iconOf(*textEdit.path));
+    EXPECT_EQ(catalog.icon(textEdit), mac::Image::named("text-editor"));
+    EXPECT_EQ(catalog.icon(pages), mac::Image::named(mac::kGenericApplicationIcon));
     EXPECT_EQ(ApplicationCatalog::iconKey(textEdit), "com.apple.TextEdit:/System/Applications/TextEdit.app");
 
     // No extension: the key "" and a question about plain text.

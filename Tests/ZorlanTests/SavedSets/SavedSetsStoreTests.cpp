@@ -254,35 +254,48 @@ TEST_F(SavedSetsStoreTest, ADataFolderThatCannotBeReadAtStartCostsNoFolder) {
 }
 
 TEST_F(SavedSetsStoreTest, ApplicationsGetTheirIconsAgainWhenMovedOrFoundAgain) {
+    // The application's bundle has an icon of its own, which Launch Services answers wherever the bundle is.
+    mac::SimulatedLaunchServices& services = sim.simulatedLaunchServices();
+    const mac::Image toolIcon = mac::Image::named("utilities-terminal");
+    services.installBundle({"/Applications/Tool.app", "com.example.tool", "Tool", {}, {}, toolIcon});
+    const auto moveTool = [&](const std::string& from, const std::string& to) {
+        disk.move(from, to);
+        services.moveBundle(from, to);
+    };
     disk.addApplication("/Applications/Tool.app", "com.example.tool");
     disk.addFile("/Users/me/a.docx");
     const auto ids = save({remembered("/Applications/Tool.app", "applications"), remembered("/Users/me/a.docx")});
     settle();
     const std::uint64_t tool = ids[0];
-    EXPECT_EQ(store->images->at(tool), mac::SimulatedLaunchServices::iconOf("/Applications/Tool.app"));
+    EXPECT_EQ(store->images->at(tool), toolIcon);
     EXPECT_EQ(store->applicationIconKeys().at(tool), "/Applications/Tool.app:1700000000");
     EXPECT_EQ(store->images->count(ids[1]), 0u);  // documents get thumbnails, not icons
+    EXPECT_EQ(services.iconRequestCount(), 1u);
 
     // An unchanged key loads nothing.
     int imagesPublished = 0;
     const auto subscription = store->images.onChange([&](const auto&) { ++imagesPublished; });
     refreshNow();
     EXPECT_EQ(imagesPublished, 0);
+    EXPECT_EQ(services.iconRequestCount(), 1u);
 
-    disk.move("/Applications/Tool.app", "/Applications/Utilities/Tool.app");
+    // Moved, the application is asked for its icon at its new place.
+    moveTool("/Applications/Tool.app", "/Applications/Utilities/Tool.app");
     refreshNow();
-    EXPECT_EQ(store->images->at(tool), mac::SimulatedLaunchServices::iconOf("/Applications/Utilities/Tool.app"));
+    EXPECT_EQ(services.iconRequestCount(), 2u);
+    EXPECT_EQ(store->images->at(tool), toolIcon);
     EXPECT_EQ(store->applicationIconKeys().at(tool), "/Applications/Utilities/Tool.app:1700000000");
 
-    disk.move("/Applications/Utilities/Tool.app", "/Users/me/.Trash/Tool.app");
+    moveTool("/Applications/Utilities/Tool.app", "/Users/me/.Trash/Tool.app");
     refreshNow();
     EXPECT_EQ(statusOf(tool), SavedFileStatus::inTrash);
     EXPECT_EQ(store->images->count(tool), 0u);
 
-    disk.move("/Users/me/.Trash/Tool.app", "/Applications/Utilities/Tool.app");
+    moveTool("/Users/me/.Trash/Tool.app", "/Applications/Utilities/Tool.app");
     refreshNow();
     EXPECT_EQ(statusOf(tool), SavedFileStatus::available);
-    EXPECT_EQ(store->images->at(tool), mac::SimulatedLaunchServices::iconOf("/Applications/Utilities/Tool.app"));
+    EXPECT_EQ(services.iconRequestCount(), 3u);
+    EXPECT_EQ(store->images->at(tool), toolIcon);
 }
 
 TEST_F(SavedSetsStoreTest, IconKeysTellDatesAFractionOfASecondApart) {
