@@ -221,6 +221,8 @@ void WindowItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
 
 void WindowItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     if (dragging_) {
+        // Where it is let go counts, whatever moves in between were folded together.
+        scene_.actions().titleBarDragged(event->scenePos());
         dragging_ = false;
         scene_.actions().titleBarDragEnded();
     }
