@@ -1,14 +1,6 @@
-// Until the application exists, `zorlan` loads a simulated desktop from a scenario file and shows what the window
-// platform sees of it; the command line and the report live in the application module, where they are tested.
-#include <iostream>
-#include <string_view>
-#include <vector>
-
-#include "Zorlan/Program/CommandLine.hpp"
-#include "ZorlanFoundation/Localization.hpp"
+// The `zorlan` executable: the application entry takes it from here.
+#include "ZorlanApp/ProgramEntry.hpp"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    zorlan::loadDefaultStringTable();
-    return zorlan::runProgram(arguments, std::cout, std::cerr);
+    return zorlan::runZorlan(argc, argv);
 }

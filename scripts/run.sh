@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the program and runs it; arguments are passed to it (none: the demo scenario).
+# Builds the program and opens the stand-in desktop on the demo scenario. Arguments go to the program:
+# --scenario FILE opens another scenario, --print prints what the window platform sees instead, --help says more.
+# Without a display it says how to run it on a virtual one (xvfb-run -a ./scripts/run.sh, or Qt's VNC platform).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/bootstrap.sh"
@@ -13,5 +15,9 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORLAN_BUILD_TESTS=OFF \
       "${launcher[@]}" >/dev/null
 cmake --build "$build" --target zorlan
-if [ "$#" -eq 0 ]; then set -- --scenario "$root/Resources/Scenarios/demo.json"; fi
+scenario_given=no
+for argument in "$@"; do
+    case "$argument" in --scenario | --scenario=* | -h | --help) scenario_given=yes ;; esac
+done
+if [ "$scenario_given" = no ]; then set -- "$@" --scenario "$root/Resources/Scenarios/demo.json"; fi
 exec "$build/zorlan" "$@"

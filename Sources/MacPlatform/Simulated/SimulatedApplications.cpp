@@ -367,6 +367,7 @@ SimulatedMac& SimulatedMac::addChild(std::uint32_t number, std::string role, std
         std::lock_guard lock(mutex_);
         SimWindow& found = window(number);
         found.children.push_back(SimChild{nextElementObject_++, role, std::move(subrole), std::move(title), std::nullopt});
+        noteChange();
         if (role == "AXSheet")
             queueNotification(AXUIElement{found.ownerPID, found.children.back().object}, "AXSheetCreated");
     }
@@ -389,6 +390,7 @@ SimulatedMac& SimulatedMac::setWindowFrame(std::uint32_t number, Rect frame) {
         const bool resized = found.frame.width != frame.width || found.frame.height != frame.height;
         found.frame = frame;
         followDisplay(found);
+        noteChange();
         if (moved) queueNotification(element, "AXWindowMoved");
         if (resized) queueNotification(element, "AXWindowResized");
     }
@@ -412,6 +414,7 @@ SimulatedMac& SimulatedMac::addApplication(SimApplication application) {
                 std::nullopt, std::nullopt};
         }
         applications_.push_back(std::move(application));
+        noteChange();
     }
     postWorkspace(NSWorkspaceDidLaunchApplicationNotification, serial);
     return *this;
@@ -444,6 +447,7 @@ SimulatedMac& SimulatedMac::terminateApplication(std::int32_t pid) {
     {
         std::lock_guard lock(mutex_);
         if (frontmostPID_ == pid) frontmostPID_ = 0;
+        noteChange();
         std::erase_if(observers_, [&](const auto& entry) { return entry.second.pid == pid; });
         processes_.erase(pid);
     }
@@ -481,6 +485,7 @@ SimulatedMac& SimulatedMac::setApplicationHidden(std::int32_t pid, bool hidden) 
         if (app->hidden == hidden) return *this;
         app->hidden = hidden;
         serial = app->serial;
+        noteChange();
         queueNotification(applicationElement(pid), hidden ? "AXApplicationHidden" : "AXApplicationShown");
         // A hidden application cannot stay in front: the owner of the frontmost visible window of another regular
         // application takes its place, else nobody.
@@ -734,6 +739,7 @@ AXError SimulatedMac::readAttributeLocked(const AXUIElement& element, const Elem
             const std::uint32_t number = window.number;
             queueNotification(element, "AXUIElementDestroyed");
             std::erase_if(windows_, [&](const SimWindow& w) { return w.number == number; });
+            noteChange();
             return AXError::invalidUIElement;
         }
         --*window.vanishAfterReads;
@@ -854,6 +860,7 @@ AXError SimulatedMac::writeAttribute(const AXUIElement& element, std::string_vie
 // placed above the top of the screens (under the menu bar).
 void SimulatedMac::applyWrite(SimWindow& window, const std::string& attribute, const Value& value) {
     const AXUIElement element{window.ownerPID, window.elementObject};
+    noteChange();
     if (attribute == "AXPosition") {
         const Point point = *AXValueGetPoint(*value.asAXValue());
         const SimInsets& insets = window.accessibilityInsets;
@@ -906,6 +913,7 @@ void SimulatedMac::raiseWindow(std::uint32_t number) {
     auto it = std::find_if(windows_.begin(), windows_.end(), [&](const SimWindow& w) { return w.number == number; });
     if (it == windows_.end()) return;
     raisedWindows_.push_back(number);
+    noteChange();
     const std::int32_t pid = it->ownerPID;
     const bool wasFront = frontWindowOf(pid) == &*it;
     std::rotate(windows_.begin(), it, it + 1);
@@ -920,6 +928,7 @@ std::vector<std::uint32_t> SimulatedMac::raisedWindows() const {
 void SimulatedMac::activateApplication(std::int32_t pid) {
     frontmostPID_ = pid;
     if (SimApplication* app = findApplication(pid)) app->hidden = false;
+    noteChange();
     // Activation brings the application's windows in front of every other application's, in their own order.
     std::stable_partition(windows_.begin(), windows_.end(), [&](const SimWindow& w) { return w.ownerPID == pid; });
 }
@@ -959,6 +968,7 @@ void SimulatedMac::pressCloseButton(std::uint32_t number) {
     }
     queueNotification(AXUIElement{window->ownerPID, window->elementObject}, "AXUIElementDestroyed");
     std::erase_if(windows_, [&](const SimWindow& w) { return w.number == number; });
+    noteChange();
 }
 
 void SimulatedMac::deferPress(const AXUIElement& element, const ElementTarget& target) {

@@ -196,6 +196,7 @@ SimulatedMac& SimulatedMac::addDisplay(SimDisplay display) {
     for (std::uint64_t space : display.spaces)
         if (!spaces_.contains(space)) throw std::logic_error("addDisplay: unknown space " + std::to_string(space));
     displays_.push_back({std::move(display), nullptr});
+    noteChange();
     defaultNotificationCenter().post({NSApplicationDidChangeScreenParametersNotification, nullptr, {}});
     return *this;
 }
@@ -208,6 +209,7 @@ SimulatedMac& SimulatedMac::addSpace(std::uint64_t id, std::int32_t type, std::o
     spaces_[id] = SimSpace{id, uuid.value_or(derivedUuid(0x5A, id)), type, display.id};
     display.spaces.push_back(id);
     if (display.currentSpace == 0) display.currentSpace = id;
+    noteChange();
     return *this;
 }
 
@@ -218,6 +220,7 @@ SimulatedMac& SimulatedMac::setCurrentSpace(std::uint32_t displayID, std::uint64
         SimDisplay& found = display(displayID);
         changed = found.currentSpace != spaceID;
         found.currentSpace = spaceID;
+        if (changed) noteChange();
     }
     if (changed) workspace().notificationCenter().post({NSWorkspaceActiveSpaceDidChangeNotification, nullptr, {}});
     return *this;
@@ -228,6 +231,7 @@ SimulatedMac& SimulatedMac::removeDisplay(std::uint32_t id) {
     auto it = std::find_if(displays_.begin(), displays_.end(), [&](const auto& r) { return r.display.id == id; });
     if (it == displays_.end()) throw std::out_of_range("no display " + std::to_string(id));
     displays_.erase(it);
+    noteChange();
     defaultNotificationCenter().post({NSApplicationDidChangeScreenParametersNotification, nullptr, {}});
     return *this;
 }
@@ -235,6 +239,7 @@ SimulatedMac& SimulatedMac::removeDisplay(std::uint32_t id) {
 SimulatedMac& SimulatedMac::setDisplaysShareSpaces(bool shared) {
     std::lock_guard lock(mutex_);
     displaysShareSpaces_ = shared;
+    noteChange();
     return *this;
 }
 
@@ -274,6 +279,7 @@ SimulatedMac& SimulatedMac::addWindow(SimWindow window) {
         const AXUIElement element{window.ownerPID, window.elementObject};
         windows_.push_back(std::move(window));
         queueNotification(element, "AXWindowCreated");
+        noteChange();
     }
     flushNotifications();
     return *this;
@@ -296,6 +302,7 @@ SimulatedMac& SimulatedMac::removeWindow(std::uint32_t number) {
         std::erase_if(pendingMoves_, [&](const PendingMove& m) { return m.window == number; });
         std::erase_if(pendingWrites_, [&](const PendingWrite& w) { return w.window == number; });
         fullScreenOrigins_.erase(number);
+        noteChange();
     }
     flushNotifications();
     return *this;
@@ -515,6 +522,7 @@ void SimulatedMac::transitionFullScreen(SimWindow& window, bool fullScreen) {
             spaces_.erase(gone);
         }
     }
+    noteChange();
     const AXUIElement element{window.ownerPID, window.elementObject};
     if (window.frame.x != before.x || window.frame.y != before.y) queueNotification(element, "AXWindowMoved");
     if (window.frame.width != before.width || window.frame.height != before.height)
@@ -543,6 +551,7 @@ void SimulatedMac::settleMoves() {
     auto due = pendingMoves_.begin();
     for (; due != pendingMoves_.end() && due->due <= time; ++due)
         if (SimWindow* window = findWindow(due->window)) window->spaces = {due->space};
+    if (due != pendingMoves_.begin()) noteChange();
     pendingMoves_.erase(pendingMoves_.begin(), due);
 }
 

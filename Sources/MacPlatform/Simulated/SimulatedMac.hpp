@@ -15,6 +15,7 @@
 #include "MacPlatform/PrivateSpaces.hpp"
 #include "MacPlatform/System.hpp"
 #include "MacPlatform/Workspace.hpp"
+#include "ZorlanFoundation/Signal.hpp"
 #include "ZorlanFoundation/Uuid.hpp"
 
 namespace mac {
@@ -197,6 +198,7 @@ class SimulatedPermissions;
 class SimulatedFinder;
 class SimulatedFinderSelection;
 class SimulatedProcessLauncher;
+struct SimWorldSnapshot;
 
 class SimulatedMac final : public System {
 public:
@@ -457,7 +459,29 @@ public:
     // (SimulatedPermissions.hpp); made on first use.
     SimulatedPermissions& simulatedPermissions();
 
+    // ---- Watching the world, and what a person does to it (SimulatedChanges.cpp) ----
+
+    // Raised by every change made through this object to displays, desktops, windows, applications and own windows
+    // (edits through the references the accessors hand out are not seen).
+    std::uint64_t changeGeneration() const;
+    // Runs `changed` on the main executor after changes, once per turn of it however many came, outside the lock;
+    // with no main executor installed nothing runs. Connect and disconnect on the main thread.
+    [[nodiscard]] zorlan::Subscription observeChanges(std::function<void()> changed);
+    // A copy of what a person would see now (SimulatedWorldSnapshot.hpp).
+    SimWorldSnapshot worldSnapshot();
+    // A click on a window: its application comes to the front (shown if hidden), the window in front of all others.
+    SimulatedMac& clickWindow(std::uint32_t number);
+    // The window's minimise button, or its Dock tile clicked: restored, it comes back in front on the desktop its
+    // display shows now, as the system brings a window back from the Dock.
+    SimulatedMac& minimizeWindowByUser(std::uint32_t number, bool minimized);
+    // The window's close button: it closes (out of full screen first), or shows its save sheet when it asks to save.
+    SimulatedMac& pressWindowCloseButton(std::uint32_t number);
+
 private:
+    struct ChangeFeed;
+    void noteChange();  // under the lock, after every change a person could see
+    std::uint64_t changeGeneration_ = 0;
+    std::shared_ptr<ChangeFeed> changeFeed_;  // made by the first observer
     struct Areas;
     struct AppAreas;
     class SimAccessibility;

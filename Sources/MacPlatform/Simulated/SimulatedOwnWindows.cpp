@@ -42,6 +42,7 @@ SimulatedMac& SimulatedMac::setOwnWindowFrame(std::uint32_t number, Rect appKitF
     SimWindow& found = window(number);
     found.frame = Rect{appKitFrame.x, top - appKitFrame.maxY(), appKitFrame.width, appKitFrame.height};
     followDisplay(found);
+    noteChange();
     return *this;
 }
 
@@ -53,6 +54,7 @@ Rect SimulatedMac::ownWindowFrame(std::uint32_t number) {
 SimulatedMac& SimulatedMac::setOwnWindowAlpha(std::uint32_t number, double alpha) {
     std::lock_guard lock(mutex_);
     ownWindow(number).alpha = alpha;
+    noteChange();
     return *this;
 }
 
@@ -66,6 +68,7 @@ SimulatedMac& SimulatedMac::setOwnWindowMinimized(std::uint32_t number, bool min
     ownWindow(number);
     window(number).minimized = minimized;
     if (minimized && keyOwnWindow_ == number) keyOwnWindow_ = 0;
+    noteChange();
     return *this;
 }
 
@@ -75,6 +78,7 @@ SimulatedMac& SimulatedMac::restoreOwnWindow(std::uint32_t number, std::uint64_t
     SimWindow& found = window(number);
     found.minimized = false;
     found.spaces = {space};
+    noteChange();
     return *this;
 }
 
@@ -83,6 +87,7 @@ SimulatedMac& SimulatedMac::orderOwnWindowFront(std::uint32_t number, bool makeK
         std::lock_guard lock(mutex_);
         ownWindow(number).visible = true;
         raiseWindow(number);
+        noteChange();
         if (makeKey) keyOwnWindow_ = number;
     }
     flushNotifications();
@@ -93,6 +98,7 @@ SimulatedMac& SimulatedMac::orderOwnWindowOut(std::uint32_t number) {
     std::lock_guard lock(mutex_);
     ownWindow(number).visible = false;
     if (keyOwnWindow_ == number) keyOwnWindow_ = 0;
+    noteChange();
     return *this;
 }
 

@@ -18,13 +18,20 @@ namespace {
 
 constexpr std::string_view usage =
     "Usage: zorlan [--scenario FILE]\n"
+    "       zorlan --print [--scenario FILE]\n"
     "       zorlan --help\n"
     "\n"
-    "Loads a simulated desktop from a scenario file and shows what the window platform sees of it: the displays\n"
-    "and their desktops, and every window, front to back.\n"
+    "Opens the stand-in desktop: the simulated Mac of a scenario drawn in a window (the demo scenario without\n"
+    "--scenario), where windows are dragged, raised, minimised and closed and desktops switched as on a Mac. It needs\n"
+    "a display; without one, run it on a virtual display (xvfb-run -a zorlan), or on Qt's VNC platform\n"
+    "(QT_QPA_PLATFORM=vnc zorlan) and look at it with a VNC viewer on port 5900.\n"
+    "\n"
+    "With --print it shows instead what the window platform sees of the scenario: the displays and their desktops,\n"
+    "and every window, front to back.\n"
     "\n"
     "Options:\n"
     "  --scenario FILE   the scenario to load (JSON; see Resources/Scenarios/demo.json)\n"
+    "  --print           print what the window platform sees and exit\n"
     "  -h, --help        print this help and exit\n";
 
 // Scenario files are far smaller; reading stops one byte past this so the loader still sees an oversized file.
@@ -55,6 +62,11 @@ std::expected<ProgramOptions, std::string> parseProgramOptions(std::span<const s
             options.help = true;
             return options;
         }
+        if (argument == "--print") {
+            if (options.print) return std::unexpected(std::string("--print given more than once"));
+            options.print = true;
+            continue;
+        }
         std::optional<std::string_view> file;
         if (argument == "--scenario") {
             // A following option is a forgotten file name far more often than a file named like an option.
@@ -75,6 +87,14 @@ std::expected<ProgramOptions, std::string> parseProgramOptions(std::span<const s
     return options;
 }
 
+std::expected<void, std::string> loadProgramScenario(mac::SimulatedMac& simulated, const std::string& path) {
+    const auto text = readText(path);
+    if (!text) return std::unexpected("zorlan: cannot read scenario " + path + ": " + text.error());
+    if (const auto loaded = mac::loadScenario(simulated, *text, std::filesystem::path(path).parent_path()); !loaded)
+        return std::unexpected("zorlan: cannot load scenario " + path + ": " + loaded.error().description());
+    return {};
+}
+
 int runProgram(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
     const auto options = parseProgramOptions(arguments);
     if (!options) {
@@ -89,15 +109,8 @@ int runProgram(std::span<const std::string_view> arguments, std::ostream& out, s
     // Everything that can fail happens before the first line of output.
     mac::SimulatedMac simulated;
     if (options->scenario) {
-        const std::string& path = *options->scenario;
-        const auto text = readText(path);
-        if (!text) {
-            err << "zorlan: cannot read scenario " << path << ": " << text.error() << "\n";
-            return 1;
-        }
-        const auto loaded = mac::loadScenario(simulated, *text, std::filesystem::path(path).parent_path());
-        if (!loaded) {
-            err << "zorlan: cannot load scenario " << path << ": " << loaded.error().description() << "\n";
+        if (const auto loaded = loadProgramScenario(simulated, *options->scenario); !loaded) {
+            err << loaded.error() << "\n";
             return 1;
         }
     }

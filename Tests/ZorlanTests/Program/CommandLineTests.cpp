@@ -42,6 +42,8 @@ TEST(ProgramOptionsTest, ReadsTheCommandLine) {
         {"short help", {"-h"}, {true, std::nullopt}},
         {"help after a scenario", {"--scenario", "a.json", "--help"}, {true, "a.json"}},
         {"help before anything wrong", {"--help", "--bogus"}, {true, std::nullopt}},
+        {"the report", {"--print"}, {false, std::nullopt, true}},
+        {"the report of a scenario", {"--scenario", "a.json", "--print"}, {false, "a.json", true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,6 +66,7 @@ TEST(ProgramOptionsTest, RefusesWhatItDoesNotKnow) {
         {"scenario followed by an option", {"--scenario", "--help"}, "--scenario needs a file"},
         {"empty scenario with =", {"--scenario="}, "--scenario needs a file"},
         {"scenario twice", {"--scenario", "a.json", "--scenario", "b.json"}, "--scenario given more than once"},
+        {"print twice", {"--print", "--print"}, "--print given more than once"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +150,7 @@ TEST(CommandLineTest, ShowsTheDemoDesktopInWords) {
                   "  1201  Preview  \"Презентация.pdf\"  display 1 (main), desktop 1  300,200 800x600\n"
                   "  1202  Preview  \"Скан.pdf\"  display 2, desktop 2  320,220 800x600  [minimised]\n"
                   "  1301  TextEdit  \"Заметки.txt\"  display 2, desktop 1  1700,300 600x500\n");
+    EXPECT_EQ(run({"--print", "--scenario", demoPath}).out, result.out);  // what the entry hands over
 }
 
 }  // namespace

@@ -1,0 +1,371 @@
+#include "StandInDesktop/DesktopItems.hpp"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QGraphicsSceneMouseEvent>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "StandInDesktop/DesktopScene.hpp"
+
+namespace zorlan::standin {
+
+namespace {
+
+constexpr double cornerRadius = 10;  // a Mac window's corners
+constexpr double shadowReach = 14;   // how far a window's shadow reaches past its frame
+
+QFont fontOf(double size, bool bold) {
+    QFont font = QApplication::font();
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    if (bold) font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QPainterPath roundedPath(const QRectF& rect, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+}  // namespace
+
+// ---- CachedText ----
+
+bool CachedText::set(const QString& text, double fontSize, double width, bool bold) {
+    if (text == text_ && fontSize == fontSize_ && width == widthLimit_ && bold == bold_) return false;
+    text_ = text;
+    fontSize_ = fontSize;
+    widthLimit_ = width;
+    bold_ = bold;
+    font_ = fontOf(fontSize, bold);
+    const QFontMetricsF metrics(font_);
+    shown_ = width < 0 ? text : metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width));
+    if (shown_ == QStringLiteral("…")) shown_.clear();  // nothing but the ellipsis says nothing
+    layout_.setTextFormat(Qt::PlainText);
+    layout_.setText(shown_);
+    layout_.prepare(QTransform(), font_);
+    size_ = QSizeF(metrics.horizontalAdvance(shown_), metrics.height());
+    return true;
+}
+
+void CachedText::draw(QPainter& painter, QPointF topLeft) const {
+    if (shown_.isEmpty()) return;
+    painter.setFont(font_);
+    painter.drawStaticText(topLeft, layout_);
+}
+
+// ---- DisplayItem ----
+
+void DisplayItem::set(const QRectF& rect, const Wallpaper& wallpaper) {
+    if (rect == rect_ && wallpaper == wallpaper_) return;
+    if (rect != rect_) prepareGeometryChange();
+    rect_ = rect;
+    wallpaper_ = wallpaper;
+    update();
+}
+
+void DisplayItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    QLinearGradient gradient(rect_.topLeft(), rect_.bottomRight());
+    gradient.setColorAt(0, wallpaper_.top);
+    gradient.setColorAt(1, wallpaper_.bottom);
+    painter->fillRect(rect_, gradient);
+}
+
+// ---- WindowItem ----
+
+WindowItem::WindowItem(DesktopScene& scene) : scene_(scene) {
+    setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
+}
+
+void WindowItem::set(const WindowPicture& picture, double zoom) {
+    if (picture == picture_ && zoom == zoom_) return;
+    const mac::Rect& before = picture_.window.frame;
+    const mac::Rect& after = picture.window.frame;
+    const bool resized = before.width != after.width || before.height != after.height ||
+                         picture.window.fullScreen != picture_.window.fullScreen ||
+                         picture.window.own != picture_.window.own || outline_.isEmpty();
+    // The bounds are clipped to the display, so they change when the window moves too.
+    if (resized || before.x != after.x || before.y != after.y || picture.display != picture_.display)
+        prepareGeometryChange();
+    picture_ = picture;
+    zoom_ = zoom;
+    metrics_ = TitleBarMetrics::at(zoom);
+    setPos(after.x, after.y);
+    if (resized) {
+        const double radius = picture_.window.fullScreen ? 0 : cornerRadius;
+        outline_ = roundedPath(localRect(), radius);
+        QPainterPath bar;
+        bar.addRect(QRectF(0, 0, after.width, metrics_.height));
+        titleBar_ = outline_.intersected(bar);
+    }
+    layOutText();
+    update();
+}
+
+void WindowItem::layOutText() {
+    const double width = picture_.window.frame.width;
+    const QString title = QString::fromStdString(picture_.window.title);
+    const double buttonsEnd = metrics_.buttonCentre(WindowButton::fullScreen).x() + metrics_.buttonRadius + 8;
+    if (width > 360 && !picture_.application.isEmpty() && !title.isEmpty())
+        application_.set(picture_.application, metrics_.fontSize * 0.85, width * 0.28);
+    else
+        application_.set(QString(), metrics_.fontSize, 0);
+    const double side = std::max(buttonsEnd, application_.isEmpty() ? 0.0 : application_.width() + 16);
+    title_.set(title.isEmpty() ? picture_.application : title, metrics_.fontSize, width - 2 * side, true);
+    const double body = picture_.window.frame.height - metrics_.height;
+    watermark_.set(picture_.window.own ? QStringLiteral("Zorlan") : picture_.application,
+                   std::clamp(body / 9, 14.0, 72.0), width * 0.8, true);
+}
+
+QRectF WindowItem::shownRect() const {
+    return QRectF(pos(), localRect().size()).intersected(picture_.display);
+}
+
+QRectF WindowItem::boundingRect() const {
+    return localRect().adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach).intersected(localDisplay());
+}
+
+QPainterPath WindowItem::shape() const {
+    QPainterPath path;
+    path.addRect(localRect().intersected(localDisplay()));
+    return path;
+}
+
+void WindowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    const QRectF rect = localRect();
+    const mac::SimWorldWindow& window = picture_.window;
+    if (!localDisplay().contains(rect)) painter->setClipRect(localDisplay(), Qt::IntersectClip);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(Qt::NoPen);
+
+    if (!window.fullScreen) {
+        // A soft shadow: two rings past the frame, darker near it.
+        painter->setBrush(QColor(0, 0, 0, 22));
+        painter->drawRoundedRect(rect.adjusted(-6, -2, 6, 12), cornerRadius + 6, cornerRadius + 6);
+        painter->setBrush(QColor(0, 0, 0, 30));
+        painter->drawRoundedRect(rect.adjusted(-1.5, -0.5, 1.5, 3), cornerRadius + 1, cornerRadius + 1);
+    }
+
+    if (window.own) {
+        painter->fillPath(outline_, look::ownWindow);
+        painter->setPen(look::titleTextInactive);
+        watermark_.draw(*painter, {(rect.width() - watermark_.width()) / 2, (rect.height() - watermark_.height()) / 2});
+    } else {
+        painter->fillPath(outline_, picture_.colours.body);
+        painter->fillPath(titleBar_, look::titleBar);
+        painter->setPen(QPen(look::titleBarLine, 0));
+        painter->drawLine(QPointF(0, metrics_.height), QPointF(rect.width(), metrics_.height));
+
+        const QColor colours[] = {look::close, look::minimize, look::fullScreen};
+        for (int i = 0; i < 3; ++i) {
+            const QColor fill = picture_.key ? colours[i] : look::buttonInactive;
+            painter->setPen(QPen(fill.darker(118), 0));
+            painter->setBrush(fill);
+            painter->drawEllipse(metrics_.buttonCentre(static_cast<WindowButton>(i)), metrics_.buttonRadius,
+                                 metrics_.buttonRadius);
+        }
+
+        const double textTop = (metrics_.height - title_.height()) / 2;
+        painter->setPen(picture_.key ? look::titleText : look::titleTextInactive);
+        title_.draw(*painter, {(rect.width() - title_.width()) / 2, textTop});
+        painter->setPen(look::applicationText);
+        application_.draw(*painter,
+                          {rect.width() - application_.width() - 12, (metrics_.height - application_.height()) / 2});
+
+        QColor mark = picture_.colours.accent;
+        mark.setAlphaF(0.3);
+        painter->setPen(mark);
+        const double body = rect.height() - metrics_.height;
+        watermark_.draw(*painter,
+                        {(rect.width() - watermark_.width()) / 2, metrics_.height + (body - watermark_.height()) / 2});
+
+        if (window.hasSheet) {
+            // A sheet hangs from the title bar, as a save dialogue does.
+            const double width = std::min(rect.width() * 0.6, 420.0);
+            const QRectF sheet((rect.width() - width) / 2, metrics_.height, width, std::min(body * 0.45, 180.0));
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(0, 0, 0, 40));
+            painter->drawRoundedRect(sheet.adjusted(-2, 0, 2, 4), 8, 8);
+            painter->setBrush(QColor(0xFB, 0xFB, 0xFB));
+            painter->setPen(QPen(QColor(0, 0, 0, 60), 0));
+            painter->drawRoundedRect(sheet, 8, 8);
+        }
+    }
+
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(QColor(0, 0, 0, 80), 0));
+    painter->drawPath(outline_);
+}
+
+void WindowItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    const std::uint32_t number = picture_.window.number;
+    event->accept();
+    if (picture_.window.own) return;
+    scene_.actions().windowPressed(number);
+    if (event->button() != Qt::LeftButton || event->pos().y() >= metrics_.height) return;
+    pressedButton_ = metrics_.buttonAt(event->pos());
+    if (!pressedButton_ && !picture_.window.fullScreen) {
+        dragging_ = true;
+        scene_.actions().titleBarDragStarted(number, event->scenePos());
+    }
+}
+
+void WindowItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+    if (dragging_) scene_.actions().titleBarDragged(event->scenePos());
+}
+
+void WindowItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+    if (dragging_) {
+        // Where it is let go counts, whatever moves in between were folded together.
+        scene_.actions().titleBarDragged(event->scenePos());
+        dragging_ = false;
+        scene_.actions().titleBarDragEnded();
+    }
+    // A button acts when the press and the release both land on it, as on a Mac.
+    const auto pressed = std::exchange(pressedButton_, std::nullopt);
+    if (pressed && metrics_.buttonAt(event->pos()) == pressed)
+        scene_.actions().windowButtonClicked(picture_.window.number, *pressed);
+}
+
+// ---- MenuBandItem ----
+
+void MenuBandItem::set(const QRectF& rect, const QString& application, double zoom) {
+    const double font = std::min(std::max(10 / std::max(zoom, 0.01), 13.0), rect.height() * 0.62);
+    const bool changed =
+        application_.set(application, font, rect.width() * 0.3, true) |
+        menus_.set(QStringLiteral("File     Edit     View     Window     Help"), font, rect.width() * 0.5);
+    if (rect == rect_ && !changed) return;
+    if (rect != rect_) prepareGeometryChange();
+    rect_ = rect;
+    update();
+}
+
+void MenuBandItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    painter->fillRect(rect_, look::menuBand);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    const double height = application_.height();
+    const double unit = height * 0.9;
+    const double top = rect_.top() + (rect_.height() - height) / 2;
+    double x = rect_.left() + unit;
+    // The system menu's mark.
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(look::menuText);
+    painter->drawEllipse(QPointF(x + unit * 0.35, rect_.center().y()), unit * 0.32, unit * 0.32);
+    x += unit * 1.6;
+    painter->setPen(look::menuText);
+    application_.draw(*painter, {x, top});
+    x += application_.width() + unit * 1.4;
+    menus_.draw(*painter, {x, top});
+}
+
+// ---- DockItem ----
+
+DockItem::DockItem(DesktopScene& scene) : scene_(scene) {
+    setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
+}
+
+void DockItem::set(const DockLayout& layout, std::vector<DockTilePicture> tiles) {
+    if (layout.band == layout_.band && layout.tiles == layout_.tiles && tiles == tiles_) return;
+    if (layout.band != layout_.band) prepareGeometryChange();
+    layout_ = layout;
+    tiles_ = std::move(tiles);
+    update();
+}
+
+void DockItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    if (layout_.tiles.empty()) return;
+    const double tile = layout_.tiles.front().rect.width();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(QPen(look::dockEdge, 0));
+    painter->setBrush(look::dock);
+    painter->drawRoundedRect(layout_.band, tile * 0.3, tile * 0.3);
+    if (layout_.separatorX > 0) {
+        painter->setPen(QPen(QColor(0, 0, 0, 70), 0));
+        painter->drawLine(QPointF(layout_.separatorX, layout_.band.top() + tile * 0.2),
+                          QPointF(layout_.separatorX, layout_.band.bottom() - tile * 0.2));
+    }
+    painter->setFont(fontOf(tile * 0.5, true));
+    for (const DockTilePicture& picture : tiles_) {
+        const QRectF& rect = picture.tile.rect;
+        painter->setPen(Qt::NoPen);
+        switch (picture.tile.kind) {
+            case DockTile::Kind::program: {
+                QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
+                gradient.setColorAt(0, look::programTileTop);
+                gradient.setColorAt(1, look::programTileBottom);
+                painter->setBrush(gradient);
+                painter->drawRoundedRect(rect, tile * 0.22, tile * 0.22);
+                painter->setPen(Qt::white);
+                painter->drawText(rect, Qt::AlignCenter, QStringLiteral("Z"));
+                break;
+            }
+            case DockTile::Kind::application:
+                painter->setBrush(picture.colours.accent);
+                painter->drawRoundedRect(rect, tile * 0.22, tile * 0.22);
+                painter->setPen(Qt::white);
+                painter->drawText(rect, Qt::AlignCenter, picture.label);
+                break;
+            case DockTile::Kind::minimizedWindow: {
+                // The window in miniature: a title bar over its body.
+                const QRectF mini = rect.adjusted(tile * 0.06, tile * 0.16, -tile * 0.06, -tile * 0.12);
+                painter->setBrush(picture.colours.body);
+                painter->setPen(QPen(QColor(0, 0, 0, 90), 0));
+                painter->drawRoundedRect(mini, tile * 0.06, tile * 0.06);
+                painter->fillRect(QRectF(mini.left(), mini.top(), mini.width(), mini.height() * 0.18), look::titleBar);
+                painter->setBrush(picture.colours.accent);
+                painter->setPen(Qt::NoPen);
+                painter->drawEllipse(QPointF(mini.right() - tile * 0.1, mini.bottom() - tile * 0.1), tile * 0.1,
+                                     tile * 0.1);
+                break;
+            }
+        }
+        if (picture.tile.kind != DockTile::Kind::minimizedWindow) {
+            // Running: a dot under the tile.
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(0x1D, 0x1D, 0x1F, 200));
+            painter->drawEllipse(QPointF(rect.center().x(), rect.bottom() + tile * 0.1), tile * 0.045, tile * 0.045);
+        }
+    }
+}
+
+void DockItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    event->accept();
+    if (const DockTile* tile = layout_.tileAt(event->scenePos()))
+        scene_.actions().dockTileClicked(*tile, event->button(), event->screenPos());
+}
+
+// ---- BadgeItem ----
+
+BadgeItem::BadgeItem() {
+    setFlag(QGraphicsItem::ItemIgnoresTransformations);
+    setAcceptedMouseButtons(Qt::NoButton);
+}
+
+void BadgeItem::set(QPointF anchor, const QString& text) {
+    if (text_.set(text, 12, 360)) {
+        prepareGeometryChange();
+        update();
+    }
+    setPos(anchor);
+}
+
+QRectF BadgeItem::boundingRect() const {
+    return {10, -14 - text_.height() - 6, text_.width() + 20, text_.height() + 6};
+}
+
+void BadgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    const QRectF pill = boundingRect();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(look::badge);
+    painter->drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    painter->setPen(Qt::white);
+    text_.draw(*painter, {pill.left() + 10, pill.top() + 3});
+}
+
+}  // namespace zorlan::standin

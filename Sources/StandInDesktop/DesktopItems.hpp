@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QGraphicsItem>
+#include <QPainterPath>
+#include <QStaticText>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "MacPlatform/Simulated/SimulatedWorldSnapshot.hpp"
+#include "StandInDesktop/DesktopGeometry.hpp"
+#include "StandInDesktop/DesktopLook.hpp"
+
+// The items of the desktop picture; only DesktopScene makes them.
+namespace zorlan::standin {
+
+class DesktopScene;
+
+// Layers of the picture, bottom to top; windows sit between the desktops and the bands by their window-server
+// rank.
+namespace layer {
+inline constexpr double desktop = -1e9;
+inline constexpr double bands = 1e9;
+inline constexpr double badges = 2e9;
+}  // namespace layer
+
+// Text laid out once and drawn many times, at a size in scene points.
+class CachedText {
+public:
+    // Elides to `width` points; answers whether anything changed.
+    bool set(const QString& text, double fontSize, double width, bool bold = false);
+    void draw(QPainter& painter, QPointF topLeft) const;
+    double width() const { return size_.width(); }
+    double height() const { return size_.height(); }
+    bool isEmpty() const { return shown_.isEmpty(); }
+
+private:
+    QString text_;
+    QString shown_;
+    double fontSize_ = 0;
+    double widthLimit_ = -1;
+    bool bold_ = false;
+    QFont font_;
+    QStaticText layout_;
+    QSizeF size_;
+};
+
+// One display's current desktop: its wallpaper.
+class DisplayItem final : public QGraphicsItem {
+public:
+    void set(const QRectF& rect, const Wallpaper& wallpaper);
+    QRectF boundingRect() const override { return rect_; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    QRectF rect_;
+    Wallpaper wallpaper_;
+};
+
+// What a window item shows.
+struct WindowPicture {
+    mac::SimWorldWindow window;
+    QString application;
+    ApplicationColours colours;
+    bool key = false;  // the front window of the frontmost application
+    QRectF display;    // the display it shows on; the rest of it is not drawn
+
+    friend bool operator==(const WindowPicture&, const WindowPicture&) = default;
+};
+
+// Another application's window: title bar (buttons, title, application name) and a flat body in the application's
+// colour; the program's own windows that no widget stands for are drawn plain. Clicks, title-bar drags and the
+// buttons go to the scene's actions.
+class WindowItem final : public QGraphicsItem {
+public:
+    explicit WindowItem(DesktopScene& scene);
+
+    void set(const WindowPicture& picture, double zoom);
+    const WindowPicture& picture() const { return picture_; }
+    // The window's rectangle within its display, in scene points.
+    QRectF shownRect() const;
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    void layOutText();
+    QRectF localRect() const { return {0, 0, picture_.window.frame.width, picture_.window.frame.height}; }
+    QRectF localDisplay() const { return picture_.display.translated(-pos()); }
+
+    DesktopScene& scene_;
+    WindowPicture picture_;
+    double zoom_ = 1;
+    TitleBarMetrics metrics_;
+    QPainterPath outline_;
+    QPainterPath titleBar_;
+    CachedText title_;
+    CachedText application_;
+    CachedText watermark_;
+    bool dragging_ = false;
+    std::optional<WindowButton> pressedButton_;
+};
+
+// The menu band: the system menu, the frontmost application's name and its menu titles.
+class MenuBandItem final : public QGraphicsItem {
+public:
+    void set(const QRectF& rect, const QString& application, double zoom);
+    QRectF boundingRect() const override { return rect_; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    QRectF rect_;
+    CachedText application_;
+    CachedText menus_;
+};
+
+// What one Dock tile shows.
+struct DockTilePicture {
+    DockTile tile;
+    QString label;  // an application's initial
+    ApplicationColours colours;
+    bool windowKey = false;
+
+    friend bool operator==(const DockTilePicture&, const DockTilePicture&) = default;
+};
+
+// The Dock band: the program's tile, the running applications and the minimised windows. A click on a tile goes to
+// the scene's actions with its button.
+class DockItem final : public QGraphicsItem {
+public:
+    explicit DockItem(DesktopScene& scene);
+    void set(const DockLayout& layout, std::vector<DockTilePicture> tiles);
+    QRectF boundingRect() const override { return layout_.band; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    DesktopScene& scene_;
+    DockLayout layout_;
+    std::vector<DockTilePicture> tiles_;
+};
+
+// A display's desktop number, drawn at a fixed size on the Linux screen at the display's bottom left.
+class BadgeItem final : public QGraphicsItem {
+public:
+    BadgeItem();
+    void set(QPointF anchor, const QString& text);
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    CachedText text_;
+};
+
+}  // namespace zorlan::standin

@@ -1,0 +1,291 @@
+#include "StandInDesktop/DesktopScene.hpp"
+
+#include <QGraphicsProxyWidget>
+#include <QWidget>
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+
+#include "StandInDesktop/DesktopItems.hpp"
+
+namespace zorlan::standin {
+
+namespace {
+
+bool isFullScreenSpace(const mac::SimWorldSnapshot& world, std::uint64_t space) {
+    const auto found = world.spaces.find(space);
+    return found != world.spaces.end() && found->second.type == mac::kSpaceTypeFullScreen;
+}
+
+const mac::SimWorldApplication* applicationOf(const mac::SimWorldSnapshot& world, std::int32_t pid) {
+    for (const mac::SimWorldApplication& application : world.applications)
+        if (application.pid == pid) return &application;
+    return nullptr;
+}
+
+// The display a window shows on now, if any: not minimised, its application not hidden, on a desktop its display
+// shows. With shared desktops every display shows the primary's, and the window shows where most of it is.
+const mac::SimDisplay* shownOn(const mac::SimWorldSnapshot& world, const mac::SimWorldWindow& window) {
+    if (window.minimized) return nullptr;
+    if (const auto* application = applicationOf(world, window.ownerPID); application && application->hidden)
+        return nullptr;
+    for (std::uint64_t space : window.spaces) {
+        const auto found = world.spaces.find(space);
+        if (found == world.spaces.end()) continue;
+        for (const mac::SimDisplay& display : world.displays) {
+            if (display.id != found->second.displayID || display.currentSpace != space) continue;
+            if (world.displaysShareSpaces) return displayUnder(world, standin::sceneRect(window.frame));
+            return &display;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QString desktopLabel(const mac::SimWorldSnapshot& world, const mac::SimDisplay& display) {
+    const auto& spaces = display.spaces;
+    const auto at = std::find(spaces.begin(), spaces.end(), display.currentSpace);
+    if (at == spaces.end()) return QStringLiteral("No desktop");
+    if (isFullScreenSpace(world, display.currentSpace)) {
+        for (const mac::SimWorldWindow& window : world.windows)
+            if (std::find(window.spaces.begin(), window.spaces.end(), display.currentSpace) != window.spaces.end())
+                return QStringLiteral("Full screen: %1").arg(QString::fromStdString(window.title));
+        return QStringLiteral("Full screen");
+    }
+    return QStringLiteral("Desktop %1 of %2").arg(at - spaces.begin() + 1).arg(spaces.size());
+}
+
+DesktopScene::DesktopScene(DesktopActions& actions, QObject* parent) : QGraphicsScene(parent), actions_(actions) {
+    setBackgroundBrush(look::background);
+    // Items move every frame while a strip scrolls; an index would be rebuilt as often as it is used.
+    setItemIndexMethod(QGraphicsScene::NoIndex);
+    menuBand_ = new MenuBandItem;
+    menuBand_->setZValue(layer::bands);
+    addItem(menuBand_);
+    dockItem_ = new DockItem(*this);
+    dockItem_->setZValue(layer::bands + 1);
+    addItem(dockItem_);
+}
+
+DesktopScene::~DesktopScene() {
+    // The hosted widgets belong to whoever hosted them: a proxy deleted with them embedded would take them along.
+    std::vector<std::uint32_t> numbers;
+    for (const auto& [number, hosted] : hosted_) numbers.push_back(number);
+    for (std::uint32_t number : numbers) removeHosted(number);
+}
+
+void DesktopScene::present(mac::SimWorldSnapshot world) {
+    world_ = std::move(world);
+    // Colours go out in launch order, whatever is drawn first.
+    for (const mac::SimWorldApplication& application : world_.applications) coloursFor(application.pid);
+    presentDisplays();
+    presentWindows();
+    presentBands();
+}
+
+void DesktopScene::setZoom(double zoom) {
+    if (zoom == zoom_ || !(zoom > 0)) return;
+    zoom_ = zoom;
+    presentWindows();
+    presentBands();
+}
+
+QString DesktopScene::applicationName(std::int32_t pid) const {
+    if (pid == world_.ownPID) return QStringLiteral("Zorlan");
+    const auto* application = applicationOf(world_, pid);
+    if (!application) return QString();
+    if (application->name) return QString::fromStdString(*application->name);
+    if (application->bundleIdentifier) return QString::fromStdString(*application->bundleIdentifier);
+    return QStringLiteral("Process %1").arg(pid);
+}
+
+const ApplicationColours& DesktopScene::coloursFor(std::int32_t pid) {
+    const auto* application = applicationOf(world_, pid);
+    const std::string key =
+        application && application->bundleIdentifier ? *application->bundleIdentifier : "pid " + std::to_string(pid);
+    return palette_.coloursFor(key);
+}
+
+void DesktopScene::presentDisplays() {
+    std::set<std::uint32_t> seen;
+    for (const mac::SimDisplay& display : world_.displays) {
+        seen.insert(display.id);
+        DisplayItem*& item = displays_[display.id];
+        if (!item) {
+            item = new DisplayItem;
+            item->setZValue(layer::desktop);
+            addItem(item);
+        }
+        const auto at = std::find(display.spaces.begin(), display.spaces.end(), display.currentSpace);
+        const std::size_t index = static_cast<std::size_t>(at - display.spaces.begin());
+        const QRectF rect = displayRect(world_, display);
+        item->set(rect, wallpaperFor(index, isFullScreenSpace(world_, display.currentSpace)));
+
+        BadgeItem*& badge = badges_[display.id];
+        if (!badge) {
+            badge = new BadgeItem;
+            badge->setZValue(layer::badges);
+            addItem(badge);
+        }
+        badge->set(rect.bottomLeft(), desktopLabel(world_, display));
+    }
+    for (auto it = displays_.begin(); it != displays_.end();) {
+        if (seen.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        delete it->second;
+        delete badges_[it->first];
+        badges_.erase(it->first);
+        it = displays_.erase(it);
+    }
+}
+
+void DesktopScene::presentWindows() {
+    const auto& windows = world_.windows;
+    // Higher levels in front; within a level, window-server order.
+    std::vector<std::size_t> order(windows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return windows[a].layer > windows[b].layer; });
+    std::uint32_t keyWindow = 0;
+    for (const mac::SimWorldWindow& window : windows)
+        if (window.ownerPID == world_.frontmostPID && shownOn(world_, window)) {
+            keyWindow = window.number;
+            break;
+        }
+
+    std::set<std::uint32_t> drawn;
+    std::set<std::uint32_t> existing;
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+        const mac::SimWorldWindow& window = windows[order[rank]];
+        existing.insert(window.number);
+        const mac::SimDisplay* display = shownOn(world_, window);
+        const bool shown = display && (!window.own || window.ownVisible);
+        const double z = static_cast<double>(order.size() - rank);
+        if (const auto hosted = hosted_.find(window.number); hosted != hosted_.end() && window.own) {
+            // Taken out of the scene rather than hidden: hiding the proxy would hide the widget it stands for.
+            QGraphicsProxyWidget* proxy = hosted->second.proxy;
+            if (!proxy) continue;
+            if (shown) {
+                proxy->setGeometry(standin::sceneRect(window.frame));
+                proxy->setZValue(z);
+                proxy->setOpacity(window.ownAlpha);
+                if (proxy->scene() != this) addItem(proxy);
+            } else if (proxy->scene() == this) {
+                removeItem(proxy);
+            }
+            continue;
+        }
+        if (!shown) continue;
+        drawn.insert(window.number);
+        WindowItem*& item = windows_[window.number];
+        if (!item) {
+            item = new WindowItem(*this);
+            addItem(item);
+        }
+        WindowPicture picture;
+        picture.window = window;
+        picture.application = applicationName(window.ownerPID);
+        picture.colours = coloursFor(window.ownerPID);
+        picture.key = window.number == keyWindow;
+        picture.display = displayRect(world_, *display);
+        item->set(picture, zoom_);
+        item->setZValue(z);
+    }
+    for (auto it = windows_.begin(); it != windows_.end();) {
+        if (drawn.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        // A window that is dragged keeps its item while it is away, so the drag goes on when it comes back.
+        if (it->second->scene() == this && mouseGrabberItem() == it->second) {
+            it->second->hide();
+            ++it;
+            continue;
+        }
+        delete it->second;
+        it = windows_.erase(it);
+    }
+    for (auto& [number, item] : windows_)
+        if (drawn.contains(number)) item->show();
+    for (auto& [number, hosted] : hosted_)
+        if (!existing.contains(number) && hosted.proxy && hosted.proxy->scene() == this) removeItem(hosted.proxy);
+}
+
+void DesktopScene::presentBands() {
+    if (world_.displays.empty()) {
+        menuBand_->hide();
+        dockItem_->hide();
+        dock_ = {};
+        return;
+    }
+    const mac::SimDisplay& main = world_.displays.front();
+    // A full-screen desktop has neither: they slide away on a Mac until the pointer asks for them.
+    const bool fullScreen = isFullScreenSpace(world_, main.currentSpace);
+    menuBand_->setVisible(!fullScreen);
+    dockItem_->setVisible(!fullScreen);
+    const QString front = world_.frontmostPID ? applicationName(world_.frontmostPID) : QStringLiteral("Finder");
+    menuBand_->set(menuBandRect(world_), front, zoom_);
+
+    dock_ = layoutDock(world_, zoom_);
+    std::vector<DockTilePicture> tiles;
+    for (const DockTile& tile : dock_.tiles) {
+        DockTilePicture picture;
+        picture.tile = tile;
+        if (tile.kind != DockTile::Kind::program) picture.colours = coloursFor(tile.pid);
+        // The last word names the application best: "Microsoft Word" is W, "Microsoft Excel" E.
+        const QStringList words = applicationName(tile.pid).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        picture.label = words.isEmpty() ? QStringLiteral("?") : words.back().left(1).toUpper();
+        tiles.push_back(std::move(picture));
+    }
+    dockItem_->set(dock_, std::move(tiles));
+}
+
+void DesktopScene::host(QWidget& widget, std::uint32_t number) {
+    unhost(widget);
+    removeHosted(number);
+    auto* proxy = new QGraphicsProxyWidget;
+    proxy->setWidget(&widget);
+    hosted_[number] = Hosted{&widget, proxy};
+    // A widget that goes takes its proxy along; forget both.
+    QObject::connect(&widget, &QObject::destroyed, this, [this, number] { hosted_.erase(number); });
+    presentWindows();
+}
+
+void DesktopScene::unhost(QWidget& widget) {
+    for (const auto& [number, hosted] : hosted_)
+        if (hosted.widget == &widget) {
+            removeHosted(number);
+            return;
+        }
+}
+
+void DesktopScene::removeHosted(std::uint32_t number) {
+    const auto found = hosted_.find(number);
+    if (found == hosted_.end()) return;
+    Hosted hosted = found->second;
+    hosted_.erase(found);
+    if (hosted.widget) QObject::disconnect(hosted.widget, &QObject::destroyed, this, nullptr);
+    if (QGraphicsProxyWidget* proxy = hosted.proxy) {
+        if (proxy->scene() == this) removeItem(proxy);
+        proxy->setWidget(nullptr);
+        delete proxy;
+    }
+}
+
+QGraphicsProxyWidget* DesktopScene::proxyOf(std::uint32_t number) const {
+    const auto found = hosted_.find(number);
+    return found == hosted_.end() ? nullptr : found->second.proxy.data();
+}
+
+std::optional<QRectF> DesktopScene::shownWindowRect(std::uint32_t number) const {
+    if (const auto found = windows_.find(number); found != windows_.end() && found->second->isVisible())
+        return found->second->shownRect();
+    if (const QGraphicsProxyWidget* proxy = proxyOf(number); proxy && proxy->scene() == this) return proxy->geometry();
+    return std::nullopt;
+}
+
+}  // namespace zorlan::standin

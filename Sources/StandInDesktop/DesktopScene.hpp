@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QPoint>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "MacPlatform/Simulated/SimulatedWorldSnapshot.hpp"
+#include "StandInDesktop/DesktopGeometry.hpp"
+#include "StandInDesktop/DesktopLook.hpp"
+
+class QWidget;
+
+namespace zorlan::standin {
+
+class DisplayItem;
+class WindowItem;
+class MenuBandItem;
+class DockItem;
+class BadgeItem;
+
+// What the badge and the status line call a display's current desktop: its place among the display's desktops, or
+// the window that fills it.
+QString desktopLabel(const mac::SimWorldSnapshot& world, const mac::SimDisplay& display);
+
+// What the picture asks of the stand-in when a person acts on it; positions are scene points.
+class DesktopActions {
+public:
+    virtual ~DesktopActions() = default;
+    virtual void windowPressed(std::uint32_t window) = 0;
+    virtual void titleBarDragStarted(std::uint32_t window, QPointF scene) = 0;
+    virtual void titleBarDragged(QPointF scene) = 0;
+    virtual void titleBarDragEnded() = 0;
+    virtual void windowButtonClicked(std::uint32_t window, WindowButton button) = 0;
+    virtual void dockTileClicked(const DockTile& tile, Qt::MouseButton button, QPoint screen) = 0;
+};
+
+// The simulated Mac as a graphics scene: a picture of each display's current desktop with its windows in
+// window-server order, the menu band and the Dock on the main display, a desktop badge per display, and the
+// program's own windows as proxies of their widgets among the others. It changes only when shown a new snapshot,
+// and then only what differs, so the view repaints just that.
+class DesktopScene final : public QGraphicsScene {
+public:
+    explicit DesktopScene(DesktopActions& actions, QObject* parent = nullptr);
+    ~DesktopScene() override;
+
+    void present(mac::SimWorldSnapshot world);
+    const mac::SimWorldSnapshot& world() const { return world_; }
+    // How many pixels a scene point takes on the Linux screen; text and controls keep readable sizes with it.
+    void setZoom(double zoom);
+    double zoom() const { return zoom_; }
+
+    // The widget takes the place of own window `number`, at its frame and level, while that window is shown. The
+    // scene keeps the widget until it is unhosted; it never deletes it.
+    void host(QWidget& widget, std::uint32_t number);
+    void unhost(QWidget& widget);
+    QGraphicsProxyWidget* proxyOf(std::uint32_t number) const;
+
+    // Where a window is drawn now (its frame within its display), if it is.
+    std::optional<QRectF> shownWindowRect(std::uint32_t number) const;
+    const DockLayout& dock() const { return dock_; }
+
+    // For the items.
+    DesktopActions& actions() { return actions_; }
+    QString applicationName(std::int32_t pid) const;
+    const ApplicationColours& coloursFor(std::int32_t pid);
+
+private:
+    struct Hosted {
+        QPointer<QWidget> widget;
+        QPointer<QGraphicsProxyWidget> proxy;
+    };
+
+    void presentDisplays();
+    void presentWindows();
+    void presentBands();
+    void removeHosted(std::uint32_t number);
+
+    DesktopActions& actions_;
+    mac::SimWorldSnapshot world_;
+    double zoom_ = 1;
+    ApplicationPalette palette_;
+    DockLayout dock_;
+    std::map<std::uint32_t, DisplayItem*> displays_;
+    std::map<std::uint32_t, BadgeItem*> badges_;
+    std::map<std::uint32_t, WindowItem*> windows_;
+    std::map<std::uint32_t, Hosted> hosted_;
+    MenuBandItem* menuBand_ = nullptr;
+    DockItem* dockItem_ = nullptr;
+};
+
+}  // namespace zorlan::standin

@@ -1,0 +1,590 @@
+#include "StandInDesktop/StandInDesktop.hpp"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QGraphicsProxyWidget>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "MacPlatform/InputEvents.hpp"
+#include "ZorlanFoundation/FileUrl.hpp"
+
+namespace zorlan::standin {
+
+namespace {
+
+// A swipe switches the desktop once the fingers went this far across the display, as a Mac's does.
+constexpr double swipeThreshold = 0.2;
+// A scroll wheel notch, without phases, counts as this much of a swipe; a quiet pause ends the swipe.
+constexpr double notchProgress = 0.25;
+constexpr int wheelQuietMilliseconds = 220;
+// A modifier drag becomes a swipe after this many pixels sideways.
+constexpr double swipeSlop = 6;
+
+std::uint32_t buttonBits(Qt::MouseButtons buttons) {
+    std::uint32_t bits = 0;
+    if (buttons & Qt::LeftButton) bits |= 1;
+    if (buttons & Qt::RightButton) bits |= 2;
+    if (buttons & Qt::MiddleButton) bits |= 4;
+    return bits;
+}
+
+const mac::SimDisplay* findDisplay(const mac::SimWorldSnapshot& world, std::uint32_t id) {
+    for (const mac::SimDisplay& display : world.displays)
+        if (display.id == id) return &display;
+    return nullptr;
+}
+
+const mac::SimWorldWindow* findWindow(const mac::SimWorldSnapshot& world, std::uint32_t number) {
+    for (const mac::SimWorldWindow& window : world.windows)
+        if (window.number == number) return &window;
+    return nullptr;
+}
+
+// The file name extension of a document of the application, for the documents the stand-in opens.
+std::string documentExtension(const std::optional<std::string>& bundleIdentifier) {
+    static const std::map<std::string, std::string> known = {
+        {"com.microsoft.Word", "docx"},         {"com.microsoft.Excel", "xlsx"},
+        {"com.microsoft.Powerpoint", "pptx"},   {"com.apple.Preview", "pdf"},
+        {"com.apple.TextEdit", "txt"},          {"com.apple.iWork.Pages", "pages"},
+        {"com.apple.iWork.Numbers", "numbers"}, {"com.apple.iWork.Keynote", "key"},
+    };
+    const auto found = bundleIdentifier ? known.find(*bundleIdentifier) : known.end();
+    return found == known.end() ? "txt" : found->second;
+}
+
+QToolButton* toolButton(const QString& text, const QString& identifier, const QString& label) {
+    auto* button = new QToolButton;
+    button->setText(text);
+    button->setObjectName(identifier);
+    button->setAccessibleName(label);
+    button->setToolTip(label);
+    // The picture keeps the keyboard focus: keys typed after a click still reach the simulated Mac.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRaise(true);
+    return button;
+}
+
+}  // namespace
+
+// ---- DesktopView ----
+
+DesktopView::DesktopView(DesktopScene& scene, QWidget* parent) : QGraphicsView(&scene, parent), scene_(scene) {
+    setObjectName(QStringLiteral("standIn.view"));
+    setAccessibleName(QStringLiteral("Simulated desktop"));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    setResizeAnchor(QGraphicsView::NoAnchor);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+}
+
+bool DesktopView::fit() {
+    const QRectF bounds = displaysBounds(scene_.world());
+    const QSize area = viewport()->size();
+    if (bounds.isEmpty() || area.isEmpty()) return false;
+    const double margin = 12;
+    const double zoom =
+        std::min((area.width() - 2 * margin) / bounds.width(), (area.height() - 2 * margin) / bounds.height());
+    if (!(zoom > 0)) return false;
+    setSceneRect(bounds);
+    setTransform(QTransform::fromScale(zoom, zoom));
+    centerOn(bounds.center());
+    const bool changed = zoom != scene_.zoom();
+    scene_.setZoom(zoom);
+    return changed;
+}
+
+void DesktopView::paintEvent(QPaintEvent* event) {
+    ++paints_;
+    QGraphicsView::paintEvent(event);
+}
+
+void DesktopView::resizeEvent(QResizeEvent* event) {
+    QGraphicsView::resizeEvent(event);
+    fit();
+}
+
+// ---- StandInDesktop ----
+
+StandInDesktop::StandInDesktop(mac::SimulatedMac& mac, QWidget* parent)
+    : QWidget(parent), mac_(mac), scene_(new DesktopScene(*this)) {
+    setObjectName(QStringLiteral("standIn"));
+    setWindowTitle(QStringLiteral("Zorlan — stand-in desktop"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("standIn.toolbar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(12);
+    desktopButtons_ = new QHBoxLayout;
+    desktopButtons_->setSpacing(18);
+    row->addLayout(desktopButtons_);
+    row->addStretch(1);
+    const auto chord = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    // A Linux desktop often keeps these chords for itself: the buttons send them instead.
+    auto* left = toolButton(QStringLiteral("⌃⌥⌘←"), QStringLiteral("standIn.chord.left"),
+                            QStringLiteral("Send Control-Option-Command-Left"));
+    connect(left, &QToolButton::clicked, this, [this, chord] { sendChord(Qt::Key_Left, chord); });
+    auto* right = toolButton(QStringLiteral("⌃⌥⌘→"), QStringLiteral("standIn.chord.right"),
+                             QStringLiteral("Send Control-Option-Command-Right"));
+    connect(right, &QToolButton::clicked, this, [this, chord] { sendChord(Qt::Key_Right, chord); });
+    row->addWidget(left);
+    row->addWidget(right);
+    auto* menuButton =
+        toolButton(QStringLiteral("Stand-in"), QStringLiteral("standIn.menu"), QStringLiteral("Stand-in menu"));
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(menuButton);
+    QAction* open = menu->addAction(QStringLiteral("Open the next document window"));
+    open->setObjectName(QStringLiteral("standIn.openNextDocument"));
+    connect(open, &QAction::triggered, this, [this] { openNextDocumentWindow(); });
+    menuButton->setMenu(menu);
+    row->addWidget(menuButton);
+    layout->addWidget(bar);
+
+    view_ = new DesktopView(*scene_, this);
+    layout->addWidget(view_, 1);
+
+    status_ = new QLabel;
+    status_->setObjectName(QStringLiteral("standIn.status"));
+    status_->setContentsMargins(10, 4, 10, 4);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status_->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(status_);
+
+    view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
+    frameTimer_.setSingleShot(true);
+    frameTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&frameTimer_, &QTimer::timeout, this, [this] { present(); });
+    wheelQuiet_.setSingleShot(true);
+    wheelQuiet_.setInterval(wheelQuietMilliseconds);
+    connect(&wheelQuiet_, &QTimer::timeout, this, [this] {
+        if (swipe_ && swipe_->fromWheel) {
+            if (swipe_->began) swipeStep(swipe_->display, swipe_->distance, SwipePhase::ended);
+            swipe_.reset();
+        }
+    });
+
+    changes_ = mac_.observeChanges([this] { scheduleFrame(); });
+    sinceFrame_.start();
+    present();
+    resize(1280, 720);
+    view_->setFocus();
+}
+
+StandInDesktop::~StandInDesktop() {
+    changes_.reset();
+    frameTimer_.stop();
+    // The scene goes before the view does: the view lets go of it first, and the scene gives back hosted widgets.
+    view_->setScene(nullptr);
+}
+
+void StandInDesktop::hostWindow(QWidget* window, std::uint32_t number) {
+    if (!window) return;
+    scene_->host(*window, number);
+}
+
+void StandInDesktop::unhostWindow(QWidget* window) {
+    if (!window) return;
+    scene_->unhost(*window);
+    window->hide();
+}
+
+void StandInDesktop::setInputSink(InputSink* sink) {
+    sink_ = sink ? sink : &recorded_;
+}
+
+std::optional<QPoint> StandInDesktop::titleBarPoint(std::uint32_t window) const {
+    const auto rect = scene_->shownWindowRect(window);
+    if (!rect) return std::nullopt;
+    return view_->mapFromScene(QPointF(rect->center().x(), rect->top() + TitleBarMetrics::at(zoom()).height / 2));
+}
+
+// ---- Frames ----
+
+void StandInDesktop::scheduleFrame() {
+    if (frameTimer_.isActive()) return;
+    double rate = 60;
+    if (const QScreen* shown = screen(); shown && shown->refreshRate() >= 30)
+        rate = std::min(shown->refreshRate(), 240.0);
+    // The first change after a quiet time is drawn at once; the rest of a burst waits for the next frame.
+    const double wait = 1000.0 / rate - static_cast<double>(sinceFrame_.nsecsElapsed()) / 1e6;
+    frameTimer_.start(std::max(0, static_cast<int>(std::ceil(wait))));
+}
+
+void StandInDesktop::presentNow() {
+    frameTimer_.stop();
+    present();
+}
+
+void StandInDesktop::present() {
+    sinceFrame_.restart();
+    ++frames_;
+    const QRectF before = displaysBounds(scene_->world());
+    scene_->present(mac_.worldSnapshot());
+    if (displaysBounds(scene_->world()) != before) view_->fit();
+    rebuildDesktopButtons();
+    updateStatus();
+}
+
+void StandInDesktop::rebuildDesktopButtons() {
+    const mac::SimWorldSnapshot& world = scene_->world();
+    std::string shape;
+    for (const mac::SimDisplay& display : world.displays) {
+        shape += std::to_string(display.id) + ":";
+        for (std::uint64_t space : display.spaces) shape += std::to_string(space) + ",";
+        shape += ";";
+    }
+    if (shape != desktopButtonsShape_) {
+        desktopButtonsShape_ = shape;
+        while (QLayoutItem* item = desktopButtons_->takeAt(0)) {
+            if (QLayout* inner = item->layout()) {
+                while (QLayoutItem* child = inner->takeAt(0)) {
+                    delete child->widget();
+                    delete child;
+                }
+            }
+            delete item->widget();
+            delete item;
+        }
+        for (QButtonGroup* group : desktopGroups_) delete group;
+        desktopGroups_.clear();
+        for (const mac::SimDisplay& display : world.displays) {
+            auto* group = new QHBoxLayout;
+            group->setSpacing(2);
+            auto* name = new QLabel(QString::fromStdString(display.name));
+            name->setObjectName(QStringLiteral("standIn.display.%1").arg(display.id));
+            group->addWidget(name);
+            group->addSpacing(4);
+            auto* buttons = new QButtonGroup(this);
+            buttons->setExclusive(true);
+            for (std::size_t i = 0; i < display.spaces.size(); ++i) {
+                const std::uint64_t space = display.spaces[i];
+                const auto found = world.spaces.find(space);
+                const bool fullScreen = found != world.spaces.end() && found->second.type == mac::kSpaceTypeFullScreen;
+                QString text = QString::number(i + 1);
+                if (fullScreen)
+                    for (const mac::SimWorldWindow& window : world.windows)
+                        if (std::find(window.spaces.begin(), window.spaces.end(), space) != window.spaces.end()) {
+                            text = QString::fromStdString(window.title);
+                            if (text.size() > 14) text = text.left(13) + QStringLiteral("…");
+                            break;
+                        }
+                auto* button = toolButton(
+                    text, QStringLiteral("standIn.desktop.%1.%2").arg(display.id).arg(i + 1),
+                    QStringLiteral("Show desktop %1 of %2").arg(i + 1).arg(QString::fromStdString(display.name)));
+                button->setCheckable(true);
+                button->setAutoRaise(false);
+                button->setMinimumWidth(28);
+                buttons->addButton(button, static_cast<int>(i));
+                const std::uint32_t id = display.id;
+                connect(button, &QToolButton::clicked, this, [this, id, space] { mac_.setCurrentSpace(id, space); });
+                group->addWidget(button);
+            }
+            desktopGroups_.push_back(buttons);
+            desktopButtons_->addLayout(group);
+        }
+    }
+    for (std::size_t d = 0; d < world.displays.size() && d < desktopGroups_.size(); ++d) {
+        const mac::SimDisplay& display = world.displays[d];
+        const auto at = std::find(display.spaces.begin(), display.spaces.end(), display.currentSpace);
+        if (QAbstractButton* button = desktopGroups_[d]->button(static_cast<int>(at - display.spaces.begin())))
+            button->setChecked(true);
+    }
+}
+
+void StandInDesktop::updateStatus() {
+    const mac::SimWorldSnapshot& world = scene_->world();
+    QStringList parts;
+    for (const mac::SimDisplay& display : world.displays)
+        parts << QStringLiteral("%1: %2").arg(QString::fromStdString(display.name), desktopLabel(world, display));
+    parts << QStringLiteral("pointer %1, %2").arg(std::lround(pointer_.x)).arg(std::lround(pointer_.y));
+    status_->setText(parts.join(QStringLiteral("   ·   ")));
+}
+
+// ---- Input ----
+
+bool StandInDesktop::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::KeyPress) return handleKey(static_cast<QKeyEvent&>(*event));
+    if (watched == view_->viewport()) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonDblClick:
+                return handleMouse(static_cast<QMouseEvent&>(*event));
+            case QEvent::Wheel:
+                return handleWheel(static_cast<QWheelEvent&>(*event));
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool StandInDesktop::handleKey(QKeyEvent& event) {
+    mac_.postInputEvent(mac::kCGEventKeyDown);
+    if (sink_->keyChord({event.key(), event.modifiers(), event.isAutoRepeat()})) return true;
+    // ⌃← and ⌃→ move between desktops, as the system's shortcuts do, before any window sees them.
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier && (event.key() == Qt::Key_Left || event.key() == Qt::Key_Right)) {
+        if (const mac::SimDisplay* display = displayForKeys())
+            switchDesktop(display->id, event.key() == Qt::Key_Left ? -1 : 1);
+        return true;
+    }
+    return false;
+}
+
+void StandInDesktop::sendChord(int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(view_, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(view_, &release);
+}
+
+const mac::SimDisplay* StandInDesktop::displayForKeys() const {
+    const mac::SimWorldSnapshot& world = scene_->world();
+    const double top = world.displays.empty() ? 0 : world.displays.front().frame.maxY();
+    if (const mac::SimDisplay* under = displayAt(world, QPointF(pointer_.x, top - pointer_.y))) return under;
+    return world.displays.empty() ? nullptr : &world.displays.front();
+}
+
+bool StandInDesktop::handleMouse(QMouseEvent& event) {
+    const mac::SimWorldSnapshot& world = scene_->world();
+    const QPointF scene = view_->mapToScene(event.position().toPoint());
+    pointer_ = appKitPoint(world, scene);
+    mac_.setMouseLocation(pointer_);
+    mac_.setPressedMouseButtons(buttonBits(event.buttons()));
+    if (event.type() == QEvent::MouseButtonPress) {
+        if (event.button() == Qt::LeftButton) mac_.postInputEvent(mac::kCGEventLeftMouseDown);
+        if (event.button() == Qt::RightButton) mac_.postInputEvent(mac::kCGEventRightMouseDown);
+    }
+    updateStatus();
+
+    // Shift with the primary button held stands for a swipe across the display under the pointer.
+    if (event.type() == QEvent::MouseButtonPress && event.button() == Qt::LeftButton &&
+        (event.modifiers() & Qt::ShiftModifier)) {
+        if (const mac::SimDisplay* display = displayAt(world, scene)) {
+            swipe_ = SwipeInProgress{display->id, event.position().x(), 0, false, false, false};
+            view_->setFocus();
+            return true;
+        }
+    }
+    if (!swipe_ || swipe_->fromWheel) return false;
+    if (event.type() == QEvent::MouseMove) {
+        swipe_->distance = event.position().x() - swipe_->startX;
+        if (swipe_->began)
+            swipeStep(swipe_->display, swipe_->distance, SwipePhase::changed);
+        else if (std::abs(swipe_->distance) > swipeSlop)
+            swipeStep(swipe_->display, swipe_->distance, SwipePhase::began);
+    } else if (event.type() == QEvent::MouseButtonRelease && event.button() == Qt::LeftButton) {
+        if (swipe_->began) swipeStep(swipe_->display, swipe_->distance, SwipePhase::ended);
+        swipe_.reset();
+    }
+    return true;
+}
+
+bool StandInDesktop::handleWheel(QWheelEvent& event) {
+    const mac::SimWorldSnapshot& world = scene_->world();
+    const QPointF scene = view_->mapToScene(event.position().toPoint());
+    const bool phased = event.phase() != Qt::NoScrollPhase;
+    if (!swipe_) {
+        // A scroll over a hosted window is that window's.
+        for (QGraphicsItem* item = scene_->itemAt(scene, view_->transform()); item; item = item->parentItem())
+            if (item->isWidget() && qobject_cast<QGraphicsProxyWidget*>(static_cast<QGraphicsWidget*>(item)))
+                return false;
+        const QPoint delta = event.pixelDelta().isNull() ? event.angleDelta() : event.pixelDelta();
+        const bool horizontal = std::abs(delta.x()) > std::abs(delta.y());
+        const bool starts = !phased || event.phase() == Qt::ScrollBegin || event.phase() == Qt::ScrollUpdate;
+        // Anything else has nothing to scroll on the desktop.
+        if (!horizontal || !starts) return true;
+        const mac::SimDisplay* display = displayAt(world, scene);
+        if (!display) return true;
+        swipe_ = SwipeInProgress{display->id, 0, 0, false, false, true};
+    }
+    if (!swipe_->fromWheel) return true;
+    const mac::SimDisplay* display = findDisplay(world, swipe_->display);
+    if (!display) {
+        swipe_.reset();
+        return true;
+    }
+    const double width = displayRect(world, *display).width() * scene_->zoom();
+    if (event.phase() == Qt::ScrollEnd) {
+        if (swipe_->began) swipeStep(swipe_->display, swipe_->distance, SwipePhase::ended);
+        swipe_.reset();
+        return true;
+    }
+    if (event.phase() == Qt::ScrollMomentum) return true;
+    // Phased scrolls (a touchpad) move by their pixels; a wheel's notches by a quarter of the display each.
+    const double step = !event.pixelDelta().isNull() && phased ? event.pixelDelta().x()
+                                                               : event.angleDelta().x() / 120.0 * notchProgress * width;
+    if (step == 0) return true;
+    swipe_->distance += step;
+    swipeStep(swipe_->display, swipe_->distance, swipe_->began ? SwipePhase::changed : SwipePhase::began);
+    if (!phased) wheelQuiet_.start();
+    return true;
+}
+
+void StandInDesktop::swipeStep(std::uint32_t display, double distance, SwipePhase phase) {
+    const mac::SimWorldSnapshot& world = scene_->world();
+    const mac::SimDisplay* shown = findDisplay(world, display);
+    const double width = shown ? displayRect(world, *shown).width() * scene_->zoom() : 0;
+    if (!swipe_ || width <= 0) return;
+    if (phase == SwipePhase::began) swipe_->began = true;
+    const Swipe swipe{display, distance < 0 ? SwipeDirection::left : SwipeDirection::right, std::abs(distance) / width,
+                      phase};
+    if (sink_->swipe(swipe)) swipe_->taken = true;
+    // Nobody took it: the system moves to the desktop the fingers pull in, the next one for a swipe to the left.
+    if (phase == SwipePhase::ended && !swipe_->taken && swipe.progress >= swipeThreshold)
+        switchDesktop(display, swipe.direction == SwipeDirection::left ? 1 : -1);
+}
+
+// ---- What a person does ----
+
+void StandInDesktop::switchDesktop(std::uint32_t display, int step) {
+    const mac::SimWorldSnapshot world = mac_.worldSnapshot();
+    const mac::SimDisplay* found = findDisplay(world, display);
+    if (!found || found->spaces.empty()) return;
+    const auto& spaces = found->spaces;
+    const auto at = std::find(spaces.begin(), spaces.end(), found->currentSpace);
+    const long index = at == spaces.end() ? 0 : at - spaces.begin();
+    // The desktops do not wrap round, as on a Mac.
+    const long next = std::clamp<long>(index + step, 0, static_cast<long>(spaces.size()) - 1);
+    if (next != index || at == spaces.end()) mac_.setCurrentSpace(display, spaces[static_cast<std::size_t>(next)]);
+}
+
+void StandInDesktop::openNextDocumentWindow() {
+    const mac::SimWorldSnapshot world = mac_.worldSnapshot();
+    std::vector<const mac::SimWorldApplication*> applications;
+    for (const mac::SimWorldApplication& application : world.applications)
+        if (application.activationPolicy == mac::ActivationPolicy::regular && application.pid != world.ownPID)
+            applications.push_back(&application);
+    if (applications.empty() || world.displays.empty()) return;
+    const mac::SimWorldApplication& application = *applications[nextDocumentApplication_++ % applications.size()];
+    const int count = ++documentsOpened_[application.pid];
+    const std::string title =
+        "Документ " + std::to_string(count) + "." + documentExtension(application.bundleIdentifier);
+    const auto url = FileUrl::fromPath("/Users/demo/Documents/" + title, false);
+    if (!url) return;
+
+    // On the main display's desktop, or its first ordinary one while a full-screen window fills it.
+    const mac::SimDisplay& main = world.displays.front();
+    std::uint64_t space = main.currentSpace;
+    if (const auto found = world.spaces.find(space);
+        found == world.spaces.end() || found->second.type != mac::kSpaceTypeUser)
+        for (std::uint64_t candidate : main.spaces)
+            if (world.spaces.at(candidate).type == mac::kSpaceTypeUser) {
+                space = candidate;
+                break;
+            }
+    const mac::Rect visible = world.displayFrameInWindowServer(main);
+    const double top = main.frame.maxY() - main.visibleFrame.maxY();
+    int opened = 0;
+    for (const auto& [pid, n] : documentsOpened_) opened += n;
+    const double offset = 32.0 * ((opened - 1) % 8);
+    mac::SimWindow window;
+    window.title = title;
+    window.spaces = {space};
+    window.frame = {visible.x + 60 + offset, visible.y + top + 30 + offset, std::min(900.0, visible.width - 120),
+                    std::min(640.0, visible.height - top - 100)};
+    mac_.showDocumentWindow(application.pid, url->absoluteString(), std::move(window), 0);
+    mac_.setFrontmostApplication(application.pid);
+}
+
+void StandInDesktop::windowPressed(std::uint32_t window) {
+    // The program's own windows lose the keyboard to the window clicked.
+    scene_->clearFocus();
+    try {
+        mac_.clickWindow(window);
+    } catch (const std::out_of_range&) {
+        // Closed since the picture was drawn.
+    }
+}
+
+void StandInDesktop::titleBarDragStarted(std::uint32_t window, QPointF scene) {
+    const mac::SimWorldWindow* found = findWindow(scene_->world(), window);
+    if (!found) return;
+    const mac::SimDisplay* display = displayAt(scene_->world(), scene);
+    drag_ = Drag{window, scene, found->frame, display ? display->id : 0};
+}
+
+void StandInDesktop::titleBarDragged(QPointF scene) {
+    if (!drag_) return;
+    const mac::SimWorldSnapshot& world = scene_->world();
+    mac::Rect frame = drag_->frame;
+    frame.x += scene.x() - drag_->start.x();
+    frame.y += scene.y() - drag_->start.y();
+    // The window server keeps a title bar below the top of the display it is dragged on, under the menu band;
+    // past every display's edge, the one the drag started on holds it.
+    const mac::SimDisplay* under = displayAt(world, scene);
+    if (!under) under = findDisplay(world, drag_->display);
+    if (under) frame.y = std::max(frame.y, world.displays.front().frame.maxY() - under->visibleFrame.maxY());
+    try {
+        mac_.setWindowFrame(drag_->window, frame);
+    } catch (const std::out_of_range&) {
+        drag_.reset();
+    }
+}
+
+void StandInDesktop::titleBarDragEnded() {
+    drag_.reset();
+}
+
+void StandInDesktop::windowButtonClicked(std::uint32_t window, WindowButton button) {
+    try {
+        switch (button) {
+            case WindowButton::close:
+                mac_.pressWindowCloseButton(window);
+                break;
+            case WindowButton::minimize:
+                mac_.minimizeWindowByUser(window, true);
+                break;
+            case WindowButton::fullScreen:
+                if (const mac::SimWorldWindow* found = findWindow(scene_->world(), window))
+                    mac_.setWindowFullScreen(window, !found->fullScreen);
+                break;
+        }
+    } catch (const std::out_of_range&) {
+    }
+}
+
+void StandInDesktop::dockTileClicked(const DockTile& tile, Qt::MouseButton button, QPoint screen) {
+    try {
+        switch (tile.kind) {
+            case DockTile::Kind::program:
+                if (button == Qt::LeftButton) Q_EMIT dockReopenRequested();
+                if (button == Qt::RightButton) Q_EMIT dockMenuRequested(screen);
+                break;
+            case DockTile::Kind::application:
+                if (button == Qt::LeftButton) mac_.setFrontmostApplication(tile.pid);
+                break;
+            case DockTile::Kind::minimizedWindow:
+                if (button == Qt::LeftButton) mac_.minimizeWindowByUser(tile.window, false);
+                break;
+        }
+    } catch (const std::out_of_range&) {
+    }
+}
+
+}  // namespace zorlan::standin

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QGraphicsView>
+#include <QPoint>
+#include <QPointF>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "StandInDesktop/DesktopScene.hpp"
+#include "StandInDesktop/InputSink.hpp"
+#include "ZorlanFoundation/Signal.hpp"
+
+class QButtonGroup;
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+namespace zorlan::standin {
+
+// The view of the desktop picture: fitted to its size, counting its paints.
+class DesktopView final : public QGraphicsView {
+public:
+    DesktopView(DesktopScene& scene, QWidget* parent);
+    // Zooms so that every display fits, centred; answers whether the zoom changed.
+    bool fit();
+    int paintCount() const { return paints_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    DesktopScene& scene_;
+    int paints_ = 0;
+};
+
+// The simulated Mac drawn in a window, for running the program on Linux: every display side by side with its
+// current desktop, the windows on it, a menu band and a Dock on the main display, and the program's own windows
+// hosted among the others. A person drags windows by their title bars, raises, minimises and closes them, switches
+// desktops with the buttons above the picture or ⌃← ⌃→, and opens another document window from the stand-in's
+// menu; all of it reaches the program through the simulated Mac, as a person's actions on a Mac would. Keys and
+// swipes go to an input sink first.
+//
+// It repaints from the simulated Mac's changes, at most once per frame of the Linux display, and never looks at
+// the world between them. A main executor must be installed: change notices arrive on it.
+class StandInDesktop final : public QWidget, private DesktopActions {
+    Q_OBJECT
+
+public:
+    explicit StandInDesktop(mac::SimulatedMac& mac, QWidget* parent = nullptr);
+    ~StandInDesktop() override;
+
+    // The program's own window `number` is drawn as this widget at the window's frame and level, taking clicks and
+    // keys there, while the simulated Mac shows it. The stand-in never deletes the widget; unhosting gives it back
+    // as a hidden top-level window.
+    void hostWindow(QWidget* window, std::uint32_t number);
+    void unhostWindow(QWidget* window);
+
+    // Where keys and swipes go first; null puts back the stand-in's own, which takes nothing and records.
+    void setInputSink(InputSink* sink);
+    RecordingInputSink& recordedInput() { return recorded_; }
+
+    // A person's actions that do not need the mouse.
+    void switchDesktop(std::uint32_t display, int step);       // to the neighbouring desktop, -1 left, +1 right
+    void openNextDocumentWindow();                             // another document of the next application in turn
+    void sendChord(int key, Qt::KeyboardModifiers modifiers);  // as if typed, through the input sink
+
+    // Looking at it (tests and the scripted check).
+    DesktopView& view() { return *view_; }
+    DesktopScene& scene() { return *scene_; }
+    double zoom() const { return scene_->zoom(); }
+    // The middle of a window's title bar, in the view's coordinates, while the window is drawn.
+    std::optional<QPoint> titleBarPoint(std::uint32_t window) const;
+    int framesPresented() const { return frames_; }
+    // Whether a change waits for the next frame to be drawn.
+    bool framePending() const { return frameTimer_.isActive(); }
+    // Brings the picture up to date now, without waiting for the next frame.
+    void presentNow();
+
+Q_SIGNALS:
+    // The program's Dock tile: clicked (the Dock's reopen) and asked for its menu, at a global position.
+    void dockReopenRequested();
+    void dockMenuRequested(QPoint globalPosition);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void scheduleFrame();
+    void present();
+    void rebuildDesktopButtons();
+    void updateStatus();
+    bool handleKey(QKeyEvent& event);
+    bool handleMouse(QMouseEvent& event);
+    bool handleWheel(QWheelEvent& event);
+    void swipeStep(std::uint32_t display, double progress, SwipePhase phase);
+    const mac::SimDisplay* displayForKeys() const;
+
+    // DesktopActions
+    void windowPressed(std::uint32_t window) override;
+    void titleBarDragStarted(std::uint32_t window, QPointF scene) override;
+    void titleBarDragged(QPointF scene) override;
+    void titleBarDragEnded() override;
+    void windowButtonClicked(std::uint32_t window, WindowButton button) override;
+    void dockTileClicked(const DockTile& tile, Qt::MouseButton button, QPoint screen) override;
+
+    struct Drag {
+        std::uint32_t window = 0;
+        QPointF start;
+        mac::Rect frame;
+        std::uint32_t display = 0;  // where it started
+    };
+    // A swipe under way, from a modifier drag or a horizontal scroll.
+    struct SwipeInProgress {
+        std::uint32_t display = 0;
+        double startX = 0;    // modifier drag: where it started, view pixels
+        double distance = 0;  // view pixels the fingers went, negative to the left
+        bool began = false;
+        bool taken = false;
+        bool fromWheel = false;
+    };
+
+    mac::SimulatedMac& mac_;
+    std::unique_ptr<DesktopScene> scene_;
+    DesktopView* view_ = nullptr;
+    QHBoxLayout* desktopButtons_ = nullptr;
+    std::vector<QButtonGroup*> desktopGroups_;
+    std::string desktopButtonsShape_;
+    QLabel* status_ = nullptr;
+    RecordingInputSink recorded_;
+    InputSink* sink_ = &recorded_;
+    Subscription changes_;
+    QTimer frameTimer_;
+    QElapsedTimer sinceFrame_;
+    QTimer wheelQuiet_;
+    int frames_ = 0;
+    mac::Point pointer_;
+    std::optional<Drag> drag_;
+    std::optional<SwipeInProgress> swipe_;
+    std::map<std::int32_t, int> documentsOpened_;  // by application
+    std::size_t nextDocumentApplication_ = 0;
+};
+
+}  // namespace zorlan::standin

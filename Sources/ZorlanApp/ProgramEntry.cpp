@@ -1,0 +1,147 @@
+#include "ZorlanApp/ProgramEntry.hpp"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QObject>
+#include <QScreen>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "StandInDesktop/StandInDesktop.hpp"
+#include "Zorlan/Program/CommandLine.hpp"
+#include "ZorlanApp/QtMainExecutor.hpp"
+#include "ZorlanApp/StandInState.hpp"
+#include "ZorlanFoundation/Localization.hpp"
+
+#ifndef ZORLAN_RESOURCE_DIR
+#define ZORLAN_RESOURCE_DIR "Resources"
+#endif
+
+namespace zorlan {
+
+namespace {
+
+// Signals reach the event loop through a socket pair: the handler only writes the signal's number, which is all a
+// handler may safely do, and the loop reads it on the main thread.
+int signalSockets[2] = {-1, -1};
+
+void relaySignal(int number) {
+    const char byte = static_cast<char>(number);
+    [[maybe_unused]] const auto written = ::write(signalSockets[0], &byte, 1);
+}
+
+class SignalRelay {
+public:
+    template <typename Handler>
+    explicit SignalRelay(Handler handler) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0) return;
+        notifier_ = std::make_unique<QSocketNotifier>(signalSockets[1], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [handler] {
+            char byte = 0;
+            if (::read(signalSockets[1], &byte, 1) == 1) handler(static_cast<int>(byte));
+        });
+        struct sigaction action {};
+        action.sa_handler = relaySignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int number : {SIGINT, SIGTERM, SIGUSR1}) ::sigaction(number, &action, nullptr);
+    }
+    ~SignalRelay() {
+        for (int number : {SIGINT, SIGTERM, SIGUSR1}) std::signal(number, SIG_DFL);
+        notifier_.reset();
+        for (int& socket : signalSockets)
+            if (socket >= 0) ::close(std::exchange(socket, -1));
+    }
+    SignalRelay(const SignalRelay&) = delete;
+    SignalRelay& operator=(const SignalRelay&) = delete;
+
+private:
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::string& scenario) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zorlan"));
+    QtMainExecutor executor;
+    const mac::ScopedSystem installed(simulated);
+    standin::StandInDesktop desktop(simulated);
+    desktop.setWindowTitle(
+        QStringLiteral("Zorlan — stand-in desktop (%1)").arg(QFileInfo(QString::fromStdString(scenario)).fileName()));
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        desktop.resize(available.size() * 0.9);
+        desktop.move(available.center() - desktop.rect().center());
+    }
+    desktop.show();
+
+    const char* stateFolder = std::getenv("ZORLAN_STAND_IN_STATE");
+    const auto writeState = [&] {
+        if (stateFolder && *stateFolder && !writeStandInState(desktop, simulated, stateFolder))
+            std::cerr << "zorlan: cannot write the stand-in's state into " << stateFolder << "\n";
+    };
+    const SignalRelay relay([&](int number) {
+        if (number == SIGUSR1)
+            writeState();
+        else
+            QApplication::quit();
+    });
+    const int status = QApplication::exec();
+    writeState();
+    return status;
+}
+
+}  // namespace
+
+bool hasDisplay(const std::function<const char*(const char*)>& environment) {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = environment(name); value && *value) return true;
+    return false;
+}
+
+std::string noDisplayMessage() {
+    return "zorlan: there is no display to open the stand-in desktop on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+           "Run it on a virtual display:\n"
+           "    xvfb-run -a ./scripts/run.sh [--scenario FILE]\n"
+           "or on Qt's VNC platform, and look at it with a VNC viewer on port 5900:\n"
+           "    QT_QPA_PLATFORM=vnc ./scripts/run.sh [--scenario FILE]\n"
+           "or print what the window platform sees instead:\n"
+           "    ./scripts/run.sh --print [--scenario FILE]\n";
+}
+
+std::string demoScenarioPath() {
+    const char* override = std::getenv("ZORLAN_RESOURCES");
+    const std::filesystem::path folder = override && *override ? override : ZORLAN_RESOURCE_DIR;
+    return (folder / "Scenarios" / "demo.json").string();
+}
+
+int runZorlan(int& argc, char** argv) {
+    loadDefaultStringTable();
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const auto options = parseProgramOptions(arguments);
+    if (!options || options->help || options->print) return runProgram(arguments, std::cout, std::cerr);
+
+    mac::SimulatedMac simulated;
+    const std::string scenario = options->scenario.value_or(demoScenarioPath());
+    if (const auto loaded = loadProgramScenario(simulated, scenario); !loaded) {
+        std::cerr << loaded.error() << "\n";
+        return 1;
+    }
+    if (!hasDisplay([](const char* name) { return std::getenv(name); })) {
+        std::cerr << noDisplayMessage();
+        return 1;
+    }
+    return runStandIn(argc, argv, simulated, scenario);
+}
+
+}  // namespace zorlan

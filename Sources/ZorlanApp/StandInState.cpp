@@ -1,0 +1,65 @@
+#include "ZorlanApp/StandInState.hpp"
+
+#include <QImage>
+#include <QPixmap>
+
+#include <nlohmann/json.hpp>
+
+#include <system_error>
+
+#include "MacPlatform/Simulated/SimulatedWorldSnapshot.hpp"
+#include "ZorlanFoundation/AtomicFile.hpp"
+
+namespace zorlan {
+
+namespace {
+
+nlohmann::ordered_json point(QPoint global) {
+    return nlohmann::ordered_json::array({global.x(), global.y()});
+}
+
+}  // namespace
+
+std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& simulated) {
+    const mac::SimWorldSnapshot world = simulated.worldSnapshot();
+    QWidget& viewport = *desktop.view().viewport();
+    nlohmann::ordered_json state;
+    state["zoom"] = desktop.zoom();
+    auto& displays = state["displays"] = nlohmann::ordered_json::array();
+    for (const mac::SimDisplay& display : world.displays) {
+        const QPoint centre = desktop.view().mapFromScene(standin::displayRect(world, display).center());
+        displays.push_back({{"id", display.id},
+                            {"spaces", display.spaces},
+                            {"currentSpace", display.currentSpace},
+                            {"centre", point(viewport.mapToGlobal(centre))}});
+    }
+    auto& windows = state["windows"] = nlohmann::ordered_json::array();
+    for (const mac::SimWorldWindow& window : world.windows) {
+        nlohmann::ordered_json entry{
+            {"number", window.number},
+            {"title", window.title},
+            {"frame", {window.frame.x, window.frame.y, window.frame.width, window.frame.height}},
+            {"spaces", window.spaces},
+            {"minimized", window.minimized},
+        };
+        const auto titleBar = desktop.titleBarPoint(window.number);
+        entry["titleBar"] = titleBar ? point(viewport.mapToGlobal(*titleBar)) : nlohmann::ordered_json();
+        windows.push_back(std::move(entry));
+    }
+    return state.dump(2) + "\n";
+}
+
+bool writeStandInState(standin::StandInDesktop& desktop, mac::SimulatedMac& simulated,
+                       const std::filesystem::path& folder) {
+    // A reader never sees half a picture: it is written beside and renamed over the last one, and before the
+    // state, so a reader waiting for state.json finds the picture that goes with it.
+    const std::filesystem::path picture = folder / "state.png";
+    const std::filesystem::path partial = folder / "state.png.partial";
+    if (!desktop.grab().toImage().save(QString::fromStdString(partial.string()), "PNG")) return false;
+    std::error_code error;
+    std::filesystem::rename(partial, picture, error);
+    if (error) return false;
+    return writeFileAtomically(folder / "state.json", standInState(desktop, simulated)).has_value();
+}
+
+}  // namespace zorlan

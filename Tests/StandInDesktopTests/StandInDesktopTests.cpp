@@ -1,0 +1,418 @@
+#include "StandInDesktop/StandInDesktop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MacPlatform/Simulated/ScenarioLoader.hpp"
+#include "MacPlatform/Simulated/SimulatedWorldSnapshot.hpp"
+#include "Support/QtPump.hpp"
+#include "Support/ViewTestKit.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
+
+namespace zorlan::standin {
+namespace {
+
+using zorlan::testing::control;
+using zorlan::testing::screenshot;
+using zorlan::testing::settle;
+
+const std::string demoPath =
+    (std::filesystem::path(__FILE__).parent_path() / "../../Resources/Scenarios/demo.json").string();
+const std::string suite = "stand-in";
+
+// The demo scenario in a stand-in of 1400 × 640: display 1 (built-in, desktops 101–103 and the full-screen 104 of
+// Excel's 1102) shows 101 with Word's 1001 in front of Preview's 1201; display 2 (desktops 201, 202) shows 201 with
+// Word's 1002 and TextEdit's 1301 (a sheet); Preview's 1202 is minimised.
+class StandInDesktopTest : public ::testing::Test {
+protected:
+    ManualExecutor executor;
+    mac::SimulatedMac sim;
+    mac::ScopedSystem installed{sim};
+    std::unique_ptr<StandInDesktop> desktop;
+
+    void SetUp() override {
+        const auto loaded = mac::loadScenarioFile(sim, demoPath);
+        ASSERT_TRUE(loaded) << loaded.error().description();
+        executor.runUntilIdle();
+        desktop = std::make_unique<StandInDesktop>(sim);
+        desktop->resize(1400, 640);
+        desktop->show();
+        showChanges();
+    }
+
+    void TearDown() override { desktop.reset(); }
+
+    // Lets the change notices through and waits for the frame that draws them, and its paint.
+    void showChanges() {
+        executor.runUntilIdle();
+        EXPECT_TRUE(zorlan::testing::pumpUntil(executor, [&] { return !desktop->framePending(); }));
+        settle();
+    }
+
+    QWidget& viewport() { return *desktop->view().viewport(); }
+    QPoint viewPoint(QPointF scene) { return desktop->view().mapFromScene(scene); }
+
+    void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMouseEvent event(type, QPointF(at), QPointF(viewport().mapToGlobal(at)), button, buttons, modifiers);
+        QApplication::sendEvent(&viewport(), &event);
+    }
+    void click(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+        mouse(QEvent::MouseButtonPress, at, button, button);
+        mouse(QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+    }
+    void drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, modifiers);
+        const int steps = 8;
+        for (int i = 1; i <= steps; ++i)
+            mouse(QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton, modifiers);
+        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, modifiers);
+    }
+
+    std::optional<QRectF> shown(std::uint32_t window) { return desktop->scene().shownWindowRect(window); }
+    // The colour drawn at a scene point, from a picture of the whole stand-in.
+    QColor colourAt(const QImage& picture, QPointF scene) {
+        return picture.pixelColor(desktop->view().mapTo(desktop.get(), viewPoint(scene)));
+    }
+    QPoint buttonPoint(std::uint32_t window, WindowButton button) {
+        return viewPoint(shown(window)->topLeft() + TitleBarMetrics::at(desktop->zoom()).buttonCentre(button));
+    }
+    QPoint dockPoint(DockTile::Kind kind, std::uint32_t window = 0) {
+        for (const DockTile& tile : desktop->scene().dock().tiles)
+            if (tile.kind == kind && tile.window == window) return viewPoint(tile.rect.center());
+        ADD_FAILURE() << "no such Dock tile";
+        return {};
+    }
+    std::vector<std::uint32_t> frontOrder() {
+        std::vector<std::uint32_t> numbers;
+        for (const mac::SimWorldWindow& window : sim.worldSnapshot().windows) numbers.push_back(window.number);
+        return numbers;
+    }
+};
+
+// Takes every swipe, as the strip does on a desktop it manages.
+class TakingSink final : public InputSink {
+public:
+    bool keyChord(const KeyChord& chord) override {
+        chords.push_back(chord);
+        return true;
+    }
+    bool swipe(const Swipe& swipe) override {
+        swipes.push_back(swipe);
+        return true;
+    }
+    std::vector<KeyChord> chords;
+    std::vector<Swipe> swipes;
+};
+
+TEST_F(StandInDesktopTest, TheDemoDesktopShowsEveryDisplayItsWindowsTheDockAndAFullScreenDesktop) {
+    EXPECT_EQ(shown(1001), QRectF(80, 60, 900, 700));
+    EXPECT_TRUE(shown(1201));
+    EXPECT_TRUE(shown(1002));
+    EXPECT_TRUE(shown(1301));
+    EXPECT_FALSE(shown(1101));  // on desktop 102
+    EXPECT_FALSE(shown(1202));  // minimised
+    // Word's window shows in Word's colour, in front of Preview's where they overlap.
+    const QImage picture = screenshot(*desktop, suite, "demo-desktop");
+    const QColor word = desktop->scene().coloursFor(501).body;
+    EXPECT_EQ(colourAt(picture, {100, 700}), word);
+    EXPECT_EQ(colourAt(picture, {900, 700}), word);
+    EXPECT_EQ(colourAt(picture, {1050, 700}), desktop->scene().coloursFor(503).body);
+    EXPECT_NE(word, desktop->scene().coloursFor(503).body);
+    // The minimised window waits in the Dock, after the program's tile and the four applications'.
+    const auto& tiles = desktop->scene().dock().tiles;
+    ASSERT_EQ(tiles.size(), 6u);
+    EXPECT_EQ(tiles[0].kind, DockTile::Kind::program);
+    EXPECT_EQ(tiles[5], (DockTile{DockTile::Kind::minimizedWindow, 503, 1202, tiles[5].rect}));
+    EXPECT_TRUE(control<QLabel>(*desktop, "standIn.status")->text().contains("Desktop 1 of 4"));
+    EXPECT_TRUE(control<QToolButton>(*desktop, "standIn.desktop.1.1")->isChecked());
+    EXPECT_EQ(control<QToolButton>(*desktop, "standIn.desktop.1.4")->text(), "Продажи.xlsx");
+
+    sim.setCurrentSpace(1, 104);
+    showChanges();
+    screenshot(*desktop, suite, "full-screen-desktop");
+    EXPECT_EQ(shown(1102), QRectF(0, 0, 1512, 982));
+    EXPECT_TRUE(control<QLabel>(*desktop, "standIn.status")->text().contains("Full screen: Продажи.xlsx"));
+
+    // A hidden application's windows are not drawn.
+    sim.setApplicationHidden(502, true);
+    showChanges();
+    EXPECT_FALSE(shown(1102));
+}
+
+TEST_F(StandInDesktopTest, DraggingATitleBarMovesTheWindowThroughTheSimulatedMacAndThePictureFollows) {
+    std::vector<std::string> seen;
+    mac::AXObserverRef observer;
+    mac::Accessibility& ax = sim.accessibility();
+    ASSERT_EQ(
+        ax.createObserver(
+            501,
+            [&](mac::AXObserverRef, const mac::AXUIElement&, const std::string& name, void*) { seen.push_back(name); },
+            &observer),
+        mac::AXError::success);
+    ASSERT_EQ(ax.addNotification(observer, mac::Accessibility::createApplication(501), "AXWindowMoved", nullptr),
+              mac::AXError::success);
+
+    const QPoint from = *desktop->titleBarPoint(1001);
+    const QPoint by(120, 45);
+    drag(from, from + by);
+    const mac::Rect frame = sim.window(1001).frame;
+    EXPECT_NEAR(frame.x, 80 + by.x() / desktop->zoom(), 1e-6);
+    EXPECT_NEAR(frame.y, 60 + by.y() / desktop->zoom(), 1e-6);
+    EXPECT_EQ(frame.width, 900);
+    executor.runUntilIdle();
+    EXPECT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), "AXWindowMoved");  // the program hears of it as of any move
+
+    showChanges();
+    EXPECT_EQ(shown(1001), QRectF(frame.x, frame.y, 900, 700));
+    screenshot(*desktop, suite, "after-drag");
+
+    // Never under the menu band.
+    drag(*desktop->titleBarPoint(1001), *desktop->titleBarPoint(1001) - QPoint(0, 400));
+    EXPECT_EQ(sim.window(1001).frame.y, 33);
+}
+
+TEST_F(StandInDesktopTest, AClickRaisesAWindowAndItsApplication) {
+    click(viewPoint({1050, 600}));  // Preview's window, where Word's does not cover it
+    EXPECT_EQ(frontOrder().front(), 1201u);
+    EXPECT_EQ(sim.worldSnapshot().frontmostPID, 503);
+    showChanges();
+    const QImage picture = screenshot(*desktop, suite, "after-raise");
+    EXPECT_EQ(colourAt(picture, {900, 700}), desktop->scene().coloursFor(503).body);
+}
+
+TEST_F(StandInDesktopTest, ButtonsKeysAndAnUnclaimedSwipeSwitchADisplaysDesktop) {
+    const auto current = [&](std::uint32_t display) { return sim.display(display).currentSpace; };
+    zorlan::testing::click(*control<QToolButton>(*desktop, "standIn.desktop.1.2"));
+    EXPECT_EQ(current(1), 102u);
+    showChanges();
+    EXPECT_TRUE(shown(1101));
+    EXPECT_FALSE(shown(1001));
+    EXPECT_TRUE(control<QToolButton>(*desktop, "standIn.desktop.1.2")->isChecked());
+    screenshot(*desktop, suite, "after-desktop-switch");
+
+    // ⌃→ acts on the display under the pointer.
+    mouse(QEvent::MouseMove, viewPoint({2500, 600}), Qt::NoButton, Qt::NoButton);
+    QTest::keyClick(&desktop->view(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(current(2), 202u);
+    QTest::keyClick(&desktop->view(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(current(2), 202u);  // the last desktop: no wrapping round
+    QTest::keyClick(&desktop->view(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(current(2), 201u);
+    showChanges();
+
+    // Shift-drag to the left a third of the display's width: the next desktop, as a swipe would.
+    const double width = 1512 * desktop->zoom();
+    const QPoint start = viewPoint({700, 500});
+    drag(start, start - QPoint(int(width / 3), 0), Qt::ShiftModifier);
+    EXPECT_EQ(current(1), 103u);
+    EXPECT_EQ(sim.window(1001).frame, (mac::Rect{80, 60, 900, 700}));  // nothing was dragged
+    const auto& swipes = desktop->recordedInput().swipes;
+    ASSERT_GE(swipes.size(), 3u);
+    EXPECT_EQ(swipes.front().phase, SwipePhase::began);
+    EXPECT_EQ(swipes.back().phase, SwipePhase::ended);
+    EXPECT_EQ(swipes.back().display, 1u);
+    EXPECT_EQ(swipes.back().direction, SwipeDirection::left);
+    EXPECT_NEAR(swipes.back().progress, 1.0 / 3, 0.01);
+
+    // A short one switches nothing; a horizontal wheel to the right goes back.
+    drag(start, start + QPoint(int(width / 10), 0), Qt::ShiftModifier);
+    EXPECT_EQ(current(1), 103u);
+    QWheelEvent wheel(QPointF(start), QPointF(viewport().mapToGlobal(start)), QPoint(), QPoint(120, 0), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&viewport(), &wheel);
+    EXPECT_EQ(current(1), 103u);  // once the wheel is quiet
+    EXPECT_TRUE(zorlan::testing::pumpUntil(executor, [&] { return current(1) == 102u; }));
+}
+
+TEST_F(StandInDesktopTest, KeysAndSwipesGoToTheInputSinkFirstAndWhatItTakesGoesNoFurther) {
+    zorlan::testing::click(*control<QToolButton>(*desktop, "standIn.chord.right"));
+    QTest::keyClick(&desktop->view(), Qt::Key_A);
+    const auto& chords = desktop->recordedInput().chords;
+    ASSERT_EQ(chords.size(), 2u);
+    EXPECT_EQ(chords[0], (KeyChord{Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, false}));
+    EXPECT_EQ(chords[1], (KeyChord{Qt::Key_A, Qt::NoModifier, false}));
+    EXPECT_LT(sim.inputEvents().secondsSinceLastEvent(mac::kCGEventKeyDown), 1);
+
+    TakingSink taking;
+    desktop->setInputSink(&taking);
+    QTest::keyClick(&desktop->view(), Qt::Key_Right, Qt::ControlModifier);
+    const QPoint start = viewPoint({700, 500});
+    drag(start, start - QPoint(400, 0), Qt::ShiftModifier);
+    EXPECT_EQ(sim.display(1).currentSpace, 101u);
+    ASSERT_FALSE(taking.chords.empty());
+    EXPECT_EQ(taking.chords.back(), (KeyChord{Qt::Key_Right, Qt::ControlModifier, false}));
+    EXPECT_EQ(taking.swipes.back().phase, SwipePhase::ended);
+    desktop->setInputSink(nullptr);
+    EXPECT_EQ(desktop->recordedInput().chords.size(), 2u);
+}
+
+TEST_F(StandInDesktopTest, ThePointerOverThePictureIsTheSimulatedPointer) {
+    const QPoint at = viewPoint({500, 300});
+    mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    const mac::Point location = sim.pointer().mouseLocation();
+    const QPointF scene = desktop->view().mapToScene(at);
+    EXPECT_DOUBLE_EQ(location.x, scene.x());
+    EXPECT_DOUBLE_EQ(location.y, 982 - scene.y());  // AppKit's y runs up from the primary display's bottom
+    EXPECT_TRUE(control<QLabel>(*desktop, "standIn.status")
+                    ->text()
+                    .contains(QString("pointer %1, %2").arg(std::lround(location.x)).arg(std::lround(location.y))));
+
+    mouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    EXPECT_EQ(sim.pointer().pressedMouseButtons(), 2u);
+    EXPECT_LT(sim.inputEvents().secondsSinceLastEvent(mac::kCGEventRightMouseDown), 1);
+    mouse(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(sim.pointer().pressedMouseButtons(), 0u);
+}
+
+TEST_F(StandInDesktopTest, TitleBarButtonsMinimiseCloseAndFillTheDisplayAndTheDockBringsBack) {
+    click(buttonPoint(1001, WindowButton::minimize));
+    EXPECT_TRUE(sim.window(1001).minimized);
+    showChanges();
+    EXPECT_FALSE(shown(1001));
+    screenshot(*desktop, suite, "minimised-to-the-dock");
+    click(dockPoint(DockTile::Kind::minimizedWindow, 1001));
+    EXPECT_FALSE(sim.window(1001).minimized);
+    EXPECT_EQ(frontOrder().front(), 1001u);
+    showChanges();
+
+    click(buttonPoint(1001, WindowButton::fullScreen));
+    EXPECT_TRUE(sim.window(1001).fullScreen);
+    showChanges();
+    EXPECT_EQ(shown(1001), QRectF(0, 0, 1512, 982));
+    click(buttonPoint(1001, WindowButton::fullScreen));
+    EXPECT_FALSE(sim.window(1001).fullScreen);
+    EXPECT_EQ(sim.display(1).currentSpace, 101u);
+    showChanges();
+
+    // A press that leaves the button before it is let go does nothing, as on a Mac.
+    mouse(QEvent::MouseButtonPress, buttonPoint(1001, WindowButton::close), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, viewPoint({500, 400}), Qt::LeftButton, Qt::NoButton);
+    EXPECT_NO_THROW(sim.window(1001));
+    click(buttonPoint(1001, WindowButton::close));
+    EXPECT_THROW(sim.window(1001), std::out_of_range);
+}
+
+TEST_F(StandInDesktopTest, TheProgramsDockTileReachesTheProgramAndAnApplicationsBringsItForward) {
+    QSignalSpy reopen(desktop.get(), &StandInDesktop::dockReopenRequested);
+    QSignalSpy menu(desktop.get(), &StandInDesktop::dockMenuRequested);
+    click(dockPoint(DockTile::Kind::program));
+    click(dockPoint(DockTile::Kind::program), Qt::RightButton);
+    EXPECT_EQ(reopen.size(), 1);
+    ASSERT_EQ(menu.size(), 1);
+    EXPECT_EQ(menu[0][0].toPoint(), viewport().mapToGlobal(dockPoint(DockTile::Kind::program)));
+
+    const auto& tiles = desktop->scene().dock().tiles;
+    const auto excel = std::find_if(tiles.begin(), tiles.end(), [](const DockTile& tile) { return tile.pid == 502; });
+    ASSERT_NE(excel, tiles.end());
+    click(viewPoint(excel->rect.center()));
+    EXPECT_EQ(sim.worldSnapshot().frontmostPID, 502);
+}
+
+TEST_F(StandInDesktopTest, TheMenuOpensTheNextApplicationsNextDocumentWindowInFront) {
+    QAction* open = desktop->findChild<QAction*>("standIn.openNextDocument");
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    executor.runUntilIdle();
+    open->trigger();
+    executor.runUntilIdle();
+    std::vector<mac::SimWorldWindow> opened;
+    for (const mac::SimWorldWindow& window : sim.worldSnapshot().windows)
+        if (window.title.starts_with("Документ")) opened.push_back(window);
+    ASSERT_EQ(opened.size(), 2u);
+    const mac::SimWorldWindow& excel = opened[0];  // the newest in front
+    const mac::SimWorldWindow& word = opened[1];
+    EXPECT_EQ(word.title, "Документ 1.docx");
+    EXPECT_EQ(word.ownerPID, 501);
+    EXPECT_EQ(excel.title, "Документ 1.xlsx");
+    EXPECT_EQ(excel.spaces, std::vector<std::uint64_t>{101});
+    EXPECT_EQ(frontOrder().front(), excel.number);
+    EXPECT_EQ(sim.window(excel.number).document,
+              mac::Value(mac::Url{"file:///Users/demo/Documents/"
+                                  "%D0%94%D0%BE%D0%BA%D1%83%D0%BC%D0%B5%D0%BD%D1%82%201.xlsx"}));
+    EXPECT_EQ(sim.worldSnapshot().frontmostPID, 502);
+    showChanges();
+    EXPECT_TRUE(shown(excel.number));
+    screenshot(*desktop, suite, "next-document-windows");
+}
+
+TEST_F(StandInDesktopTest, AHostedOwnWindowSitsAtItsFrameAmongTheOthersAndTakesAClick) {
+    const std::uint32_t own = sim.addOwnWindow(0);
+    sim.setOwnWindowFrame(own, {900, 300, 360, 240});  // AppKit: from the bottom left
+    sim.orderOwnWindowFront(own, true);
+    auto panel = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(panel.get());
+    auto* button = new QPushButton("Press me");
+    button->setObjectName("hosted.button");
+    layout->addWidget(new QLabel("A window of the program"));
+    layout->addWidget(button);
+    panel->setAutoFillBackground(true);
+    int presses = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++presses; });
+
+    desktop->hostWindow(panel.get(), own);
+    showChanges();
+    QGraphicsProxyWidget* proxy = desktop->scene().proxyOf(own);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->geometry(), QRectF(900, 982 - 540, 360, 240));
+    EXPECT_EQ(shown(own), proxy->geometry());
+    screenshot(*desktop, suite, "hosted-own-window");
+
+    const QPointF centre = proxy->mapToScene(QRectF(button->geometry()).center());
+    click(viewPoint(centre));
+    EXPECT_EQ(presses, 1);
+
+    // Word's window, raised, covers it where they overlap; another desktop takes it out of the picture.
+    sim.clickWindow(1001);
+    showChanges();
+    const QList<QGraphicsItem*> atOverlap = desktop->scene().items(QPointF(950, 500));
+    ASSERT_GE(atOverlap.size(), 2);
+    EXPECT_NE(atOverlap.front(), proxy);
+    EXPECT_LT(proxy->zValue(), atOverlap.front()->zValue());
+    sim.setCurrentSpace(1, 102);
+    showChanges();
+    EXPECT_FALSE(shown(own));
+    EXPECT_TRUE(panel->isVisible());  // the widget itself is left as its owner put it
+
+    desktop->unhostWindow(panel.get());
+    EXPECT_EQ(desktop->scene().proxyOf(own), nullptr);
+    EXPECT_TRUE(panel->isWindow());
+    desktop->hostWindow(panel.get(), own);
+    desktop.reset();  // the widget outlives the stand-in that hosted it
+    EXPECT_TRUE(panel->isWindow());
+}
+
+TEST_F(StandInDesktopTest, ManyWritesInOneFrameArePaintedOnceAndNothingIsPaintedWithoutAChange) {
+    settle();
+    const int paints = desktop->view().paintCount();
+    const int frames = desktop->framesPresented();
+    for (int i = 0; i < 50; ++i) sim.setWindowFrame(1001, {80.0 + i, 60, 900, 700});
+    showChanges();
+    zorlan::testing::pumpFor(executor, 0.1);
+    EXPECT_EQ(desktop->framesPresented(), frames + 1);
+    EXPECT_EQ(desktop->view().paintCount(), paints + 1);
+    EXPECT_EQ(shown(1001), QRectF(129, 60, 900, 700));
+
+    zorlan::testing::pumpFor(executor, 0.1);
+    EXPECT_EQ(desktop->view().paintCount(), paints + 1);
+}
+
+}  // namespace
+}  // namespace zorlan::standin

@@ -1,0 +1,94 @@
+#include "ZorlanApp/ProgramEntry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "MacPlatform/Simulated/ScenarioLoader.hpp"
+#include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "StandInDesktop/StandInDesktop.hpp"
+#include "Support/FileTestSupport.hpp"
+#include "Support/QtPump.hpp"
+#include "Support/ViewTestKit.hpp"
+#include "ZorlanApp/StandInState.hpp"
+#include "ZorlanFoundation/AtomicFile.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
+
+namespace zorlan {
+namespace {
+
+TEST(ProgramEntryTest, OpensAWindowOnlyWhereThereIsADisplay) {
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        bool display;
+    } cases[] = {
+        {"nothing set", {}, false},
+        {"an X display", {{"DISPLAY", ":0"}}, true},
+        {"a Wayland display", {{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+        {"a Qt platform of its own (offscreen, VNC)", {{"QT_QPA_PLATFORM", "vnc"}}, true},
+        {"set but empty", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto environment = [&](const char* name) -> const char* {
+            const auto found = c.environment.find(name);
+            return found == c.environment.end() ? nullptr : found->second.c_str();
+        };
+        EXPECT_EQ(hasDisplay(environment), c.display);
+    }
+    // Without one it says how to run it anyway.
+    EXPECT_NE(noDisplayMessage().find("xvfb-run -a ./scripts/run.sh"), std::string::npos);
+    EXPECT_NE(noDisplayMessage().find("--print"), std::string::npos);
+}
+
+TEST(ProgramEntryTest, TheDemoScenarioComesWithTheProgram) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(demoScenarioPath())) << demoScenarioPath();
+    const testing::ScopedEnvironment moved("ZORLAN_RESOURCES", "/elsewhere");
+    EXPECT_EQ(demoScenarioPath(), "/elsewhere/Scenarios/demo.json");
+}
+
+TEST(StandInStateTest, SaysWhereEachWindowAndDisplayIsOnTheScreenAndShowsAPicture) {
+    ManualExecutor executor;
+    mac::SimulatedMac simulated;
+    const mac::ScopedSystem installed(simulated);
+    ASSERT_TRUE(mac::loadScenarioFile(simulated, demoScenarioPath()));
+    standin::StandInDesktop desktop(simulated);
+    desktop.resize(1400, 640);
+    desktop.show();
+    testing::settle();
+
+    const auto state = nlohmann::json::parse(standInState(desktop, simulated));
+    EXPECT_DOUBLE_EQ(state["zoom"].get<double>(), desktop.zoom());
+    ASSERT_EQ(state["displays"].size(), 2u);
+    EXPECT_EQ(state["displays"][1]["currentSpace"], 201);
+    QWidget& viewport = *desktop.view().viewport();
+    const auto windows = state["windows"];
+    const auto window = [&](std::uint32_t number) {
+        for (const auto& entry : windows)
+            if (entry["number"] == number) return entry;
+        ADD_FAILURE() << "no window " << number;
+        return nlohmann::json();
+    };
+    const QPoint titleBar = viewport.mapToGlobal(*desktop.titleBarPoint(1001));
+    EXPECT_EQ(window(1001)["titleBar"], nlohmann::json::array({titleBar.x(), titleBar.y()}));
+    EXPECT_EQ(window(1001)["frame"], nlohmann::json::array({80, 60, 900, 700}));
+    EXPECT_TRUE(window(1101)["titleBar"].is_null());  // on a desktop not shown
+    EXPECT_TRUE(window(1202)["minimized"].get<bool>());
+
+    const testing::TemporaryDirectory folder;
+    ASSERT_TRUE(writeStandInState(desktop, simulated, folder.path()));
+    EXPECT_EQ(nlohmann::json::parse(*readFile(folder.path() / "state.json")), state);
+    const QImage picture(QString::fromStdString((folder.path() / "state.png").string()));
+    EXPECT_EQ(picture.size(), desktop.size());
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "state.png.partial"));
+}
+
+}  // namespace
+}  // namespace zorlan

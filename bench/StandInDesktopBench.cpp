@@ -1,0 +1,146 @@
+// The stand-in desktop's cost: one frame of a display with 50 windows drawn offscreen, and whether it keeps up with
+// a strip scrolling 20 windows at 60 Hz (20 frame writes through the simulated Mac per tick).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "MacPlatform/Simulated/SimulatedWorldSnapshot.hpp"
+#include "StandInDesktop/DesktopScene.hpp"
+#include "StandInDesktop/StandInDesktop.hpp"
+#include "ZorlanApp/QtMainExecutor.hpp"
+
+namespace {
+
+using namespace zorlan::standin;
+
+// One application for the whole run, offscreen, with the tests' font.
+void ensureApplication() {
+    static std::unique_ptr<QApplication> application;
+    if (application) return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_SCALE_FACTOR", "1", 1);
+    static int argc = 1;
+    static char name[] = "StandInDesktopBench";
+    static char* argv[] = {name, nullptr};
+    application = std::make_unique<QApplication>(argc, argv);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+}
+
+// A 2560 × 1440 display with a menu bar and a Dock, `count` windows of ten applications cascading over it.
+void buildWorld(mac::SimulatedMac& mac, int count) {
+    mac::SimDisplay display;
+    display.id = 1;
+    display.frame = {0, 0, 2560, 1440};
+    display.visibleFrame = {0, 70, 2560, 1345};
+    display.name = "Studio Display";
+    mac.addDisplay(display).addSpace(101).addSpace(102);
+    for (int app = 0; app < 10; ++app)
+        mac.addApplication(500 + app, "com.example.App" + std::to_string(app), "Application " + std::to_string(app));
+    for (int i = 0; i < count; ++i) {
+        mac::SimWindow window;
+        window.number = static_cast<std::uint32_t>(1000 + i);
+        window.ownerPID = 500 + i % 10;
+        window.spaces = {101};
+        window.title = "Document " + std::to_string(i) + ".docx";
+        window.frame = {40.0 + (i % 10) * 180, 60.0 + (i / 10) * 150, 900, 700};
+        mac.addWindow(window);
+    }
+}
+
+class NoActions final : public DesktopActions {
+public:
+    void windowPressed(std::uint32_t) override {}
+    void titleBarDragStarted(std::uint32_t, QPointF) override {}
+    void titleBarDragged(QPointF) override {}
+    void titleBarDragEnded() override {}
+    void windowButtonClicked(std::uint32_t, WindowButton) override {}
+    void dockTileClicked(const DockTile&, Qt::MouseButton, QPoint) override {}
+};
+
+// One frame: a window moved, the world looked at, the scene brought in line and the display drawn into an image
+// at the zoom the argument gives in hundredths (the stand-in's window shows a 2560-point display at about 0.5).
+void FrameOfADisplayWith50Windows(benchmark::State& state) {
+    ensureApplication();
+    const double zoom = static_cast<double>(state.range(0)) / 100;
+    mac::SimulatedMac mac;
+    buildWorld(mac, 50);
+    NoActions actions;
+    DesktopScene scene(actions);
+    scene.setZoom(zoom);
+    scene.present(mac.worldSnapshot());
+    const QRectF display(0, 0, 2560, 1440);
+    QImage image((display.size() * zoom).toSize(), QImage::Format_ARGB32_Premultiplied);
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        mac.setWindowFrame(1000 + frame % 50, {40.0 + frame % 200, 60, 900, 700});
+        scene.present(mac.worldSnapshot());
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        scene.render(&painter, QRectF(QPointF(), image.size()), display);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["frame_ms"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel("goal: under 4 ms per frame");
+}
+BENCHMARK(FrameOfADisplayWith50Windows)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// Two seconds of a strip scrolling 20 windows: each 60 Hz tick writes all 20 frames through the simulated Mac, and
+// the stand-in, shown offscreen, repaints from the changes. It keeps up when it paints once per tick.
+void StripOf20WindowsScrollingAt60Hz(benchmark::State& state) {
+    ensureApplication();
+    for (auto _ : state) {
+        zorlan::QtMainExecutor executor;
+        mac::SimulatedMac mac;
+        buildWorld(mac, 20);
+        const mac::ScopedSystem installed(mac);
+        StandInDesktop desktop(mac);
+        desktop.resize(1600, 900);
+        desktop.show();
+        QApplication::processEvents();
+        const int paintsBefore = desktop.view().paintCount();
+        int ticks = 0;
+        constexpr int duration = 120;
+        QEventLoop loop;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1000 / 60);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            ++ticks;
+            for (int i = 0; i < 20; ++i) mac.setWindowFrame(1000 + i, {40.0 + i * 220 - ticks * 8.0, 100, 900, 700});
+            if (ticks == duration) loop.quit();
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        tick.start();
+        loop.exec();
+        tick.stop();
+        // The last tick's frame.
+        QTimer::singleShot(40, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double painted = desktop.view().paintCount() - paintsBefore;
+        state.counters["ticks"] = ticks;
+        state.counters["painted"] = painted;
+        state.counters["painted_per_tick"] = painted / ticks;
+        state.counters["seconds"] = static_cast<double>(elapsed.elapsed()) / 1000;
+    }
+    state.SetLabel("keeps up: painted_per_tick near 1, never above");
+}
+BENCHMARK(StripOf20WindowsScrollingAt60Hz)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
