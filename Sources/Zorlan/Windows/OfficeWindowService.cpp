@@ -580,7 +580,7 @@ void OfficeWindowService::stopObserving() {
 
 bool OfficeWindowService::frontmostFallback(std::int32_t pid) const {
     const mac::AXUIElement applicationElement = mac::Accessibility::createApplication(pid);
-    accessibility().setMessagingTimeout(applicationElement, frontmostTimeout);
+    accessibility().setMessagingTimeout(applicationElement, activationTimeout);
     return accessibility().setAttributeValue(applicationElement, "AXFrontmost", true) == mac::AXError::success;
 }
 
@@ -609,6 +609,7 @@ bool OfficeWindowService::activate(const AXWindowRecord& record, const mac::Rect
     const bool activated = application->activate(mac::NSApplicationActivateIgnoringOtherApps);
     if (!application->isActive() && !frontmostFallback(record.pid) && !activated) return false;
     const mac::AXUIElement applicationElement = mac::Accessibility::createApplication(record.pid);
+    ax.setMessagingTimeout(applicationElement, activationTimeout);
     (void)ax.setAttributeValue(record.element, "AXMain", true);
     (void)ax.setAttributeValue(applicationElement, "AXFocusedWindow", record.element);
     return ax.performAction(record.element, "AXRaise") == mac::AXError::success;
@@ -623,7 +624,7 @@ bool OfficeWindowService::activateExisting(const AXWindowRecord& record) {
     if (record.minimized && ax.setAttributeValue(record.element, "AXMinimized", false) != mac::AXError::success)
         return false;
     const mac::AXUIElement applicationElement = mac::Accessibility::createApplication(record.pid);
-    ax.setMessagingTimeout(applicationElement, frontmostTimeout);
+    ax.setMessagingTimeout(applicationElement, activationTimeout);
     (void)ax.setAttributeValue(record.element, "AXMain", true);
     (void)ax.setAttributeValue(applicationElement, "AXFocusedWindow", record.element);
     (void)ax.performAction(record.element, "AXRaise");

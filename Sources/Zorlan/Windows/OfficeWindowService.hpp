@@ -47,7 +47,8 @@ public:
     static constexpr float applicationTimeout = 0.25f;
     static constexpr float windowTimeout = 0.15f;
     static constexpr float systemWideTimeout = 0.2f;
-    static constexpr float frontmostTimeout = 0.15f;
+    // Requests on an application element while bringing one of its windows forward.
+    static constexpr float activationTimeout = 0.15f;
     // A focus change between editor windows counts once it has been seen unchanged this long (wall clock).
     static constexpr double focusDebounce = 0.3;
     static constexpr const char* sublimeBundleID = "com.sublimetext.4";
