@@ -8,12 +8,12 @@
 #include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
 #include "Support/FileTestSupport.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
+#include "ZorlanFoundation/Resources.hpp"
 
 namespace mac {
 namespace {
 
-const std::string demoPath =
-    (std::filesystem::path(__FILE__).parent_path() / "../../Resources/Scenarios/demo.json").string();
+const std::string demoPath = (zorlan::resourceFolder() / "Scenarios" / "demo.json").string();
 
 TEST(ScenarioLoaderTest, LoadsTheDemoScenario) {
     zorlan::ManualExecutor executor;

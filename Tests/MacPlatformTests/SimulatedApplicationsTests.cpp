@@ -418,6 +418,25 @@ TEST_F(SimulatedApplicationsTest, MessagingTimeOutsBelongToEachHandle) {
     EXPECT_EQ(sim.messagingTimeoutsSetOn(app), (std::vector<double>{0.1f, 0.2f}));
 }
 
+TEST_F(SimulatedApplicationsTest, TheRecordOfTimeOutsSetKeepsTheLatestWhileTheElementLives) {
+    // A reader that sets the time-outs of the application and of every window on each pass, for a long run.
+    for (int pass = 1; pass <= 1000; ++pass) {
+        ASSERT_EQ(ax.setMessagingTimeout(Accessibility::createApplication(42), 0.25f), AXError::success);
+        ASSERT_EQ(ax.setMessagingTimeout(sim.windowElement(7), pass == 1000 ? 0.5f : 0.15f), AXError::success);
+    }
+    EXPECT_EQ(sim.messagingTimeoutsSetOn(Accessibility::createApplication(42)),
+              std::vector<double>(SimulatedMac::recordedTimeouts, 0.25f));
+    std::vector<double> window(SimulatedMac::recordedTimeouts - 1, 0.15f);
+    window.push_back(0.5f);
+    EXPECT_EQ(sim.messagingTimeoutsSetOn(sim.windowElement(7)), window);
+
+    const AXUIElement closed = sim.windowElement(7);
+    sim.removeWindow(7);
+    EXPECT_TRUE(sim.messagingTimeoutsSetOn(closed).empty());
+    sim.terminateApplication(42);
+    EXPECT_TRUE(sim.messagingTimeoutsSetOn(Accessibility::createApplication(42)).empty());
+}
+
 TEST_F(SimulatedApplicationsTest, AWindowMovedOntoAnotherDisplayLandsOnItsCurrentDesktop) {
     sim.addDisplay(2, {1440, 0, 1920, 1080}).addSpace(201).addSpace(202);
     sim.setCurrentSpace(2, 202);

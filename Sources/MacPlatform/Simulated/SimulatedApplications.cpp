@@ -218,7 +218,9 @@ public:
             mac_.timeouts_.erase(element.handle);
         else
             mac_.timeouts_[element.handle] = seconds;
-        mac_.timeoutsSet_[{element.processID, element.object}].push_back(seconds);
+        std::vector<double>& recorded = mac_.timeoutsSet_[{element.processID, element.object}];
+        if (recorded.size() == SimulatedMac::recordedTimeouts) recorded.erase(recorded.begin());
+        recorded.push_back(seconds);
         return AXError::success;
     }
     AXError createObserver(std::int32_t processID, AXObserverCallback callback, AXObserverRef* observer) override {
@@ -449,6 +451,7 @@ SimulatedMac& SimulatedMac::terminateApplication(std::int32_t pid) {
         if (frontmostPID_ == pid) frontmostPID_ = 0;
         noteChange();
         std::erase_if(observers_, [&](const auto& entry) { return entry.second.pid == pid; });
+        std::erase_if(timeoutsSet_, [&](const auto& entry) { return entry.first.first == pid; });
         processes_.erase(pid);
     }
     postWorkspace(NSWorkspaceDidTerminateApplicationNotification, serial);

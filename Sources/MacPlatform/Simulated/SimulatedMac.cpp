@@ -294,6 +294,8 @@ SimulatedMac& SimulatedMac::removeWindow(std::uint32_t number) {
             owner = window->ownerPID;
             wasFocused = frontWindowOf(owner) == window;
             queueNotification(AXUIElement{window->ownerPID, window->elementObject}, "AXUIElementDestroyed");
+            timeoutsSet_.erase({window->ownerPID, window->elementObject});
+            for (const SimChild& child : window->children) timeoutsSet_.erase({window->ownerPID, child.object});
         }
         std::erase_if(windows_, [&](const SimWindow& w) { return w.number == number; });
         // Closing the focused window hands the focus to the application's next window.

@@ -316,7 +316,10 @@ public:
     // set on this handle (or a copy of it), else the one set on the system-wide element, else 6 s. Another handle
     // of the same element has its own.
     double messagingTimeout(const AXUIElement& element) const;
-    // Every time-out set on any handle of this element, in the order set (0 puts a handle back to the default).
+    // The time-outs set on any handle of this element, in the order set (0 puts a handle back to the default):
+    // the last `recordedTimeouts` of them, and only while the element's window or application lives, so a
+    // program reading every window on every pass does not grow the record.
+    static constexpr std::size_t recordedTimeouts = 8;
     std::vector<double> messagingTimeoutsSetOn(const AXUIElement& element) const;
     std::size_t accessibilityObserverCount() const;
     // Whether the window shows on a current desktop, not minimised and not hidden with its application.

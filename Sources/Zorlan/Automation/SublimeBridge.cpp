@@ -1,7 +1,5 @@
 #include "Zorlan/Automation/SublimeBridge.hpp"
 
-#include <cstdlib>
-
 #include "MacPlatform/System.hpp"
 #include "Zorlan/Automation/ExtensionSettings.hpp"
 #include "ZorlanCore/SublimeBrandMigration.hpp"
@@ -10,6 +8,7 @@
 #include "ZorlanFoundation/Clock.hpp"
 #include "ZorlanFoundation/Json.hpp"
 #include "ZorlanFoundation/Localization.hpp"
+#include "ZorlanFoundation/Resources.hpp"
 #include "ZorlanFoundation/Uuid.hpp"
 
 namespace zorlan {
@@ -24,16 +23,6 @@ constexpr auto ordinaryFolder = fs::perms::owner_all | fs::perms::group_read | f
                                 fs::perms::others_read | fs::perms::others_exec;
 constexpr std::string_view inactiveConfig = R"({"active":false})";
 constexpr const char* installationFailure = "Не удалось подключить Sublime. Проверьте доступ к папке его расширений.";
-
-// The program's resources: $ZORLAN_RESOURCES when set, else the folder the build recorded.
-std::optional<fs::path> bundledResource(const std::string& name) {
-    const char* override = std::getenv("ZORLAN_RESOURCES");
-    const fs::path folder = override && *override ? fs::path(override) : fs::path(ZORLAN_RESOURCE_DIR);
-    const fs::path path = folder / name;
-    std::error_code ignored;
-    if (!fs::is_regular_file(path, ignored)) return std::nullopt;
-    return path;
-}
 
 // Removes a request's files on every way out, and its id from the requests in flight.
 struct RequestFiles {
@@ -97,7 +86,7 @@ SublimeBridge::Environment SublimeBridge::standardEnvironment() {
     return Environment{
         .applicationSupport = own.parent_path(),
         .programFolderName = own.filename().string(),
-        .script = [] { return bundledResource("ZorlanSublime.py"); },
+        .script = [] { return bundledResource("Sublime/ZorlanSublime.py"); },
         .extensionEnabled =
             [] { return ExtensionSettings::shared().preferences.get().isEnabled(ZorlanExtension::sublimeTabs); },
         .files = nullptr,

@@ -409,9 +409,10 @@ Task<void> FinderDocumentRouter::route(std::weak_ptr<FinderDocumentRouter> weak,
             if (front && front->processIdentifier() == record.pid && self->validController(origin) &&
                 ordinaryDesktop(id) == origin.spaceID) {
                 auto& accessibility = mac::System::current().accessibility();
+                const mac::AXUIElement application = mac::Accessibility::createApplication(record.pid);
+                accessibility.setMessagingTimeout(application, OfficeWindowService::activationTimeout);
                 accessibility.setAttributeValue(record.element, "AXMain", true);
-                accessibility.setAttributeValue(mac::Accessibility::createApplication(record.pid), "AXFocusedWindow",
-                                                record.element);
+                accessibility.setAttributeValue(application, "AXFocusedWindow", record.element);
                 accessibility.performAction(record.element, "AXRaise");
             }
             handledPaths.insert(canonical);

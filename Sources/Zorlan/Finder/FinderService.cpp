@@ -32,6 +32,9 @@ constexpr std::string_view finderBundleID = "com.apple.finder";
 constexpr std::int64_t automationRefused = -1743;
 constexpr double minimumSide = 100;
 constexpr double frameTolerance = 32;
+// Finder's application element, while one of its windows is brought forward: a Finder that stops answering costs
+// this per request, not the system's six seconds.
+constexpr float focusTimeout = 0.15f;
 constexpr int confirmationAttempts = 80;
 constexpr double confirmationInterval = 0.1;
 // Bounds are whole points written as integers; anything past this is no place on any display.
@@ -183,6 +186,7 @@ std::optional<FocusedWindow> qualifying(const mac::AXUIElement& element) {
 void raise(const RequestRef& request, const FinderWindow& window) {
     if (!request->contextValid()) return request->finish(contextChangedText);
     const auto appElement = mac::Accessibility::createApplication(window.app->processIdentifier());
+    ax().setMessagingTimeout(appElement, focusTimeout);
     auto focus = [&] {
         ax().setAttributeValue(window.element, "AXMain", true);
         ax().setAttributeValue(appElement, "AXFocusedWindow", window.element);
@@ -241,6 +245,7 @@ void finishPlaced(const RequestRef& request, const FocusedWindow& candidate) {
     const auto finders = finderProcesses();
     if (!finders.empty()) {
         const auto appElement = mac::Accessibility::createApplication(finders.front()->processIdentifier());
+        ax().setMessagingTimeout(appElement, focusTimeout);
         ax().setAttributeValue(appElement, "AXFocusedWindow", candidate.element);
         finders.front()->activate(mac::NSApplicationActivateIgnoringOtherApps);
         ax().performAction(candidate.element, "AXRaise");

@@ -132,6 +132,14 @@ void WorkspaceManager::start(const mac::ScreenRef& screen, std::optional<std::ui
         }
     }
 
+    // A second start (the panel side started again while instance 1 still runs) replaces instance 1: the earlier
+    // one stops first and gives up its slot, so none of its timers, observers or its window lives on.
+    if (const auto earlier = controllers.find(1); earlier != controllers.end()) {
+        const auto replaced = earlier->second;  // held until it has stopped: the map may be its last owner
+        registry.remove(1);
+        controllers.erase(earlier);
+        replaced->stop();
+    }
     auto instance = makeInstance(1, std::move(defaults));
     controllers[1] = instance;
     // A desktop the registry refuses (the strip reserved it, say) is not the instance's: it starts without a target

@@ -108,6 +108,10 @@ bool applicationHidden(std::int32_t pid) {
     return application && application->isHidden();
 }
 
+// An application that does not answer holds the report up this long per request, not the system's six seconds.
+constexpr float applicationTimeout = 0.25f;
+constexpr float windowTimeout = 0.15f;
+
 struct WindowState {
     bool minimised = false;
     bool fullScreen = false;
@@ -119,12 +123,14 @@ std::map<std::uint32_t, WindowState> accessibilityStates(std::int32_t pid) {
     auto& accessibility = mac::System::current().accessibility();
     mac::Value windows;
     const auto application = mac::Accessibility::createApplication(pid);
+    accessibility.setMessagingTimeout(application, applicationTimeout);
     if (accessibility.copyAttributeValue(application, "AXWindows", &windows) != mac::AXError::success) return result;
     const mac::Array* elements = windows.asArray();
     if (!elements) return result;
     for (const mac::Value& value : *elements) {
         const mac::AXUIElement* element = value.asElement();
         if (!element) continue;
+        accessibility.setMessagingTimeout(*element, windowTimeout);
         const std::uint32_t number = VRNAXWindowID(*element);
         if (number == 0) continue;
         const auto flag = [&](std::string_view attribute) {

@@ -199,6 +199,10 @@ std::vector<AXWindowRecord> OfficeWindowService::readApplication(const mac::Runn
     const mac::AXUIElement applicationElement = mac::Accessibility::createApplication(pid);
     accessibility().setMessagingTimeout(applicationElement, applicationTimeout);
     const WindowList list = copyWindows(applicationElement);
+    // An application that did not answer is asked nothing more in this read: its observer stays, and is
+    // registered on a read that it answers.
+    if (list.error != static_cast<std::int32_t>(mac::AXError::cannotComplete))
+        registerNotifications(pid, applicationElement);
 
     std::optional<mac::AXUIElement> focused;
     bool modalFocused = false;
@@ -525,7 +529,7 @@ void OfficeWindowService::updateObservers(const std::set<std::int32_t>& pids) {
             ++it;
             continue;
         }
-        accessibility().releaseObserver(it->second);
+        accessibility().releaseObserver(it->second.observer);
         it = observers_.erase(it);
     }
     for (const std::int32_t pid : pids) {
@@ -545,29 +549,27 @@ void OfficeWindowService::updateObservers(const std::set<std::int32_t>& pids) {
         if (accessibility().createObserver(pid, std::move(callback), &observer) != mac::AXError::success ||
             observer.id == 0)
             continue;
-        // Every registration is a request to the application: a short time-out, and no more requests once one
-        // went unanswered, keep a hung application from holding the read for a time-out per notification. Its
-        // observer is dropped, so the next read tries again.
-        const mac::AXUIElement applicationElement = mac::Accessibility::createApplication(pid);
-        accessibility().setMessagingTimeout(applicationElement, ApplicationWindowDiscovery::elementTimeout);
-        bool answered = true;
-        for (const char* notification : kObservedNotifications) {
-            const mac::AXError added = accessibility().addNotification(observer, applicationElement, notification, this);
-            if (added == mac::AXError::cannotComplete) {
-                answered = false;
-                break;
-            }
-        }
-        if (!answered) {
-            accessibility().releaseObserver(observer);
-            continue;
-        }
-        observers_.emplace(pid, observer);
+        // Making the observer asks nothing of the application; its notifications are registered once the
+        // application has answered a read (registerNotifications).
+        observers_.emplace(pid, Observed{observer, false});
     }
 }
 
+void OfficeWindowService::registerNotifications(std::int32_t pid, const mac::AXUIElement& applicationElement) {
+    const auto found = observers_.find(pid);
+    if (found == observers_.end() || found->second.registered) return;
+    // Other answers are ignored: a notification the application does not offer is simply never delivered. Only
+    // one left unanswered leaves the rest for the next read, so a hung application costs no more than its read.
+    for (const char* notification : kObservedNotifications) {
+        const mac::AXError added =
+            accessibility().addNotification(found->second.observer, applicationElement, notification, this);
+        if (added == mac::AXError::cannotComplete) return;
+    }
+    found->second.registered = true;
+}
+
 void OfficeWindowService::removeObservers() {
-    for (const auto& [pid, observer] : observers_) accessibility().releaseObserver(observer);
+    for (const auto& [pid, observed] : observers_) accessibility().releaseObserver(observed.observer);
     observers_.clear();
 }
 
@@ -580,7 +582,7 @@ void OfficeWindowService::stopObserving() {
 
 bool OfficeWindowService::frontmostFallback(std::int32_t pid) const {
     const mac::AXUIElement applicationElement = mac::Accessibility::createApplication(pid);
-    accessibility().setMessagingTimeout(applicationElement, frontmostTimeout);
+    accessibility().setMessagingTimeout(applicationElement, activationTimeout);
     return accessibility().setAttributeValue(applicationElement, "AXFrontmost", true) == mac::AXError::success;
 }
 
@@ -609,6 +611,7 @@ bool OfficeWindowService::activate(const AXWindowRecord& record, const mac::Rect
     const bool activated = application->activate(mac::NSApplicationActivateIgnoringOtherApps);
     if (!application->isActive() && !frontmostFallback(record.pid) && !activated) return false;
     const mac::AXUIElement applicationElement = mac::Accessibility::createApplication(record.pid);
+    ax.setMessagingTimeout(applicationElement, activationTimeout);
     (void)ax.setAttributeValue(record.element, "AXMain", true);
     (void)ax.setAttributeValue(applicationElement, "AXFocusedWindow", record.element);
     return ax.performAction(record.element, "AXRaise") == mac::AXError::success;
@@ -623,7 +626,7 @@ bool OfficeWindowService::activateExisting(const AXWindowRecord& record) {
     if (record.minimized && ax.setAttributeValue(record.element, "AXMinimized", false) != mac::AXError::success)
         return false;
     const mac::AXUIElement applicationElement = mac::Accessibility::createApplication(record.pid);
-    ax.setMessagingTimeout(applicationElement, frontmostTimeout);
+    ax.setMessagingTimeout(applicationElement, activationTimeout);
     (void)ax.setAttributeValue(record.element, "AXMain", true);
     (void)ax.setAttributeValue(applicationElement, "AXFocusedWindow", record.element);
     (void)ax.performAction(record.element, "AXRaise");

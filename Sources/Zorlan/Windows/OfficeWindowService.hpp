@@ -47,7 +47,8 @@ public:
     static constexpr float applicationTimeout = 0.25f;
     static constexpr float windowTimeout = 0.15f;
     static constexpr float systemWideTimeout = 0.2f;
-    static constexpr float frontmostTimeout = 0.15f;
+    // Requests on an application element while bringing one of its windows forward.
+    static constexpr float activationTimeout = 0.15f;
     // A focus change between editor windows counts once it has been seen unchanged this long (wall clock).
     static constexpr double focusDebounce = 0.3;
     static constexpr const char* sublimeBundleID = "com.sublimetext.4";
@@ -111,6 +112,11 @@ private:
         Classification outcome = Classification::ignored;
         std::optional<AXWindowRecord> record;
     };
+    // An application's observer, and whether the application has taken its notifications yet.
+    struct Observed {
+        mac::AXObserverRef observer;
+        bool registered = false;
+    };
     struct Life {
         OfficeWindowService* service = nullptr;
     };
@@ -132,11 +138,12 @@ private:
                                                const std::optional<mac::AXUIElement>& focused);
     void logRead(std::int32_t pid, std::size_t raw, std::size_t accepted, std::int32_t error);
     void updateObservers(const std::set<std::int32_t>& pids);
+    void registerNotifications(std::int32_t pid, const mac::AXUIElement& applicationElement);
     void removeObservers();
     bool frontmostFallback(std::int32_t pid) const;
 
     Sources sources_;
-    std::map<std::int32_t, mac::AXObserverRef> observers_;
+    std::map<std::int32_t, Observed> observers_;
     bool snapshotComplete_ = true;
     std::set<std::uint32_t> nonDocumentWindowIDs_;
     bool sublimeSnapshotComplete_ = false;

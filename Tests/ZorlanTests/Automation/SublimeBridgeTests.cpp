@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "ZorlanFoundation/Clock.hpp"
 #include "ZorlanFoundation/Uuid.hpp"
@@ -13,6 +16,15 @@ namespace fs = std::filesystem;
 using Outcome = SaveCloseOutcome<std::optional<std::string>>;
 
 const std::string failureText = "Не удалось подключить Sublime. Проверьте доступ к папке его расширений.";
+
+TEST(SublimeBridgeEnvironmentTest, TheProgramInstallsThePlugInItShips) {
+    const auto script = SublimeBridge::standardEnvironment().script();
+    ASSERT_TRUE(script.has_value());
+    EXPECT_EQ(script->filename(), "ZorlanSublime.py");
+    std::ifstream in(*script);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(text.find("def plugin_loaded()"), std::string::npos);
+}
 
 TEST_F(SublimeBridgeTest, StartsOnlyWithTheExtensionOnAndTheEditorInstalled) {
     {

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "DocumentWindowsFixture.hpp"
+#include "MacPlatform/InputEvents.hpp"
 #include "MacPlatform/KeyCodes.hpp"
+#include "Zorlan/Windows/OfficeWindowService.hpp"
 
 namespace zorlan {
 namespace {
@@ -204,6 +206,39 @@ TEST_F(ActivationTest, FailuresAreSaidAndNothingIsConfirmed) {
     instance->activate(id);
     EXPECT_EQ(*instance->message, std::optional<std::string>(windowUnavailable));
     EXPECT_TRUE(instance->windowActivationTask.isEmpty());
+}
+
+TEST_F(ActivationTest, AHungApplicationsCardHoldsThePanelOnlyForItsShortTimeOuts) {
+    window(1, "Отчёт");
+    start();
+    settle();
+    const std::uint64_t id = idOf(1);
+    // Word stops answering right after the activation's fresh read has found its window (at the window list
+    // read that follows it), so every request of the activation itself meets it hung.
+    duringReading = [this] { sim.editWindowList([this](mac::Value&) { sim.application(word).unresponsive = true; }); };
+
+    // Each request waits out no more than its element's short time-out: seven of them on the window and the
+    // application, where the system's default would hold the panel six seconds for a single one.
+    const double clicked = uptime();
+    instance->activate(id);
+    sim.editWindowList(nullptr);
+    ASSERT_TRUE(sim.application(word).unresponsive);
+    const double bound = 7 * OfficeWindowService::windowTimeout;
+    EXPECT_LE(uptime() - clicked, bound + 1e-6);
+    EXPECT_EQ(*instance->message, std::optional<std::string>(windowUnavailable));  // the raise went unanswered
+
+    // The pass the activation asks for, and the one after it, start on time, each reading the windows again.
+    std::vector<double> reads;
+    std::function<void()> recordRead = [&] {
+        reads.push_back(uptime());
+        duringReading = recordRead;
+    };
+    duringReading = recordRead;
+    for (int step = 0; step < 40; ++step) executor.advance(0.05);
+    ASSERT_GE(reads.size(), 2u);
+    EXPECT_LE(reads[0] - clicked, bound + WorkspaceController::changeRefreshDelay + 0.05 + 1e-6);
+    EXPECT_LE(reads[1] - reads[0], WorkspaceController::refreshInterval + 0.05 + 1e-6);
+    duringReading = nullptr;
 }
 
 TEST_F(ActivationTest, AFullScreenCardIsSwitchedToOnlyWhileItsElementIsStillItsWindow) {

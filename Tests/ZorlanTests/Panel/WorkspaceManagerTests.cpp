@@ -32,6 +32,26 @@ TEST_F(ManagerTest, StartFindsTheScreenSavedInTheSettings) {
     EXPECT_TRUE(*at(1).workspaceAvailable);
 }
 
+TEST_F(ManagerTest, StartingAgainStopsTheInstanceItReplaces) {
+    manager->start(nullptr, std::nullopt);
+    executor.runUntilIdle();
+    const auto earlier = manager->controllers.at(1);
+    const std::uint32_t earlierPanel = earlier->panel->windowNumber();
+    const auto earlierPasses = passes(*earlier);
+
+    manager->start(nullptr, std::nullopt);
+    executor.runUntilIdle();
+    ASSERT_EQ(numbers(), std::vector<int>{1});
+    EXPECT_NE(manager->controllers.at(1), earlier);
+    EXPECT_TRUE(earlier->stopped);
+    EXPECT_FALSE(sim.ownWindowIsVisible(earlierPanel));  // its panel is closed, the new one shows
+    EXPECT_TRUE(sim.ownWindowIsVisible(panelNumber(1)));
+    EXPECT_EQ(slotOf(1), 101u);
+    executor.advance(3.0);
+    EXPECT_EQ(passes(*earlier), earlierPasses);  // no timer of it runs on
+    EXPECT_FALSE(at(1).stopped);
+}
+
 TEST_F(ManagerTest, FurtherInstancesTakeTheLowestFreeNumberAndASuiteSeededOnce) {
     startThree();
     at(1).message = std::nullopt;

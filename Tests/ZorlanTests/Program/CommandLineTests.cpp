@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "Support/FileTestSupport.hpp"
+#include "ZorlanFoundation/Resources.hpp"
 
 namespace zorlan {
 namespace {
 
-const std::string demoPath =
-    (std::filesystem::path(__FILE__).parent_path() / "../../../Resources/Scenarios/demo.json").string();
+const std::string demoPath = (resourceFolder() / "Scenarios" / "demo.json").string();
 
 struct ProgramRun {
     int status = 0;

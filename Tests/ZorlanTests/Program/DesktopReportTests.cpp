@@ -7,6 +7,8 @@
 #include "MacPlatform/Simulated/ScenarioLoader.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "MacPlatform/System.hpp"
+#include "ZorlanFoundation/Clock.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
 
 namespace zorlan {
 namespace {
@@ -53,6 +55,26 @@ TEST(DesktopReportTest, MarksHiddenWindowsAndNamesSharedDesktopsWithoutADisplay)
              "  4  com.example.Viewer  \"Stray\"  unknown desktop 777  30,30 500x400\n",
          })
         EXPECT_NE(windows.find(line), std::string::npos) << "missing: " << line << "in:\n" << windows;
+}
+
+TEST(DesktopReportTest, AnApplicationThatDoesNotAnswerHoldsTheReportUpOnlyBriefly) {
+    ManualExecutor executor;  // its virtual clock shows how long the report waits
+    mac::SimulatedMac simulated;
+    ASSERT_TRUE(mac::loadScenario(simulated, R"({
+        "displays": [{"id": 1, "frame": [0, 0, 1440, 900], "spaces": [{"id": 101}], "currentSpace": 101}],
+        "applications": [
+            {"pid": 501, "bundleIdentifier": "com.example.Notes", "name": "Notes",
+             "windows": [{"number": 1, "title": "Plan", "frame": [0, 30, 500, 400], "spaces": [101],
+                          "minimized": true}]}
+        ]
+    })"));
+    simulated.application(501).unresponsive = true;
+    const mac::ScopedSystem installed(simulated);
+    const double before = Clock::current().uptime();
+    const std::string report = desktopReport();
+    EXPECT_LE(Clock::current().uptime() - before, 0.25 + 1e-6);
+    // What the window list tells is still reported; what only Notes could tell is left out.
+    EXPECT_NE(windowLines(report).find("  1  Notes  \"Plan\"  desktop 1  0,30 500x400\n"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Zorlan/Windows/OfficeWindowService.hpp"
 
+#include <functional>
+
 #include "DocumentWindowsFixture.hpp"
 
 namespace zorlan {
@@ -119,6 +121,38 @@ TEST_F(OfficeWindowActivationTest, RestoreForCollectionPreparesOrdinaryWindowsOn
     EXPECT_TRUE(service.restoreForCollection(word(1)));
     EXPECT_FALSE(sim.window(1).minimized);
     EXPECT_FALSE(sim.application(10).hidden);
+}
+
+TEST_F(OfficeWindowActivationTest, AHungApplicationHoldsEachOperationOnlyForItsRequestsTimeOuts) {
+    // The record was read while Word answered, so its element carries the window time-out; every application
+    // element the service makes gets one of its own. Without it a single request would wait the system's 6 s.
+    const AXWindowRecord record = word(1);
+    sim.application(10).unresponsive = true;
+    // The program is in front, as when the user clicks a card: Word's activation is granted, so activate goes on
+    // to focus the window through Word's application element.
+    sim.addApplication(999, "com.zorlan.app", "Zorlan");
+    sim.setFrontmostApplication(999);
+    const struct {
+        const char* name;
+        std::function<bool(OfficeWindowService&)> operation;
+        double bound;  // the requests the operation makes, each bounded by its element's time-out
+    } cases[] = {
+        {"activate", [&](OfficeWindowService& s) { return s.activate(record, target); },
+         7 * OfficeWindowService::windowTimeout},
+        {"activateExisting", [&](OfficeWindowService& s) { return s.activateExisting(record); },
+         6 * OfficeWindowService::windowTimeout},
+        {"activateFullScreen", [&](OfficeWindowService& s) { return s.activateFullScreen(record); },
+         2 * OfficeWindowService::windowTimeout},
+        {"hasModalWindow", [](OfficeWindowService& s) { return s.hasModalWindow(OfficeKind::word); },
+         OfficeWindowService::applicationTimeout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double before = Clock::current().uptime();
+        EXPECT_FALSE(c.operation(service));
+        EXPECT_LE(Clock::current().uptime() - before, c.bound + 1e-6);
+    }
+    EXPECT_EQ(sim.window(1).frame, (mac::Rect{100, 100, 800, 600}));
 }
 
 TEST_F(OfficeWindowActivationTest, HasModalWindowLooksAtTheFocusedWindow) {

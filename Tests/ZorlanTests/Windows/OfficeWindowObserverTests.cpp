@@ -98,20 +98,22 @@ TEST_F(OfficeWindowObserverTest, AnObserverThatCouldNotBeMadeIsTriedOnEveryRead)
     EXPECT_EQ(signals, 3);
 }
 
-TEST_F(OfficeWindowObserverTest, AHungApplicationCostsOneShortTimeOutToObserve) {
+TEST_F(OfficeWindowObserverTest, AHungApplicationCostsOnlyItsWindowListAndKeepsItsObserver) {
     OfficeWindowService service{sources};
     service.onChange = [this] { ++signals; };
     sim.application(10).unresponsive = true;
     const double before = Clock::current().uptime();
     service.records({OfficeKind::word});
-    // One registration waits out the short time-out; then the window list its own.
-    EXPECT_NEAR(Clock::current().uptime() - before,
-                ApplicationWindowDiscovery::elementTimeout + OfficeWindowService::applicationTimeout, 1e-6);
-    EXPECT_TRUE(service.observedPIDs().empty());  // tried again on the next read
+    // Nothing is asked of Word before or after its window list: the read waits out that time-out alone.
+    EXPECT_NEAR(Clock::current().uptime() - before, OfficeWindowService::applicationTimeout, 1e-6);
+    EXPECT_EQ(service.observedPIDs(), (std::set<std::int32_t>{10}));
+    EXPECT_EQ(sim.accessibilityObserverCount(), 1u);
 
+    // Word answers again: the next read registers its notifications on the same observer, and its changes are
+    // heard.
     sim.application(10).unresponsive = false;
     service.records({OfficeKind::word});
-    EXPECT_EQ(service.observedPIDs(), (std::set<std::int32_t>{10}));
+    EXPECT_EQ(sim.accessibilityObserverCount(), 1u);
     moveThreeTimes();
     executor.runUntilIdle();
     EXPECT_EQ(signals, 3);
