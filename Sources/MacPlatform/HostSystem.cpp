@@ -218,6 +218,9 @@ struct HostSystem::Areas {
     NotificationCenter defaultCenter;
     NoScreenCapture screenCapture;
     TimerDisplayLinks displayLinks;
+    CancellingFileChooser cancellingChooser;
+    std::mutex chooserMutex;
+    std::shared_ptr<FileChooser> fileChooser;
 };
 
 HostSystem::HostSystem() : areas_(std::make_unique<Areas>()) {}
@@ -258,6 +261,17 @@ ScreenCapture& HostSystem::screenCapture() {
 
 DisplayLinks& HostSystem::displayLinks() {
     return areas_->displayLinks;
+}
+
+FileChooser& HostSystem::fileChooser() {
+    std::lock_guard lock(areas_->chooserMutex);
+    if (areas_->fileChooser) return *areas_->fileChooser;
+    return areas_->cancellingChooser;
+}
+
+void HostSystem::setFileChooser(std::shared_ptr<FileChooser> chooser) {
+    std::lock_guard lock(areas_->chooserMutex);
+    areas_->fileChooser = std::move(chooser);
 }
 
 HostSystem& HostSystem::shared() {
