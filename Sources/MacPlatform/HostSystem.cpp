@@ -229,6 +229,9 @@ struct HostSystem::Areas {
             inputEvents.record(static_cast<std::uint32_t>(event.type), event.timestamp);
         });
     }
+    CancellingFileChooser cancellingChooser;
+    std::mutex chooserMutex;
+    std::shared_ptr<FileChooser> fileChooser;
 };
 
 HostSystem::HostSystem() : areas_(std::make_unique<Areas>()) {}
@@ -277,6 +280,17 @@ InputEvents& HostSystem::inputEvents() {
 
 InputMonitors& HostSystem::inputMonitors() {
     return areas_->inputMonitors;
+}
+
+FileChooser& HostSystem::fileChooser() {
+    std::lock_guard lock(areas_->chooserMutex);
+    if (areas_->fileChooser) return *areas_->fileChooser;
+    return areas_->cancellingChooser;
+}
+
+void HostSystem::setFileChooser(std::shared_ptr<FileChooser> chooser) {
+    std::lock_guard lock(areas_->chooserMutex);
+    areas_->fileChooser = std::move(chooser);
 }
 
 HostSystem& HostSystem::shared() {

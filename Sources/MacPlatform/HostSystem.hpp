@@ -13,9 +13,10 @@ namespace mac {
 // The Linux machine the program runs on, as a Mac without the Mac: no screens, no window-server session, none of
 // the private frameworks and no runtime classes, so every desktop function gives its "unavailable" answer. Process
 // start times come from /proc/<pid>/stat and the boot session from /proc/sys/kernel/random/boot_id. Display links
-// are repeating 1/60 s timers on the main executor. It knows no installed applications, renders no thumbnails and
-// has a pointer resting at the origin with no button down (System's defaults). Of the user's input it knows what the
-// program's own windows receive: that reaches the local monitors and the event times; every event tap is refused.
+// are repeating 1/60 s timers on the main executor. Its open panel is the one the application installs. It knows no
+// installed applications, renders no thumbnails and has a pointer resting at the origin with no button down (System's
+// defaults). Of the user's input it knows what the program's own windows receive: that reaches the local monitors
+// and the event times; every event tap is refused.
 class HostSystem final : public System {
 public:
     HostSystem();
@@ -34,6 +35,10 @@ public:
     DisplayLinks& displayLinks() override;
     InputEvents& inputEvents() override;
     InputMonitors& inputMonitors() override;
+    // The open panel the application installed; until then every request is cancelled.
+    FileChooser& fileChooser() override;
+    // Installs the application's open panel (the views' dialog); set it once, before anything asks for one.
+    void setFileChooser(std::shared_ptr<FileChooser> chooser);
 
     static HostSystem& shared();
 

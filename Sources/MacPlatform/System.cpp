@@ -55,6 +55,11 @@ ProcessLauncher& System::processLauncher() {
     return posix;
 }
 
+FileChooser& System::fileChooser() {
+    static CancellingFileChooser cancelling;
+    return cancelling;
+}
+
 System& System::current() {
     System* system = installed.load(std::memory_order_acquire);
     return system ? *system : HostSystem::shared();

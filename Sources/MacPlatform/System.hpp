@@ -9,6 +9,7 @@
 #include "MacPlatform/AppleScript.hpp"
 #include "MacPlatform/DisplayLink.hpp"
 #include "MacPlatform/DynamicLoader.hpp"
+#include "MacPlatform/FileChooser.hpp"
 #include "MacPlatform/InputEvents.hpp"
 #include "MacPlatform/InputMonitors.hpp"
 #include "MacPlatform/LaunchServices.hpp"
@@ -71,6 +72,8 @@ public:
     virtual InputMonitors& inputMonitors();
     // Command-line tools; unless a system has its own, real child processes (PosixProcessLauncher).
     virtual ProcessLauncher& processLauncher();
+    // The open panel; unless a system has its own, every request is cancelled.
+    virtual FileChooser& fileChooser();
 
     // What the program keeps once per process (loaded entry points, the boot session) is kept once per System,
     // so every installed system starts as a fresh process would. `make` runs at most once per key and system,

@@ -140,17 +140,20 @@ public:
     struct Sheet {
         WorkspacePanel* panel = nullptr;
         PanelAlert alert;
-        std::function<void(long)> completion;
+        std::function<void(PanelAlertAnswer)> completion;
     };
     std::vector<Sheet> sheets;
 
-    void beginSheet(WorkspacePanel& panel, PanelAlert alert, std::function<void(long)> completion) override {
+    using PanelAlerts::beginSheet;
+    void beginSheet(WorkspacePanel& panel, PanelAlert alert,
+                    std::function<void(PanelAlertAnswer)> completion) override {
         sheets.push_back({&panel, std::move(alert), std::move(completion)});
     }
-    // Ends the last sheet with `response`: 1000 for its first button, 1001 for the second.
-    void answer(long response) {
+    // Ends the last sheet with `response` (1000 for its first button, 1001 for the second) and, for a sheet with a
+    // text field, the text typed into it.
+    void answer(long response, std::string text = {}) {
         auto completion = std::move(sheets.back().completion);
-        completion(response);
+        completion({response, std::move(text)});
     }
 };
 

@@ -199,6 +199,7 @@ class SimulatedFinder;
 class SimulatedFinderSelection;
 class SimulatedProcessLauncher;
 struct SimWorldSnapshot;
+class SimulatedFileChooser;
 
 class SimulatedMac final : public System {
 public:
@@ -461,6 +462,10 @@ public:
     // Screen-capture and Automation permission requests, opened addresses and file viewer selections
     // (SimulatedPermissions.hpp); made on first use.
     SimulatedPermissions& simulatedPermissions();
+    // The open panel: requests recorded, answers scripted, cancelled once the script runs out
+    // (SimulatedFileChooser.hpp); made on first use.
+    FileChooser& fileChooser() override;
+    SimulatedFileChooser& simulatedFileChooser();
 
     // ---- Watching the world, and what a person does to it (SimulatedChanges.cpp) ----
 
@@ -668,6 +673,7 @@ private:
     std::shared_ptr<SimulatedFinder> finder_;            // made on first use (SimulatedFinder.cpp)
     std::shared_ptr<SimulatedFinderSelection> finderSelection_;  // made on first use (SimulatedFinderSelection.cpp)
     std::shared_ptr<SimulatedProcessLauncher> processLauncher_;  // made on first use
+    std::shared_ptr<SimulatedFileChooser> fileChooser_;          // made on first use
     // Launched applications' timers hold this weakly: nothing reaches a simulated Mac that went.
     std::shared_ptr<SimulatedMac*> launchLife_ = std::make_shared<SimulatedMac*>(this);
     std::int32_t nextLaunchPID_ = 20'000;

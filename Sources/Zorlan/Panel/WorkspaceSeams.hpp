@@ -128,24 +128,71 @@ public:
     virtual void close() = 0;
 };
 
-// A question put to the user as a sheet on the side panel window. The first button answers 1000, the next 1001,
-// and so on; a sheet that ends any other way answers something else.
+// A question put to the user as a sheet on the side panel window (or in a window of its own). The first button
+// answers 1000, the next 1001, and so on; a sheet that ends any other way answers something else.
 struct PanelAlert {
     enum class Style { warning, informational, critical };
+    // The key that answers a button.
+    enum class Key { none, returnKey, escape };
+    // A line the user types into, under the texts; the sheet starts with the cursor in it.
+    struct TextField {
+        std::string text;
+        std::string placeholder;
+        double width = 280;
+        double height = 24;
+
+        friend bool operator==(const TextField&, const TextField&) = default;
+    };
+
     Style style = Style::warning;
     std::string messageText;
     std::string informativeText;
     std::vector<std::string> buttons;
     std::optional<std::size_t> destructiveButton;  // index into `buttons`
+    // The key of each button, by index (a button past the end has none). Left empty, the platform's alerts decide:
+    // Return answers the first button and no button answers Escape.
+    std::vector<Key> buttonKeys;
+    std::optional<TextField> textField;
 
     static constexpr long firstButtonResponse = 1000;
+    // What a sheet or window answers when it ends without a button (closed, or its window went).
+    static constexpr long closedResponse = -1000;
+
+    Key keyOf(std::size_t button) const {
+        if (button >= buttons.size()) return Key::none;
+        if (buttonKeys.empty()) return button == 0 ? Key::returnKey : Key::none;
+        return button < buttonKeys.size() ? buttonKeys[button] : Key::none;
+    }
+    // The button `key` answers; none when no button has it.
+    std::optional<std::size_t> buttonFor(Key key) const {
+        if (key == Key::none) return std::nullopt;
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            if (keyOf(i) == key) return i;
+        return std::nullopt;
+    }
 };
 
-// Shows alerts on a panel window; the completion runs once, on the main thread, with the modal response.
+// How a sheet ended: its response and, when it had a text field, the field's text at that moment.
+struct PanelAlertAnswer {
+    long response = PanelAlert::closedResponse;
+    std::string text;
+
+    friend bool operator==(const PanelAlertAnswer&, const PanelAlertAnswer&) = default;
+};
+
+// Shows alerts on a panel window; the completion runs once, on the main thread, after beginSheet has returned.
 class PanelAlerts {
 public:
     virtual ~PanelAlerts() = default;
-    virtual void beginSheet(WorkspacePanel& panel, PanelAlert alert, std::function<void(long response)> completion) = 0;
+    virtual void beginSheet(WorkspacePanel& panel, PanelAlert alert,
+                            std::function<void(PanelAlertAnswer answer)> completion) = 0;
+    // The same, for a question whose answer is the button alone.
+    void beginSheet(WorkspacePanel& panel, PanelAlert alert, std::function<void(long response)> completion) {
+        beginSheet(panel, std::move(alert),
+                   std::function<void(PanelAlertAnswer)>([completion = std::move(completion)](PanelAlertAnswer answer) {
+                       if (completion) completion(answer.response);
+                   }));
+    }
 };
 
 // Makes the save-and-close driver of one kind for one batch: the Apple-event driver of a document application, or

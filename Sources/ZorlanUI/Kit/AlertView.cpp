@@ -1,0 +1,149 @@
+#include "ZorlanUI/Kit/AlertView.hpp"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+
+#include <algorithm>
+
+#include "ZorlanUI/Kit/Icons.hpp"
+
+namespace zorlan::ui {
+
+namespace {
+
+const QColor destructiveRed(255, 59, 48);
+const QColor defaultBlue(0, 122, 255);
+
+// The picture of an alert: the program's own icon, as the platform shows it, with a caution sign instead for a
+// critical alert or while the program has no icon.
+QIcon styleIcon(PanelAlert::Style style) {
+    const QIcon own = QApplication::windowIcon();
+    switch (style) {
+        case PanelAlert::Style::critical:
+            return symbolIcon("exclamationmark.triangle.fill", QColor(255, 159, 10));
+        case PanelAlert::Style::informational:
+            return own.isNull() ? symbolIcon("info.circle") : own;
+        case PanelAlert::Style::warning:
+            break;
+    }
+    return own.isNull() ? symbolIcon("exclamationmark.triangle") : own;
+}
+
+QLabel* textLabel(const std::string& text, int pixelSize, bool bold, const QString& identifier, int width,
+                  QWidget* parent) {
+    auto* label = new QLabel(QString::fromStdString(text), parent);
+    label->setObjectName(identifier);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setFixedWidth(width);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setAccessibleName(label->text());
+    return label;
+}
+
+}  // namespace
+
+AlertView::AlertView(const PanelAlert& alert, QWidget* content, QWidget* parent) : QWidget(parent), alert_(alert) {
+    setObjectName(QStringLiteral("alert"));
+    int contentWidth = standardWidth - 2 * margin;
+    if (alert_.textField) contentWidth = std::max(contentWidth, int(alert_.textField->width));
+    if (content) contentWidth = std::max({contentWidth, content->sizeHint().width(), content->minimumWidth()});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(margin, 20, margin, margin);
+    layout->setSpacing(10);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("alert-icon"));
+    icon->setPixmap(styleIcon(alert_.style).pixmap(iconSize, iconSize));
+    icon->setFixedSize(iconSize, iconSize);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+
+    layout->addWidget(textLabel(alert_.messageText, 13, true, QStringLiteral("alert-message"), contentWidth, this));
+    if (!alert_.informativeText.empty())
+        layout->addWidget(
+            textLabel(alert_.informativeText, 11, false, QStringLiteral("alert-informative"), contentWidth, this));
+
+    if (alert_.textField) {
+        textField_ = new QLineEdit(QString::fromStdString(alert_.textField->text), this);
+        textField_->setObjectName(QStringLiteral("alert-text-field"));
+        textField_->setPlaceholderText(QString::fromStdString(alert_.textField->placeholder));
+        textField_->setAccessibleName(textField_->placeholderText());
+        textField_->setFixedSize(int(alert_.textField->width), int(alert_.textField->height));
+        layout->addWidget(textField_, 0, Qt::AlignHCenter);
+    }
+    if (content) {
+        content->setParent(this);
+        layout->addWidget(content, 0, Qt::AlignHCenter);
+    }
+
+    layout->addSpacing(6);
+    const std::optional<std::size_t> defaultButton = alert_.buttonFor(PanelAlert::Key::returnKey);
+    for (std::size_t i = 0; i < alert_.buttons.size(); ++i) {
+        auto* button = new QPushButton(QString::fromStdString(alert_.buttons[i]), this);
+        button->setObjectName(QStringLiteral("alert-button-%1").arg(i));
+        button->setAccessibleName(button->text());
+        button->setMinimumHeight(buttonHeight);
+        // Return and Escape reach the buttons only through answerKey(), whichever control has the focus.
+        button->setAutoDefault(false);
+        QPalette palette = button->palette();
+        if (defaultButton == i) {
+            button->setDefault(true);
+            palette.setColor(QPalette::Button, defaultBlue);
+            palette.setColor(QPalette::ButtonText, Qt::white);
+        } else if (alert_.destructiveButton == i) {
+            palette.setColor(QPalette::ButtonText, destructiveRed);
+        }
+        button->setPalette(palette);
+        connect(button, &QPushButton::clicked, this, [this, i] { Q_EMIT answered(i); });
+        buttons_.push_back(button);
+    }
+    constexpr int buttonSpacing = 8;
+    const bool sideBySide =
+        buttons_.size() == 2 && std::all_of(buttons_.begin(), buttons_.end(), [&](QPushButton* button) {
+            return button->sizeHint().width() <= (contentWidth - buttonSpacing) / 2;
+        });
+    if (sideBySide) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(buttonSpacing);
+        row->addWidget(buttons_[1], 1);
+        row->addWidget(buttons_[0], 1);
+        layout->addLayout(row);
+    } else {
+        for (QPushButton* button : buttons_) layout->addWidget(button);
+    }
+    setFixedWidth(contentWidth + 2 * margin);
+}
+
+QString AlertView::text() const {
+    return textField_ ? textField_->text() : QString();
+}
+
+QPushButton* AlertView::button(std::size_t index) const {
+    return index < buttons_.size() ? buttons_[index] : nullptr;
+}
+
+bool AlertView::answerKey(PanelAlert::Key key) {
+    const std::optional<std::size_t> index = alert_.buttonFor(key);
+    if (!index || *index >= buttons_.size()) return false;
+    buttons_[*index]->click();
+    return true;
+}
+
+void AlertView::focusFirstResponder() {
+    if (textField_) {
+        textField_->setFocus(Qt::OtherFocusReason);
+        textField_->selectAll();
+    }
+}
+
+}  // namespace zorlan::ui

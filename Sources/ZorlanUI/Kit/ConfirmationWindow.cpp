@@ -1,0 +1,95 @@
+#include "ZorlanUI/Kit/ConfirmationWindow.hpp"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "MacPlatform/System.hpp"
+#include "ZorlanUI/Kit/AlertView.hpp"
+#include "ZorlanUI/Kit/PlatformGeometry.hpp"
+
+namespace zorlan::ui {
+
+ConfirmationWindow::ConfirmationWindow(const PanelAlert& alert, std::function<void(long response)> completion,
+                                       QWidget* content, const std::string& title)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      completion_(std::move(completion)) {
+    setObjectName(QStringLiteral("confirmation-window"));
+    setWindowTitle(QString::fromStdString(title));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new AlertView(alert, content, this);
+    layout->addWidget(view_);
+    connect(view_, &AlertView::answered, this, &ConfirmationWindow::choose);
+    // Laid out once now, so the window has its final size before it is placed.
+    adjustSize();
+}
+
+ConfirmationWindow::~ConfirmationWindow() = default;
+
+mac::Rect ConfirmationWindow::centredFrame(double width, double height, const mac::Rect& visible) {
+    const double w = std::min(width, visible.width);
+    const double h = std::min(height, visible.height);
+    return {visible.midX() - w / 2, visible.midY() - h / 2, w, h};
+}
+
+void ConfirmationWindow::showOn(const mac::ScreenRef& screen) {
+    mac::ScreenRef target = screen;
+    if (!target) {
+        const auto screens = mac::System::current().screens().screens();
+        if (!screens.empty()) target = screens.front();
+    }
+    const QSize size = sizeHint();
+    if (target) {
+        const QRect frame =
+            toQt(centredFrame(size.width(), size.height(), target->visibleFrame), primaryScreenTop()).toRect();
+        setFixedSize(frame.size());
+        setGeometry(frame);
+    } else {
+        setFixedSize(size);
+    }
+    show();
+    raise();
+    activateWindow();
+    view_->focusFirstResponder();
+}
+
+void ConfirmationWindow::dismiss() {
+    completion_ = nullptr;
+    close();
+}
+
+void ConfirmationWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            view_->answerKey(PanelAlert::Key::returnKey);
+            event->accept();
+            return;
+        case Qt::Key_Escape:
+            view_->answerKey(PanelAlert::Key::escape);
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void ConfirmationWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (auto completion = std::move(completion_)) {
+        completion_ = nullptr;
+        completion(PanelAlert::closedResponse);
+    }
+}
+
+void ConfirmationWindow::choose(std::size_t button) {
+    auto completion = std::move(completion_);
+    completion_ = nullptr;
+    close();
+    if (completion) completion(PanelAlert::firstButtonResponse + static_cast<long>(button));
+}
+
+}  // namespace zorlan::ui

@@ -1,0 +1,190 @@
+#include "ZorlanUI/Kit/MenuPresenter.hpp"
+
+#include <QAction>
+#include <QImage>
+#include <QKeySequence>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPixmap>
+#include <QPointer>
+#include <QStyleOptionMenuItem>
+#include <QWidget>
+
+#include "Zorlan/Panel/WorkspacePanel.hpp"
+#include "ZorlanUI/Kit/Icons.hpp"
+#include "ZorlanUI/Kit/QtWindowAccess.hpp"
+
+namespace zorlan::ui {
+
+namespace {
+
+// The red of destructive actions (the system's red in the light appearance).
+const QColor destructiveRed(255, 59, 48);
+constexpr const char* destructiveProperty = "zorlanDestructive";
+
+// A menu drawn as the platform draws one: the titles of destructive actions in red, and a check mark in a column of
+// its own before the pictures (the style would put a box in place of the picture, or frame the picture instead).
+class ModelMenu final : public QMenu {
+public:
+    using QMenu::QMenu;
+
+    static constexpr int checkColumn = 18;
+
+    // Makes room for the check marks, once some item of this menu carries one.
+    void reserveCheckColumn() {
+        QMargins margins = contentsMargins();
+        margins.setLeft(checkColumn);
+        setContentsMargins(margins);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
+        QMenu::initStyleOption(option, action);
+        if (!action) return;
+        if (action->isChecked()) {
+            option->checkType = QStyleOptionMenuItem::NotCheckable;
+            option->checked = false;
+            option->state &= ~QStyle::State_On;
+        }
+        if (!action->isEnabled() || !action->property(destructiveProperty).toBool()) return;
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            option->palette.setColor(group, QPalette::Text, destructiveRed);
+            option->palette.setColor(group, QPalette::WindowText, destructiveRed);
+            option->palette.setColor(group, QPalette::ButtonText, destructiveRed);
+        }
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        QMenu::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (QAction* action : actions()) {
+            if (action->isSeparator() || !action->isChecked() || !action->isVisible()) continue;
+            const QRect row = actionGeometry(action);
+            const QRectF mark(row.left() - checkColumn + 5, row.center().y() - 4, 8, 8);
+            const QPalette::ColorGroup group = action->isEnabled() ? QPalette::Active : QPalette::Disabled;
+            painter.setPen(
+                QPen(palette().color(group, QPalette::Text), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            QPainterPath tick;
+            tick.moveTo(mark.left(), mark.top() + mark.height() * 0.55);
+            tick.lineTo(mark.left() + mark.width() * 0.38, mark.bottom());
+            tick.lineTo(mark.right(), mark.top());
+            painter.drawPath(tick);
+        }
+    }
+};
+
+QIcon iconOf(const MenuItem& item) {
+    if (!item.image.symbol.empty()) return symbolIcon(item.image.symbol, item.destructive ? destructiveRed : QColor());
+    const auto& picture = item.image.picture;
+    if (!picture || picture->width <= 0 || picture->height <= 0 ||
+        picture->rgba.size() < static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height) * 4)
+        return {};
+    const QImage image(picture->rgba.data(), picture->width, picture->height, picture->width * 4,
+                       QImage::Format_RGBA8888);
+    const QSize size(qRound(item.image.width), qRound(item.image.height));
+    return QIcon(QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void fill(ModelMenu& menu, const std::shared_ptr<const MenuModel>& model, const std::vector<MenuItem>& items,
+          const MenuPath& above) {
+    menu.setToolTipsVisible(true);
+    for (const MenuItem& item : items)
+        if (item.checked && !item.separator) {
+            menu.reserveCheckColumn();
+            break;
+        }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const MenuItem& item = items[i];
+        if (item.separator) {
+            menu.addSeparator();
+            continue;
+        }
+        MenuPath path = above;
+        path.push_back(i);
+        QAction* action = nullptr;
+        if (item.opensSubmenu()) {
+            auto* submenu = new ModelMenu(QString::fromStdString(item.title), &menu);
+            if (!item.identifier.empty()) submenu->setObjectName(QString::fromStdString(item.identifier) + "-menu");
+            fill(*submenu, model, item.submenu, path);
+            action = submenu->menuAction();
+            menu.addAction(action);
+        } else {
+            action = menu.addAction(QString::fromStdString(item.title));
+        }
+        action->setObjectName(QString::fromStdString(item.identifier));
+        action->setIcon(iconOf(item));
+        action->setIconVisibleInMenu(true);
+        if (!item.toolTip.empty()) action->setToolTip(QString::fromStdString(item.toolTip));
+        action->setEnabled(item.enabled);
+        if (item.checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        if (item.destructive) action->setProperty(destructiveProperty, true);
+        if (!item.keyEquivalent.empty()) {
+            action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(item.keyEquivalent)));
+            action->setShortcutContext(Qt::WidgetShortcut);  // shown in the menu; the menu bar's own keys act
+            action->setShortcutVisibleInContextMenu(true);
+        }
+        if (item.opensSubmenu()) continue;
+        QObject::connect(action, &QAction::triggered, &menu, [model, path = std::move(path)] {
+            // A choice may end the menu's life (its owner rebuilt); keep the model for the length of the call.
+            const auto held = model;
+            held->perform(path);
+        });
+    }
+}
+
+// The source view of one widget: a child object of it keeps the shared object, so both go together.
+class WidgetSourceView final : public MenuSourceView {
+public:
+    explicit WidgetSourceView(QWidget& widget) : widget_(&widget) {}
+
+    std::optional<mac::Rect> frameIn(WorkspacePanel& panel) const override {
+        auto* access = dynamic_cast<QtWindowAccess*>(&panel);
+        QWidget* widget = widget_.data();
+        if (!access || !widget) return std::nullopt;
+        QWidget* window = access->qtWindow();
+        if (!window || widget->window() != window) return std::nullopt;
+        const QPoint origin = widget->mapTo(window, QPoint(0, 0));
+        return mac::Rect{double(origin.x()), double(origin.y()), double(widget->width()), double(widget->height())};
+    }
+
+private:
+    QPointer<QWidget> widget_;
+};
+
+class SourceViewHolder final : public QObject {
+public:
+    SourceViewHolder(QWidget& widget) : QObject(&widget), view(std::make_shared<WidgetSourceView>(widget)) {
+        setObjectName(QStringLiteral("zorlan-menu-source"));
+    }
+    std::shared_ptr<WidgetSourceView> view;
+};
+
+}  // namespace
+
+QMenu* MenuPresenter::build(MenuModel model, QWidget* parent) {
+    auto shared = std::make_shared<const MenuModel>(std::move(model));
+    auto* menu = new ModelMenu(parent);
+    fill(*menu, shared, shared->items, {});
+    return menu;
+}
+
+QMenu* MenuPresenter::popUp(MenuModel model, QWidget& source, QPoint point) {
+    model.setSourceView(menuSourceView(source));
+    QMenu* menu = build(std::move(model), nullptr);
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(source.mapToGlobal(point));
+    return menu;
+}
+
+std::shared_ptr<MenuSourceView> menuSourceView(QWidget& widget) {
+    for (QObject* child : widget.children())
+        if (auto* holder = dynamic_cast<SourceViewHolder*>(child)) return holder->view;
+    return (new SourceViewHolder(widget))->view;
+}
+
+}  // namespace zorlan::ui

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "QtPanelStub.hpp"
+#include "Support/ViewTestKit.hpp"
+#include "Zorlan/Controls/MenuModel.hpp"
+#include "ZorlanUI/Kit/MenuPresenter.hpp"
+
+namespace zorlan::ui {
+namespace {
+
+using testing::screenshot;
+using testing::settle;
+
+mac::Image solid(int size, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    mac::Image image;
+    image.width = size;
+    image.height = size;
+    for (int i = 0; i < size * size; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
+    return image;
+}
+
+MenuItem named(std::string title, std::string identifier, std::vector<std::string>& ran) {
+    MenuItem item{.title = std::move(title), .identifier = identifier};
+    item.action = [&ran, identifier] { ran.push_back(identifier); };
+    return item;
+}
+
+// A card's menu with every kind of entry the presenter draws.
+MenuModel cardMenu(std::vector<std::string>& ran) {
+    MenuModel menu;
+    MenuItem pin = named("Закрепить", "pin", ran);
+    pin.image = MenuImage::symbolNamed("pin");
+    pin.toolTip = "Оставить ссылку во «Все» после закрытия. Общее для всех панелей.";
+    MenuItem reveal = named("Показать в Finder", "reveal", ran);
+    reveal.enabled = false;
+    MenuItem share = named("Поделиться…", "share", ran);
+    share.image = MenuImage::symbolNamed("square.and.arrow.up");
+    MenuItem pages = named("Pages", "open-pages", ran);
+    pages.image = MenuImage::image(solid(32, 255, 149, 0));
+    MenuItem numbers = named("Numbers · Только открытие", "open-numbers", ran);
+    numbers.image = MenuImage::image(solid(32, 52, 199, 89));
+    numbers.checked = true;
+    MenuItem openWith{.title = "По умолчанию для карточки…", .identifier = "open-with", .submenu = {pages, numbers}};
+    MenuItem automatic = named("Автоматически", "group-automatic", ran);
+    automatic.checked = true;
+    MenuItem group{.title = "Группа",
+                   .identifier = "group",
+                   .submenu = {automatic, MenuItem::separatorItem(), named("Браузеры", "group-browsers", ran)}};
+    MenuItem remove = named("Удалить из папки", "remove", ran);
+    remove.destructive = true;
+    remove.toolTip = "Удалить карточку из этой папки. Файл останется на диске.";
+    MenuItem quit = named("Выйти из Zorlan", "quit", ran);
+    quit.keyEquivalent = "q";
+    menu.items = {pin,    MenuItem::separatorItem(), reveal, share, openWith, group, MenuItem::separatorItem(),
+                  remove, MenuItem::separatorItem(), quit};
+    return menu;
+}
+
+QAction* actionNamed(QMenu& menu, const QString& identifier) {
+    QAction* found = menu.findChild<QAction*>(identifier);
+    if (!found)
+        for (QAction* action : menu.actions())
+            if (action->objectName() == identifier) found = action;
+    EXPECT_NE(found, nullptr) << identifier.toStdString();
+    return found;
+}
+
+// How many pixels of `image` in the band of `rect` are dark (ink of a glyph or a mark).
+int darkPixels(const QImage& image, const QRect& rect) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom() && y < image.height(); ++y)
+        for (int x = std::max(rect.left(), 0); x <= rect.right() && x < image.width(); ++x)
+            count += image.pixelColor(x, y).lightness() < 110;
+    return count;
+}
+
+// How many pixels of `image` in the band of `rect` are clearly red.
+int redPixels(const QImage& image, const QRect& rect) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom() && y < image.height(); ++y)
+        for (int x = rect.left(); x <= rect.right() && x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.red() > 180 && colour.green() < 120 && colour.blue() < 120) ++count;
+        }
+    return count;
+}
+
+TEST(MenuPresenterTest, DrawsEveryItemAsTheModelGivesIt) {
+    std::vector<std::string> ran;
+    QWidget source;
+    source.resize(200, 40);
+    source.show();
+    QPointer<QMenu> menu = MenuPresenter::popUp(cardMenu(ran), source, QPoint(0, 40));
+    ASSERT_TRUE(menu);
+    settle();
+    ASSERT_TRUE(menu->isVisible());
+
+    int separators = 0;
+    for (QAction* action : menu->actions()) separators += action->isSeparator();
+    EXPECT_EQ(separators, 3);
+    EXPECT_EQ(menu->actions().size(), 10);
+
+    QAction* pin = actionNamed(*menu, "pin");
+    EXPECT_EQ(pin->text(), "Закрепить");
+    EXPECT_FALSE(pin->icon().isNull());
+    EXPECT_EQ(pin->toolTip(), "Оставить ссылку во «Все» после закрытия. Общее для всех панелей.");
+    EXPECT_TRUE(pin->isEnabled());
+    EXPECT_FALSE(pin->isCheckable());
+    EXPECT_FALSE(actionNamed(*menu, "reveal")->isEnabled());
+    EXPECT_EQ(actionNamed(*menu, "quit")->shortcut(), QKeySequence("Ctrl+Q"));
+
+    QAction* openWith = actionNamed(*menu, "open-with");
+    ASSERT_NE(openWith->menu(), nullptr);
+    QMenu& submenu = *openWith->menu();
+    QAction* numbers = actionNamed(submenu, "open-numbers");
+    EXPECT_TRUE(numbers->isChecked());
+    EXPECT_FALSE(actionNamed(submenu, "open-pages")->isChecked());
+    EXPECT_FALSE(numbers->icon().isNull());
+
+    const QImage picture = screenshot(*menu, "MenuPresenter", "card-menu");
+    const QRect removeRow = menu->actionGeometry(actionNamed(*menu, "remove"));
+    const QRect shareRow = menu->actionGeometry(actionNamed(*menu, "share"));
+    EXPECT_GT(redPixels(picture, removeRow), 20) << "the destructive entry's title is red";
+    EXPECT_EQ(redPixels(picture, shareRow), 0);
+
+    // The check mark stands in a column of its own before the picture, which keeps its place.
+    submenu.popup(menu->mapToGlobal(menu->actionGeometry(openWith).topRight()));
+    settle();
+    const QImage opened = screenshot(submenu, "MenuPresenter", "open-with-submenu");
+    const auto checkColumn = [&](QMenu& shown, QAction* action) {
+        const QRect row = shown.actionGeometry(action);
+        return QRect(0, row.top(), row.left(), row.height());
+    };
+    const QRect numbersRow = submenu.actionGeometry(numbers);
+    const QRect pagesRow = submenu.actionGeometry(actionNamed(submenu, "open-pages"));
+    EXPECT_GT(darkPixels(opened, checkColumn(submenu, numbers)), 5);
+    EXPECT_EQ(darkPixels(opened, checkColumn(submenu, actionNamed(submenu, "open-pages"))), 0);
+    EXPECT_EQ(numbersRow.left(), pagesRow.left());
+    submenu.hide();
+
+    QMenu& groups = *actionNamed(*menu, "group")->menu();
+    groups.popup(menu->mapToGlobal(menu->actionGeometry(actionNamed(*menu, "group")).topRight()));
+    settle();
+    const QImage grouped = screenshot(groups, "MenuPresenter", "group-submenu");
+    EXPECT_GT(darkPixels(grouped, checkColumn(groups, actionNamed(groups, "group-automatic"))), 5);
+    EXPECT_EQ(darkPixels(grouped, checkColumn(groups, actionNamed(groups, "group-browsers"))), 0);
+    groups.hide();
+    menu->hide();
+}
+
+TEST(MenuPresenterTest, AChoiceRunsThroughTheModelOnlyForAnEnabledItemAndTheMenuGoesAfterClosing) {
+    std::vector<std::string> ran;
+    QWidget source;
+    QPointer<QMenu> menu = MenuPresenter::popUp(cardMenu(ran), source, QPoint(0, 0));
+    settle();
+    actionNamed(*menu, "share")->trigger();
+    actionNamed(*actionNamed(*menu, "open-with")->menu(), "open-pages")->trigger();
+    // A choice that reaches a disabled entry anyway (its signal sent from outside) runs nothing.
+    Q_EMIT actionNamed(*menu, "reveal")->triggered(false);
+    EXPECT_EQ(ran, (std::vector<std::string>{"share", "open-pages"}));
+
+    menu->hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(menu.isNull()) << "the popped-up menu deletes itself once it has closed";
+}
+
+TEST(MenuPresenterTest, ActionsFindTheWidgetTheMenuWasOpenedFromInThePanelWindowUntilItGoes) {
+    testing::QtPanelStub panel;
+    testing::QtPanelStub otherPanel;
+    auto* button = new QPushButton("…", &panel.window);
+    button->setGeometry(20, 30, 100, 24);
+    panel.window.show();
+    settle();
+
+    std::vector<std::optional<mac::Rect>> frames;
+    MenuModel menu;
+    const MenuModel::SourceHandle handle = menu.sourceHandle();
+    MenuItem share{.title = "Поделиться…", .identifier = "share"};
+    share.action = [&] {
+        const auto view = handle.sourceView();
+        frames.push_back(view ? view->frameIn(panel) : std::nullopt);
+        frames.push_back(view ? view->frameIn(otherPanel) : std::nullopt);
+    };
+    menu.items = {share};
+    QPointer<QMenu> shown = MenuPresenter::popUp(menu, *button, QPoint(0, 24));
+    settle();
+    actionNamed(*shown, "share")->trigger();
+    EXPECT_EQ(frames, (std::vector<std::optional<mac::Rect>>{mac::Rect{20, 30, 100, 24}, std::nullopt}));
+    EXPECT_EQ(menuSourceView(*button), menuSourceView(*button)) << "one source view per widget";
+
+    delete button;
+    EXPECT_EQ(handle.sourceView(), nullptr) << "the menu's hold on its source view ends with the widget";
+    shown->hide();
+}
+
+}  // namespace
+}  // namespace zorlan::ui
