@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -84,19 +87,24 @@ void FrameOfADisplayWith50Windows(benchmark::State& state) {
     const QRectF display(0, 0, 2560, 1440);
     QImage image((display.size() * zoom).toSize(), QImage::Format_ARGB32_Premultiplied);
     int frame = 0;
-    for (auto _ : state) {
+    const auto drawFrame = [&] {
         ++frame;
         mac.setWindowFrame(1000 + frame % 50, {40.0 + frame % 200, 60, 900, 700});
         scene.present(mac.worldSnapshot());
         QPainter painter(&image);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         scene.render(&painter, QRectF(QPointF(), image.size()), display);
-        painter.end();
+    };
+    // The first frames draw the wallpaper and lay out every title.
+    for (int warmUp = 0; warmUp < 5; ++warmUp) drawFrame();
+    const auto started = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        drawFrame();
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.counters["frame_ms"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel("goal: under 4 ms per frame");
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
+    state.counters["frame_ms"] = elapsed.count() / static_cast<double>(state.iterations());
+    state.counters["goal_ms"] = 4;
 }
 BENCHMARK(FrameOfADisplayWith50Windows)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
@@ -116,20 +124,28 @@ void StripOf20WindowsScrollingAt60Hz(benchmark::State& state) {
         const int paintsBefore = desktop.view().paintCount();
         int ticks = 0;
         constexpr int duration = 120;
+        constexpr double period = 1000.0 / 60;  // milliseconds
         QEventLoop loop;
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
-        tick.setInterval(1000 / 60);
+        tick.setSingleShot(true);
+        QElapsedTimer elapsed;
+        // Each tick is armed for its own due time, so the ticks keep to 60 Hz on average with whole milliseconds.
+        const auto arm = [&] {
+            const double due = period * (ticks + 1) - static_cast<double>(elapsed.nsecsElapsed()) / 1e6;
+            tick.start(std::max(0, static_cast<int>(std::ceil(due))));
+        };
         QObject::connect(&tick, &QTimer::timeout, [&] {
             ++ticks;
             for (int i = 0; i < 20; ++i) mac.setWindowFrame(1000 + i, {40.0 + i * 220 - ticks * 8.0, 100, 900, 700});
-            if (ticks == duration) loop.quit();
+            if (ticks == duration)
+                loop.quit();
+            else
+                arm();
         });
-        QElapsedTimer elapsed;
         elapsed.start();
-        tick.start();
+        arm();
         loop.exec();
-        tick.stop();
         // The last tick's frame.
         QTimer::singleShot(40, &loop, &QEventLoop::quit);
         loop.exec();

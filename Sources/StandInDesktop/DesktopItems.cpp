@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "StandInDesktop/DesktopScene.hpp"
 
@@ -17,7 +18,6 @@ namespace zorlan::standin {
 namespace {
 
 constexpr double cornerRadius = 10;  // a Mac window's corners
-constexpr double shadowReach = 14;   // how far a window's shadow reaches past its frame
 
 QFont fontOf(double size, bool bold) {
     QFont font = QApplication::font();
@@ -30,6 +30,13 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
     return path;
+}
+
+QLinearGradient gradientOf(const QRectF& rect, const Wallpaper& wallpaper) {
+    QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
+    gradient.setColorAt(0, wallpaper.top);
+    gradient.setColorAt(1, wallpaper.bottom);
+    return gradient;
 }
 
 }  // namespace
@@ -70,10 +77,26 @@ void DisplayItem::set(const QRectF& rect, const Wallpaper& wallpaper) {
 }
 
 void DisplayItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    QLinearGradient gradient(rect_.topLeft(), rect_.bottomRight());
-    gradient.setColorAt(0, wallpaper_.top);
-    gradient.setColorAt(1, wallpaper_.bottom);
-    painter->fillRect(rect_, gradient);
+    const QTransform transform = painter->worldTransform();
+    if (transform.type() > QTransform::TxScale) {
+        painter->fillRect(rect_, gradientOf(rect_, wallpaper_));
+        return;
+    }
+    // The wallpaper only changes with the desktop shown and the zoom: drawn once at the screen's pixels, then
+    // copied, as the bottom layer that covers everything under it.
+    const QRect device = transform.mapRect(rect_).toAlignedRect();
+    if (picture_.size() != device.size() || pictured_ != wallpaper_) {
+        picture_ = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter drawing(&picture_);
+        const QRectF whole(QPointF(), QSizeF(device.size()));
+        drawing.fillRect(whole, gradientOf(whole, wallpaper_));
+        pictured_ = wallpaper_;
+    }
+    painter->save();
+    painter->resetTransform();
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->drawImage(device.topLeft(), picture_);
+    painter->restore();
 }
 
 // ---- WindowItem ----
@@ -96,13 +119,7 @@ void WindowItem::set(const WindowPicture& picture, double zoom) {
     zoom_ = zoom;
     metrics_ = TitleBarMetrics::at(zoom);
     setPos(after.x, after.y);
-    if (resized) {
-        const double radius = picture_.window.fullScreen ? 0 : cornerRadius;
-        outline_ = roundedPath(localRect(), radius);
-        QPainterPath bar;
-        bar.addRect(QRectF(0, 0, after.width, metrics_.height));
-        titleBar_ = outline_.intersected(bar);
-    }
+    if (resized) outline_ = roundedPath(localRect(), picture_.window.fullScreen ? 0 : cornerRadius);
     layOutText();
     update();
 }
@@ -122,12 +139,22 @@ void WindowItem::layOutText() {
                    std::clamp(body / 9, 14.0, 72.0), width * 0.8, true);
 }
 
+void WindowItem::setUncovered(const QRegion& region) {
+    if (region == uncovered_) return;
+    // What comes into view is drawn anew; what goes out of view is under a window that is drawn anyway.
+    const QRect appeared = (region - uncovered_).boundingRect();
+    uncovered_ = region;
+    if (!appeared.isEmpty()) update(QRectF(appeared).adjusted(-1, -1, 1, 1));
+}
+
 QRectF WindowItem::shownRect() const {
     return QRectF(pos(), localRect().size()).intersected(picture_.display);
 }
 
 QRectF WindowItem::boundingRect() const {
-    return localRect().adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach).intersected(localDisplay());
+    // The edge is a cosmetic pen, a pixel wide at any zoom: a little room past the frame keeps it inside.
+    const double edge = 2 / std::max(zoom_, 0.01);
+    return localRect().adjusted(-edge, -edge, edge, edge).intersected(localDisplay());
 }
 
 QPainterPath WindowItem::shape() const {
@@ -136,69 +163,100 @@ QPainterPath WindowItem::shape() const {
     return path;
 }
 
+bool WindowItem::shows(const QRectF& part) const {
+    return uncovered_.intersects(part.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+// Fills a shape with rounded corners (the top ones only, or all four) where the window shows: its rectangles only
+// over the uncovered parts, and a disc in each rounded corner that shows. Windows in front are drawn over whatever
+// this fills beyond, so the fills may be rough at their edges but never leave a gap. Neither a clip nor an
+// antialiased path would do: Qt rasterises those whole, which for a stack of windows costs most of a frame.
+void WindowItem::fillShown(QPainter& painter, const QRectF& shape, double radius, const QColor& colour,
+                           bool topOnly) const {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QRectF across = shape.adjusted(radius, 0, -radius, 0);
+    const QRectF down = shape.adjusted(0, radius, 0, topOnly ? 0 : -radius);
+    for (const QRect& part : uncovered_) {
+        const QRectF piece(part);
+        if (const QRectF fill = piece.intersected(across); !fill.isEmpty()) painter.fillRect(fill, colour);
+        if (const QRectF fill = piece.intersected(down); !fill.isEmpty()) painter.fillRect(fill, colour);
+    }
+    if (radius <= 0) return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    const double left = shape.left() + radius;
+    const double right = shape.right() - radius;
+    std::vector<QPointF> corners = {{left, shape.top() + radius}, {right, shape.top() + radius}};
+    if (!topOnly) corners.insert(corners.end(), {{left, shape.bottom() - radius}, {right, shape.bottom() - radius}});
+    for (const QPointF& centre : corners)
+        if (shows(QRectF(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius))))
+            painter.drawEllipse(centre, radius, radius);
+}
+
+// Everything a window draws is opaque but its text: blending large translucent areas (a soft shadow, say) costs
+// several times the rest of the frame with Qt's raster engine, and a strip moves many windows every frame.
 void WindowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    if (uncovered_.isEmpty()) return;
     const QRectF rect = localRect();
     const mac::SimWorldWindow& window = picture_.window;
     if (!localDisplay().contains(rect)) painter->setClipRect(localDisplay(), Qt::IntersectClip);
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(Qt::NoPen);
-
-    if (!window.fullScreen) {
-        // A soft shadow: two rings past the frame, darker near it.
-        painter->setBrush(QColor(0, 0, 0, 22));
-        painter->drawRoundedRect(rect.adjusted(-6, -2, 6, 12), cornerRadius + 6, cornerRadius + 6);
-        painter->setBrush(QColor(0, 0, 0, 30));
-        painter->drawRoundedRect(rect.adjusted(-1.5, -0.5, 1.5, 3), cornerRadius + 1, cornerRadius + 1);
-    }
+    const double radius = window.fullScreen ? 0 : cornerRadius;
+    const QRectF bar(0, 0, rect.width(), metrics_.height);
+    const QRectF body = rect.adjusted(0, metrics_.height, 0, 0);
 
     if (window.own) {
-        painter->fillPath(outline_, look::ownWindow);
+        fillShown(*painter, rect, radius, look::ownWindow, false);
         painter->setPen(look::titleTextInactive);
         watermark_.draw(*painter, {(rect.width() - watermark_.width()) / 2, (rect.height() - watermark_.height()) / 2});
     } else {
-        painter->fillPath(outline_, picture_.colours.body);
-        painter->fillPath(titleBar_, look::titleBar);
-        painter->setPen(QPen(look::titleBarLine, 0));
-        painter->drawLine(QPointF(0, metrics_.height), QPointF(rect.width(), metrics_.height));
-
-        const QColor colours[] = {look::close, look::minimize, look::fullScreen};
-        for (int i = 0; i < 3; ++i) {
-            const QColor fill = picture_.key ? colours[i] : look::buttonInactive;
-            painter->setPen(QPen(fill.darker(118), 0));
-            painter->setBrush(fill);
-            painter->drawEllipse(metrics_.buttonCentre(static_cast<WindowButton>(i)), metrics_.buttonRadius,
-                                 metrics_.buttonRadius);
+        fillShown(*painter, rect, radius, picture_.colours.body, false);
+        if (shows(bar)) {
+            fillShown(*painter, bar, radius, look::titleBar, true);
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->setPen(Qt::NoPen);
+            const QColor colours[] = {look::close, look::minimize, look::fullScreen};
+            for (int i = 0; i < 3; ++i) {
+                painter->setBrush(picture_.key ? colours[i] : look::buttonInactive);
+                painter->drawEllipse(metrics_.buttonCentre(static_cast<WindowButton>(i)), metrics_.buttonRadius,
+                                     metrics_.buttonRadius);
+            }
+            const double textTop = (metrics_.height - title_.height()) / 2;
+            painter->setPen(picture_.key ? look::titleText : look::titleTextInactive);
+            title_.draw(*painter, {(rect.width() - title_.width()) / 2, textTop});
+            painter->setPen(look::applicationText);
+            application_.draw(
+                *painter, {rect.width() - application_.width() - 12, (metrics_.height - application_.height()) / 2});
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setPen(QPen(look::titleBarLine, 0));
+            painter->drawLine(QPointF(0, metrics_.height), QPointF(rect.width(), metrics_.height));
         }
-
-        const double textTop = (metrics_.height - title_.height()) / 2;
-        painter->setPen(picture_.key ? look::titleText : look::titleTextInactive);
-        title_.draw(*painter, {(rect.width() - title_.width()) / 2, textTop});
-        painter->setPen(look::applicationText);
-        application_.draw(*painter,
-                          {rect.width() - application_.width() - 12, (metrics_.height - application_.height()) / 2});
-
-        QColor mark = picture_.colours.accent;
-        mark.setAlphaF(0.3);
-        painter->setPen(mark);
-        const double body = rect.height() - metrics_.height;
-        watermark_.draw(*painter,
-                        {(rect.width() - watermark_.width()) / 2, metrics_.height + (body - watermark_.height()) / 2});
-
+        const QRectF mark((rect.width() - watermark_.width()) / 2,
+                          metrics_.height + (body.height() - watermark_.height()) / 2, watermark_.width(),
+                          watermark_.height());
+        if (shows(mark)) {
+            QColor faint = picture_.colours.accent;
+            faint.setAlphaF(0.3);
+            painter->setPen(faint);
+            watermark_.draw(*painter, mark.topLeft());
+        }
         if (window.hasSheet) {
             // A sheet hangs from the title bar, as a save dialogue does.
             const double width = std::min(rect.width() * 0.6, 420.0);
-            const QRectF sheet((rect.width() - width) / 2, metrics_.height, width, std::min(body * 0.45, 180.0));
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(QColor(0, 0, 0, 40));
-            painter->drawRoundedRect(sheet.adjusted(-2, 0, 2, 4), 8, 8);
-            painter->setBrush(QColor(0xFB, 0xFB, 0xFB));
-            painter->setPen(QPen(QColor(0, 0, 0, 60), 0));
-            painter->drawRoundedRect(sheet, 8, 8);
+            const QRectF sheet((rect.width() - width) / 2, metrics_.height, width,
+                               std::min(body.height() * 0.45, 180.0));
+            if (shows(sheet)) {
+                painter->setRenderHint(QPainter::Antialiasing, false);
+                painter->setPen(QPen(look::windowEdge, 0));
+                painter->setBrush(look::sheet);
+                painter->drawRect(sheet);
+            }
         }
     }
 
+    painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(QColor(0, 0, 0, 80), 0));
+    painter->setPen(QPen(look::windowEdge, 0));
     painter->drawPath(outline_);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QGraphicsItem>
+#include <QImage>
 #include <QPainterPath>
+#include <QRegion>
 #include <QStaticText>
 #include <QString>
 
@@ -57,6 +59,8 @@ public:
 private:
     QRectF rect_;
     Wallpaper wallpaper_;
+    QImage picture_;      // the wallpaper at the screen's pixels
+    Wallpaper pictured_;  // what it shows
 };
 
 // What a window item shows.
@@ -79,6 +83,9 @@ public:
 
     void set(const WindowPicture& picture, double zoom);
     const WindowPicture& picture() const { return picture_; }
+    // What the windows in front leave of it, in its own coordinates give or take a point (they reach a little under
+    // the windows in front, so no seam shows); nothing else of it is drawn.
+    void setUncovered(const QRegion& region);
     // The window's rectangle within its display, in scene points.
     QRectF shownRect() const;
 
@@ -93,6 +100,8 @@ protected:
 
 private:
     void layOutText();
+    bool shows(const QRectF& part) const;
+    void fillShown(QPainter& painter, const QRectF& shape, double radius, const QColor& colour, bool topOnly) const;
     QRectF localRect() const { return {0, 0, picture_.window.frame.width, picture_.window.frame.height}; }
     QRectF localDisplay() const { return picture_.display.translated(-pos()); }
 
@@ -100,8 +109,8 @@ private:
     WindowPicture picture_;
     double zoom_ = 1;
     TitleBarMetrics metrics_;
+    QRegion uncovered_;
     QPainterPath outline_;
-    QPainterPath titleBar_;
     CachedText title_;
     CachedText application_;
     CachedText watermark_;

@@ -55,6 +55,8 @@ inline const QColor programTileTop{0x4B, 0x4F, 0xB8};
 inline const QColor programTileBottom{0x23, 0x25, 0x6B};
 inline const QColor badge{0x00, 0x00, 0x00, 0x8C};
 inline const QColor ownWindow{0xF7, 0xF7, 0xF9};
+inline const QColor windowEdge{0x6E, 0x70, 0x78};
+inline const QColor sheet{0xFB, 0xFB, 0xFB};
 }  // namespace look
 
 }  // namespace zorlan::standin

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <set>
 
@@ -159,6 +160,7 @@ void DesktopScene::presentWindows() {
 
     std::set<std::uint32_t> drawn;
     std::set<std::uint32_t> existing;
+    std::vector<WindowItem*> frontToBack;
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
         const mac::SimWorldWindow& window = windows[order[rank]];
         existing.insert(window.number);
@@ -194,7 +196,9 @@ void DesktopScene::presentWindows() {
         picture.display = displayRect(world_, *display);
         item->set(picture, zoom_);
         item->setZValue(z);
+        frontToBack.push_back(item);
     }
+    coverWindows(frontToBack);
     for (auto it = windows_.begin(); it != windows_.end();) {
         if (drawn.contains(it->first)) {
             ++it;
@@ -213,6 +217,32 @@ void DesktopScene::presentWindows() {
         if (drawn.contains(number)) item->show();
     for (auto& [number, hosted] : hosted_)
         if (!existing.contains(number) && hosted.proxy && hosted.proxy->scene() == this) removeItem(hosted.proxy);
+}
+
+// What each window leaves uncovered, front to back on each display. A window in front covers all of its rectangle
+// but its rounded corners, a point less all round: regions are whole points, and the window behind reaching under
+// its edge by a point or so leaves no seam.
+void DesktopScene::coverWindows(const std::vector<WindowItem*>& frontToBack) {
+    std::map<std::pair<double, double>, QRegion> covered;  // by display, named by its top left corner
+    for (WindowItem* item : frontToBack) {
+        const WindowPicture& picture = item->picture();
+        QRegion& hidden = covered[{picture.display.x(), picture.display.y()}];
+        const QRectF shown = item->shownRect();
+        const QPointF origin = item->pos();
+        const QRegion visible = QRegion(shown.toAlignedRect()) - hidden;
+        item->setUncovered(
+            visible.translated(-static_cast<int>(std::floor(origin.x())), -static_cast<int>(std::floor(origin.y()))));
+        if (picture.window.own) continue;
+        const double radius = picture.window.fullScreen ? 0 : 10;
+        const auto inner = [](const QRectF& rect) {
+            return QRect(
+                QPoint(static_cast<int>(std::ceil(rect.left())) + 1, static_cast<int>(std::ceil(rect.top())) + 1),
+                QPoint(static_cast<int>(std::floor(rect.right())) - 2,
+                       static_cast<int>(std::floor(rect.bottom())) - 2));
+        };
+        hidden += inner(shown.adjusted(radius, 0, -radius, 0));
+        hidden += inner(shown.adjusted(0, radius, 0, -radius));
+    }
 }
 
 void DesktopScene::presentBands() {
@@ -250,8 +280,11 @@ void DesktopScene::host(QWidget& widget, std::uint32_t number) {
     auto* proxy = new QGraphicsProxyWidget;
     proxy->setWidget(&widget);
     hosted_[number] = Hosted{&widget, proxy};
-    // A widget that goes takes its proxy along; forget both.
-    QObject::connect(&widget, &QObject::destroyed, this, [this, number] { hosted_.erase(number); });
+    // A widget that goes takes its proxy along; forget both (unless the number stands for another widget by now).
+    QObject::connect(&widget, &QObject::destroyed, this, [this, number, gone = &widget] {
+        const auto found = hosted_.find(number);
+        if (found != hosted_.end() && (!found->second.widget || found->second.widget == gone)) hosted_.erase(found);
+    });
     presentWindows();
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "MacPlatform/Simulated/SimulatedWorldSnapshot.hpp"
 #include "StandInDesktop/DesktopGeometry.hpp"
@@ -81,6 +82,7 @@ private:
     void presentDisplays();
     void presentWindows();
     void presentBands();
+    void coverWindows(const std::vector<WindowItem*>& frontToBack);
     void removeHosted(std::uint32_t number);
 
     DesktopActions& actions_;

@@ -394,6 +394,15 @@ TEST_F(StandInDesktopTest, AHostedOwnWindowSitsAtItsFrameAmongTheOthersAndTakesA
     desktop->unhostWindow(panel.get());
     EXPECT_EQ(desktop->scene().proxyOf(own), nullptr);
     EXPECT_TRUE(panel->isWindow());
+    // A widget that goes while hosted takes its proxy along, and the picture goes on without it.
+    auto gone = std::make_unique<QWidget>();
+    desktop->hostWindow(gone.get(), own);
+    gone.reset();
+    EXPECT_EQ(desktop->scene().proxyOf(own), nullptr);
+    sim.setCurrentSpace(1, 101);
+    showChanges();
+    EXPECT_TRUE(shown(own));  // drawn plain again
+
     desktop->hostWindow(panel.get(), own);
     desktop.reset();  // the widget outlives the stand-in that hosted it
     EXPECT_TRUE(panel->isWindow());
