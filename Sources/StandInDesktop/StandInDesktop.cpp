@@ -19,6 +19,8 @@
 #include <stdexcept>
 
 #include "MacPlatform/InputEvents.hpp"
+#include "MacPlatform/InputMonitors.hpp"
+#include "MacPlatform/KeyCodes.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
 
 namespace zorlan::standin {
@@ -344,7 +346,15 @@ bool StandInDesktop::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool StandInDesktop::handleKey(QKeyEvent& event) {
-    mac_.postInputEvent(mac::kCGEventKeyDown);
+    // The key reaches the simulated Mac as the user's key press, through the one table of key codes.
+    mac::InputEvent press;
+    press.type = mac::InputEventType::keyDown;
+    press.location = pointer_;
+    press.keyCode = mac::keyCodeForQtKey(event.key(), event.modifiers().toInt()).value_or(0);
+    press.modifierFlags = mac::modifierFlagsForQtModifiers(event.modifiers().toInt()) |
+                          mac::intrinsicModifierFlags(press.keyCode);
+    press.isRepeat = event.isAutoRepeat();
+    mac_.injectEvent(press);
     if (sink_->keyChord({event.key(), event.modifiers(), event.isAutoRepeat()})) return true;
     // ⌃← and ⌃→ move between desktops, as the system's shortcuts do, before any window sees them.
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
@@ -377,8 +387,16 @@ bool StandInDesktop::handleMouse(QMouseEvent& event) {
     mac_.setMouseLocation(pointer_);
     mac_.setPressedMouseButtons(buttonBits(event.buttons()));
     if (event.type() == QEvent::MouseButtonPress) {
-        if (event.button() == Qt::LeftButton) mac_.postInputEvent(mac::kCGEventLeftMouseDown);
-        if (event.button() == Qt::RightButton) mac_.postInputEvent(mac::kCGEventRightMouseDown);
+        if (event.button() == Qt::LeftButton || event.button() == Qt::RightButton) {
+            mac::InputEvent down;
+            down.type = event.button() == Qt::LeftButton ? mac::InputEventType::leftMouseDown
+                                                         : mac::InputEventType::rightMouseDown;
+            down.location = pointer_;
+            down.buttonNumber = event.button() == Qt::LeftButton ? 0 : 1;
+            down.clickCount = 1;
+            down.modifierFlags = mac::modifierFlagsForQtModifiers(event.modifiers().toInt());
+            mac_.injectEvent(down);
+        }
     }
     updateStatus();
 
