@@ -230,9 +230,11 @@ void StandInDesktop::scheduleFrame() {
     double rate = 60;
     if (const QScreen* shown = screen(); shown && shown->refreshRate() >= 30)
         rate = std::min(shown->refreshRate(), 240.0);
-    // The first change after a quiet time is drawn at once; the rest of a burst waits for the next frame.
+    // The first change after a quiet time is drawn at once; the rest of a burst waits for the next frame. The wait
+    // is cut to whole milliseconds, downwards: rounding it up would let frames drift behind changes that come at the
+    // display's own rate (a strip's ticks) until two of them fall into one frame.
     const double wait = 1000.0 / rate - static_cast<double>(sinceFrame_.nsecsElapsed()) / 1e6;
-    frameTimer_.start(std::max(0, static_cast<int>(std::ceil(wait))));
+    frameTimer_.start(std::max(0, static_cast<int>(std::floor(wait))));
 }
 
 void StandInDesktop::presentNow() {

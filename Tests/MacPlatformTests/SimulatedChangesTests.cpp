@@ -230,7 +230,9 @@ TEST_F(SimulatedChangesTest, TheCloseButtonClosesLeavesFullScreenFirstOrShowsThe
     EXPECT_EQ(sim.display(2).currentSpace, 201u);
 
     sim.window(8).closeAsksToSave = true;
+    const std::uint64_t before = sim.changeGeneration();
     sim.pressWindowCloseButton(8);
+    EXPECT_GT(sim.changeGeneration(), before);  // the sheet shows
     ASSERT_EQ(sim.window(8).children.size(), 1u);
     EXPECT_EQ(sim.window(8).children[0].role, "AXSheet");
     EXPECT_TRUE(sim.worldSnapshot().windows.at(1).hasSheet);

@@ -967,6 +967,7 @@ void SimulatedMac::pressCloseButton(std::uint32_t number) {
             if (child.role == "AXSheet") return;
         window->children.push_back(SimChild{nextElementObject_++, "AXSheet", "", "", std::nullopt});
         queueNotification(AXUIElement{window->ownerPID, window->children.back().object}, "AXSheetCreated");
+        noteChange();
         return;
     }
     queueNotification(AXUIElement{window->ownerPID, window->elementObject}, "AXUIElementDestroyed");

@@ -131,7 +131,6 @@ SimulatedMac& SimulatedMac::pressWindowCloseButton(std::uint32_t number) {
         SimWindow& found = window(number);
         if (found.closeAsksToSave) {
             pressCloseButton(number);
-            noteChange();
         } else {
             // Its full-screen desktop goes with it, and its display shows the desktop it came from.
             transitionFullScreen(found, false);
