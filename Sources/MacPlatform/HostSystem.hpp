@@ -13,8 +13,9 @@ namespace mac {
 // The Linux machine the program runs on, as a Mac without the Mac: no screens, no window-server session, none of
 // the private frameworks and no runtime classes, so every desktop function gives its "unavailable" answer. Process
 // start times come from /proc/<pid>/stat and the boot session from /proc/sys/kernel/random/boot_id. Display links
-// are repeating 1/60 s timers on the main executor. It knows no installed applications, renders no thumbnails and
-// has a pointer resting at the origin with no button down (System's defaults).
+// are repeating 1/60 s timers on the main executor. It knows no installed applications, renders no thumbnails, has a
+// pointer resting at the origin with no button down and keeps the program's own windows as plain records (System's
+// defaults).
 class HostSystem final : public System {
 public:
     HostSystem();

@@ -50,6 +50,12 @@ ProcessLauncher& System::processLauncher() {
     return posix;
 }
 
+OwnWindows& System::ownWindows() {
+    std::call_once(recordedOwnWindowsOnce_,
+                   [this] { recordedOwnWindows_ = std::make_unique<RecordedOwnWindows>(screens()); });
+    return *recordedOwnWindows_;
+}
+
 System& System::current() {
     System* system = installed.load(std::memory_order_acquire);
     return system ? *system : HostSystem::shared();

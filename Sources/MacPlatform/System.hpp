@@ -13,6 +13,7 @@
 #include "MacPlatform/LaunchServices.hpp"
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/ObjCRuntime.hpp"
+#include "MacPlatform/OwnWindows.hpp"
 #include "MacPlatform/Pointer.hpp"
 #include "MacPlatform/ProcessLauncher.hpp"
 #include "MacPlatform/ProcessInfo.hpp"
@@ -67,6 +68,8 @@ public:
     virtual InputEvents& inputEvents();
     // Command-line tools; unless a system has its own, real child processes (PosixProcessLauncher).
     virtual ProcessLauncher& processLauncher();
+    // The program's own windows; unless a system has its own, plain records of this system's (RecordedOwnWindows).
+    virtual OwnWindows& ownWindows();
 
     // What the program keeps once per process (loaded entry points, the boot session) is kept once per System,
     // so every installed system starts as a fresh process would. `make` runs at most once per key and system,
@@ -83,6 +86,8 @@ public:
     static System& current();
 
 private:
+    std::once_flag recordedOwnWindowsOnce_;
+    std::unique_ptr<RecordedOwnWindows> recordedOwnWindows_;
     std::recursive_mutex processWideMutex_;
     std::map<const ProcessWideKey*, std::shared_ptr<const void>> processWide_;
 };

@@ -84,6 +84,7 @@ public:
     mac::NotificationCenter& defaultNotificationCenter() override { return sim_.defaultNotificationCenter(); }
     mac::ScreenCapture& screenCapture() override { return sim_.screenCapture(); }
     mac::DisplayLinks& displayLinks() override { return sim_.displayLinks(); }
+    mac::OwnWindows& ownWindows() override { return sim_.ownWindows(); }
 
 private:
     mac::SimulatedMac& sim_;
