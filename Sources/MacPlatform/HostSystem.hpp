@@ -14,9 +14,9 @@ namespace mac {
 // the private frameworks and no runtime classes, so every desktop function gives its "unavailable" answer. Process
 // start times come from /proc/<pid>/stat and the boot session from /proc/sys/kernel/random/boot_id. Display links
 // are repeating 1/60 s timers on the main executor. Its open panel is the one the application installs. It knows no
-// installed applications, renders no thumbnails and has a pointer resting at the origin with no button down (System's
-// defaults). Of the user's input it knows what the program's own windows receive: that reaches the local monitors
-// and the event times; every event tap is refused.
+// installed applications, renders no thumbnails, has a pointer resting at the origin with no button down and keeps the
+// program's own windows as plain records (System's defaults). Of the user's input it knows what the program's own
+// windows receive: that reaches the local monitors and the event times; every event tap is refused.
 class HostSystem final : public System {
 public:
     HostSystem();

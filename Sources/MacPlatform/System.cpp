@@ -60,6 +60,12 @@ FileChooser& System::fileChooser() {
     return cancelling;
 }
 
+OwnWindows& System::ownWindows() {
+    std::call_once(recordedOwnWindowsOnce_,
+                   [this] { recordedOwnWindows_ = std::make_unique<RecordedOwnWindows>(screens()); });
+    return *recordedOwnWindows_;
+}
+
 System& System::current() {
     System* system = installed.load(std::memory_order_acquire);
     return system ? *system : HostSystem::shared();

@@ -15,6 +15,7 @@
 #include "MacPlatform/LaunchServices.hpp"
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/ObjCRuntime.hpp"
+#include "MacPlatform/OwnWindows.hpp"
 #include "MacPlatform/Pointer.hpp"
 #include "MacPlatform/ProcessLauncher.hpp"
 #include "MacPlatform/ProcessInfo.hpp"
@@ -74,6 +75,8 @@ public:
     virtual ProcessLauncher& processLauncher();
     // The open panel; unless a system has its own, every request is cancelled.
     virtual FileChooser& fileChooser();
+    // The program's own windows; unless a system has its own, plain records of this system's (RecordedOwnWindows).
+    virtual OwnWindows& ownWindows();
 
     // What the program keeps once per process (loaded entry points, the boot session) is kept once per System,
     // so every installed system starts as a fresh process would. `make` runs at most once per key and system,
@@ -90,6 +93,8 @@ public:
     static System& current();
 
 private:
+    std::once_flag recordedOwnWindowsOnce_;
+    std::unique_ptr<RecordedOwnWindows> recordedOwnWindows_;
     std::recursive_mutex processWideMutex_;
     std::map<const ProcessWideKey*, std::shared_ptr<const void>> processWide_;
 };

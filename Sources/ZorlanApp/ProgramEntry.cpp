@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string_view>
@@ -22,11 +21,9 @@
 #include "Zorlan/Program/CommandLine.hpp"
 #include "ZorlanApp/QtMainExecutor.hpp"
 #include "ZorlanApp/StandInState.hpp"
+#include "ZorlanApp/StandInWindowHost.hpp"
 #include "ZorlanFoundation/Localization.hpp"
-
-#ifndef ZORLAN_RESOURCE_DIR
-#define ZORLAN_RESOURCE_DIR "Resources"
-#endif
+#include "ZorlanFoundation/Resources.hpp"
 
 namespace zorlan {
 
@@ -76,6 +73,8 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
     QtMainExecutor executor;
     const mac::ScopedSystem installed(simulated);
     standin::StandInDesktop desktop(simulated);
+    // The program's own windows are drawn inside the stand-in, among the windows they manage.
+    const StandInWindowHost host(desktop);
     desktop.setWindowTitle(
         QStringLiteral("Zorlan — stand-in desktop (%1)").arg(QFileInfo(QString::fromStdString(scenario)).fileName()));
     if (const QScreen* screen = QApplication::primaryScreen()) {
@@ -120,9 +119,7 @@ std::string noDisplayMessage() {
 }
 
 std::string demoScenarioPath() {
-    const char* override = std::getenv("ZORLAN_RESOURCES");
-    const std::filesystem::path folder = override && *override ? override : ZORLAN_RESOURCE_DIR;
-    return (folder / "Scenarios" / "demo.json").string();
+    return (resourceFolder() / "Scenarios" / "demo.json").string();
 }
 
 int runZorlan(int& argc, char** argv) {

@@ -14,6 +14,13 @@
 namespace mac {
 namespace {
 
+// One of the program's own windows at the floating level, ordered out.
+std::uint32_t floatingOwnWindow(SimulatedMac& sim) {
+    OwnWindowStyle style;
+    style.level = kFloatingWindowLevel;
+    return sim.ownWindows().create(style);
+}
+
 using Destination = SimInputDelivery::Destination;
 
 InputEvent eventOf(InputEventType type, Point location = {}) {
@@ -49,9 +56,11 @@ public:
     InputMonitorsTest() {
         sim.addDisplay(1, {0, 0, 1440, 900}).addSpace(101);
         sim.addWindow(7, 42, {101});
-        own = sim.addOwnWindow();
-        sim.setOwnWindowFrame(own, {1000, 100, 300, 300});
-        sim.orderOwnWindowFront(own, true);
+        // The program is active, so its key window takes the keys.
+        sim.addApplication(999, "com.zorlan.app", "Zorlan").setFrontmostApplication(999);
+        own = sim.ownWindows().create({});
+        sim.ownWindows().setFrame(own, {1000, 100, 300, 300});
+        sim.ownWindows().makeKeyAndOrderFront(own);
     }
 
     InputMonitorToken global(std::string name, EventMask mask = anyEventMask) {
@@ -96,8 +105,8 @@ TEST_F(InputMonitorsTest, TapsSeeAnEventFirstThenTheLocalOrTheGlobalMonitors) {
 }
 
 TEST_F(InputMonitorsTest, AnEventGoesToTheWindowItIsForOrUnderThePointer) {
-    const std::uint32_t hidden = sim.addOwnWindow(3);
-    sim.setOwnWindowFrame(hidden, {100, 200, 100, 100});  // over window 7 at a higher level, never ordered front
+    const std::uint32_t hidden = floatingOwnWindow(sim);
+    sim.ownWindows().setFrame(hidden, {100, 200, 100, 100});  // over window 7 at a higher level, never ordered front
     const struct {
         const char* name;
         std::function<void()> before;
@@ -106,7 +115,7 @@ TEST_F(InputMonitorsTest, AnEventGoesToTheWindowItIsForOrUnderThePointer) {
         std::uint32_t window;
     } cases[] = {
         {"a key while the program has a key window", {}, keyDown(kVK_ANSI_A), Destination::ownWindow, own},
-        {"a key while it has none", [&] { sim.orderOwnWindowOut(own); }, keyDown(kVK_ANSI_A),
+        {"a key while it has none", [&] { sim.ownWindows().orderOut(own); }, keyDown(kVK_ANSI_A),
          Destination::otherApplication, 0},
         {"a click in the own window", {}, eventOf(InputEventType::leftMouseDown, overOwn), Destination::ownWindow, own},
         {"a click in another application's window",
@@ -151,7 +160,7 @@ TEST_F(InputMonitorsTest, AnEventGoesToTheWindowItIsForOrUnderThePointer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sim.orderOwnWindowFront(own, true);
+        sim.ownWindows().makeKeyAndOrderFront(own);
         if (c.before) c.before();
         const SimInputDelivery delivery = sim.injectEvent(c.event);
         EXPECT_EQ(delivery.destination, c.destination);
@@ -313,7 +322,7 @@ TEST_F(InputMonitorsTest, OtherApplicationsKeysAreHiddenWithoutTrustAndTypedKeys
     tap("tap", EventTapLocation::session, EventTapPlacement::headInsert);
     global("global");
     local("local");
-    sim.orderOwnWindowOut(own);  // keys go to another application
+    sim.ownWindows().orderOut(own);  // keys go to another application
 
     sim.setAccessibilityTrusted(false);
     sim.injectEvent(keyDown(kVK_ANSI_A));
@@ -328,7 +337,7 @@ TEST_F(InputMonitorsTest, OtherApplicationsKeysAreHiddenWithoutTrustAndTypedKeys
     EXPECT_EQ(seen, (std::vector<std::string>{"tap", "global"})) << "only the modifier change shows";
 
     seen.clear();
-    sim.orderOwnWindowFront(own, true);
+    sim.ownWindows().makeKeyAndOrderFront(own);
     sim.injectEvent(keyDown(kVK_ANSI_A));
     EXPECT_EQ(seen, std::vector<std::string>{"local"}) << "the program's own windows still get their keys";
 }
@@ -365,7 +374,7 @@ TEST_F(InputMonitorsTest, TheEventTimesComeFromTheSameEventsSwallowedOrNot) {
 TEST_F(InputMonitorsTest, MouseEventsMoveThePointerAndOtherEventsHappenWhereItIs) {
     std::vector<InputEvent> events;
     monitors.addGlobalMonitor(anyEventMask, [&](const InputEvent& event) { events.push_back(event); });
-    sim.orderOwnWindowOut(own);
+    sim.ownWindows().orderOut(own);
 
     sim.injectEvent(eventOf(InputEventType::leftMouseDown, {300, 400}));
     EXPECT_EQ(sim.pointer().mouseLocation(), (Point{300, 400}));
@@ -483,7 +492,7 @@ TEST_F(InputMonitorsTest, WhatTheOwnWindowSystemReceivedGoesThroughTheTapsAndThe
     tap("tap", EventTapLocation::session, EventTapPlacement::headInsert);
     global("global");
     local("local");
-    sim.orderOwnWindowOut(own);
+    sim.ownWindows().orderOut(own);
 
     InputEvent event = keyDown(kVK_ANSI_A);
     event.windowNumber = 77;  // whatever the window system calls it

@@ -13,6 +13,13 @@
 namespace mac {
 namespace {
 
+// One of the program's own windows at the floating level, ordered out.
+std::uint32_t floatingOwnWindow(SimulatedMac& sim) {
+    OwnWindowStyle style;
+    style.level = kFloatingWindowLevel;
+    return sim.ownWindows().create(style);
+}
+
 // Display 1 (desktops 101, 102) and display 2 (desktop 201) to its right; TextEdit (42) with windows 7 and 8 on
 // desktop 101, Notes (43) with window 9 on desktop 201.
 class SimulatedChangesTest : public ::testing::Test {
@@ -45,7 +52,7 @@ protected:
 };
 
 TEST_F(SimulatedChangesTest, EveryChangeAPersonCouldSeeRaisesTheGenerationAndReadsDoNot) {
-    const std::uint32_t own = sim.addOwnWindow(3);
+    const std::uint32_t own = floatingOwnWindow(sim);
     const struct {
         const char* name;
         std::function<void()> act;
@@ -70,12 +77,12 @@ TEST_F(SimulatedChangesTest, EveryChangeAPersonCouldSeeRaisesTheGenerationAndRea
          [&] { sim.accessibility().performAction(sim.windowElement(7), "AXRaise"); }, true},
         {"an own window moved",
          [&] {
-             sim.setOwnWindowFrame(own, {100, 100, 300, 200});
+             sim.ownWindows().setFrame(own, {100, 100, 300, 200});
          },
          true},
-        {"an own window ordered front", [&] { sim.orderOwnWindowFront(own, true); }, true},
-        {"an own window faded", [&] { sim.setOwnWindowAlpha(own, 0.5); }, true},
-        {"an own window ordered out", [&] { sim.orderOwnWindowOut(own); }, true},
+        {"an own window ordered front", [&] { sim.ownWindows().makeKeyAndOrderFront(own); }, true},
+        {"an own window faded", [&] { sim.ownWindows().setAlpha(own, 0.5); }, true},
+        {"an own window ordered out", [&] { sim.ownWindows().orderOut(own); }, true},
         {"a display added",
          [&] {
              sim.addDisplay(3, {-1280, 0, 1280, 800}).addSpace(301);
@@ -155,10 +162,10 @@ TEST(SimulatedChangesWithoutExecutorTest, ChangesAreOnlyCounted) {
 }
 
 TEST_F(SimulatedChangesTest, ASnapshotShowsDisplaysWindowsFrontToBackAndRunningApplications) {
-    const std::uint32_t own = sim.addOwnWindow(3);
-    sim.setOwnWindowFrame(own, {0, 0, 300, 900});
-    sim.orderOwnWindowFront(own, false);
-    sim.setOwnWindowAlpha(own, 0.25);
+    const std::uint32_t own = floatingOwnWindow(sim);
+    sim.ownWindows().setFrame(own, {0, 0, 300, 900});
+    sim.ownWindows().orderFront(own);
+    sim.ownWindows().setAlpha(own, 0.25);
     sim.addChild(8, "AXSheet");
     sim.addApplication(44, "com.example.Gone", "Gone").terminateApplication(44);
     sim.setCurrentSpace(1, 102);

@@ -354,9 +354,9 @@ TEST_F(StandInDesktopTest, TheMenuOpensTheNextApplicationsNextDocumentWindowInFr
 }
 
 TEST_F(StandInDesktopTest, AHostedOwnWindowSitsAtItsFrameAmongTheOthersAndTakesAClick) {
-    const std::uint32_t own = sim.addOwnWindow(0);
-    sim.setOwnWindowFrame(own, {900, 300, 360, 240});  // AppKit: from the bottom left
-    sim.orderOwnWindowFront(own, true);
+    const std::uint32_t own = sim.ownWindows().create({});
+    sim.ownWindows().setFrame(own, {900, 300, 360, 240});  // AppKit: from the bottom left
+    sim.ownWindows().makeKeyAndOrderFront(own);
     auto panel = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(panel.get());
     auto* button = new QPushButton("Press me");

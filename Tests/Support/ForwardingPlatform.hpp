@@ -85,6 +85,7 @@ public:
     mac::ScreenCapture& screenCapture() override { return sim_.screenCapture(); }
     mac::DisplayLinks& displayLinks() override { return sim_.displayLinks(); }
     mac::InputMonitors& inputMonitors() override { return sim_.inputMonitors(); }
+    mac::OwnWindows& ownWindows() override { return sim_.ownWindows(); }
 
 private:
     mac::SimulatedMac& sim_;

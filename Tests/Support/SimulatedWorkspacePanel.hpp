@@ -7,17 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "MacPlatform/OwnWindows.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "Zorlan/Panel/WorkspacePanel.hpp"
 
 namespace zorlan::testing {
 
-// A side panel window that is one of the program's own windows on the simulated Mac (frame, level, alpha,
-// minimising, key and front order live there), recording what its owner asked of it and delivering the move and
-// close callbacks a real window would.
+// A side panel window drawn by nobody: one of the program's own windows on the simulated Mac (frame, level, alpha,
+// minimising, key and front order live in its own-window area), recording what its owner asked of it and passing
+// the area's events on to its delegate as the real window does.
 class SimulatedWorkspacePanel final : public WorkspacePanel {
 public:
-    explicit SimulatedWorkspacePanel(mac::SimulatedMac& sim) : sim_(sim), number_(sim.addOwnWindow()) {}
+    explicit SimulatedWorkspacePanel(mac::SimulatedMac& sim)
+        : windows_(sim.ownWindows()), number_(windows_.create({})) {
+        events_ = windows_.observe(number_, [this](mac::OwnWindowEvent event) { forward(event); });
+    }
+    // The window goes with the panel, unless its world went first (a suspended task may keep the panel longer).
+    ~SimulatedWorkspacePanel() override {
+        if (&mac::System::current().ownWindows() == &windows_) windows_.destroy(number_);
+    }
+    SimulatedWorkspacePanel(const SimulatedWorkspacePanel&) = delete;
+    SimulatedWorkspacePanel& operator=(const SimulatedWorkspacePanel&) = delete;
 
     std::optional<WorkspacePanelConfiguration> configuration;
     std::vector<mac::Rect> frameWrites;
@@ -27,14 +37,12 @@ public:
     int closes = 0;
     // What screen() answers instead of the screen under the frame (null: on no screen), as a minimised window may.
     std::optional<mac::ScreenRef> reportedScreen;
-    // The desktop a restore brings the window back onto, as when the user restores it while another is shown;
-    // none: the desktop it left.
-    std::optional<std::uint64_t> restoresOnto;
 
-    bool isKey() const { return sim_.keyOwnWindow() == number_; }
+    bool isKey() const { return windows_.isKey(number_); }
+    std::string title() const { return windows_.style(number_).title; }
 
     // Moves the window as the user or the system would: the delegate hears of it.
-    void moveByUser(const mac::Rect& frame) { applyFrame(frame); }
+    void moveByUser(const mac::Rect& frame) { windows_.setFrame(number_, frame); }
     // The title-bar close button.
     bool pressCloseButton() {
         const auto owner = delegate_.lock();
@@ -45,45 +53,45 @@ public:
 
     void configure(const WorkspacePanelConfiguration& value) override {
         configuration = value;
-        sim_.window(number_).layer = value.level;
-        sim_.window(number_).title = value.title;
+        windows_.setLevel(number_, value.level);
+        windows_.setCollectionBehavior(number_, value.collectionBehavior);
+        windows_.setTitle(number_, value.title);
     }
-    void setTitle(const std::string& title) override { sim_.window(number_).title = title; }
-    std::string title() const { return sim_.window(number_).title; }
+    void setTitle(const std::string& title) override { windows_.setTitle(number_, title); }
     void setDelegate(std::weak_ptr<WorkspacePanelDelegate> delegate) override { delegate_ = std::move(delegate); }
     std::shared_ptr<WorkspacePanelDelegate> delegate() const override { return delegate_.lock(); }
 
-    mac::Rect frame() const override { return sim_.ownWindowFrame(number_); }
+    mac::Rect frame() const override { return windows_.frame(number_); }
     void setFrame(const mac::Rect& frame) override {
         frameWrites.push_back(frame);
-        applyFrame(frame);
+        windows_.setFrame(number_, frame);
     }
     mac::ScreenRef screen() const override {
         if (reportedScreen) return *reportedScreen;
-        return sim_.ownWindowScreen(number_);
+        return windows_.screen(number_);
     }
     std::uint32_t windowNumber() const override { return number_; }
-    bool isOnActiveSpace() const override { return sim_.ownWindowIsOnActiveSpace(number_); }
-    bool isMiniaturized() const override { return sim_.window(number_).minimized; }
-    bool isVisible() const override { return sim_.ownWindowIsVisible(number_); }
+    bool isOnActiveSpace() const override { return windows_.isOnActiveSpace(number_); }
+    bool isMiniaturized() const override { return windows_.isMiniaturized(number_); }
+    bool isVisible() const override { return windows_.isVisible(number_); }
 
-    double alphaValue() const override { return sim_.ownWindowAlpha(number_); }
-    void setAlphaValue(double alpha) override { sim_.setOwnWindowAlpha(number_, alpha); }
+    double alphaValue() const override { return windows_.alpha(number_); }
+    void setAlphaValue(double alpha) override { windows_.setAlpha(number_, alpha); }
     void makeKeyAndOrderFront() override {
         ++keyOrders;
-        sim_.orderOwnWindowFront(number_, true);
+        windows_.makeKeyAndOrderFront(number_);
     }
     void orderFrontRegardless() override {
         ++frontOrders;
-        sim_.orderOwnWindowFront(number_, false);
+        windows_.orderFrontRegardless(number_);
     }
     void orderFront() override {
         ++plainFrontOrders;
-        sim_.orderOwnWindowFront(number_, false);
+        windows_.orderFront(number_);
     }
     void close() override {
         ++closes;
-        sim_.orderOwnWindowOut(number_);
+        windows_.close(number_);
     }
 
     void setButtonEnabled(Button button, bool enabled) override { buttons_[button] = enabled; }
@@ -93,33 +101,17 @@ public:
     }
 
 protected:
-    // The delegate hears of minimising and restoring as a window's delegate does: before and after minimising,
-    // after restoring.
-    void performMiniaturize() override {
-        if (const auto owner = delegate_.lock()) owner->windowWillMiniaturize();
-        sim_.setOwnWindowMinimized(number_, true);
-        if (const auto owner = delegate_.lock()) owner->windowDidMiniaturize();
-    }
-    void performDeminiaturize() override {
-        if (restoresOnto)
-            sim_.restoreOwnWindow(number_, *restoresOnto);
-        else
-            sim_.setOwnWindowMinimized(number_, false);
-        if (const auto owner = delegate_.lock()) owner->windowDidDeminiaturize();
-    }
+    void performMiniaturize() override { windows_.miniaturize(number_); }
+    void performDeminiaturize() override { windows_.deminiaturize(number_); }
 
 private:
-    void applyFrame(const mac::Rect& frame) {
-        const auto before = screen();
-        sim_.setOwnWindowFrame(number_, frame);
-        const auto owner = delegate_.lock();
-        if (!owner) return;
-        owner->windowDidMove();
-        if (screen() != before) owner->windowDidChangeScreen();
+    void forward(mac::OwnWindowEvent event) {
+        if (const auto owner = delegate_.lock()) tellPanelDelegate(*owner, event);
     }
 
-    mac::SimulatedMac& sim_;
+    mac::OwnWindows& windows_;
     std::uint32_t number_;
+    zorlan::Subscription events_;
     std::weak_ptr<WorkspacePanelDelegate> delegate_;
     std::map<Button, bool> buttons_;
 };

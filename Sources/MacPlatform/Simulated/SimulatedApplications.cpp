@@ -390,11 +390,14 @@ SimulatedMac& SimulatedMac::setWindowFrame(std::uint32_t number, Rect frame) {
         const AXUIElement element{found.ownerPID, found.elementObject};
         const bool moved = found.frame.x != frame.x || found.frame.y != frame.y;
         const bool resized = found.frame.width != frame.width || found.frame.height != frame.height;
+        const Rect before = found.frame;
+        const ScreenRef screenBefore = isOwnWindow(number) ? screenOf(found) : nullptr;
         found.frame = frame;
         followDisplay(found);
         noteChange();
         if (moved) queueNotification(element, "AXWindowMoved");
         if (resized) queueNotification(element, "AXWindowResized");
+        noteOwnWindowFrame(found, before, screenBefore);
     }
     flushNotifications();
     return *this;
@@ -450,10 +453,12 @@ SimulatedMac& SimulatedMac::terminateApplication(std::int32_t pid) {
         std::lock_guard lock(mutex_);
         if (frontmostPID_ == pid) frontmostPID_ = 0;
         noteChange();
+        settleOwnKey();
         std::erase_if(observers_, [&](const auto& entry) { return entry.second.pid == pid; });
         std::erase_if(timeoutsSet_, [&](const auto& entry) { return entry.first.first == pid; });
         processes_.erase(pid);
     }
+    deliverOwnEvents();
     postWorkspace(NSWorkspaceDidTerminateApplicationNotification, serial);
     return *this;
 }
@@ -494,6 +499,7 @@ SimulatedMac& SimulatedMac::setApplicationHidden(std::int32_t pid, bool hidden) 
         // application takes its place, else nobody.
         if (hidden && frontmostPID_ == pid) {
             frontmostPID_ = 0;
+            settleOwnKey();
             for (const SimWindow& window : windows_) {
                 const SimApplication* owner = findApplication(window.ownerPID);
                 if (window.ownerPID == pid || !owner || owner->hidden || window.minimized ||
@@ -592,7 +598,7 @@ SimApplication* SimulatedMac::findApplication(std::int32_t pid) {
 
 SimWindow* SimulatedMac::frontWindowOf(std::int32_t pid) {
     for (SimWindow& window : windows_)
-        if (window.ownerPID == pid && !window.minimized && !window.desktopElement) return &window;
+        if (window.ownerPID == pid && !window.minimized && !window.orderedOut && !window.desktopElement) return &window;
     return nullptr;
 }
 
@@ -868,14 +874,17 @@ void SimulatedMac::applyWrite(SimWindow& window, const std::string& attribute, c
         const Point point = *AXValueGetPoint(*value.asAXValue());
         const SimInsets& insets = window.accessibilityInsets;
         const Rect before = window.frame;
+        const ScreenRef screenBefore = isOwnWindow(window.number) ? screenOf(window) : nullptr;
         window.frame.x = point.x - insets.left;
         if (!window.writesLandPartly) window.frame.y = std::max(point.y - insets.top, minimumWindowY());
         followDisplay(window);
         if (window.frame != before) queueNotification(element, "AXWindowMoved");
+        noteOwnWindowFrame(window, before, screenBefore);
     } else if (attribute == "AXSize") {
         const Size size = *AXValueGetSize(*value.asAXValue());
         const SimInsets& insets = window.accessibilityInsets;
         const Rect before = window.frame;
+        const ScreenRef screenBefore = isOwnWindow(window.number) ? screenOf(window) : nullptr;
         Size clamped{std::max(size.width + insets.left + insets.right, window.minimumSize.width),
                      std::max(size.height + insets.top + insets.bottom, window.minimumSize.height)};
         if (window.maximumSize) {
@@ -886,11 +895,13 @@ void SimulatedMac::applyWrite(SimWindow& window, const std::string& attribute, c
         if (!window.writesLandPartly) window.frame.height = clamped.height;
         followDisplay(window);
         if (window.frame != before) queueNotification(element, "AXWindowResized");
+        noteOwnWindowFrame(window, before, screenBefore);
     } else if (attribute == "AXMinimized") {
         const bool minimized = *value.boolValue();
         if (minimized == window.minimized) return;
         window.minimized = minimized;
         queueNotification(element, minimized ? "AXWindowMiniaturized" : "AXWindowDeminiaturized");
+        noteOwnWindowMinimized(window, minimized);
     } else if (attribute == "AXFullScreen") {
         transitionFullScreen(window, *value.boolValue());
     } else if ((attribute == "AXMain" || attribute == "AXFocused") && *value.boolValue()) {
@@ -934,6 +945,7 @@ void SimulatedMac::activateApplication(std::int32_t pid) {
     noteChange();
     // Activation brings the application's windows in front of every other application's, in their own order.
     std::stable_partition(windows_.begin(), windows_.end(), [&](const SimWindow& w) { return w.ownerPID == pid; });
+    settleOwnKey();
 }
 
 AXError SimulatedMac::action(const AXUIElement& element, std::string_view name) {
@@ -1023,6 +1035,8 @@ void SimulatedMac::flushNotifications() {
         else
             run();
     }
+    // The program's own windows hear at once, as a window's delegate does.
+    deliverOwnEvents();
 }
 
 std::shared_ptr<RunningApplication> SimulatedMac::runningApplicationFor(std::uint64_t serial) {
@@ -1056,7 +1070,8 @@ double SimulatedMac::minimumWindowY() const {
 // other desktops only by an application that lists all. Whether the platform lists minimised windows, windows of a
 // hidden application and windows on no desktop when their desktop is not shown is not known: they stay listed.
 bool SimulatedMac::listedInWindows(const SimApplication& app, const SimWindow& window) const {
-    if (window.ownerPID != app.pid || window.desktopElement || !window.listedByApplication) return false;
+    if (window.ownerPID != app.pid || window.desktopElement || !window.listedByApplication || window.orderedOut)
+        return false;
     if (app.listsWindowsOnAllDesktops || app.hidden || window.minimized || window.spaces.empty()) return true;
     for (const auto& record : displays_)
         if (record.display.currentSpace != 0 &&
@@ -1066,7 +1081,7 @@ bool SimulatedMac::listedInWindows(const SimApplication& app, const SimWindow& w
 }
 
 bool SimulatedMac::onScreenLocked(const SimWindow& window) {
-    if (window.minimized) return false;
+    if (window.minimized || window.orderedOut) return false;
     if (window.ownerPID != 0) {
         const SimApplication* app = findApplication(window.ownerPID);
         if (app && app->hidden) return false;
@@ -1084,9 +1099,16 @@ std::optional<Value> SimulatedMac::windowList(std::uint32_t options, std::uint32
     std::lock_guard lock(mutex_);
     settleMoves();
     settleWrites();
+    // Front to back: a higher level in front of a lower one, then the order within a level.
+    std::vector<const SimWindow*> ordered;
+    ordered.reserve(windows_.size());
+    for (const SimWindow& window : windows_) ordered.push_back(&window);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const SimWindow* a, const SimWindow* b) { return a->layer > b->layer; });
     Array rows;
     rows.reserve(windows_.size());
-    for (const SimWindow& window : windows_) {
+    for (const SimWindow* listed : ordered) {
+        const SimWindow& window = *listed;
         if ((options & kCGWindowListOptionIncludingWindow) && window.number != relativeTo) continue;
         if ((options & kCGWindowListExcludeDesktopElements) && window.desktopElement) continue;
         const bool onScreen = onScreenLocked(window);
@@ -1098,7 +1120,7 @@ std::optional<Value> SimulatedMac::windowList(std::uint32_t options, std::uint32
         row.set(kCGWindowOwnerPID, window.ownerPID);
         row.set(kCGWindowBounds, rectDictionary(window.frame));
         row.set(kCGWindowLayer, window.layer);
-        row.set(kCGWindowAlpha, 1.0);
+        row.set(kCGWindowAlpha, window.alpha);
         if (titles && !window.title.empty()) row.set(kCGWindowName, window.title);
         if (const SimApplication* app = findApplication(window.ownerPID); app && app->name)
             row.set(kCGWindowOwnerName, *app->name);

@@ -71,10 +71,10 @@ SimWorldSnapshot SimulatedMac::worldSnapshot() {
         seen.fullScreen = window.fullScreen;
         seen.hasSheet = std::any_of(window.children.begin(), window.children.end(),
                                     [](const SimChild& child) { return child.role == "AXSheet"; });
-        if (const auto own = ownWindows_.find(window.number); own != ownWindows_.end()) {
+        if (isOwnWindow(window.number)) {
             seen.own = true;
-            seen.ownVisible = own->second.visible;
-            seen.ownAlpha = own->second.alpha;
+            seen.ownVisible = !window.orderedOut;
+            seen.ownAlpha = window.alpha;
         }
     }
     for (const SimApplication& application : applications_) {
@@ -91,9 +91,19 @@ SimWorldSnapshot SimulatedMac::worldSnapshot() {
 
 SimulatedMac& SimulatedMac::clickWindow(std::uint32_t number) {
     std::int32_t owner = 0;
+    bool own = false;
     {
         std::lock_guard lock(mutex_);
         owner = window(number).ownerPID;
+        own = isOwnWindow(number);
+    }
+    // The program's own window comes forward as key, activating the program unless it is a non-activating panel.
+    if (own) {
+        ownWindows().clickedByUser(number);
+        return *this;
+    }
+    {
+        std::lock_guard lock(mutex_);
         if (!findApplication(owner) || frontmostPID_ == owner) owner = 0;
     }
     // The click reaches the window server, not the application: it works for one that does not answer.

@@ -102,8 +102,6 @@ std::uint32_t SimulatedMac::windowUnderLocked(Point location) {
     const SimWindow* front = nullptr;
     for (const SimWindow& window : windows_) {
         if (!onScreenLocked(window) || !window.frame.contains(point)) continue;
-        if (const auto own = ownWindows_.find(window.number); own != ownWindows_.end() && !own->second.visible)
-            continue;
         // The list runs front to back within a level; a higher level is in front of every lower one.
         if (!front || window.layer > front->layer) front = &window;
     }
@@ -111,7 +109,7 @@ std::uint32_t SimulatedMac::windowUnderLocked(Point location) {
 }
 
 std::uint32_t SimulatedMac::inputTargetLocked(const InputEvent& event) {
-    if (isKeyEvent(event.type)) return keyOwnWindow_;
+    if (isKeyEvent(event.type)) return ownKey_;
     if (event.type == InputEventType::dockSwipe) return 0;
     if (dragsOrReleases(event.type)) return mouseDownWindow_;
     return windowUnderLocked(event.location);

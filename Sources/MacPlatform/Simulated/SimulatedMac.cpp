@@ -305,6 +305,10 @@ SimulatedMac& SimulatedMac::removeWindow(std::uint32_t number) {
         std::erase_if(pendingWrites_, [&](const PendingWrite& w) { return w.window == number; });
         fullScreenOrigins_.erase(number);
         noteChange();
+        if (ownWindows_.erase(number)) {
+            if (ownKeyCandidate_ == number) ownKeyCandidate_ = 0;
+            settleOwnKey();
+        }
     }
     flushNotifications();
     return *this;
@@ -469,6 +473,9 @@ void SimulatedMac::followDisplay(SimWindow& window) {
 
 void SimulatedMac::transitionFullScreen(SimWindow& window, bool fullScreen) {
     if (window.fullScreen == fullScreen) return;
+    if (const auto own = ownWindows_.find(window.number);
+        fullScreen && own != ownWindows_.end() && (own->second.collectionBehavior & kWindowCollectionFullScreenNone))
+        return;
     const SimSpace* from = window.spaces.size() == 1 ? findSpace(window.spaces.front()) : nullptr;
     SimDisplay* display = from ? findDisplay(from->displayID) : nullptr;
     if (!display) display = const_cast<SimDisplay*>(displayUnder(window.frame));

@@ -2,6 +2,7 @@
 
 #include <any>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -111,7 +112,11 @@ struct SimWindow {
     std::string title;
     Rect frame{100, 100, 800, 600};  // top-left coordinates of the first screen, y downwards
     std::int32_t layer = 0;
+    double alpha = 1;
     bool minimized = false;
+    // Taken off the screen (an own window ordered out): listed by the window server, not on screen, not in
+    // Accessibility.
+    bool orderedOut = false;
     bool fullScreen = false;
     bool modal = false;
     bool desktopElement = false;  // part of the desktop itself (left out with the exclude-desktop option)
@@ -251,31 +256,14 @@ public:
 
     // ---- The program's own windows (SimulatedOwnWindows.cpp) ----
 
-    // A window of the program itself, owned by its own process, at the given level and on the desktop its first
-    // display shows now. Its frame is in AppKit coordinates and mirrored into the window list; desktop moves through
-    // the shim apply to it as to any window. It starts ordered out, fully opaque, not key.
-    std::uint32_t addOwnWindow(int level = 0);
-    // Moves it as its owner or the user would; a window that ends up mostly on another display joins that display's
-    // current desktop.
-    SimulatedMac& setOwnWindowFrame(std::uint32_t number, Rect appKitFrame);
-    Rect ownWindowFrame(std::uint32_t number);
-    SimulatedMac& setOwnWindowAlpha(std::uint32_t number, double alpha);
-    double ownWindowAlpha(std::uint32_t number);
-    SimulatedMac& setOwnWindowMinimized(std::uint32_t number, bool minimized);
-    // Brings it back from the Dock onto `space`, as the system does when the user restores it while another
-    // desktop is shown.
-    SimulatedMac& restoreOwnWindow(std::uint32_t number, std::uint64_t space);
-    // Shows it in front of the other windows, and makes it the key window when asked.
-    SimulatedMac& orderOwnWindowFront(std::uint32_t number, bool makeKey);
-    // Takes it off the screen; it keeps its number and may be ordered front again.
-    SimulatedMac& orderOwnWindowOut(std::uint32_t number);
-    bool ownWindowIsVisible(std::uint32_t number);
-    // The own window that is key; 0 when none is.
-    std::uint32_t keyOwnWindow();
-    // Whether one of its desktops is the desktop its display shows now.
-    bool ownWindowIsOnActiveSpace(std::uint32_t number);
-    // The screen sharing the largest area with its frame; null when it is on none.
-    ScreenRef ownWindowScreen(std::uint32_t number);
+    // The program's own windows are the area ownWindows(): windows of its own process (setOwnProcess) in the window
+    // list, in front order within their level and higher levels in front, on desktops as any window (desktop moves
+    // through the shim apply to them), listed by Accessibility under the program's application once a test adds it
+    // (addApplication with the own process id). Their frames are kept in the window list's coordinates, so what a
+    // user does to them reaches their observers as the program's own calls do: setWindowFrame moves them, and
+    // Accessibility writes move, resize and minimise them. The program's key window receives keys only while the
+    // program is the active application; it resigns when another application comes forward and becomes key again
+    // when the program does.
 
     // ---- Applications and the workspace ----
 
@@ -456,6 +444,9 @@ public:
     // first use.
     SimulatedFinderSelection& simulatedFinderSelection();
 
+    // The program's own windows on this world (SimulatedOwnWindows.cpp); made on first use.
+    OwnWindows& ownWindows() override;
+
     // Scripted command-line tools (SimulatedProcessLauncher.hpp); made on first use.
     ProcessLauncher& processLauncher() override;
     SimulatedProcessLauncher& simulatedProcessLauncher();
@@ -499,6 +490,7 @@ private:
     class SimDisplayLinks;
     class SimPointer;
     class SimInputMonitors;
+    class SimOwnWindows;
     struct PendingWrite {
         double due = 0;
         std::uint32_t window = 0;
@@ -596,12 +588,33 @@ private:
     double minimumWindowY() const;
     AXUIElement applicationElement(std::int32_t pid) const { return AXUIElement{pid, 0}; }
 
+    // The program's own windows (SimulatedOwnWindows.cpp): what the window list does not hold of them, their
+    // events (queued under the lock, delivered after it in order) and the key window.
     struct OwnWindow {
-        Rect frame;  // AppKit coordinates
-        double alpha = 1;
-        bool visible = false;
+        std::uint64_t collectionBehavior = 0;
+        bool activatesOnClick = true;
+        // The frame the program gave, answered as given while the window list still holds it where it put it.
+        Rect frame;
+        Rect listedAs;
+        std::shared_ptr<zorlan::Signal<OwnWindowEvent>> events = std::make_shared<zorlan::Signal<OwnWindowEvent>>();
     };
-    OwnWindow& ownWindow(std::uint32_t number);
+    bool isOwnWindow(std::uint32_t number) const { return ownWindows_.contains(number); }
+    Rect ownWindowFrame(const SimWindow& window) const;
+    Rect appKitFrame(const Rect& windowListFrame) const;
+    Rect windowListFrame(const Rect& appKitFrame) const;
+    ScreenRef screenOf(const SimWindow& window);
+    // Queues the move, resize and screen events of an own window whose frame was `before`, with the screen it was on.
+    void noteOwnWindowFrame(const SimWindow& window, const Rect& before, const ScreenRef& screenBefore);
+    void noteOwnWindowMinimized(const SimWindow& window, bool minimized);
+    // Puts an own window on screen; one that was off it joins the desktop its display shows now.
+    void showOwnWindow(SimWindow& window);
+    // The desktop a window off screen would join: the one shown on the display holding most of it, else on the
+    // first display; 0 when that display shows none.
+    std::uint64_t shownSpaceFor(const SimWindow& window) const;
+    // Queues the key changes since the last: a window that stopped being key first, then the new key window.
+    void settleOwnKey();
+    void queueOwnEvent(std::uint32_t number, OwnWindowEvent event);
+    void deliverOwnEvents();
 
     // The user's input (SimulatedInput.cpp). `toOwnWindow`: the program's own window system received the event.
     SimInputDelivery deliverInput(InputEvent event, bool toOwnWindow);
@@ -612,7 +625,11 @@ private:
 
     mutable std::recursive_mutex mutex_;
     std::map<std::uint32_t, OwnWindow> ownWindows_;
-    std::uint32_t keyOwnWindow_ = 0;
+    std::uint32_t nextOwnWindow_ = 0x7000'0000;  // apart from the numbers tests give windows by hand
+    std::uint32_t ownKeyCandidate_ = 0;          // the program's key window, key while the program is active
+    std::uint32_t ownKey_ = 0;                   // the key window its observers were last told of
+    std::deque<std::pair<std::uint32_t, OwnWindowEvent>> pendingOwnEvents_;
+    std::shared_ptr<SimOwnWindows> ownWindowsArea_;  // made on first use
     std::unique_ptr<Areas> areas_;
     std::shared_ptr<AppAreas> appAreas_;        // made by makeAppAreas, so this file needs no complete type
     std::unique_ptr<SimulatedScreenCapture> screenCapture_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "MacPlatform/Geometry.hpp"
+#include "MacPlatform/OwnWindows.hpp"
 #include "MacPlatform/Screens.hpp"
 
 namespace zorlan {
@@ -24,6 +25,28 @@ public:
     virtual void windowDidMiniaturize() = 0;
     virtual void windowDidDeminiaturize() = 0;
 };
+
+// Passes an event of the panel's platform window on to its delegate, as the window's delegate methods do.
+inline void tellPanelDelegate(WorkspacePanelDelegate& delegate, mac::OwnWindowEvent event) {
+    switch (event) {
+        case mac::OwnWindowEvent::didMove:
+            return delegate.windowDidMove();
+        case mac::OwnWindowEvent::didChangeScreen:
+            return delegate.windowDidChangeScreen();
+        case mac::OwnWindowEvent::didBecomeKey:
+            return delegate.windowDidBecomeKey();
+        case mac::OwnWindowEvent::willMiniaturize:
+            return delegate.windowWillMiniaturize();
+        case mac::OwnWindowEvent::didMiniaturize:
+            return delegate.windowDidMiniaturize();
+        case mac::OwnWindowEvent::didDeminiaturize:
+            return delegate.windowDidDeminiaturize();
+        case mac::OwnWindowEvent::didResize:
+        case mac::OwnWindowEvent::didResignKey:
+        case mac::OwnWindowEvent::willClose:
+            return;
+    }
+}
 
 // How a side panel window is made: a titled, closable, minimisable window with a full-size content view, floating
 // above document windows, moved only by its owner, and kept (not released) when closed so that it can be shown
@@ -45,7 +68,8 @@ struct WorkspacePanelConfiguration {
 };
 
 // The side panel window of one panel instance. Frames are in screen coordinates (origin at the bottom left of the
-// primary screen). The application's Qt window and the tests' simulated window implement it. Main thread only.
+// primary screen). The program's Qt window (ZorlanUI's PanelWindow) and the tests' simulated window implement it, each
+// over one of the platform's own windows. Main thread only.
 class WorkspacePanel {
 public:
     enum class Button { close, miniaturize };

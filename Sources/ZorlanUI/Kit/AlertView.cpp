@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -137,6 +138,20 @@ bool AlertView::answerKey(PanelAlert::Key key) {
     if (!index || *index >= buttons_.size()) return false;
     buttons_[*index]->click();
     return true;
+}
+
+bool AlertView::answerKeyPress(const QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            answerKey(PanelAlert::Key::returnKey);
+            return true;
+        case Qt::Key_Escape:
+            answerKey(PanelAlert::Key::escape);
+            return true;
+        default:
+            return false;
+    }
 }
 
 void AlertView::focusFirstResponder() {

@@ -12,13 +12,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+class QKeyEvent;
+
 namespace zorlan::ui {
 
 // The inside of an alert as the platform draws it, for a sheet or for a window of its own: the icon of its style,
 // the message in bold, the informative text, then the text field and custom content, then the buttons — two side by
 // side when both titles fit (the first on the right), otherwise stacked (the first on top). The button Return
 // answers is drawn as the default one, a destructive button's title is red. Its window routes Return and Escape to
-// answerKey().
+// answerKeyPress().
 class AlertView final : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +40,9 @@ public:
     QPushButton* button(std::size_t index) const;
     // Presses the button `key` answers; false when no button has that key.
     bool answerKey(PanelAlert::Key key);
+    // Return, Enter and Escape pressed in the alert's window go to answerKey(); true when the press was one of
+    // them (taken whether or not a button has the key), false for any other key.
+    bool answerKeyPress(const QKeyEvent& event);
     // Puts the keyboard focus where the alert starts: in the text field when it has one.
     void focusFirstResponder();
 

@@ -8,6 +8,7 @@
 
 #include "MacPlatform/System.hpp"
 #include "ZorlanUI/Kit/AlertView.hpp"
+#include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
 
 namespace zorlan::ui {
@@ -25,6 +26,10 @@ ConfirmationWindow::ConfirmationWindow(const PanelAlert& alert, std::function<vo
     connect(view_, &AlertView::answered, this, &ConfirmationWindow::choose);
     // Laid out once now, so the window has its final size before it is placed.
     adjustSize();
+    mac::OwnWindowStyle style;
+    style.title = title;
+    style.frame = fromQt(QRectF(geometry()), primaryScreenTop());
+    ownWindow_ = std::make_unique<OwnWindow>(*this, style);
 }
 
 ConfirmationWindow::~ConfirmationWindow() = default;
@@ -43,16 +48,15 @@ void ConfirmationWindow::showOn(const mac::ScreenRef& screen) {
     }
     const QSize size = sizeHint();
     if (target) {
-        const QRect frame =
-            toQt(centredFrame(size.width(), size.height(), target->visibleFrame), primaryScreenTop()).toRect();
-        setFixedSize(frame.size());
-        setGeometry(frame);
+        const mac::Rect frame = centredFrame(size.width(), size.height(), target->visibleFrame);
+        setFixedSize(toQt(frame, primaryScreenTop()).toRect().size());
+        ownWindow_->setFrame(frame);
     } else {
         setFixedSize(size);
+        ownWindow_->setFrame(fromQt(QRectF(geometry()), primaryScreenTop()));
     }
-    show();
-    raise();
-    activateWindow();
+    // The platform puts it in front, key while the program is active; the widget follows.
+    ownWindow_->makeKeyAndOrderFront();
     view_->focusFirstResponder();
 }
 
@@ -62,19 +66,11 @@ void ConfirmationWindow::dismiss() {
 }
 
 void ConfirmationWindow::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            view_->answerKey(PanelAlert::Key::returnKey);
-            event->accept();
-            return;
-        case Qt::Key_Escape:
-            view_->answerKey(PanelAlert::Key::escape);
-            event->accept();
-            return;
-        default:
-            QWidget::keyPressEvent(event);
+    if (view_->answerKeyPress(*event)) {
+        event->accept();
+        return;
     }
+    QWidget::keyPressEvent(event);
 }
 
 void ConfirmationWindow::closeEvent(QCloseEvent* event) {

@@ -13,6 +13,7 @@
 namespace zorlan::ui {
 
 class AlertView;
+class OwnWindow;
 
 // A question in a window of its own, neither run modally nor attached as a sheet, so the panel and the other
 // applications keep running while it is open (the selection's close confirmation, the mail chooser). Titled and
@@ -33,9 +34,8 @@ public:
     // Closes the window without an answer: the completion is dropped first (its owner gave the question up).
     void dismiss();
 
-    // The one place the program's own-window adapter is attached: it registers this top-level window with the
-    // platform and is kept as long as the window.
-    void attachOwnWindow(std::shared_ptr<void> adapter) { ownWindow_ = std::move(adapter); }
+    // The window as one of the program's own windows on the platform, for as long as it lives.
+    OwnWindow& ownWindow() const { return *ownWindow_; }
 
     AlertView& view() const { return *view_; }
 
@@ -52,7 +52,7 @@ private:
 
     AlertView* view_ = nullptr;
     std::function<void(long)> completion_;
-    std::shared_ptr<void> ownWindow_;
+    std::unique_ptr<OwnWindow> ownWindow_;
 };
 
 }  // namespace zorlan::ui

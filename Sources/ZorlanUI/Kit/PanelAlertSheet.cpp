@@ -68,19 +68,11 @@ void AlertSheetDialog::showEvent(QShowEvent* event) {
 }
 
 void AlertSheetDialog::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            view_->answerKey(PanelAlert::Key::returnKey);
-            event->accept();
-            return;
-        case Qt::Key_Escape:
-            view_->answerKey(PanelAlert::Key::escape);
-            event->accept();
-            return;
-        default:
-            QDialog::keyPressEvent(event);
+    if (view_->answerKeyPress(*event)) {
+        event->accept();
+        return;
     }
+    QDialog::keyPressEvent(event);
 }
 
 void AlertSheetDialog::closeEvent(QCloseEvent* event) {

@@ -42,8 +42,8 @@ public:
     std::vector<std::uint32_t> registered;
 
     std::uint32_t panelWindowNumber() override { return panelNumber; }
-    mac::Rect panelFrame() override { return sim_.ownWindowFrame(panelNumber); }
-    mac::ScreenRef panelScreen() override { return sim_.ownWindowScreen(panelNumber); }
+    mac::Rect panelFrame() override { return sim_.ownWindows().frame(panelNumber); }
+    mac::ScreenRef panelScreen() override { return sim_.ownWindows().screen(panelNumber); }
     void orderPanelFront() override { ++frontOrders; }
     ApplicationGroupRules applicationGroupRules() override { return {}; }
     WorkspacePreferences preferences() override { return shownPreferences; }
@@ -110,9 +110,10 @@ public:
         disk.addApplication(path, "com.apple.Notes");
     }
     void addPanel() {
-        context->panelNumber = sim.addOwnWindow();
-        sim.setOwnWindowFrame(context->panelNumber, {0, 0, 300, 900});
-        sim.orderOwnWindowFront(context->panelNumber, false);
+        mac::OwnWindowStyle style;
+        style.frame = {0, 0, 300, 900};
+        context->panelNumber = sim.ownWindows().create(style);
+        sim.ownWindows().orderFront(context->panelNumber);
     }
 
     static mac::SimWindow window(mac::Rect frame = {500, 100, 700, 500}, std::string subrole = "AXStandardWindow") {
@@ -272,9 +273,10 @@ TEST_F(ApplicationCardLauncherTest, FullScreenAndOtherPanelsWindowsAreBroughtFor
         world.simulatedLaunchServices().installBundle({notesPath, "com.apple.Notes", "Notes", {}, {}});
         disk.addApplication(notesPath, "com.apple.Notes");
         auto sub = std::make_shared<FakeContext>(world);
-        sub->panelNumber = world.addOwnWindow();
-        world.setOwnWindowFrame(sub->panelNumber, {0, 0, 300, 900});
-        world.orderOwnWindowFront(sub->panelNumber, false);
+        mac::OwnWindowStyle style;
+        style.frame = {0, 0, 300, 900};
+        sub->panelNumber = world.ownWindows().create(style);
+        world.ownWindows().orderFront(sub->panelNumber);
         sub->pinned = c.pinned;
         const auto app = world.launchBundle(notesPath, false);
         mac::SimWindow shown = window();

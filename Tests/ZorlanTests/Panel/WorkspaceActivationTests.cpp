@@ -82,9 +82,9 @@ TEST_F(ActivationTest, APanelMovedBetweenTheStartAndTheCommitRefusesTheActivatio
         bool moved = false;
         duringReading = [&] {
             moved = true;
-            auto frame = sim.ownWindowFrame(instance->panel->windowNumber());
+            auto frame = sim.ownWindows().frame(instance->panel->windowNumber());
             frame.x -= shift;
-            sim.setOwnWindowFrame(instance->panel->windowNumber(), frame);
+            sim.ownWindows().setFrame(instance->panel->windowNumber(), frame);
         };
         const auto raised = raisedCount();
         const auto passesBefore = passes(*instance);
@@ -155,9 +155,9 @@ TEST_F(ActivationTest, TheConfirmationRaisesTwiceUnlessSomethingChanged) {
         {"a sheet", [](ActivationTest& test, std::uint64_t id) { test.instance->managed.at(id).hasSheet = true; }, 0},
         {"the panel moved by half a point",
          [](ActivationTest& test, std::uint64_t) {
-             auto frame = test.sim.ownWindowFrame(test.instance->panel->windowNumber());
+             auto frame = test.sim.ownWindows().frame(test.instance->panel->windowNumber());
              frame.y += 0.5;
-             test.sim.setOwnWindowFrame(test.instance->panel->windowNumber(), frame);
+             test.sim.ownWindows().setFrame(test.instance->panel->windowNumber(), frame);
          },
          0},
     };

@@ -136,9 +136,9 @@ TEST_F(FinderPanelTest, APanelMovedBeforeFinderActsFailsTheContext) {
         executor.runUntilIdle();
         ASSERT_EQ(scripts.pendingCount(), 1u);
         // The script runs while the panel moves; its outcome comes back to a panel elsewhere.
-        auto moved = sim.ownWindowFrame(instance->panel->windowNumber());
+        auto moved = sim.ownWindows().frame(instance->panel->windowNumber());
         moved.y += shift;
-        sim.setOwnWindowFrame(instance->panel->windowNumber(), moved);
+        sim.ownWindows().setFrame(instance->panel->windowNumber(), moved);
         scripts.runAll();
         executor.advance(10);
         ASSERT_TRUE(out);

@@ -44,8 +44,8 @@ TEST_F(ManagerTest, StartingAgainStopsTheInstanceItReplaces) {
     ASSERT_EQ(numbers(), std::vector<int>{1});
     EXPECT_NE(manager->controllers.at(1), earlier);
     EXPECT_TRUE(earlier->stopped);
-    EXPECT_FALSE(sim.ownWindowIsVisible(earlierPanel));  // its panel is closed, the new one shows
-    EXPECT_TRUE(sim.ownWindowIsVisible(panelNumber(1)));
+    EXPECT_FALSE(sim.ownWindows().isVisible(earlierPanel));  // its panel is closed, the new one shows
+    EXPECT_TRUE(sim.ownWindows().isVisible(panelNumber(1)));
     EXPECT_EQ(slotOf(1), 101u);
     executor.advance(3.0);
     EXPECT_EQ(passes(*earlier), earlierPasses);  // no timer of it runs on

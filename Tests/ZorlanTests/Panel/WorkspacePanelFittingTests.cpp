@@ -89,7 +89,7 @@ TEST_F(FittingTest, AMinimisedPanelWhoseDisplayWentFitsToWhatIsLeft) {
         auto& panel = panelOf(*instance);
         panel.moveByUser(c.frame);
         panel.reportedScreen = c.reportedScreen ? screen(*c.reportedScreen) : nullptr;
-        sim.setOwnWindowMinimized(panel.windowNumber(), true);
+        sim.window(panel.windowNumber()).minimized = true;  // behind the instance's back
         instance->panelMinimized = true;
         instance->screenID = 3;  // unplugged
         const auto writes = panel.frameWrites.size();
@@ -153,21 +153,24 @@ TEST_F(FittingTest, TheCloseButtonAsksTheManagerOnlyWhenIdle) {
 }
 
 TEST_F(FittingTest, ShowingThePanelRestoresUnhidesAndMakesItCurrent) {
+    sim.setOperatingSystemVersion({13, 0, 0});  // the hidden program may bring itself forward again
     const auto instance = started();
     auto& panel = panelOf(*instance);
     panel.miniaturize();
     instance->panelMinimized = true;
     sim.setApplicationHidden(ownPID, true);
 
+    owner->currentIDs.clear();
     instance->showPanel();
-    EXPECT_EQ(owner->currentIDs.back(), 2);
+    EXPECT_EQ(owner->currentIDs, std::vector<int>{2});
     EXPECT_FALSE(sim.application(ownPID).hidden);
     EXPECT_FALSE(panel.isMiniaturized());
     EXPECT_FALSE(*instance->panelMinimized);  // restored through the hook
-    EXPECT_TRUE(panel.isKey());
 
-    instance->windowDidBecomeKey();
-    EXPECT_EQ(owner->currentIDs.size(), 2u);
+    // The activation lands: the panel becomes key, which makes its instance current again.
+    executor.runUntilIdle();
+    EXPECT_TRUE(panel.isKey());
+    EXPECT_EQ(owner->currentIDs, (std::vector<int>{2, 2}));
 }
 
 }  // namespace

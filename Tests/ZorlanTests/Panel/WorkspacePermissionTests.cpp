@@ -145,6 +145,7 @@ TEST_F(PermissionTest, PrivacyPaneOpensByItsExactAddressAndBadAnchorsOpenNothing
 
 TEST_F(PermissionTest, SettingsWindowIsMadeOnceAndCentred) {
     const auto instance = started();
+    owner->currentIDs.clear();  // the panel becoming key at the start made it current already
     instance->layout = std::nullopt;
     instance->showSettings();
     instance->showSettings();

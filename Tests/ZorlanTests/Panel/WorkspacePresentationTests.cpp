@@ -199,7 +199,6 @@ TEST_F(RestoreTest, APanelRestoredOnAnotherDesktopGoesBackUnlessItsDesktopIsGone
         ASSERT_TRUE(instance->presentationSpaceID);
         if (each.remembered) instance->presentationSpaceID = each.remembered;
         sim.setCurrentSpace(1, 102);
-        panelOf(*instance).restoresOnto = 102;
         const int validations = owner->validations;
         const auto requests = sim.moveRequests().size();
         panelOf(*instance).deminiaturize();

@@ -162,7 +162,7 @@ TEST_F(RefreshTest, AReadingThatSpansAMoveOrADesktopSwitchIsDropped) {
          [](RefreshTest& test) {
              auto frame = test.instance->panel->frame();
              frame.x -= 3;
-             test.sim.setOwnWindowFrame(test.instance->panel->windowNumber(), frame);
+             test.sim.ownWindows().setFrame(test.instance->panel->windowNumber(), frame);
          }},
         {"desktop switched", [](RefreshTest& test) { test.sim.setCurrentSpace(1, 102); }},
     };

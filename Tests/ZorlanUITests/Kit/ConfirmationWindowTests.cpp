@@ -12,6 +12,7 @@
 #include "Support/ViewTestKit.hpp"
 #include "ZorlanUI/Kit/AlertView.hpp"
 #include "ZorlanUI/Kit/ConfirmationWindow.hpp"
+#include "ZorlanUI/Kit/OwnWindow.hpp"
 
 namespace zorlan::ui {
 namespace {
@@ -63,10 +64,16 @@ TEST(ConfirmationWindowTest, IsAWindowOfItsOwnThatBlocksNothingShownCentredOnIts
     mac::ScopedSystem installed(sim);
     sim.addDisplay(1, {0, 0, 1440, 900}).addSpace(101);
     sim.addDisplay(2, {1440, 0, 1000, 800}).addSpace(201);
+    sim.addApplication(999, "com.zorlan.app", "Zorlan").setFrontmostApplication(999);
     Responses responses;
     ConfirmationWindow window(closeSelection(), responses.completion());
     window.showOn(mac::System::current().screens().screens().at(1));
     settle();
+    const std::uint32_t number = window.ownWindow().number();
+    EXPECT_TRUE(sim.ownWindows().isVisible(number) && sim.ownWindows().isKey(number)) << "in front as the key window";
+    ASSERT_TRUE(sim.ownWindows().screen(number));
+    EXPECT_EQ(sim.ownWindows().screen(number)->frame, mac::System::current().screens().screens().at(1)->frame)
+        << "on the second screen";
 
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isWindow());
@@ -117,7 +124,7 @@ TEST(ConfirmationWindowTest, AnswersOnceByButtonByItsKeyOrByClosingTheWindow) {
     }
 }
 
-TEST(ConfirmationWindowTest, CarriesCustomContentAndKeepsTheOwnWindowAdapterAsLongAsItLives) {
+TEST(ConfirmationWindowTest, CarriesCustomContentAndIsAPlatformWindowAsLongAsItLives) {
     auto* choice = new QComboBox;
     choice->setObjectName("mail-client");
     choice->addItems({"Почта · по умолчанию", "Thunderbird"});
@@ -133,8 +140,9 @@ TEST(ConfirmationWindowTest, CarriesCustomContentAndKeepsTheOwnWindowAdapterAsLo
     alert.buttonKeys = {PanelAlert::Key::returnKey, PanelAlert::Key::escape};
     Responses responses;
     auto window = std::make_unique<ConfirmationWindow>(alert, responses.completion(), choice);
-    auto adapter = std::make_shared<int>(0);
-    window->attachOwnWindow(adapter);
+    mac::OwnWindows& platform = mac::System::current().ownWindows();
+    const std::uint32_t number = window->ownWindow().number();
+    EXPECT_FALSE(platform.isVisible(number)) << "made ordered out";
     window->showOn(nullptr);
     settle();
     EXPECT_EQ(control<QComboBox>(*window, "mail-client"), choice);
@@ -142,9 +150,10 @@ TEST(ConfirmationWindowTest, CarriesCustomContentAndKeepsTheOwnWindowAdapterAsLo
     screenshot(*window, "ConfirmationWindow", "mail-chooser");
     QTest::keyClick(choice, Qt::Key_Return);
     EXPECT_EQ(responses.heard, std::vector<long>{1000});
-    EXPECT_EQ(adapter.use_count(), 2);
+    EXPECT_TRUE(platform.exists(number)) << "an answered window stays the owner's until it lets it go";
+    EXPECT_FALSE(platform.isVisible(number));
     window.reset();
-    EXPECT_EQ(adapter.use_count(), 1);
+    EXPECT_FALSE(platform.exists(number));
 }
 
 }  // namespace

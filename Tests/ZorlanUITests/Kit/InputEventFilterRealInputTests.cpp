@@ -54,7 +54,7 @@ public:
         sim.addDisplay(1, {0, 0, 1280, 800}).addSpace(101);
         installInputEventFilter();
         window = std::make_unique<Target>();
-        window->setProperty(ownWindowNumberProperty, sim.addOwnWindow());
+        window->setProperty(ownWindowNumberProperty, sim.ownWindows().create({}));
         window->setGeometry(100, 100, 240, 160);
         window->setFocusPolicy(Qt::StrongFocus);
         window->show();

@@ -39,7 +39,7 @@ public:
 
     InputEventFilterTest() {
         sim.addDisplay(1, {0, 0, 1440, 900}).addSpace(101);
-        number = sim.addOwnWindow();
+        number = sim.ownWindows().create({});
         installInputEventFilter();
         auto* layout = new QVBoxLayout(window.get());
         layout->addWidget(field);
