@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "ZorlanFoundation/ExecutorTimes.hpp"
 #include "ZorlanFoundation/Logger.hpp"
 #include "ZorlanFoundation/Task.hpp"
 
@@ -16,22 +17,14 @@ namespace zorlan {
 
 namespace {
 
-constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
-constexpr double maxDelayNanoseconds = 9e18;
+using executor_times::delayNanoseconds;
+using executor_times::dueAfter;
+using executor_times::maxDelayNanoseconds;
+using executor_times::never;
+
 constexpr std::int64_t millisecond = 1'000'000;
 // A timer due further away than this is armed for this long and armed again when it fires.
 constexpr std::int64_t longestArm = 3'600'000 * millisecond;
-
-std::int64_t delayNanoseconds(double seconds) {
-    if (std::isnan(seconds) || seconds <= 0) return 0;
-    const double nanoseconds = seconds * 1e9;
-    if (nanoseconds >= maxDelayNanoseconds) return never;
-    return std::llround(nanoseconds);
-}
-
-std::int64_t dueAfter(std::int64_t now, std::int64_t delay) {
-    return delay == never || delay > never - now ? never : now + delay;
-}
 
 const Logger& executorLog() {
     static const Logger logger("com.zorlan.app", "MainExecutor");

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "ZorlanFoundation/ExecutorTimes.hpp"
 #include "ZorlanFoundation/Logger.hpp"
 
 namespace zorlan {
@@ -17,21 +18,10 @@ namespace {
 
 MainExecutor* installedExecutor = nullptr;
 
-// Due times past this are "never": an infinite delay, or one so long that adding it would overflow.
-constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
-constexpr double maxDelayNanoseconds = 9e18;
-
-// Nanoseconds from a delay in seconds: NaN and negative delays are 0, infinite and enormous ones never end.
-std::int64_t delayNanoseconds(double seconds) {
-    if (std::isnan(seconds) || seconds <= 0) return 0;
-    const double nanoseconds = seconds * 1e9;
-    if (nanoseconds >= maxDelayNanoseconds) return never;
-    return std::llround(nanoseconds);
-}
-
-std::int64_t dueAfter(std::int64_t now, std::int64_t delay) {
-    return delay == never || delay > never - now ? never : now + delay;
-}
+using executor_times::delayNanoseconds;
+using executor_times::dueAfter;
+using executor_times::maxDelayNanoseconds;
+using executor_times::never;
 
 const Logger& executorLog() {
     static const Logger logger("com.zorlan.app", "ManualExecutor");
