@@ -1,0 +1,227 @@
+// A strip of one-window columns scrolled on a Mac whose applications take 0.8 ms to answer each Accessibility call,
+// as real applications do (the simulated Mac's answer latency, on virtual time, so the run itself is quick). The
+// strip is collected, then scrolled one column at a time from the first column to the last and brought back to the
+// first in one long jump, each scroll left to settle and hand over the focus. Reported per strip size, for the scrolls
+// alone:
+//   frames            display frames the scrolls took (`frames_at_no_latency`: the same with answers at once)
+//   writes            position and size writes; `target_changes` is how often a window's frame changed between
+//                     frames (what a strip that never lagged would write), `redundant_writes` writes that left the
+//                     window where it stood, `size_writes` size writes
+//   reads             full readings of a window; `reads_unmoved` those of a window that had not moved since its
+//                     previous reading
+//   worst_lag         the most frames in a row a window in view stood away from its frame; `lag_window_frames` the
+//                     (window, frame) pairs in which a window in view stood away from it
+// The goals: a worst lag of at most 1 frame, no more frames than at no latency plus the settle, no redundant and no
+// size writes.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "Support/ForwardingPlatform.hpp"
+#include "Support/StripModeRuntimeTestAccess.hpp"
+#include "ZorlanFoundation/Clock.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
+#include "ZorlanModeContracts/NativeScrollProjection.hpp"
+#include "ZorlanStripRuntime/StripModeRuntime.hpp"
+#include "ZorlanStripRuntimeTests/StripTestDisplay.hpp"
+#include "ZorlanWindowPlatform/Strip/PlatformProcessInfo.hpp"
+
+namespace {
+
+using namespace zorlan;
+using Access = StripModeRuntimeTestAccess;
+
+constexpr double answerLatency = 0.0008;
+constexpr int applications = 4;
+
+struct Figures {
+    int frames = 0;
+    int writes = 0;
+    int targetChanges = 0;
+    int redundantWrites = 0;
+    int sizeWrites = 0;
+    int reads = 0;
+    int readsUnmoved = 0;
+    int worstLag = 0;
+    int lagWindowFrames = 0;
+    bool settled = true;
+};
+
+// Counts the window reads and writes made while the strip scrolls.
+class CountingAccessibility final : public testing::ForwardingAccessibility {
+public:
+    using ForwardingAccessibility::ForwardingAccessibility;
+
+    mac::SimulatedMac* sim = nullptr;
+    std::unordered_map<std::uint64_t, std::uint32_t> windowOf;  // element object → window number
+    std::function<bool()> counting;
+    Figures* figures = nullptr;
+    std::unordered_map<std::uint32_t, mac::Rect> lastRead;
+
+    mac::AXError copyMultipleAttributeValues(const mac::AXUIElement& element, std::span<const std::string> attributes,
+                                             mac::Array* values) override {
+        if (const auto number = watched(element)) {
+            const mac::Rect now = sim->window(*number).frame;
+            const auto previous = lastRead.find(*number);
+            ++figures->reads;
+            if (previous != lastRead.end() && previous->second == now) ++figures->readsUnmoved;
+            lastRead[*number] = now;
+        }
+        return ForwardingAccessibility::copyMultipleAttributeValues(element, attributes, values);
+    }
+    mac::AXError setAttributeValue(const mac::AXUIElement& element, std::string_view attribute,
+                                   const mac::Value& value) override {
+        const auto number = (attribute == "AXPosition" || attribute == "AXSize") ? watched(element) : std::nullopt;
+        const mac::Rect before = number ? sim->window(*number).frame : mac::Rect{};
+        const auto error = ForwardingAccessibility::setAttributeValue(element, attribute, value);
+        if (number) {
+            ++figures->writes;
+            if (attribute == "AXSize") ++figures->sizeWrites;
+            if (sim->window(*number).frame == before) ++figures->redundantWrites;
+        }
+        return error;
+    }
+
+private:
+    std::optional<std::uint32_t> watched(const mac::AXUIElement& element) const {
+        if (!figures || !counting || !counting()) return std::nullopt;
+        const auto found = windowOf.find(element.object);
+        if (found == windowOf.end()) return std::nullopt;
+        return found->second;
+    }
+};
+
+using CountingMac = testing::SimulatedMacWithAccessibility<CountingAccessibility>;
+
+Figures scroll(int columns, double latency) {
+    ManualExecutor executor;
+    mac::SimulatedMac sim;
+    CountingMac counted{sim};
+    mac::ScopedSystem installed{counted};
+    NativeProcessIdentity::ScopedProcessInfoQuery processes{platformProcessInfoQuery()};
+    ModeAuthority authority{Uuid::random()};
+    StripModeRuntime runtime{authority};
+
+    addStripTestDisplay(sim);
+    for (int app = 0; app < applications; ++app)
+        sim.addApplication(40 + app, "com.example.app" + std::to_string(app), "App " + std::to_string(app));
+    sim.setFrontmostApplication(40);
+    sim.setMouseLocation({700, 450});
+    for (int n = 0; n < columns; ++n) {
+        const auto number = static_cast<std::uint32_t>(100 + n);
+        sim.addWindow(number, 40 + n % applications, {101});
+        sim.setWindowFrame(number, {100.0 + 5 * n, 100, 700, 700});
+        sim.window(number).title = "Window " + std::to_string(n);
+    }
+    executor.runUntilIdle();
+    const ModeLease lease = *authority.grant(WorkspaceMode::strip, 1, 1e9);
+    Figures figures;
+    if (!runtime.start(lease, sim.screens().screens().front(), std::nullopt, nullptr, StripWindowPolicy())) {
+        figures.settled = false;
+        return figures;
+    }
+    runtime.collect(false);
+    executor.runUntilIdle();
+    executor.advance(2);
+    if (runtime.windowCount() != columns) {
+        figures.settled = false;
+        return figures;
+    }
+    for (int app = 0; app < applications; ++app) sim.application(40 + app).answerLatency = latency;
+
+    auto& animator = Access::animator(runtime);
+    auto& ax = counted.front();
+    ax.sim = &sim;
+    for (int n = 0; n < columns; ++n) {
+        const auto number = static_cast<std::uint32_t>(100 + n);
+        ax.windowOf[sim.windowElement(number).object] = number;
+    }
+    ax.counting = [&] { return animator.isRunning(); };
+    ax.figures = &figures;
+
+    // Every frame the scroll publishes the minimap; the windows in view should then stand at this frame's place.
+    bool commanding = false;
+    std::unordered_map<std::uint32_t, int> lagging;
+    std::unordered_map<std::uint32_t, StripRect> lastTarget;
+    runtime.onMinimap = [&](const StripMinimap&) {
+        if (commanding) return;
+        ++figures.frames;
+        const auto& context = *runtime.placementContext();
+        const StripRect& viewport = context.viewport;
+        for (const auto& window : Access::windows(runtime)) {
+            StripRect wanted = window.frameAtZeroOffset;
+            wanted.x -= animator.position();
+            const auto projected = NativeScrollProjection::frame(wanted, context, false);
+            if (!projected) continue;
+            const auto number = window.identity.windowID;
+            const auto previous = lastTarget.find(number);
+            if (previous != lastTarget.end() && previous->second != *projected) ++figures.targetChanges;
+            lastTarget[number] = *projected;
+            const bool inView = wanted.maxX() > viewport.x && wanted.x < viewport.maxX();
+            const mac::Rect& standing = sim.window(number).frame;
+            const bool there = standing.x == projected->x && standing.y == projected->y &&
+                               standing.width == projected->width && standing.height == projected->height;
+            if (!inView || there) {
+                lagging[number] = 0;
+                continue;
+            }
+            ++figures.lagWindowFrames;
+            figures.worstLag = std::max(figures.worstLag, ++lagging[number]);
+        }
+    };
+    for (const auto& window : Access::windows(runtime)) {
+        StripRect wanted = window.frameAtZeroOffset;
+        wanted.x -= animator.position();
+        if (const auto projected = NativeScrollProjection::frame(wanted, *runtime.placementContext(), false))
+            lastTarget[window.identity.windowID] = *projected;
+    }
+
+    const auto settle = [&](int by) {
+        commanding = true;
+        runtime.navigate(by);
+        commanding = false;
+        for (int step = 0; step < 600 && animator.isRunning(); ++step) executor.advance(1.0 / 120);
+        if (animator.isRunning()) figures.settled = false;
+        // The focus handed over and the reconciliation after the settle.
+        executor.advance(0.5);
+    };
+    for (int column = 1; column < columns; ++column) settle(1);
+    settle(-(columns - 1));
+    if (runtime.selectedIndex() != 0) figures.settled = false;
+    runtime.stop();
+    return figures;
+}
+
+void BM_StripScrollAtAnswerLatency(benchmark::State& state) {
+    const int columns = static_cast<int>(state.range(0));
+    Figures figures;
+    Figures immediate;
+    for (auto _ : state) {
+        figures = scroll(columns, answerLatency);
+        immediate = scroll(columns, 0);
+    }
+    if (!figures.settled || !immediate.settled) {
+        state.SkipWithError("a scroll did not settle where it should");
+        return;
+    }
+    state.counters["frames"] = figures.frames;
+    state.counters["frames_at_no_latency"] = immediate.frames;
+    state.counters["writes"] = figures.writes;
+    state.counters["target_changes"] = figures.targetChanges;
+    state.counters["redundant_writes"] = figures.redundantWrites;
+    state.counters["size_writes"] = figures.sizeWrites;
+    state.counters["reads"] = figures.reads;
+    state.counters["reads_unmoved"] = figures.readsUnmoved;
+    state.counters["worst_lag"] = figures.worstLag;
+    state.counters["lag_window_frames"] = figures.lagWindowFrames;
+}
+BENCHMARK(BM_StripScrollAtAnswerLatency)->Arg(20)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
