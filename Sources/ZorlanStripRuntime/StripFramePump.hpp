@@ -157,6 +157,9 @@ private:
     };
 
     StripPumpTick tickInFrame();
+    // Puts the windows that show in the viewport (more than the strip of a window held at its edge) before the
+    // others in the service order, each group keeping its own order: the budget goes where the user looks.
+    void servePlainSightFirst();
     void write(Pending entry, const WindowToken& token, TickCounts& counts);
     void confirm(Pending entry, const WindowToken& token, TickCounts& counts);
     void deferUnavailable(Pending entry, const WindowToken& token);
