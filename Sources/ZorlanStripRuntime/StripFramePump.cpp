@@ -157,9 +157,12 @@ bool StripFramePump::submit(const std::vector<StripFrameTarget>& targets, const 
         if (existing != pending_.end() && existing->second.receiptDeadline && existing->second.target == target &&
             existing->second.context == context)
             continue;
-        if (!settling) {
-            const auto written = lastSubmitted_.find(token);
-            if (written != lastSubmitted_.end() && written->second == target) {
+        // A window that already has this frame needs no write; while settling, only once it was also confirmed
+        // there and nothing was written to it or reported about it since.
+        const auto written = lastSubmitted_.find(token);
+        if (written != lastSubmitted_.end() && written->second == target) {
+            const auto confirmed = confirmedFrames_.find(token);
+            if (!settling || (confirmed != confirmedFrames_.end() && confirmed->second == target.frame)) {
                 if (existing != pending_.end()) pending_.erase(existing);
                 continue;
             }
