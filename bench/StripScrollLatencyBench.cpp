@@ -17,18 +17,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
-#include "Support/ForwardingPlatform.hpp"
 #include "Support/StripModeRuntimeTestAccess.hpp"
-#include "ZorlanFoundation/Clock.hpp"
+#include "Support/StripScrollWatch.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
-#include "ZorlanModeContracts/NativeScrollProjection.hpp"
 #include "ZorlanStripRuntime/StripModeRuntime.hpp"
 #include "ZorlanStripRuntimeTests/StripTestDisplay.hpp"
 #include "ZorlanWindowPlatform/Strip/PlatformProcessInfo.hpp"
@@ -42,68 +39,18 @@ constexpr double answerLatency = 0.0008;
 constexpr int applications = 4;
 
 struct Figures {
+    testing::CountingAccessibility::Counts counts;
     int frames = 0;
-    int writes = 0;
     int targetChanges = 0;
-    int redundantWrites = 0;
-    int sizeWrites = 0;
-    int reads = 0;
-    int readsUnmoved = 0;
     int worstLag = 0;
     int lagWindowFrames = 0;
     bool settled = true;
 };
 
-// Counts the window reads and writes made while the strip scrolls.
-class CountingAccessibility final : public testing::ForwardingAccessibility {
-public:
-    using ForwardingAccessibility::ForwardingAccessibility;
-
-    mac::SimulatedMac* sim = nullptr;
-    std::unordered_map<std::uint64_t, std::uint32_t> windowOf;  // element object → window number
-    std::function<bool()> counting;
-    Figures* figures = nullptr;
-    std::unordered_map<std::uint32_t, mac::Rect> lastRead;
-
-    mac::AXError copyMultipleAttributeValues(const mac::AXUIElement& element, std::span<const std::string> attributes,
-                                             mac::Array* values) override {
-        if (const auto number = watched(element)) {
-            const mac::Rect now = sim->window(*number).frame;
-            const auto previous = lastRead.find(*number);
-            ++figures->reads;
-            if (previous != lastRead.end() && previous->second == now) ++figures->readsUnmoved;
-            lastRead[*number] = now;
-        }
-        return ForwardingAccessibility::copyMultipleAttributeValues(element, attributes, values);
-    }
-    mac::AXError setAttributeValue(const mac::AXUIElement& element, std::string_view attribute,
-                                   const mac::Value& value) override {
-        const auto number = (attribute == "AXPosition" || attribute == "AXSize") ? watched(element) : std::nullopt;
-        const mac::Rect before = number ? sim->window(*number).frame : mac::Rect{};
-        const auto error = ForwardingAccessibility::setAttributeValue(element, attribute, value);
-        if (number) {
-            ++figures->writes;
-            if (attribute == "AXSize") ++figures->sizeWrites;
-            if (sim->window(*number).frame == before) ++figures->redundantWrites;
-        }
-        return error;
-    }
-
-private:
-    std::optional<std::uint32_t> watched(const mac::AXUIElement& element) const {
-        if (!figures || !counting || !counting()) return std::nullopt;
-        const auto found = windowOf.find(element.object);
-        if (found == windowOf.end()) return std::nullopt;
-        return found->second;
-    }
-};
-
-using CountingMac = testing::SimulatedMacWithAccessibility<CountingAccessibility>;
-
 Figures scroll(int columns, double latency) {
     ManualExecutor executor;
     mac::SimulatedMac sim;
-    CountingMac counted{sim};
+    testing::CountingMac counted{sim};
     mac::ScopedSystem installed{counted};
     NativeProcessIdentity::ScopedProcessInfoQuery processes{platformProcessInfoQuery()};
     ModeAuthority authority{Uuid::random()};
@@ -114,11 +61,13 @@ Figures scroll(int columns, double latency) {
         sim.addApplication(40 + app, "com.example.app" + std::to_string(app), "App " + std::to_string(app));
     sim.setFrontmostApplication(40);
     sim.setMouseLocation({700, 450});
+    std::vector<std::uint32_t> numbers;
     for (int n = 0; n < columns; ++n) {
         const auto number = static_cast<std::uint32_t>(100 + n);
         sim.addWindow(number, 40 + n % applications, {101});
         sim.setWindowFrame(number, {100.0 + 5 * n, 100, 700, 700});
         sim.window(number).title = "Window " + std::to_string(n);
+        numbers.push_back(number);
     }
     executor.runUntilIdle();
     const ModeLease lease = *authority.grant(WorkspaceMode::strip, 1, 1e9);
@@ -137,56 +86,10 @@ Figures scroll(int columns, double latency) {
     for (int app = 0; app < applications; ++app) sim.application(40 + app).answerLatency = latency;
 
     auto& animator = Access::animator(runtime);
-    auto& ax = counted.front();
-    ax.sim = &sim;
-    for (int n = 0; n < columns; ++n) {
-        const auto number = static_cast<std::uint32_t>(100 + n);
-        ax.windowOf[sim.windowElement(number).object] = number;
-    }
-    ax.counting = [&] { return animator.isRunning(); };
-    ax.figures = &figures;
-
-    // Every frame the scroll publishes the minimap; the windows in view should then stand at this frame's place.
-    bool commanding = false;
-    std::unordered_map<std::uint32_t, int> lagging;
-    std::unordered_map<std::uint32_t, StripRect> lastTarget;
-    runtime.onMinimap = [&](const StripMinimap&) {
-        if (commanding) return;
-        ++figures.frames;
-        const auto& context = *runtime.placementContext();
-        const StripRect& viewport = context.viewport;
-        for (const auto& window : Access::windows(runtime)) {
-            StripRect wanted = window.frameAtZeroOffset;
-            wanted.x -= animator.position();
-            const auto projected = NativeScrollProjection::frame(wanted, context, false);
-            if (!projected) continue;
-            const auto number = window.identity.windowID;
-            const auto previous = lastTarget.find(number);
-            if (previous != lastTarget.end() && previous->second != *projected) ++figures.targetChanges;
-            lastTarget[number] = *projected;
-            const bool inView = wanted.maxX() > viewport.x && wanted.x < viewport.maxX();
-            const mac::Rect& standing = sim.window(number).frame;
-            const bool there = standing.x == projected->x && standing.y == projected->y &&
-                               standing.width == projected->width && standing.height == projected->height;
-            if (!inView || there) {
-                lagging[number] = 0;
-                continue;
-            }
-            ++figures.lagWindowFrames;
-            figures.worstLag = std::max(figures.worstLag, ++lagging[number]);
-        }
-    };
-    for (const auto& window : Access::windows(runtime)) {
-        StripRect wanted = window.frameAtZeroOffset;
-        wanted.x -= animator.position();
-        if (const auto projected = NativeScrollProjection::frame(wanted, *runtime.placementContext(), false))
-            lastTarget[window.identity.windowID] = *projected;
-    }
-
+    counted.front().watch(sim, numbers, [&] { return animator.isRunning(); });
+    testing::StripScrollWatch watch{runtime, sim};
     const auto settle = [&](int by) {
-        commanding = true;
-        runtime.navigate(by);
-        commanding = false;
+        watch.command([&] { runtime.navigate(by); });
         for (int step = 0; step < 600 && animator.isRunning(); ++step) executor.advance(1.0 / 120);
         if (animator.isRunning()) figures.settled = false;
         // The focus handed over and the reconciliation after the settle.
@@ -196,6 +99,11 @@ Figures scroll(int columns, double latency) {
     settle(-(columns - 1));
     if (runtime.selectedIndex() != 0) figures.settled = false;
     runtime.stop();
+    figures.counts = counted.front().total();
+    figures.frames = watch.frames;
+    figures.targetChanges = watch.targetChanges;
+    figures.worstLag = watch.worstLag;
+    figures.lagWindowFrames = watch.lagWindowFrames;
     return figures;
 }
 
@@ -213,12 +121,12 @@ void BM_StripScrollAtAnswerLatency(benchmark::State& state) {
     }
     state.counters["frames"] = figures.frames;
     state.counters["frames_at_no_latency"] = immediate.frames;
-    state.counters["writes"] = figures.writes;
+    state.counters["writes"] = figures.counts.writes;
     state.counters["target_changes"] = figures.targetChanges;
-    state.counters["redundant_writes"] = figures.redundantWrites;
-    state.counters["size_writes"] = figures.sizeWrites;
-    state.counters["reads"] = figures.reads;
-    state.counters["reads_unmoved"] = figures.readsUnmoved;
+    state.counters["redundant_writes"] = figures.counts.redundantWrites;
+    state.counters["size_writes"] = figures.counts.sizeWrites;
+    state.counters["reads"] = figures.counts.reads;
+    state.counters["reads_unmoved"] = figures.counts.readsUnmoved;
     state.counters["worst_lag"] = figures.worstLag;
     state.counters["lag_window_frames"] = figures.lagWindowFrames;
 }
