@@ -15,11 +15,8 @@
 // size writes.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
