@@ -73,6 +73,11 @@ public:
         for (int n = 0; n < columns; ++n) result.push_back(sim.window(static_cast<std::uint32_t>(100 + n)).frame);
         return result;
     }
+    int reads(std::uint32_t number) {
+        const auto& counts = counted.front().counts();
+        const auto found = counts.find(number);
+        return found == counts.end() ? 0 : found->second.reads;
+    }
     // The frame the strip gives window `n` at its current scroll offset.
     mac::Rect stripFrame(int n) {
         const auto& window = Access::windows(runtime).at(static_cast<std::size_t>(n));
@@ -88,6 +93,8 @@ public:
 TEST_F(StripRuntimeLatencyTest, AScrollAfterASettledOneTouchesOnlyTheWindowsThatMove) {
     testing::StripScrollWatch watch{runtime, sim};
     scroll(watch, 1);
+    // The catalog's poll passes meanwhile: the windows' events keep them known.
+    executor.advance(StripWindowCatalog::pollingInterval);
     const auto before = frames();
     counted.front().reset();
     scroll(watch, 1);
@@ -132,7 +139,7 @@ TEST_F(StripRuntimeLatencyTest, AWindowItsApplicationMovesIsReadAndPutBack) {
     const struct {
         const char* name;
         int frames;  // frames of the scroll before the window moves; -1: before the scroll starts
-    } cases[] = {{"between two scrolls", -1}, {"between two frames", 3}};
+    } cases[] = {{"between two frames", 3}, {"between two scrolls", -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::StripScrollWatch watch{runtime, sim};
@@ -143,14 +150,21 @@ TEST_F(StripRuntimeLatencyTest, AWindowItsApplicationMovesIsReadAndPutBack) {
         counted.front().reset();
         if (c.frames < 0) sim.setWindowFrame(107, {held.x - 300, held.y, held.width, held.height});
         watch.command([&] { runtime.navigate(1); });
+        const int started = watch.frames;
+        bool moved = c.frames < 0;
         for (int step = 0; step < 600 && Access::animator(runtime).isRunning(); ++step) {
-            if (watch.frames == c.frames) sim.setWindowFrame(107, {held.x - 300, held.y, held.width, held.height});
+            if (!moved && watch.frames - started == c.frames) {
+                sim.setWindowFrame(107, {held.x - 300, held.y, held.width, held.height});
+                moved = true;
+            }
             executor.advance(1.0 / 120);
         }
-        executor.advance(0.5);
+        ASSERT_TRUE(moved);
+        // Put back by the scroll itself, not by the reconciliation that follows it.
         EXPECT_EQ(sim.window(107).frame, stripFrame(7));
-        EXPECT_GE(counted.front().counts().at(107).reads, 1);
+        EXPECT_GE(reads(107), 1);
         EXPECT_EQ(Access::pump(runtime).state(), StripPumpState::idle());
+        executor.advance(0.5);
         scroll(watch, -2);
     }
 }
