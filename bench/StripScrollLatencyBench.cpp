@@ -11,8 +11,9 @@
 //                     previous reading
 //   worst_lag         the most frames in a row a window in view stood away from its frame; `lag_window_frames` the
 //                     (window, frame) pairs in which a window in view stood away from it
-// The goals: a worst lag of at most 1 frame, no more frames than at no latency plus the settle, no redundant and no
-// size writes.
+// The goals: a worst lag of at most 1 frame, no redundant and no size writes, and no more frames than at no latency
+// plus the settle (`extra_frames_per_scroll` at most 3: the settling writes and their confirmations, which read each
+// window that moved); the benchmark reports an error when one is missed.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -126,6 +127,15 @@ void BM_StripScrollAtAnswerLatency(benchmark::State& state) {
     state.counters["reads_unmoved"] = figures.counts.readsUnmoved;
     state.counters["worst_lag"] = figures.worstLag;
     state.counters["lag_window_frames"] = figures.lagWindowFrames;
+    const double scrolls = columns;  // one column at a time to the last, then one jump back
+    const double extra = (figures.frames - immediate.frames) / scrolls;
+    state.counters["extra_frames_per_scroll"] = extra;
+    if (figures.worstLag > 1)
+        state.SkipWithError("a window in view fell more than one frame behind its scroll");
+    else if (figures.counts.redundantWrites > 0 || figures.counts.sizeWrites > 0)
+        state.SkipWithError("a scroll wrote a window where it already stood, or wrote a size");
+    else if (extra > 3)
+        state.SkipWithError("the scrolls took more frames than at no latency plus the settle");
 }
 BENCHMARK(BM_StripScrollAtAnswerLatency)->Arg(20)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
 
