@@ -179,6 +179,12 @@ TEST_F(StripRuntimeLatencyTest, AWindowThatRefusesAWriteHaltsTheScrollItJoined) 
     scroll(watch, 1);
     EXPECT_EQ(Access::pump(runtime).state(), StripPumpState::halted(WindowBlockReason::nativeRejected));
     EXPECT_EQ(texts, std::vector<std::string>{haltedText});
+
+    // The halted pump is not reused: the next scroll starts it afresh and writes every window where it belongs.
+    sim.window(101).writeError.reset();
+    scroll(watch, 1);
+    EXPECT_EQ(Access::pump(runtime).state(), StripPumpState::idle());
+    for (int n = 0; n < columns; ++n) EXPECT_EQ(sim.window(static_cast<std::uint32_t>(100 + n)).frame, stripFrame(n));
 }
 
 }  // namespace
