@@ -10,7 +10,6 @@ namespace zorlan::NativeScrollProjection {
 namespace {
 
 constexpr std::size_t maximumDisplays = 64;
-constexpr double visibleWidth = 32;
 
 }  // namespace
 

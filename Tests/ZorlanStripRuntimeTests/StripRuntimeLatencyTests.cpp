@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "Support/StripModeRuntimeTestAccess.hpp"
+#include "Support/StripScrollWatch.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
+#include "ZorlanStripRuntime/StripModeRuntime.hpp"
+#include "ZorlanStripRuntimeTests/StripTestDisplay.hpp"
+#include "ZorlanWindowPlatform/Strip/PlatformProcessInfo.hpp"
+
+namespace zorlan {
+namespace {
+
+using Access = StripModeRuntimeTestAccess;
+const std::string haltedText = "Окно изменилось. Лента проверяет состав и размеры.";
+
+// Eight one-window columns, windows 100 to 107, 600 wide and 12 apart, owned in turn by four applications that each
+// take 0.8 ms to answer an Accessibility call; collected, and settled on the first column. The Accessibility in front
+// of the simulated Mac counts the strip's reads and writes while it scrolls.
+class StripRuntimeLatencyTest : public ::testing::Test {
+public:
+    static constexpr int columns = 8;
+
+    ManualExecutor executor;
+    mac::SimulatedMac sim;
+    testing::CountingMac counted{sim};
+    mac::ScopedSystem installed{counted};
+    NativeProcessIdentity::ScopedProcessInfoQuery processes{platformProcessInfoQuery()};
+    ModeAuthority authority{Uuid::random()};
+    StripModeRuntime runtime{authority};
+    ModeLease lease;
+    std::vector<std::string> texts;
+
+    StripRuntimeLatencyTest() {
+        addStripTestDisplay(sim);
+        for (int app = 0; app < 4; ++app)
+            sim.addApplication(40 + app, "com.example.app" + std::to_string(app), "App " + std::to_string(app));
+        sim.setFrontmostApplication(40);
+        sim.setMouseLocation({700, 450});
+        std::vector<std::uint32_t> numbers;
+        for (int n = 0; n < columns; ++n) {
+            const auto number = static_cast<std::uint32_t>(100 + n);
+            sim.addWindow(number, 40 + n % 4, {101});
+            sim.setWindowFrame(number, {100.0 + 5 * n, 100, 600, 700});
+            sim.window(number).title = "Window " + std::to_string(n);
+            numbers.push_back(number);
+        }
+        executor.runUntilIdle();
+        lease = *authority.grant(WorkspaceMode::strip, 1, 1e9);
+        EXPECT_TRUE(runtime.start(lease, sim.screens().screens().front(), std::nullopt, nullptr, StripWindowPolicy()));
+        runtime.collect(false);
+        executor.runUntilIdle();
+        executor.advance(2);
+        EXPECT_EQ(runtime.windowCount(), columns);
+        for (int app = 0; app < 4; ++app) sim.application(40 + app).answerLatency = 0.0008;
+        counted.front().watch(sim, numbers, [this] { return Access::animator(runtime).isRunning(); });
+        runtime.onStatus = [this](const std::string& text) { texts.push_back(text); };
+    }
+
+    // Moves the selection by `by` columns and lets the scroll run to its end, frame by frame.
+    void scroll(testing::StripScrollWatch& watch, int by) {
+        watch.command([&] { runtime.navigate(by); });
+        for (int step = 0; step < 600 && Access::animator(runtime).isRunning(); ++step) executor.advance(1.0 / 120);
+        EXPECT_FALSE(Access::animator(runtime).isRunning());
+        executor.advance(0.5);
+    }
+    std::vector<mac::Rect> frames() {
+        std::vector<mac::Rect> result;
+        for (int n = 0; n < columns; ++n) result.push_back(sim.window(static_cast<std::uint32_t>(100 + n)).frame);
+        return result;
+    }
+    int reads(std::uint32_t number) {
+        const auto& counts = counted.front().counts();
+        const auto found = counts.find(number);
+        return found == counts.end() ? 0 : found->second.reads;
+    }
+    // The frame the strip gives window `n` at its current scroll offset.
+    mac::Rect stripFrame(int n) {
+        const auto& window = Access::windows(runtime).at(static_cast<std::size_t>(n));
+        StripRect wanted = window.frameAtZeroOffset;
+        wanted.x -= Access::animator(runtime).position();
+        const auto projected = NativeScrollProjection::frame(wanted, *runtime.placementContext(), false);
+        EXPECT_TRUE(projected);
+        if (!projected) return {};
+        return {projected->x, projected->y, projected->width, projected->height};
+    }
+};
+
+TEST_F(StripRuntimeLatencyTest, AWindowItsApplicationMovesIsReadAndPutBack) {
+    const struct {
+        const char* name;
+        int frames;  // frames of the scroll before the window moves; -1: before the scroll starts
+    } cases[] = {{"between two frames", 3}, {"between two scrolls", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::StripScrollWatch watch{runtime, sim};
+        scroll(watch, 1);
+        // Window 107 stands held at the viewport's right edge, where the next scroll leaves it.
+        const mac::Rect held = sim.window(107).frame;
+        ASSERT_EQ(held, stripFrame(7));
+        counted.front().reset();
+        if (c.frames < 0) sim.setWindowFrame(107, {held.x - 300, held.y, held.width, held.height});
+        watch.command([&] { runtime.navigate(1); });
+        const int started = watch.frames;
+        bool moved = c.frames < 0;
+        for (int step = 0; step < 600 && Access::animator(runtime).isRunning(); ++step) {
+            if (!moved && watch.frames - started == c.frames) {
+                sim.setWindowFrame(107, {held.x - 300, held.y, held.width, held.height});
+                moved = true;
+            }
+            executor.advance(1.0 / 120);
+        }
+        ASSERT_TRUE(moved);
+        // Put back by the scroll itself, not by the reconciliation that follows it.
+        EXPECT_EQ(sim.window(107).frame, stripFrame(7));
+        EXPECT_GE(reads(107), 1);
+        EXPECT_EQ(Access::pump(runtime).state(), StripPumpState::idle());
+        executor.advance(0.5);
+        scroll(watch, -2);
+    }
+}
+
+TEST_F(StripRuntimeLatencyTest, AWindowThatRefusesAWriteHaltsTheScrollItJoined) {
+    testing::StripScrollWatch watch{runtime, sim};
+    scroll(watch, 1);
+    // The next scroll goes on from the settled pump; window 101, in view, now refuses every write.
+    ASSERT_EQ(Access::pump(runtime).state(), StripPumpState::idle());
+    sim.window(101).writeError = mac::AXError::failure;
+    texts.clear();
+    scroll(watch, 1);
+    EXPECT_EQ(Access::pump(runtime).state(), StripPumpState::halted(WindowBlockReason::nativeRejected));
+    EXPECT_EQ(texts, std::vector<std::string>{haltedText});
+
+    // The halted pump is not reused: the next scroll starts it afresh and writes every window where it belongs.
+    sim.window(101).writeError.reset();
+    scroll(watch, 1);
+    EXPECT_EQ(Access::pump(runtime).state(), StripPumpState::idle());
+    for (int n = 0; n < columns; ++n) EXPECT_EQ(sim.window(static_cast<std::uint32_t>(100 + n)).frame, stripFrame(n));
+}
+
+}  // namespace
+}  // namespace zorlan
