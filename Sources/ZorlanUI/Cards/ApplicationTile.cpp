@@ -106,9 +106,10 @@ void ApplicationTile::applyState() {
 }
 
 void ApplicationTile::placeOverlays() {
-    close_->move(0, 0);
-    actionsButton_->move(width() - actionsButton_->width(), 0);
-    pin_->move(width() - pin_->width(), height() - pin_->height());
+    const QRect tile = button_->geometry();
+    close_->move(tile.topLeft());
+    actionsButton_->move(tile.right() + 1 - actionsButton_->width(), tile.top());
+    pin_->move(tile.right() + 1 - pin_->width(), tile.bottom() + 1 - pin_->height());
     close_->raise();
     actionsButton_->raise();
     pin_->raise();

@@ -12,6 +12,8 @@ namespace zorlan::ui {
 // when it can no longer be opened as remembered), the open dot while it runs, 16-point close and actions buttons in
 // the top corners and the pin badge. The tile keeps only its hover and the two buttons' focus.
 class ApplicationTile final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit ApplicationTile(QWidget* parent = nullptr);
 

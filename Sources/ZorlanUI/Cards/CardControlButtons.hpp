@@ -19,6 +19,8 @@ namespace zorlan::ui {
 // the keyboard focus by Tab and report its changes; a control at opacity 0 keeps its slot, draws nothing and lets
 // the mouse through to the card.
 class CardControlButton : public QAbstractButton {
+    Q_OBJECT
+
 public:
     explicit CardControlButton(QWidget* parent = nullptr);
 
@@ -44,6 +46,8 @@ private:
 // The small red close button of a card: a press runs the card's close action. It always tells assistive
 // technologies that the application will offer to save unsaved changes.
 class DocumentCloseButton final : public CardControlButton {
+    Q_OBJECT
+
 public:
     explicit DocumentCloseButton(QWidget* parent = nullptr);
     void setPressAction(std::function<void()> action) { onPress_ = std::move(action); }
@@ -59,6 +63,8 @@ private:
 // The three-dot button of a card: a press builds the card's menu anew and pops it up at the button's top left. While
 // the menu is open the card keeps its controls; once it closes, the focus is reported again as it really is.
 class DocumentActionsButton final : public CardControlButton {
+    Q_OBJECT
+
 public:
     explicit DocumentActionsButton(QWidget* parent = nullptr);
     void setMenuBuilder(std::function<MenuModel()> build) { buildMenu_ = std::move(build); }
@@ -76,6 +82,8 @@ private:
 
 // The small dot under a card whose document or application has an open window.
 class OpenIndicator final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit OpenIndicator(QWidget* parent = nullptr);
     void setOpacity(double opacity);
@@ -90,6 +98,8 @@ private:
 
 // The pin in the corner of a card pinned to «Все»; clicks go through to the card.
 class PinnedCardBadge final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit PinnedCardBadge(QWidget* parent = nullptr);
 

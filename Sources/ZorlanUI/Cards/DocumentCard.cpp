@@ -61,6 +61,8 @@ private:
 
 CardButton::CardButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
+    // Marked before anything asks for its accessibility, so its value, hint and selection are read from the start.
+    setAccessibleRole(*this, QAccessible::Button);
 }
 
 void CardButton::setLook(const Paint& background, const Paint& border, double borderWidth, double radius) {
@@ -227,11 +229,13 @@ void DocumentCard::applyState() {
 }
 
 void DocumentCard::placeOverlays() {
+    // In the corners of the card button, wherever the cell puts it.
+    const QRect card = button_->geometry();
     const int inset = int(model_.close.padding);
-    close_->move(inset, inset);
-    actionsButton_->move(width() - int(model_.actions.padding) - actionsButton_->width(),
-                         int(model_.actions.padding));
-    pin_->move(width() - pin_->width(), height() - pin_->height());
+    close_->move(card.left() + inset, card.top() + inset);
+    actionsButton_->move(card.right() + 1 - int(model_.actions.padding) - actionsButton_->width(),
+                         card.top() + int(model_.actions.padding));
+    pin_->move(card.right() + 1 - pin_->width(), card.bottom() + 1 - pin_->height());
     openDot_->move((button_->width() - openDot_->width()) / 2,
                    button_->height() - int(DocumentCardModel::openDotBottomPadding) - openDot_->height());
     close_->raise();

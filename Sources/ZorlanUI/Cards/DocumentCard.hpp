@@ -28,6 +28,8 @@ struct CardActions {
 // The clickable body of a card or tile: it fills its rounded rectangle, strokes its border inside the edge and takes
 // clicks anywhere in it, transparent parts included.
 class CardButton final : public QAbstractButton {
+    Q_OBJECT
+
 public:
     explicit CardButton(QWidget* parent = nullptr);
     void setLook(const Paint& background, const Paint& border, double borderWidth, double radius);
@@ -46,6 +48,8 @@ private:
 // leading corner, the actions button at the top trailing one and the pin badge at the bottom trailing one. The card
 // keeps only its hover and the two buttons' focus; everything else comes with `setInputs`.
 class DocumentCard final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit DocumentCard(QWidget* parent = nullptr);
 

@@ -22,6 +22,8 @@ namespace zorlan::ui {
 // than the widget underneath, so instead of a transparent view over the cell this watches the cell and everything
 // in it. A hidden cell, or one in a hidden container, catches nothing.
 class CardSelectionHitArea final : public QObject {
+    Q_OBJECT
+
 public:
     // Watches `cell` (and its children, present and future) for as long as both live.
     explicit CardSelectionHitArea(QWidget& cell);
@@ -42,6 +44,8 @@ private:
 // Lies behind the card list and clears the selection on a click into empty space; a press that becomes a drag, or
 // a release outside, clears nothing.
 class CardSelectionBackground final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit CardSelectionBackground(QWidget* parent = nullptr);
     std::function<void()> clear;
@@ -58,6 +62,8 @@ private:
 // "Применить ко всем" in the selection bar: opens the menu of the selection's common actions below itself. The menu
 // is asked for on every press, so it reflects the selection of that moment; none (the panel is gone) opens nothing.
 class SelectionActionsButton final : public QPushButton {
+    Q_OBJECT
+
 public:
     explicit SelectionActionsButton(QWidget* parent = nullptr);
     std::function<std::optional<MenuModel>()> menu;

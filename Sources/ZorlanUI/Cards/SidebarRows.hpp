@@ -18,6 +18,8 @@ class TextBlock;
 // What the two action rows share: a plain button whose hover fill shows only while it can be pressed and whose
 // label turns secondary when it is disabled.
 class SidebarRowButton : public QAbstractButton {
+    Q_OBJECT
+
 public:
     explicit SidebarRowButton(QWidget* parent = nullptr);
     bool hovered() const { return hovered_; }
@@ -37,6 +39,8 @@ private:
 
 // The Finder button: Finder's icon with the word under it (compact) or beside it.
 class FinderRow final : public SidebarRowButton {
+    Q_OBJECT
+
 public:
     FinderRow(bool compact, std::function<void()> action, const QIcon& icon, QWidget* parent = nullptr);
 
@@ -49,6 +53,8 @@ private:
 
 // A text-and-symbol action button; its title wraps onto a second line and the row grows with it.
 class SidebarActionRow final : public SidebarRowButton {
+    Q_OBJECT
+
 public:
     SidebarActionRow(const std::string& title, const std::string& symbol, std::function<void()> action,
                      QWidget* parent = nullptr);

@@ -78,9 +78,9 @@ int TextBlock::heightForWidth(int width) const {
 }
 
 QSize TextBlock::sizeHint() const {
+    // The width is the layout's to give (the text wraps or is cut to fit); only the height follows the text.
     const QFontMetrics metrics(font());
-    const int width = std::min(metrics.horizontalAdvance(text_) + 1, 400);
-    return {width, heightForWidth(std::max(width, 1))};
+    return {0, std::max(minimumTextHeight_, metrics.lineSpacing())};
 }
 
 QSize TextBlock::minimumSizeHint() const {
