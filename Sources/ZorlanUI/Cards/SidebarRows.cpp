@@ -91,6 +91,7 @@ SidebarActionRow::SidebarActionRow(const std::string& title, const std::string& 
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    setMinimumHeight(int(model.minimumHeight));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(int(model.horizontalPadding), 0, int(model.horizontalPadding), 0);
     layout->setSpacing(int(model.spacing));
