@@ -77,6 +77,7 @@ SelectionActionsButton::SelectionActionsButton(QWidget* parent)
     setFont(systemFont(11));
     setIcon(symbolIcon("chevron.down", colour(ColourRole::secondary)));
     setIconSize(QSize(10, 10));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The chevron after the title.
     setLayoutDirection(Qt::RightToLeft);
     connect(this, &QPushButton::clicked, this, [this] { pressed(); });
