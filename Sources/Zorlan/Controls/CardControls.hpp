@@ -39,14 +39,18 @@ namespace cardControlLook {
 // cross and outline do not.
 inline constexpr double closeCircle = 12;
 inline constexpr double closeRed = 1.0, closeGreen = 0.373, closeBlue = 0.345;
-inline double closeFillOpacity(bool enabled) { return enabled ? 1.0 : 0.4; }
+inline double closeFillOpacity(bool enabled) {
+    return enabled ? 1.0 : 0.4;
+}
 inline constexpr double closePressedOverlay = 0.12;  // black over the fill while pressed
 inline constexpr double closeOutlineOpacity = 0.12, closeOutlineWidth = 0.5;
 inline constexpr double closeCrossHalf = 2, closeCrossWidth = 1, closeCrossOpacity = 0.65;
 inline constexpr const char* closeAccessibilityHelp = "Приложение предложит сохранить несохранённые изменения";
 // The actions button: three 2-point dots 4 points apart in the secondary label colour.
 inline constexpr double dotDiameter = 2, dotSpacing = 4;
-inline double dotOpacity(bool enabled) { return enabled ? 1.0 : 0.4; }
+inline double dotOpacity(bool enabled) {
+    return enabled ? 1.0 : 0.4;
+}
 inline constexpr double actionsPressedOpacity = 0.08, actionsPressedInset = 1, actionsPressedRadius = 4;
 inline constexpr const char* actionsToolTip = "Действия с документом";
 // The open dot under a card and the pin badge in its corner.

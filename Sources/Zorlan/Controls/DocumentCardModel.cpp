@@ -72,7 +72,8 @@ DocumentCardModel DocumentCardModel::make(const DocumentCardInputs& inputs, cons
     // Lines under the content.
     model.folderPathLine = document.compactFolderPath();
     model.statusLine = document.savedStatusText();
-    model.statusColour = document.savedStatus == SavedFileStatus::available ? ColourRole::secondary : ColourRole::orange;
+    model.statusColour =
+        document.savedStatus == SavedFileStatus::available ? ColourRole::secondary : ColourRole::orange;
 
     // Frame and look.
     model.padding = single ? 9 : three ? 5 : 7;
@@ -108,7 +109,8 @@ DocumentCardModel DocumentCardModel::make(const DocumentCardInputs& inputs, cons
     else if (auto hint = document.cardActionHint())
         model.accessibilityHint = *hint;
     else
-        model.accessibilityHint = document.minimized ? L("Восстановить окно") : L("Показать документ в рабочей области");
+        model.accessibilityHint =
+            document.minimized ? L("Восстановить окно") : L("Показать документ в рабочей области");
     model.toolTip = document.cardHelpText();
 
     // Controls.

@@ -30,7 +30,8 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour(ColourRole::windowBackground));
         painter.drawEllipse(QRectF(rect()));
-        symbolIcon("exclamationmark.circle.fill", colour(ColourRole::orange)).paint(&painter, rect().adjusted(1, 1, -1, -1));
+        symbolIcon("exclamationmark.circle.fill", colour(ColourRole::orange))
+            .paint(&painter, rect().adjusted(1, 1, -1, -1));
     }
 };
 

@@ -81,8 +81,8 @@ void DocumentCloseButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, float(look::closeOutlineOpacity)), look::closeOutlineWidth));
     painter.drawEllipse(circle);
     const double half = look::closeCrossHalf;
-    painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, float(look::closeCrossOpacity)), look::closeCrossWidth,
-                        Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, float(look::closeCrossOpacity)), look::closeCrossWidth, Qt::SolidLine,
+                        Qt::RoundCap));
     painter.drawLine(QPointF(centre.x() - half, centre.y() + half), QPointF(centre.x() + half, centre.y() - half));
     painter.drawLine(QPointF(centre.x() - half, centre.y() - half), QPointF(centre.x() + half, centre.y() + half));
     if (hasFocus()) {

@@ -11,8 +11,6 @@
 #include "Zorlan/Controls/CardControls.hpp"
 #include "Zorlan/Controls/MenuModel.hpp"
 
-
-
 namespace zorlan::ui {
 
 // What the two card controls share: they take their texts, frame, visibility and enabled state from a model, take

@@ -20,7 +20,9 @@ namespace {
 class ThumbnailBox final : public QWidget {
 public:
     ThumbnailBox(const DocumentCardModel& model, const CardPictures& pictures, QWidget* parent)
-        : QWidget(parent), showsThumbnail_(model.showsThumbnail), placeholderSide_(model.placeholderSide),
+        : QWidget(parent),
+          showsThumbnail_(model.showsThumbnail),
+          placeholderSide_(model.placeholderSide),
           pictures_(pictures) {
         setFixedHeight(int(DocumentCardModel::thumbnailBoxHeight));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

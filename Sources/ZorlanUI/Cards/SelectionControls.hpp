@@ -12,8 +12,6 @@
 #include "Zorlan/Controls/CardControls.hpp"
 #include "Zorlan/Controls/MenuModel.hpp"
 
-
-
 namespace zorlan::ui {
 
 // Catches Command-clicks on a card cell and toggles the card instead: the panel comes forward first (the first

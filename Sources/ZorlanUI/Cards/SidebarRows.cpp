@@ -51,7 +51,6 @@ void SidebarRowButton::paintEvent(QPaintEvent*) {
 FinderRow::FinderRow(bool compact, std::function<void()> action, const QIcon& icon, QWidget* parent)
     : SidebarRowButton(parent), compact_(compact) {
     const auto model = FinderRowModel::make(compact, true, false);
-    setObjectName(QStringLiteral("finder"));
     setAccessibleName(QString::fromStdString(model.label));
     setToolTip(QString::fromStdString(model.toolTip));
     setFixedSize(int(model.width), int(model.height));
@@ -83,8 +82,8 @@ void FinderRow::refresh() {
     update();
 }
 
-SidebarActionRow::SidebarActionRow(const std::string& title, const std::string& symbol,
-                                   std::function<void()> action, QWidget* parent)
+SidebarActionRow::SidebarActionRow(const std::string& title, const std::string& symbol, std::function<void()> action,
+                                   QWidget* parent)
     : SidebarRowButton(parent), title_(title) {
     const auto model = SidebarActionRowModel::make(title, true, false);
     setAccessibleName(QString::fromStdString(model.label));

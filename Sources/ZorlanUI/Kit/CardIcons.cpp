@@ -19,9 +19,9 @@ constexpr const char* kGenericApplication = "application-x-executable";
 }  // namespace
 
 QIcon bundleIcon(const std::string& bundleID) {
-    const auto path =
-        bundleID.empty() ? std::nullopt
-                         : mac::System::current().launchServices().applicationWithBundleIdentifier(bundleID);
+    const auto path = bundleID.empty()
+                          ? std::nullopt
+                          : mac::System::current().launchServices().applicationWithBundleIdentifier(bundleID);
     if (path) return applicationIcon(*path);
     return imageIcon(mac::Image::named(kGenericApplication));
 }

@@ -133,10 +133,20 @@ TEST(ApplicationTileModelTest, FillAndBorderFollowSelectionActiveAndHover) {
         CardViewState state;
         Paint fill, border;
     } cases[] = {
-        {"selected", active, true, false, {.hovered = true}, Paint::of(ColourRole::accent, 0.16),
+        {"selected",
+         active,
+         true,
+         false,
+         {.hovered = true},
+         Paint::of(ColourRole::accent, 0.16),
          Paint::of(ColourRole::accent)},
         {"active", active, false, false, {}, Paint::ofKind(accent(OfficeKind::applications), 0.12), Paint::none()},
-        {"hovered", application(), false, false, {.hovered = true}, Paint::of(ColourRole::primary, 0.07),
+        {"hovered",
+         application(),
+         false,
+         false,
+         {.hovered = true},
+         Paint::of(ColourRole::primary, 0.07),
          Paint::none()},
         {"hovered while dragged", application(), false, true, {.hovered = true}, Paint::none(), Paint::none()},
         {"idle", application(), false, false, {}, Paint::none(), Paint::none()},

@@ -13,17 +13,60 @@ TEST(SelectionBackgroundPressTest, OnlyAPressThatStayedWithinFourPointsAndEndsIn
         std::function<bool(SelectionBackgroundPress&)> run;
         bool clears;
     } cases[] = {
-        {"still", [](auto& p) { p.press(10, 10); return p.release(10, 10, true); }, true},
-        {"moved 4.0", [](auto& p) { p.press(10, 10); p.drag(14, 10); return p.release(14, 10, true); }, true},
-        {"released 4.0 away without a drag", [](auto& p) { p.press(10, 10); return p.release(10, 14, true); }, true},
-        {"moved 4.1", [](auto& p) { p.press(10, 10); p.drag(14.1, 10); return p.release(14.1, 10, true); }, false},
+        {"still",
+         [](auto& p) {
+             p.press(10, 10);
+             return p.release(10, 10, true);
+         },
+         true},
+        {"moved 4.0",
+         [](auto& p) {
+             p.press(10, 10);
+             p.drag(14, 10);
+             return p.release(14, 10, true);
+         },
+         true},
+        {"released 4.0 away without a drag",
+         [](auto& p) {
+             p.press(10, 10);
+             return p.release(10, 14, true);
+         },
+         true},
+        {"moved 4.1",
+         [](auto& p) {
+             p.press(10, 10);
+             p.drag(14.1, 10);
+             return p.release(14.1, 10, true);
+         },
+         false},
         {"moved 4.1 and back",
-         [](auto& p) { p.press(10, 10); p.drag(10, 14.1); p.drag(10, 10); return p.release(10, 10, true); }, false},
-        {"released 4.1 away", [](auto& p) { p.press(10, 10); return p.release(13, 12.9, true); }, false},
-        {"released outside the view", [](auto& p) { p.press(10, 10); return p.release(10, 10, false); }, false},
+         [](auto& p) {
+             p.press(10, 10);
+             p.drag(10, 14.1);
+             p.drag(10, 10);
+             return p.release(10, 10, true);
+         },
+         false},
+        {"released 4.1 away",
+         [](auto& p) {
+             p.press(10, 10);
+             return p.release(13, 12.9, true);
+         },
+         false},
+        {"released outside the view",
+         [](auto& p) {
+             p.press(10, 10);
+             return p.release(10, 10, false);
+         },
+         false},
         {"a release without a press", [](auto& p) { return p.release(10, 10, true); }, false},
         {"a second release of one press",
-         [](auto& p) { p.press(10, 10); p.release(10, 10, true); return p.release(10, 10, true); }, false},
+         [](auto& p) {
+             p.press(10, 10);
+             p.release(10, 10, true);
+             return p.release(10, 10, true);
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

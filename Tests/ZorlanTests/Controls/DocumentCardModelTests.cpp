@@ -124,8 +124,8 @@ TEST(DocumentCardModelTest, SizesFollowDisplayModeAndColumns) {
          34},
         {"thumbnails 3", CardDisplayMode::thumbnails, 3, DocumentCardModel::Layout::thumbnailsColumns, 5, 102, 9, 12,
          24},
-        {"below one column counts as one", CardDisplayMode::icons, 0, DocumentCardModel::Layout::iconsSingle, 9, 54,
-         11, 28, 34},
+        {"below one column counts as one", CardDisplayMode::icons, 0, DocumentCardModel::Layout::iconsSingle, 9, 54, 11,
+         28, 34},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

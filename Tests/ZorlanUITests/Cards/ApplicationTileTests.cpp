@@ -67,11 +67,11 @@ public:
 
     ApplicationTile& add(const OfficeDocument& card, int column, bool selected = false, bool dragging = false) {
         auto* tile = new ApplicationTile(&window);
-        tile->setInputs({.document = card, .dragging = dragging, .selected = selected},
-                        CardPictures{.cardIcon = cardIcon(card, std::nullopt), .thumbnail = {}},
-                        CardActions{.action = [this] { ++actions; },
-                                    .close = [this] { ++closes; },
-                                    .actions = [] { return MenuModel(); }});
+        tile->setInputs(
+            {.document = card, .dragging = dragging, .selected = selected},
+            CardPictures{.cardIcon = cardIcon(card, std::nullopt), .thumbnail = {}},
+            CardActions{
+                .action = [this] { ++actions; }, .close = [this] { ++closes; }, .actions = [] { return MenuModel(); }});
         tile->setFixedWidth(64);
         grid->addWidget(tile, 0, column, Qt::AlignTop);
         return *tile;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QGridLayout>
 #include <QCursor>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -103,9 +103,12 @@ TEST_F(DocumentCardTest, LaysOutBothModesInOneToThreeColumnsAtTheirHeights) {
         int minimumHeight;
         const char* name;
     } cases[] = {
-        {CardDisplayMode::icons, 1, 54, "icons-1"},          {CardDisplayMode::icons, 2, 78, "icons-2"},
-        {CardDisplayMode::icons, 3, 78, "icons-3"},          {CardDisplayMode::thumbnails, 1, 88, "thumbnails-1"},
-        {CardDisplayMode::thumbnails, 2, 102, "thumbnails-2"}, {CardDisplayMode::thumbnails, 3, 102, "thumbnails-3"},
+        {CardDisplayMode::icons, 1, 54, "icons-1"},
+        {CardDisplayMode::icons, 2, 78, "icons-2"},
+        {CardDisplayMode::icons, 3, 78, "icons-3"},
+        {CardDisplayMode::thumbnails, 1, 88, "thumbnails-1"},
+        {CardDisplayMode::thumbnails, 2, 102, "thumbnails-2"},
+        {CardDisplayMode::thumbnails, 3, 102, "thumbnails-3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,8 +122,8 @@ TEST_F(DocumentCardTest, LaysOutBothModesInOneToThreeColumnsAtTheirHeights) {
         focusHolder->setFocus();
         std::vector<DocumentCard*> cards;
         for (int column = 0; column < c.columns; ++column) {
-            auto card = wordCard(10 + column, column == 0 ? "Годовой отчёт о работе отдела продаж за 2026 год.docx"
-                                                          : "План.docx");
+            auto card = wordCard(10 + column,
+                                 column == 0 ? "Годовой отчёт о работе отдела продаж за 2026 год.docx" : "План.docx");
             card.active = column == 1;
             if (column == 2) card.minimized = true;
             auto* view = new DocumentCard(&row);
@@ -285,7 +288,8 @@ TEST_F(DocumentCardTest, ThePinBadgeLetsClicksThroughToTheCardAndTheStatusLineIs
     EXPECT_EQ(actions, 1);
 
     const QImage image = screenshot(view, "DocumentCard", "pinned-full-screen");
-    EXPECT_TRUE(hasColour(image, QRect(0, view.height() / 2, view.width(), view.height() / 2), QColor(255, 149, 0), 40));
+    EXPECT_TRUE(
+        hasColour(image, QRect(0, view.height() / 2, view.width(), view.height() / 2), QColor(255, 149, 0), 40));
     EXPECT_EQ(view.model().statusLine, "На весь экран");
 }
 

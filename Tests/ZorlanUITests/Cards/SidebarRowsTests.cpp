@@ -42,8 +42,10 @@ public:
 
 TEST_F(SidebarRowsTest, FinderRowIsNarrowAndStackedWhenCompactAndWideBesideOtherwise) {
     const QIcon finder = applicationIcon("/System/Library/CoreServices/Finder.app");
-    auto* compact = new FinderRow(true, [this] { ++presses; }, finder, &window);
-    auto* wide = new FinderRow(false, [this] { ++presses; }, finder, &window);
+    auto* compact = new FinderRow(
+        true, [this] { ++presses; }, finder, &window);
+    auto* wide = new FinderRow(
+        false, [this] { ++presses; }, finder, &window);
     layout->addWidget(compact);
     layout->addWidget(wide);
     show(160);

@@ -31,12 +31,8 @@ mac::Image solid(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 TEST(CardIconsTest, KindsShowTheirApplicationWhereInstalledElseATintedSymbolAndNeverABlank) {
     mac::SimulatedMac sim;
     mac::ScopedSystem installed{sim};
-    sim.simulatedLaunchServices().installBundle({"/Applications/Microsoft Word.app",
-                                                 "com.microsoft.Word",
-                                                 "Microsoft Word",
-                                                 {},
-                                                 {},
-                                                 solid(40, 90, 200)});
+    sim.simulatedLaunchServices().installBundle(
+        {"/Applications/Microsoft Word.app", "com.microsoft.Word", "Microsoft Word", {}, {}, solid(40, 90, 200)});
     EXPECT_EQ(pixels(kindIcon(OfficeKind::word)).pixelColor(16, 16), QColor(40, 90, 200));
     EXPECT_EQ(pixels(bundleIcon("com.microsoft.Word")).pixelColor(16, 16), QColor(40, 90, 200));
     for (const OfficeKind kind : allOfficeKinds) {
