@@ -310,3 +310,23 @@ TEST_F(DocumentCardTest, ThumbnailsModeShowsThePictureOrTheFadedIcon) {
 
 }  // namespace
 }  // namespace zorlan::ui
+
+namespace zorlan::ui {
+namespace {
+
+TEST_F(DocumentCardTest, AnUnavailableCardTakesNoPressesOnItselfOrItsControls) {
+    DocumentCard& view = add(testing::wordCard(11, "Отчёт"));
+    show();
+    view.setEnabled(false);
+    hover(view, true);
+    auto* close = zorlan::testing::control<DocumentCloseButton>(view, "document-close-11");
+    ASSERT_NE(close, nullptr);
+    clickThroughWindow(view, close->geometry().center());
+    clickThroughWindow(view, view.rect().center());
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(actions, 0);
+    EXPECT_EQ(menus, 0);
+}
+
+}  // namespace
+}  // namespace zorlan::ui
