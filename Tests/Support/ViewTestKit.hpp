@@ -42,6 +42,17 @@ inline QString accessibleValue(QWidget& widget) {
     return accessible ? accessible->text(QAccessible::Value) : QString();
 }
 
+// What a screen reader says activating the control does.
+inline QString accessibleHint(QWidget& widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+    return accessible ? accessible->text(QAccessible::Help) : QString();
+}
+
+inline bool accessibleSelected(QWidget& widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+    return accessible && accessible->state().selected;
+}
+
 // Lets posted events, layouts and deferred deletions settle before a check or a picture.
 inline void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();

@@ -62,6 +62,11 @@ void WorkspaceController::clearCardSelection() {
     if (!selectedCardKeys->empty()) selectedCardKeys = std::set<CardSelectionKey>{};
 }
 
+void WorkspaceController::bringPanelForward() {
+    if (panel) panel->makeKeyAndOrderFront();
+    if (environment_.application) environment_.application->activate();
+}
+
 void WorkspaceController::reconcileCardSelection() {
     if (selectedCardKeys->empty()) return;
     std::set<CardSelectionKey> kept;

@@ -436,6 +436,9 @@ public:
     bool isCardSelected(const OfficeDocument& card) const;
     void toggleCardSelection(const OfficeDocument& card);
     void clearCardSelection();
+    // A Command-click on a card while another program is in front: the panel window comes forward as key and the
+    // program becomes active (ignoring other programs) before the card is toggled, as the first click counts.
+    void bringPanelForward();
     // Drops the keys of cards that can no longer be selected.
     void reconcileCardSelection();
     // Whether the tab and the selection are still those `cards` and `folder` were taken from.

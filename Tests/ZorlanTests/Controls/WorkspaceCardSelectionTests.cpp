@@ -170,3 +170,28 @@ TEST_F(CardSelectionTest, AFolderCardIsTheSameSelectionWithOrWithoutItsWindow) {
 
 }  // namespace
 }  // namespace zorlan
+
+namespace zorlan {
+namespace {
+
+class BringPanelForwardTest : public PanelWorld {};
+
+TEST_F(BringPanelForwardTest, TheProgramComesToTheFrontWithItsPanelAsKeyWindow) {
+    // Before macOS 14 a program in the background may bring itself forward without the window server's help.
+    sim.setOperatingSystemVersion({13, 6, 0});
+    const auto instance = started();
+    sim.addApplication(500, "com.apple.TextEdit", "TextEdit");
+    sim.setFrontmostApplication(500);
+    const int keyOrders = panelOf(*instance).keyOrders;
+
+    instance->bringPanelForward();
+    executor.runUntilIdle();  // the activation lands on a later turn
+
+    EXPECT_EQ(panelOf(*instance).keyOrders, keyOrders + 1);
+    const auto front = sim.workspace().frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->processIdentifier(), ownPID);
+}
+
+}  // namespace
+}  // namespace zorlan

@@ -1,0 +1,265 @@
+#include "ZorlanUI/Cards/DocumentCard.hpp"
+
+#include <QBoxLayout>
+#include <QEnterEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "ZorlanUI/Cards/CardControlButtons.hpp"
+#include "ZorlanUI/Kit/Accessibility.hpp"
+#include "ZorlanUI/Kit/Colours.hpp"
+#include "ZorlanUI/Kit/Icons.hpp"
+#include "ZorlanUI/Kit/TextBlock.hpp"
+
+namespace zorlan::ui {
+
+namespace {
+
+// The picture area of a card in thumbnails mode: the captured thumbnail on the control background, or the card
+// icon, a little faded, while none is captured.
+class ThumbnailBox final : public QWidget {
+public:
+    ThumbnailBox(const DocumentCardModel& model, const CardPictures& pictures, QWidget* parent)
+        : QWidget(parent),
+          showsThumbnail_(model.showsThumbnail),
+          placeholderSide_(model.placeholderSide),
+          pictures_(pictures) {
+        setFixedHeight(int(DocumentCardModel::thumbnailBoxHeight));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        const double radius = DocumentCardModel::thumbnailBoxRadius;
+        clip.addRoundedRect(QRectF(rect()), radius, radius);
+        painter.setClipPath(clip);
+        painter.fillPath(clip, colour(ColourRole::controlBackground));
+        if (showsThumbnail_ && !pictures_.thumbnail.isNull()) {
+            const double inset = DocumentCardModel::thumbnailPadding;
+            const QRectF area = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+            const QSizeF fitted = QSizeF(pictures_.thumbnail.size()).scaled(area.size(), Qt::KeepAspectRatio);
+            const QRectF target(area.center().x() - fitted.width() / 2, area.center().y() - fitted.height() / 2,
+                                fitted.width(), fitted.height());
+            painter.drawImage(target, pictures_.thumbnail);
+            return;
+        }
+        const int side = int(placeholderSide_);
+        painter.setOpacity(DocumentCardModel::placeholderOpacity);
+        pictures_.cardIcon.paint(&painter, QRect((width() - side) / 2, (height() - side) / 2, side, side));
+    }
+
+private:
+    bool showsThumbnail_;
+    double placeholderSide_;
+    CardPictures pictures_;
+};
+
+}  // namespace
+
+CardButton::CardButton(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    // Marked before anything asks for its accessibility, so its value, hint and selection are read from the start.
+    setAccessibleRole(*this, QAccessible::Button);
+}
+
+void CardButton::setLook(const Paint& background, const Paint& border, double borderWidth, double radius) {
+    background_ = background;
+    border_ = border;
+    borderWidth_ = borderWidth;
+    radius_ = radius;
+    update();
+}
+
+void CardButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour(background_));
+    painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
+    if (border_.isClear()) return;
+    // Stroked inside the edge: the line's outer side lies on the rounded rectangle.
+    const double half = borderWidth_ / 2;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colour(border_), borderWidth_));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius_ - half, radius_ - half);
+}
+
+DocumentCard::DocumentCard(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_Hover);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    button_ = new CardButton(this);
+    outer->addWidget(button_);
+    auto* label = new QVBoxLayout(button_);
+    label->setSpacing(int(DocumentCardModel::labelSpacing));
+    pathLine_ = new TextBlock(button_);
+    pathLine_->setFont(systemFont(DocumentCardModel::linePoints));
+    pathLine_->setElideMode(Qt::ElideLeft);
+    pathLine_->setColour(colour(ColourRole::secondary));
+    statusLine_ = new TextBlock(button_);
+    statusLine_->setFont(systemFont(DocumentCardModel::linePoints));
+    statusLine_->setMaxLines(2);
+    label->addWidget(pathLine_);
+    label->addWidget(statusLine_);
+    openDot_ = new OpenIndicator(button_);
+    close_ = new DocumentCloseButton(this);
+    actionsButton_ = new DocumentActionsButton(this);
+    pin_ = new PinnedCardBadge(this);
+    close_->setFocusChanged([this](bool focused) {
+        state_.closeFocused = focused;
+        applyState();
+    });
+    actionsButton_->setFocusChanged([this](bool focused) {
+        state_.menuFocused = focused;
+        applyState();
+    });
+    connect(button_, &QAbstractButton::clicked, this, [this] {
+        if (actions_.action) actions_.action();
+    });
+    // Nothing is drawn or pressable until the section gives the card its inputs.
+    close_->hide();
+    actionsButton_->hide();
+    pin_->hide();
+    openDot_->hide();
+}
+
+void DocumentCard::setInputs(DocumentCardInputs inputs, CardPictures pictures, CardActions actions) {
+    inputs_ = std::move(inputs);
+    inputs_.hasActions = static_cast<bool>(actions.actions);
+    pictures_ = std::move(pictures);
+    actions_ = std::move(actions);
+    close_->setPressAction(actions_.close);
+    actionsButton_->setMenuBuilder(actions_.actions);
+    model_ = DocumentCardModel::make(inputs_, state_);
+    buildContent();
+
+    auto* label = static_cast<QVBoxLayout*>(button_->layout());
+    const int padding = int(model_.padding);
+    label->setContentsMargins(padding, padding, padding, padding + int(model_.bottomPadding));
+    button_->setMinimumHeight(int(model_.minimumHeight));
+    pathLine_->setVisible(model_.folderPathLine.has_value());
+    pathLine_->setText(QString::fromStdString(model_.folderPathLine.value_or("")));
+    pathLine_->setObjectName(QString::fromStdString("folder-path-" + std::to_string(inputs_.document.id)));
+    statusLine_->setVisible(model_.statusLine.has_value());
+    statusLine_->setText(QString::fromStdString(model_.statusLine.value_or("")));
+    statusLine_->setColour(colour(model_.statusColour));
+    applyState();
+}
+
+void DocumentCard::buildContent() {
+    delete content_;
+    content_ = new QWidget(button_);
+    content_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    icon_ = new PictureView(content_);
+    icon_->setSide(int(model_.iconSide));
+    icon_->setIcon(pictures_.cardIcon);
+    stateIcon_ = nullptr;
+    if (model_.stateIcon) {
+        stateIcon_ = new PictureView(content_);
+        stateIcon_->setSide(int(model_.stateIcon->pointSize + 2));
+        stateIcon_->setIcon(symbolIcon(model_.stateIcon->symbol, colour(model_.stateIcon->colour)));
+    }
+    auto* title = new TextBlock(content_);
+    title->setText(QString::fromStdString(model_.title));
+    title->setFont(systemFont(model_.titlePoints, model_.titleSemibold ? QFont::DemiBold : QFont::Normal));
+    title->setColour(colour(ColourRole::primary));
+    title->setMaxLines(model_.titleLines);
+    title->setElideMode(Qt::ElideMiddle);
+    title->setMinimumTextHeight(int(model_.titleMinimumHeight));
+    title->setObjectName(QStringLiteral("card-title"));
+
+    // A row of the icon, what comes between and the state symbol.
+    const auto row = [&](int spacing) {
+        auto* layout = new QHBoxLayout;
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(spacing);
+        layout->addWidget(icon_, 0, Qt::AlignVCenter);
+        return layout;
+    };
+    const auto endRow = [&](QHBoxLayout* layout) {
+        if (stateIcon_) layout->addWidget(stateIcon_, 0, Qt::AlignVCenter);
+    };
+    using Layout = DocumentCardModel::Layout;
+    if (model_.layout == Layout::iconsSingle) {
+        auto* layout = row(int(model_.contentSpacing));
+        layout->addWidget(title, 1, Qt::AlignVCenter);
+        endRow(layout);
+        layout->setContentsMargins(0, 0, int(model_.trailingPadding), 0);
+        content_->setLayout(layout);
+    } else {
+        auto* stack = new QVBoxLayout(content_);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(int(model_.contentSpacing));
+        auto* top = row(int(model_.rowSpacing));
+        if (model_.layout == Layout::thumbnailsSingle) {
+            top->addWidget(title, 1, Qt::AlignVCenter);
+            top->setContentsMargins(0, 0, int(model_.trailingPadding), 0);
+        } else {
+            top->addStretch(1);
+        }
+        endRow(top);
+        stack->addLayout(top);
+        if (model_.layout != Layout::thumbnailsSingle) stack->addWidget(title);
+        if (model_.hasThumbnailBox) stack->addWidget(new ThumbnailBox(model_, pictures_, content_));
+    }
+    static_cast<QVBoxLayout*>(button_->layout())->insertWidget(0, content_);
+}
+
+void DocumentCard::applyState() {
+    model_ = DocumentCardModel::make(inputs_, state_);
+    icon_->setOpacity(model_.iconOpacity);
+    if (stateIcon_) stateIcon_->setOpacity(model_.stateIconOpacity);
+    button_->setLook(model_.background, model_.border, model_.borderWidth, DocumentCardModel::cornerRadius);
+    button_->setObjectName(QString::fromStdString(model_.identifier));
+    button_->setAccessibleName(QString::fromStdString(model_.accessibilityLabel));
+    button_->setToolTip(QString::fromStdString(model_.toolTip));
+    setAccessibleValue(*button_, QString::fromStdString(model_.accessibilityValue));
+    setAccessibleHint(*button_, QString::fromStdString(model_.accessibilityHint));
+    setAccessibleSelected(*button_, model_.accessibilitySelected);
+    close_->apply(model_.close);
+    close_->setVisible(model_.close.present);
+    actionsButton_->apply(model_.actions);
+    actionsButton_->setVisible(model_.actions.present);
+    pin_->setVisible(model_.showsPinBadge);
+    openDot_->setVisible(model_.showsOpenDot);
+    placeOverlays();
+}
+
+void DocumentCard::placeOverlays() {
+    // In the corners of the card button, wherever the cell puts it.
+    const QRect card = button_->geometry();
+    const int inset = int(model_.close.padding);
+    close_->move(card.left() + inset, card.top() + inset);
+    actionsButton_->move(card.right() + 1 - int(model_.actions.padding) - actionsButton_->width(),
+                         card.top() + int(model_.actions.padding));
+    pin_->move(card.right() + 1 - pin_->width(), card.bottom() + 1 - pin_->height());
+    openDot_->move((button_->width() - openDot_->width()) / 2,
+                   button_->height() - int(DocumentCardModel::openDotBottomPadding) - openDot_->height());
+    close_->raise();
+    actionsButton_->raise();
+    pin_->raise();
+}
+
+void DocumentCard::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    state_.hovered = true;
+    applyState();
+}
+
+void DocumentCard::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    state_.hovered = false;
+    applyState();
+}
+
+void DocumentCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+}  // namespace zorlan::ui

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "CardTestSupport.hpp"
+#include "Support/QtPump.hpp"
+#include "Support/ViewTestKit.hpp"
+#include "ZorlanTests/Panel/WorkspaceControllerFixture.hpp"
+#include "ZorlanUI/Cards/CardPictures.hpp"
+#include "ZorlanUI/Cards/DocumentCard.hpp"
+#include "ZorlanUI/Cards/SelectionControls.hpp"
+
+namespace zorlan::ui {
+namespace {
+
+using testing::clickThroughWindow;
+using zorlan::testing::settle;
+
+mac::Image solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    mac::Image image;
+    image.width = width;
+    image.height = height;
+    for (int i = 0; i < width * height; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
+    return image;
+}
+
+// A card wired as its section wires it, to a started panel instance on the simulated Mac.
+class CardsOnTheControllerTest : public PanelWorld {
+public:
+    std::shared_ptr<WorkspaceController> instance;
+    OfficeDocument document = testing::wordCard(1, "Отчёт");
+    QWidget window;
+    DocumentCard* card = new DocumentCard(&window);
+    int activations = 0;
+
+    void build() {
+        instance = started();
+        instance->documents = {document};
+        const std::weak_ptr<WorkspaceController> weak = instance;
+        const OfficeDocument shown = document;
+        card->setInputs({.document = document, .selected = instance->isCardSelected(document)},
+                        cardPictures(*instance, document),
+                        CardActions{.action = [this] { ++activations; }, .close = {}, .actions = {}});
+        auto* hitArea = new CardSelectionHitArea(*card);
+        hitArea->toggle = [weak, shown] {
+            if (const auto panel = weak.lock()) panel->toggleCardSelection(shown);
+        };
+        hitArea->bringForward = [weak] {
+            if (const auto panel = weak.lock()) panel->bringPanelForward();
+        };
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(card);
+        layout->addStretch(1);
+        window.resize(236, 100);
+        QCursor::setPos(0, 0);
+        window.move(400, 300);
+        window.show();
+        settle();
+    }
+};
+
+TEST_F(CardsOnTheControllerTest, ACommandClickInAnInactiveProgramBringsThePanelForwardAndTogglesTheCard) {
+    // Before macOS 14 the program may bring itself forward from the background.
+    sim.setOperatingSystemVersion({13, 6, 0});
+    build();
+    sim.addApplication(500, "com.apple.TextEdit", "TextEdit");
+    sim.setFrontmostApplication(500);
+    const int keyOrders = panelOf(*instance).keyOrders;
+
+    clickThroughWindow(*card, card->rect().center(), Qt::ControlModifier);
+    ASSERT_TRUE(zorlan::testing::pumpUntil(executor, [&] {
+        const auto front = sim.workspace().frontmostApplication();
+        return front && front->processIdentifier() == ownPID;
+    }));
+    EXPECT_TRUE(instance->isCardSelected(document));
+    EXPECT_EQ(panelOf(*instance).keyOrders, keyOrders + 1);
+    EXPECT_EQ(activations, 0);
+
+    clickThroughWindow(*card, card->rect().center(), Qt::ControlModifier);
+    EXPECT_FALSE(instance->isCardSelected(document));
+    clickThroughWindow(*card, card->rect().center());
+    EXPECT_EQ(activations, 1);
+}
+
+TEST_F(CardsOnTheControllerTest, PicturesComeFromTheWindowsThumbnailsOrTheSavedFilesImages) {
+    build();
+    OfficeDocument saved = testing::wordCard(2, "План");
+    saved.savedOnly = true;
+    saved.savedFileID = 70;
+    store->images = std::map<std::uint64_t, mac::Image>{{70, solid(8, 6, 0, 200, 0)}};
+    instance->cardThumbnails = std::map<std::uint64_t, std::shared_ptr<const mac::Image>>{
+        {1, std::make_shared<const mac::Image>(solid(8, 6, 200, 0, 0))}};
+
+    const QImage window = cardPictures(*instance, document).thumbnail;
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(window.pixelColor(0, 0), QColor(200, 0, 0));
+    const QImage file = cardPictures(*instance, saved).thumbnail;
+    ASSERT_FALSE(file.isNull());
+    EXPECT_EQ(file.pixelColor(0, 0), QColor(0, 200, 0));
+    EXPECT_TRUE(cardPictures(*instance, testing::wordCard(3, "Нет")).thumbnail.isNull());
+    EXPECT_FALSE(cardPictures(*instance, document).cardIcon.isNull());
+}
+
+}  // namespace
+}  // namespace zorlan::ui
