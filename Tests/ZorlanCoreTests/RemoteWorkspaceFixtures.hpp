@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,3 +38,10 @@ inline RemotePanel remotePanel(std::string id, std::vector<RemoteItem> items = {
 }
 
 }  // namespace zorlan::fixtures
+
+namespace zorlan {
+// Results read in test failures as the companion would read them.
+inline void PrintTo(const CommandResult& result, std::ostream* out) {
+    *out << RemoteJSON::encode(result);
+}
+}  // namespace zorlan
