@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto command = RemoteJSON::decode(text, remoteCommandFromJson);
     checkRoundTrip(command, remoteCommandFromJson);
     if (command) {
-        // Judging a decoded command never fails outright, whatever it holds.
+        // Judged against a device that publishes exactly its target, one second before it expires, a command can
+        // only be refused for what it holds itself.
         (void)RemoteCommandValidation::rejection(*command, std::nullopt, 1'800'000'000);
         RemoteDevice published{command->deviceID, "Mac", true, {}};
         RemotePanel panel;
@@ -42,7 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         published.panels.push_back(panel);
         const double now = static_cast<double>(command->expiresAt) - 1;
         const auto refusal = RemoteCommandValidation::rejection(*command, published, now);
-        if (refusal) FUZZ_CHECK(!refusal->empty());
+        if (refusal) {
+            FUZZ_CHECK(*refusal == "protocol_version" || *refusal == "invalid_items" ||
+                       *refusal == "confirmation_required" || *refusal == "unexpected_folder" ||
+                       *refusal == "invalid_folder");
+        }
     }
 
     checkRoundTrip(RemoteJSON::decode(text, commandResultFromJson), commandResultFromJson);
