@@ -16,6 +16,8 @@ void checkRoundTrip(const Decoded<T>& decoded, Decoded<T> (*fromJson)(const Json
         return;
     }
     const std::string text = RemoteJSON::encode(*decoded);
+    // The direct writer and the sorted tree agree byte for byte.
+    FUZZ_CHECK(text == RemoteJSON::text(toJson(*decoded)));
     const auto again = RemoteJSON::decode(text, fromJson);
     FUZZ_CHECK(again.has_value());
     FUZZ_CHECK(*again == *decoded);

@@ -66,6 +66,29 @@ Json toJson(const RemoteCommand& command) {
     return json;
 }
 
+std::string RemoteJSON::encode(const RemoteCommand& command) {
+    ObjectWriter writer;
+    writer.signedInteger("protocolVersion", command.protocolVersion)
+        .uuid("commandID", command.commandID)
+        .text("deviceID", command.deviceID)
+        .text("panelID", command.panelID)
+        .uuid("runtimeEpoch", command.runtimeEpoch)
+        .unsignedInteger("expectedRevision", command.expectedRevision)
+        .texts("itemIDs", command.itemIDs)
+        .text("action", toString(command.action));
+    if (command.folderID) writer.text("folderID", *command.folderID);
+    return writer.flag("confirmedDiscard", command.confirmedDiscard)
+        .text("expiresAt", encodeDate(command.expiresAt))
+        .finish();
+}
+
+std::string RemoteJSON::encode(const CommandResult& result) {
+    ObjectWriter writer;
+    writer.uuid("commandID", result.commandID).text("status", toString(result.status));
+    if (result.code) writer.text("code", *result.code);
+    return writer.texts("completedItemIDs", result.completedItemIDs).finish();
+}
+
 Json toJson(const CommandResult& result) {
     Json json = Json::object();
     json["commandID"] = uuidToJson(result.commandID);

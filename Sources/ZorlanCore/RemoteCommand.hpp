@@ -98,6 +98,11 @@ enum class RemoteError {
     invalidCommandResult,
 };
 
+namespace RemoteJSON {
+std::string encode(const RemoteCommand& command);
+std::string encode(const CommandResult& result);
+}  // namespace RemoteJSON
+
 Json toJson(const RemoteCommand& command);
 Json toJson(const CommandResult& result);
 Decoded<RemoteCommand> remoteCommandFromJson(const Json& value);

@@ -1,5 +1,6 @@
 #include "ZorlanCore/RemoteWorkspaceModels.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <utility>
@@ -11,7 +12,10 @@ namespace zorlan {
 namespace {
 
 std::string quoted(std::string_view key) {
-    return "\"" + std::string(key) + "\"";
+    std::string text = "\"";
+    text += key;
+    text += '"';
+    return text;
 }
 
 template <typename T>
@@ -260,6 +264,168 @@ Decoded<std::int64_t> RemoteJSON::decodeDate(std::string_view text) {
 
 std::string RemoteJSON::text(const Json& value) {
     return encodeJson(withKeysSorted(value));
+}
+
+// ---- Direct writing ----
+
+RemoteJSON::ObjectWriter& RemoteJSON::ObjectWriter::text(std::string_view key, std::string_view value) {
+    return encoded(key, encodedText(value));
+}
+
+RemoteJSON::ObjectWriter& RemoteJSON::ObjectWriter::flag(std::string_view key, bool value) {
+    return encoded(key, value ? "true" : "false");
+}
+
+RemoteJSON::ObjectWriter& RemoteJSON::ObjectWriter::unsignedInteger(std::string_view key, std::uint64_t value) {
+    return encoded(key, std::to_string(value));
+}
+
+RemoteJSON::ObjectWriter& RemoteJSON::ObjectWriter::signedInteger(std::string_view key, std::int64_t value) {
+    return encoded(key, std::to_string(value));
+}
+
+RemoteJSON::ObjectWriter& RemoteJSON::ObjectWriter::uuid(std::string_view key, const Uuid& value) {
+    return encoded(key, encodedText(value.uuidString()));
+}
+
+RemoteJSON::ObjectWriter& RemoteJSON::ObjectWriter::texts(std::string_view key,
+                                                          const std::vector<std::string>& values) {
+    std::vector<std::string> elements;
+    elements.reserve(values.size());
+    for (const auto& value : values) elements.push_back(encodedText(value));
+    return encoded(key, encodedArray(elements));
+}
+
+RemoteJSON::ObjectWriter& RemoteJSON::ObjectWriter::encoded(std::string_view key, std::string value) {
+    members_.emplace_back(key, std::move(value));
+    return *this;
+}
+
+std::string RemoteJSON::ObjectWriter::finish() {
+    // Keys are plain ASCII names, so they need no escaping; string_view compares bytes as unsigned, as the sorted
+    // tree does.
+    std::sort(members_.begin(), members_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t size = 2;
+    for (const auto& [key, value] : members_) size += key.size() + value.size() + 4;
+    std::string text;
+    text.reserve(size);
+    text += '{';
+    for (std::size_t index = 0; index < members_.size(); ++index) {
+        if (index > 0) text += ',';
+        text += '"';
+        text += members_[index].first;
+        text += "\":";
+        text += members_[index].second;
+    }
+    text += '}';
+    return text;
+}
+
+std::string RemoteJSON::encodedText(std::string_view value) {
+    // Plain printable ASCII without quotes or backslashes is written as it is; anything else the way the JSON
+    // library writes it, so both forms agree.
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\';
+    });
+    if (!plain) return encodeJson(Json(std::string(value)));
+    std::string text;
+    text.reserve(value.size() + 2);
+    text += '"';
+    text += value;
+    text += '"';
+    return text;
+}
+
+std::string RemoteJSON::encodedArray(const std::vector<std::string>& elements) {
+    std::size_t size = 2;
+    for (const auto& element : elements) size += element.size() + 1;
+    std::string text;
+    text.reserve(size);
+    text += '[';
+    for (std::size_t index = 0; index < elements.size(); ++index) {
+        if (index > 0) text += ',';
+        text += elements[index];
+    }
+    text += ']';
+    return text;
+}
+
+namespace {
+
+template <typename T>
+std::string encodedEach(const std::vector<T>& values) {
+    std::vector<std::string> elements;
+    elements.reserve(values.size());
+    for (const auto& value : values) elements.push_back(RemoteJSON::encode(value));
+    return RemoteJSON::encodedArray(elements);
+}
+
+}  // namespace
+
+std::string RemoteJSON::encode(const RemoteItem& item) {
+    std::vector<std::string> actions;
+    actions.reserve(item.actions.size());
+    for (const RemoteAction action : item.actions) actions.push_back(encodedText(toString(action)));
+    return ObjectWriter()
+        .text("id", item.id)
+        .text("title", item.title)
+        .text("applicationName", item.applicationName)
+        .text("iconID", item.iconID)
+        .texts("folderIDs", item.folderIDs)
+        .flag("isActive", item.isActive)
+        .flag("isPinned", item.isPinned)
+        .flag("isOpen", item.isOpen)
+        .encoded("actions", encodedArray(actions))
+        .flag("isInAll", item.isInAll)
+        .finish();
+}
+
+std::string RemoteJSON::encode(const RemoteFolder& folder) {
+    return ObjectWriter().text("id", folder.id).text("name", folder.name).finish();
+}
+
+std::string RemoteJSON::encode(const RemotePanel& panel) {
+    ObjectWriter writer;
+    writer.text("id", panel.id)
+        .text("name", panel.name)
+        .uuid("runtimeEpoch", panel.runtimeEpoch)
+        .unsignedInteger("revision", panel.revision)
+        .text("displayMode", toString(panel.displayMode));
+    if (panel.macSelectedFolderID) writer.text("macSelectedFolderID", *panel.macSelectedFolderID);
+    return writer.encoded("folders", encodedEach(panel.folders)).encoded("items", encodedEach(panel.items)).finish();
+}
+
+std::string RemoteJSON::encode(const RemoteDevice& device) {
+    return ObjectWriter()
+        .text("id", device.id)
+        .text("name", device.name)
+        .flag("isOnline", device.isOnline)
+        .encoded("panels", encodedEach(device.panels))
+        .finish();
+}
+
+std::string RemoteJSON::encode(const WorkspaceDelta& delta) {
+    ObjectWriter writer;
+    writer.signedInteger("protocolVersion", delta.protocolVersion)
+        .text("deviceID", delta.deviceID)
+        .text("panelID", delta.panelID)
+        .uuid("runtimeEpoch", delta.runtimeEpoch)
+        .unsignedInteger("baseRevision", delta.baseRevision)
+        .unsignedInteger("revision", delta.revision)
+        .encoded("upsertedItems", encodedEach(delta.upsertedItems))
+        .texts("removedItemIDs", delta.removedItemIDs);
+    if (delta.folders) writer.encoded("folders", encodedEach(*delta.folders));
+    if (delta.displayMode) writer.text("displayMode", toString(*delta.displayMode));
+    return writer.finish();
+}
+
+std::string RemoteJSON::encode(const WorkspaceSnapshot& snapshot) {
+    return ObjectWriter()
+        .signedInteger("protocolVersion", snapshot.protocolVersion)
+        .text("accountID", snapshot.accountID)
+        .encoded("devices", encodedEach(snapshot.devices))
+        .finish();
 }
 
 // ---- Strict fields ----

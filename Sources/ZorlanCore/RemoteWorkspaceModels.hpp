@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ZorlanFoundation/Json.hpp"
@@ -171,11 +172,38 @@ Decoded<WorkspaceDelta> workspaceDeltaFromJson(const Json& value);
 Decoded<WorkspaceSnapshot> workspaceSnapshotFromJson(const Json& value);
 
 namespace RemoteJSON {
-// The payload's text: `RemoteJSON::encode(device)`.
-template <typename T>
-std::string encode(const T& value) {
-    return text(toJson(value));
-}
+// One object's members, written in the byte order of their keys whatever order they are added in, straight to text:
+// a publish cycle encodes thousands of cards, and building a tree, sorting a copy of it and then writing it costs
+// several times more. `text(toJson(value))` is the reference form it must match byte for byte.
+class ObjectWriter {
+public:
+    ObjectWriter& text(std::string_view key, std::string_view value);
+    ObjectWriter& flag(std::string_view key, bool value);
+    ObjectWriter& unsignedInteger(std::string_view key, std::uint64_t value);
+    ObjectWriter& signedInteger(std::string_view key, std::int64_t value);
+    ObjectWriter& uuid(std::string_view key, const Uuid& value);
+    ObjectWriter& texts(std::string_view key, const std::vector<std::string>& values);
+    // A member whose value is already JSON text.
+    ObjectWriter& encoded(std::string_view key, std::string value);
+    std::string finish();
+
+private:
+    std::vector<std::pair<std::string_view, std::string>> members_;
+};
+
+// A JSON string as the encoder writes it: raw UTF-8, invalid sequences replaced.
+std::string encodedText(std::string_view value);
+// A JSON array of already encoded elements.
+std::string encodedArray(const std::vector<std::string>& elements);
+
+// The payload's text.
+std::string encode(const RemoteItem& item);
+std::string encode(const RemoteFolder& folder);
+std::string encode(const RemotePanel& panel);
+std::string encode(const RemoteDevice& device);
+std::string encode(const WorkspaceDelta& delta);
+std::string encode(const WorkspaceSnapshot& snapshot);
+
 // Parses a peer's text (within `limits`) and decodes it with `fromJson`.
 template <typename T>
 Decoded<T> decode(std::string_view body, Decoded<T> (*fromJson)(const Json&)) {

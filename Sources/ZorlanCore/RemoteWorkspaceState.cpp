@@ -10,7 +10,8 @@ namespace zorlan {
 namespace {
 
 // Applies this run's epoch and the panel's revision: the stored one, or one more when anything of it changed.
-RemotePanel stamped(RemotePanel panel, const Uuid& epoch, const RemotePanel* previous) {
+// Answers whether it changed (a panel without a stored one counts as changed).
+bool stamp(RemotePanel& panel, const Uuid& epoch, const RemotePanel* previous) {
     panel.runtimeEpoch = epoch;
     if (panel.displayMode == DisplayMode::thumbnails) {
         // Only a panel in the icons view publishes folders and cards.
@@ -18,10 +19,15 @@ RemotePanel stamped(RemotePanel panel, const Uuid& epoch, const RemotePanel* pre
         panel.folders.clear();
         panel.macSelectedFolderID.reset();
     }
-    panel.revision = previous ? previous->revision : 0;
+    if (!previous) {
+        panel.revision = 0;
+        return true;
+    }
+    panel.revision = previous->revision;
     // A revision grows by one per published change within one run, so it never reaches the largest value.
-    if (previous && panel != *previous) panel.revision = previous->revision + 1;
-    return panel;
+    const bool changed = panel != *previous;
+    if (changed) panel.revision = previous->revision + 1;
+    return changed;
 }
 
 bool sameItemIDs(const RemotePanel& a, const RemotePanel& b) {
@@ -29,10 +35,8 @@ bool sameItemIDs(const RemotePanel& a, const RemotePanel& b) {
                       [](const RemoteItem& x, const RemoteItem& y) { return x.id == y.id; });
 }
 
-// The change from P to N, for panels whose cards are the same ids in the same order.
-std::optional<WorkspaceDelta> deltaOf(const std::string& deviceID, const RemotePanel& previous,
-                                      const RemotePanel& next) {
-    if (previous == next) return std::nullopt;
+// The change from P to N, for a changed panel whose cards are the same ids in the same order.
+WorkspaceDelta deltaOf(const std::string& deviceID, const RemotePanel& previous, const RemotePanel& next) {
     std::vector<RemoteItem> upserted;
     for (std::size_t index = 0; index < next.items.size(); ++index)
         if (next.items[index] != previous.items[index]) upserted.push_back(next.items[index]);
@@ -47,40 +51,42 @@ std::optional<WorkspaceDelta> deltaOf(const std::string& deviceID, const RemoteP
 
 std::vector<RemotePublication> RemoteWorkspaceState::update(const std::string& deviceID, const std::string& name,
                                                             std::vector<RemotePanel> panels) {
+    // The stored device is moved aside, not copied: a publish cycle runs this with thousands of cards.
+    std::optional<RemoteDevice> previous = std::move(device_);
     std::unordered_map<std::string, const RemotePanel*> previousByID;
-    if (device_)
-        for (const RemotePanel& panel : device_->panels) previousByID.emplace(panel.id, &panel);  // first one wins
+    if (previous)
+        for (const RemotePanel& panel : previous->panels) previousByID.emplace(panel.id, &panel);  // first one wins
 
-    const auto previousOf = [&](const std::string& id) -> const RemotePanel* {
-        const auto found = previousByID.find(id);
-        return found == previousByID.end() ? nullptr : found->second;
-    };
-
-    RemoteDevice next{deviceID, name, true, {}};
-    next.panels.reserve(panels.size());
+    std::vector<bool> changed;
+    changed.reserve(panels.size());
     for (RemotePanel& panel : panels) {
-        const RemotePanel* previous = previousOf(panel.id);
-        next.panels.push_back(stamped(std::move(panel), epoch_, previous));
+        const auto found = previousByID.find(panel.id);
+        changed.push_back(stamp(panel, epoch_, found == previousByID.end() ? nullptr : found->second));
     }
+    device_ = RemoteDevice{deviceID, name, true, std::move(panels)};
+    const RemoteDevice& current = *device_;
+    if (!previous) return {RemotePublication(current)};
 
-    std::optional<RemoteDevice> previous = std::exchange(device_, next);
-    if (!previous) return {RemotePublication(std::move(next))};
-    if (*previous == next) return {};
+    // Equal devices list the same panels in the same places, none of them changed.
+    const bool sameDevice = previous->id == deviceID && previous->name == name && previous->isOnline;
+    bool sameOrder = previous->panels.size() == current.panels.size();
+    for (std::size_t index = 0; sameOrder && index < current.panels.size(); ++index)
+        sameOrder = previous->panels[index].id == current.panels[index].id;
+    const bool anyChanged = std::find(changed.begin(), changed.end(), true) != changed.end();
+    if (sameDevice && sameOrder && !anyChanged) return {};
 
-    bool deltasSuffice =
-        previous->id == deviceID && previous->name == name && previous->panels.size() == next.panels.size();
-    for (std::size_t index = 0; deltasSuffice && index < next.panels.size(); ++index) {
+    bool deltasSuffice = sameDevice && sameOrder;
+    for (std::size_t index = 0; deltasSuffice && index < current.panels.size(); ++index) {
         const RemotePanel& before = previous->panels[index];
-        const RemotePanel& after = next.panels[index];
-        deltasSuffice = before.id == after.id && before.name == after.name &&
-                        before.macSelectedFolderID == after.macSelectedFolderID && sameItemIDs(before, after);
+        const RemotePanel& after = current.panels[index];
+        deltasSuffice = before.name == after.name && before.macSelectedFolderID == after.macSelectedFolderID &&
+                        sameItemIDs(before, after);
     }
-    if (!deltasSuffice) return {RemotePublication(std::move(next))};
+    if (!deltasSuffice) return {RemotePublication(current)};
 
     std::vector<RemotePublication> deltas;
-    for (std::size_t index = 0; index < next.panels.size(); ++index)
-        if (auto delta = deltaOf(deviceID, previous->panels[index], next.panels[index]))
-            deltas.emplace_back(std::move(*delta));
+    for (std::size_t index = 0; index < current.panels.size(); ++index)
+        if (changed[index]) deltas.emplace_back(deltaOf(deviceID, previous->panels[index], current.panels[index]));
     return deltas;
 }
 

@@ -39,10 +39,13 @@ TEST(RemoteCommandTest, DecodesWhatTheCompanionSends) {
               R"("panelID":"p-1","protocolVersion":1,"runtimeEpoch":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"})");
     EXPECT_EQ(RemoteJSON::decode(encoded, remoteCommandFromJson), command);
 
+    EXPECT_EQ(encoded, RemoteJSON::text(toJson(*command)));
+
     RemoteCommand withFolder = *command;
     withFolder.action = RemoteAction::addToFolder;
-    withFolder.folderID = "f-1";
+    withFolder.folderID = "f-\"1\"";
     EXPECT_EQ(RemoteJSON::decode(RemoteJSON::encode(withFolder), remoteCommandFromJson), withFolder);
+    EXPECT_EQ(RemoteJSON::encode(withFolder), RemoteJSON::text(toJson(withFolder)));
 }
 
 TEST(RemoteCommandTest, ChecksOnlyTheForm) {
@@ -82,6 +85,7 @@ TEST(CommandResultTest, EncodesAsTheCompanionReadsIt) {
               R"({"code":"operation_unconfirmed","commandID":"6F9619FF-8B86-D011-B42D-00C04FC964FF",)"
               R"("completedItemIDs":["c-1"],"status":"partial"})");
     EXPECT_EQ(RemoteJSON::decode(RemoteJSON::encode(partial), commandResultFromJson), partial);
+    EXPECT_EQ(RemoteJSON::encode(partial), RemoteJSON::text(toJson(partial)));
     EXPECT_FALSE(RemoteJSON::decode(R"({"commandID":"6F9619FF-8B86-D011-B42D-00C04FC964FF","completedItemIDs":[],)"
                                     R"("status":"Accepted"})",
                                     commandResultFromJson)

@@ -41,6 +41,23 @@ TEST(RemoteJSONTest, WritesCompactSortedKeysAndRawUtf8) {
     EXPECT_EQ(RemoteJSON::decode(text, remoteDeviceFromJson), device);
 }
 
+TEST(RemoteJSONTest, TheDirectWriterMatchesTheSortedTree) {
+    RemotePanel panel = samplePanel();
+    panel.name = "Кавычки \" и \\ косая, табуляция\t, \x01, emoji 😀, broken \xC3(";
+    panel.macSelectedFolderID = "f-1";
+    panel.items.push_back(remoteCard("\x7F"));
+    panel.items.back().actions.assign(allRemoteActions.begin(), allRemoteActions.end());
+    panel.items.back().isInAll = false;
+    EXPECT_EQ(RemoteJSON::encode(panel), RemoteJSON::text(toJson(panel)));
+    const RemoteDevice device{"d-1", "Mac", true, {panel, remotePanel("p-2")}};
+    EXPECT_EQ(RemoteJSON::encode(device), RemoteJSON::text(toJson(device)));
+    const WorkspaceSnapshot snapshot{-3, "a", {device}};
+    EXPECT_EQ(RemoteJSON::encode(snapshot), RemoteJSON::text(toJson(snapshot)));
+    for (const auto& delta : {WorkspaceDelta::against("d", panel, panel.items, {"x", "y"}),
+                              WorkspaceDelta::against("d", panel, {}, {}, panel.folders, DisplayMode::icons)})
+        EXPECT_EQ(RemoteJSON::encode(delta), RemoteJSON::text(toJson(delta)));
+}
+
 TEST(RemoteJSONTest, PanelsAndDeltasRoundTrip) {
     RemotePanel selected = samplePanel();
     selected.macSelectedFolderID = "f-1";
