@@ -174,7 +174,8 @@ Decoded<WorkspaceSnapshot> workspaceSnapshotFromJson(const Json& value);
 namespace RemoteJSON {
 // One object's members, written in the byte order of their keys whatever order they are added in, straight to text:
 // a publish cycle encodes thousands of cards, and building a tree, sorting a copy of it and then writing it costs
-// several times more. `text(toJson(value))` is the reference form it must match byte for byte.
+// several times more. `text(toJson(value))` is the reference form it must match byte for byte. Keys are field
+// names written as literals: the writer keeps views of them, and they need no escaping.
 class ObjectWriter {
 public:
     ObjectWriter& text(std::string_view key, std::string_view value);
