@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "ZorlanCore/ApplicationGroupRules.hpp"
+#include "ZorlanCore/RemoteCommand.hpp"
+#include "ZorlanCore/RemoteWorkspaceState.hpp"
 #include "ZorlanCore/SavedSetsFile.hpp"
 #include "ZorlanCore/WorkspacePreferences.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
@@ -172,6 +174,51 @@ void platform() {
     write("Json", "value.json", encodeJson(value));
 }
 
+void companion() {
+    RemoteCommand command;
+    command.commandID = numberedUuid(0xC6, 1);
+    command.deviceID = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
+    command.panelID = "5a0c9e1b-2d3f-4a5b-8c7d-9e0f1a2b3c4d";
+    command.runtimeEpoch = numberedUuid(0xE9, 1);
+    command.expectedRevision = 41;
+    command.itemIDs = {"6b1d0f2c-3e4a-4b5c-9d8e-0f1a2b3c4d5e", "7c2e1a3d-4f5b-4c6d-8e9f-1a2b3c4d5e6f"};
+    command.action = RemoteAction::closeWithoutSaving;
+    command.confirmedDiscard = true;
+    command.expiresAt = 1'740'830'430;
+    write("CompanionCommand", "command.json", RemoteJSON::encode(command));
+    command.action = RemoteAction::addToFolder;
+    command.folderID = "8d3f2b4e-5a6c-4d7e-9f0a-2b3c4d5e6f7a";
+    command.confirmedDiscard = false;
+    command.expectedRevision = 18'446'744'073'709'551'615ULL;
+    write("CompanionCommand", "add-to-folder.json", RemoteJSON::encode(command));
+    // As a companion writes it: lower-case ids, a zone offset, a null folder and a key the Mac does not know.
+    write("CompanionCommand", "companion-form.json",
+          R"({"action":"pin","commandID":"6f9619ff-8b86-d011-b42d-00c04fc964ff","confirmedDiscard":false,)"
+          R"("deviceID":"d","expectedRevision":0,"expiresAt":"2025-03-01T12:00:30+03:00","folderID":null,)"
+          R"("itemIDs":["c"],"panelID":"p","protocolVersion":1,"runtimeEpoch":"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0",)"
+          R"("sentBy":"iPhone"})");
+    write("CompanionCommand", "result.json",
+          RemoteJSON::encode(CommandResult{command.commandID, CommandStatus::partial, "operation_unconfirmed",
+                                           {command.itemIDs[0]}}));
+
+    RemoteItem item{"6b1d0f2c-3e4a-4b5c-9d8e-0f1a2b3c4d5e", "Отчёт.docx", "Microsoft Word", std::string(64, 'c'),
+                    {"8d3f2b4e-5a6c-4d7e-9f0a-2b3c4d5e6f7a"}, true, false, true,
+                    {RemoteAction::activate, RemoteAction::pin, RemoteAction::saveAndClose}, false};
+    RemotePanel panel{"5a0c9e1b-2d3f-4a5b-8c7d-9e0f1a2b3c4d", "Панель 1", {}, 0, DisplayMode::icons,
+                      "8d3f2b4e-5a6c-4d7e-9f0a-2b3c4d5e6f7a", {{"8d3f2b4e-5a6c-4d7e-9f0a-2b3c4d5e6f7a", "Проекты"}},
+                      {item}};
+    RemotePanel thumbnails{"9e4a3c5f-6b7d-4e8f-8a1b-3c4d5e6f7a8b", "Панель 2", {}, 0, DisplayMode::thumbnails,
+                           std::nullopt, {}, {}};
+    RemoteWorkspaceState state(numberedUuid(0xE9, 1));
+    const auto first = state.update("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0", "Mac", {panel, thumbnails});
+    write("CompanionCommand", "device.json", RemoteJSON::encode(std::get<RemoteDevice>(first[0])));
+    panel.items[0].title = "Отчёт (2).docx";
+    panel.folders[0].name = "Архив";
+    const auto second = state.update("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0", "Mac", {panel, thumbnails});
+    write("CompanionCommand", "delta.json", RemoteJSON::encode(std::get<WorkspaceDelta>(second[0])));
+    write("CompanionCommand", "item.json", RemoteJSON::encode(item));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,5 +231,6 @@ int main(int argc, char** argv) {
     preferences();
     savedSets();
     platform();
+    companion();
     return 0;
 }

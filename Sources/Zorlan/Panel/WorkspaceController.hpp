@@ -39,6 +39,7 @@
 #include "ZorlanCore/PanelGeometry.hpp"
 #include "ZorlanCore/PanelGestures.hpp"
 #include "ZorlanCore/PermissionSetupQueue.hpp"
+#include "ZorlanCore/RemoteConnectionStatus.hpp"
 #include "ZorlanCore/SaveCloseBatch.hpp"
 #include "ZorlanCore/SavedFileReference.hpp"
 #include "ZorlanCore/SavedSetsFile.hpp"
@@ -126,6 +127,8 @@ public:
     Published<bool> showsInstanceNumber{false};
     Published<bool> workspaceAvailable{true};
     Published<bool> panelMinimized{false};
+    // The companion link's state, shown in the settings; the link writes it, `waiting` until it has tried.
+    Published<RemoteConnectionStatus> remoteConnectionStatus{RemoteConnectionStatus::waiting};
 
     // ---- Busy flags ----
     Published<bool> collectingWindows{false};

@@ -178,5 +178,10 @@ TEST(PrimaryScreenTopTest, IsTheTopOfTheFirstScreenOrZero) {
     EXPECT_EQ(WorkspaceController::primaryScreenTop(), 900);
 }
 
+TEST_F(StateTest, CompanionLinkStatusWaitsUntilTheLinkWritesIt) {
+    const auto instance = make();
+    EXPECT_EQ(*instance->remoteConnectionStatus, RemoteConnectionStatus::waiting);
+}
+
 }  // namespace
 }  // namespace zorlan
