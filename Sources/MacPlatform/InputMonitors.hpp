@@ -179,6 +179,8 @@ using EventTapRef = std::shared_ptr<EventTap>;
 enum class EventTapError {
     notPermitted,  // the user has not allowed the program to watch (or, for an active tap, to control) input
     failed,        // the system made no tap for another reason
+    // The tap was made but its run-loop source was not; the tap's port is invalidated again, so nothing is left.
+    noRunLoopSource,
 };
 
 // The system's input as the program may watch it: event monitors (NSEvent) and event taps (CGEventTap).
