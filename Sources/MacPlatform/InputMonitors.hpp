@@ -249,8 +249,8 @@ public:
     void runGlobalMonitors(const InputEvent& event);
 
     // Switches every enabled tap off and tells each with an event of `reason`'s type (what an answer may say is
-    // ignored).
-    void disableTaps(InputEventType reason, double timestamp);
+    // ignored); with `tell` false the taps are not told (yet), as when no event came since.
+    void disableTaps(InputEventType reason, double timestamp, bool tell = true);
     // Every tap's port turns invalid (the tap stays registered but sees nothing and cannot be enabled).
     void invalidateTapPorts();
     std::size_t monitorCount() const;

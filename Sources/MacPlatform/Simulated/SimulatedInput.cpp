@@ -330,8 +330,8 @@ SimulatedMac& SimulatedMac::setSecureEventInput(bool on) {
     return *this;
 }
 
-SimulatedMac& SimulatedMac::disableEventTaps(InputEventType reason) {
-    simInputMonitors().registry.disableTaps(reason, zorlan::Clock::current().uptime());
+SimulatedMac& SimulatedMac::disableEventTaps(InputEventType reason, bool tell) {
+    simInputMonitors().registry.disableTaps(reason, zorlan::Clock::current().uptime(), tell);
     return *this;
 }
 

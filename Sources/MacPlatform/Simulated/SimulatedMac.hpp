@@ -385,8 +385,9 @@ public:
     SimulatedMac& swipe(int fingers, double distance, int steps = 5, bool dockSwipe = true);
     // A password field or another secure input takes the keyboard, or lets it go.
     SimulatedMac& setSecureEventInput(bool on);
-    // The system switches every enabled tap off (a callback too slow, or the user's input), telling each.
-    SimulatedMac& disableEventTaps(InputEventType reason = InputEventType::tapDisabledByTimeout);
+    // The system switches every enabled tap off (a callback too slow, or the user's input), telling each; with
+    // `tell` false none is told, as when the notice would come with an event that has not come yet.
+    SimulatedMac& disableEventTaps(InputEventType reason = InputEventType::tapDisabledByTimeout, bool tell = true);
     // Every tap's port dies: the taps see nothing more and cannot be enabled again.
     SimulatedMac& invalidateEventTapPorts();
     // CGEventTapCreate gives nothing for a reason other than permission; with `after`, only once that many more taps
