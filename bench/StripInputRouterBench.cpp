@@ -2,7 +2,8 @@
 // slow, so a key chord must be decided in under 1 µs and a four-finger touch packet, with the swipe recogniser's
 // sampling, in under 5 µs. Events go through the simulated Mac's injection; each iteration times a batch through
 // the router's taps and the same batch through a tap that only swallows, and reports the difference (the sim's own
-// delivery costs the same on both paths). Each reports an error when it misses its goal.
+// delivery costs the same on both paths); the time shown is that of a batch of 256, `decision_us` that of one
+// event. Each reports an error when it misses its goal.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -69,7 +70,7 @@ void measure(benchmark::State& state, mac::EventTapLocation location, StripSwipe
             fingers, StripNavigationShortcut::controlCommand, [] { return true; }, [](const auto&) {});
         routerSeconds += withRouter;
         baselineSeconds += baseline;
-        state.SetIterationTime(std::max(withRouter - baseline, 0.0) / batch);
+        state.SetIterationTime(std::max(withRouter - baseline, 1e-9));  // one batch
     }
     const double perEvent = (routerSeconds - baselineSeconds) / (static_cast<double>(state.iterations()) * batch) * 1e6;
     state.counters["decision_us"] = perEvent;
@@ -81,7 +82,7 @@ void BM_KeyChordDecision(benchmark::State& state) {
     const mac::InputEvent chord = keyChord();
     measure(state, mac::EventTapLocation::session, StripSwipeFingers::four, 1.0, [&](int) { return chord; });
 }
-BENCHMARK(BM_KeyChordDecision)->UseManualTime();
+BENCHMARK(BM_KeyChordDecision)->UseManualTime()->Iterations(200);
 
 // Four fingers that landed together and sweep back and forth across the trackpad: every packet is sampled by the
 // recogniser of a swipe the strip owns.
@@ -94,7 +95,7 @@ void BM_FourFingerPacketDecision(benchmark::State& state) {
         return fourFingers(x, mac::NSTouchPhaseMoved, mac::NSEventPhaseChanged);
     });
 }
-BENCHMARK(BM_FourFingerPacketDecision)->UseManualTime();
+BENCHMARK(BM_FourFingerPacketDecision)->UseManualTime()->Iterations(200);
 
 }  // namespace
 }  // namespace zorlan
