@@ -85,6 +85,14 @@ TEST_F(StripDesktopPreferencesTest, TheGapMustLieWithinZeroToFortyForACommit) {
         }
     }
     EXPECT_EQ(store.settings(key, 1).gap, 0);
+
+    // A number the file cannot hold would be written as null and refuse the whole file at the next launch.
+    StripDesktopSettings unwritable;
+    unwritable.glow = StripGlowStyle{true, std::nullopt, std::nan(""), 8};
+    const auto before = bytesOf(url);
+    EXPECT_FALSE(store.commit(unwritable, key, 1));
+    EXPECT_EQ(bytesOf(url), before);
+    EXPECT_TRUE(StripDesktopPreferences(url, defaults).writable());
 }
 
 TEST_F(StripDesktopPreferencesTest, AFileItCannotUseLoadsNothingAndOnlySessionCommitsWork) {
