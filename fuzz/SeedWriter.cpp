@@ -13,6 +13,10 @@
 #include "ZorlanCore/RemoteWorkspaceState.hpp"
 #include "ZorlanCore/SavedSetsFile.hpp"
 #include "ZorlanCore/WorkspacePreferences.hpp"
+#include "Zorlan/Modes/StripDesktopPreferences.hpp"
+#include "Zorlan/Modes/StripHomePreferences.hpp"
+#include "Zorlan/Modes/StripInputPreferences.hpp"
+#include "Zorlan/Modes/StripRulePreferences.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanFoundation/Json.hpp"
 #include "ZorlanFoundation/UserDefaults.hpp"
@@ -221,6 +225,42 @@ void companion() {
 
 }  // namespace
 
+void stripPreferences() {
+    StripInputSettings input;
+    input.fingers = StripSwipeFingers::three;
+    input.shortcut = StripNavigationShortcut::controlCommand;
+    input.centreMode = CentreMode::overflow;
+    input.gap = 16;
+    input.focusBorder = input.onboarded = input.perDesktopModes = true;
+    input.bindings =
+        StripKeyBindings({{"width-cycle", StripKeyChord{3, true}}, {"next-display", StripKeyChord{45, false}}});
+    write("StripInput", "input.json", StripInputPreferences::encode(input));
+    write("StripInput", "defaults.json", StripInputPreferences::encode(StripInputSettings{}));
+
+    const StripWorkspaceKey first{numberedUuid(0xD1, 1), numberedUuid(0x5B, 1)};
+    const StripWorkspaceKey second{numberedUuid(0xD1, 1), numberedUuid(0x5B, 2)};
+    StripDesktopSettings plain;
+    StripDesktopSettings full;
+    full.centreMode = CentreMode::never;
+    full.gap = 40;
+    full.fingers = StripSwipeFingers::four;
+    full.bindings = {{"width-cycle", StripKeyChord{3, true}}, {"no-such-command", StripKeyChord{4, false}}};
+    full.glow = StripGlowStyle{true, "#1E90FF", 0.5, 12};
+    full.alwaysShowIndicator = true;
+    full.groupWindowsByType = true;
+    full.typeGroupOrder = std::vector<std::string>{"pdf", "word", "applications"};
+    write("StripDesktops", "desktops.json", StripDesktopPreferences::encode({{first, full}, {second, plain}}));
+    write("StripDesktops", "empty.json", StripDesktopPreferences::encode({}));
+
+    write("StripHome", "homes.json", StripHomePreferences::encode({first, second}));
+    write("StripHome", "empty.json", StripHomePreferences::encode({}));
+
+    const auto policy = StripWindowPolicy::make(std::vector<StripApplicationRule>{
+        {"com.apple.Preview", StripAppDisposition::floating}, {"com.apple.finder", StripAppDisposition::excluded}});
+    write("StripRules", "rules.json", StripRulePreferences::encode(*policy));
+    write("StripRules", "empty.json", StripRulePreferences::encode(StripWindowPolicy()));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: FuzzSeedWriter CORPUS_FOLDER\n");
@@ -232,5 +272,6 @@ int main(int argc, char** argv) {
     savedSets();
     platform();
     companion();
+    stripPreferences();
     return 0;
 }
