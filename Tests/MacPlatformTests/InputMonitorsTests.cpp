@@ -343,7 +343,7 @@ TEST_F(InputMonitorsTest, WhatPassesTheTapsIsRecordedForTheApplicationThatReceiv
                                         return std::nullopt;
                                     return event;
                                 });
-    sim.orderOwnWindowOut(own);
+    sim.ownWindows().orderOut(own);
     sim.injectEvent(keyDown(kVK_ANSI_A));
     sim.injectEvent(keyDown(kVK_ANSI_S));
     InputEvent dock = eventOf(InputEventType::dockSwipe);
