@@ -86,6 +86,7 @@ std::vector<DocumentMailClient> DocumentMailClient::available(SharingSystem& sys
 
 MailChooserContent mailChooserContent(const std::vector<DocumentMailClient>& clients, std::size_t fileCount) {
     MailChooserContent content;
+    content.alert.style = PanelAlert::Style::informational;
     content.alert.messageText = L("Новое письмо");
     content.alert.informativeText =
         fileCount == 1

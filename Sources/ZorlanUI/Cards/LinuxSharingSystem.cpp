@@ -143,11 +143,13 @@ std::optional<QStringList> LinuxSharingSystem::command(const QString& exec, cons
             const QChar code = exec[++i];
             if (code == '%') {
                 current += '%';
+                inArgument = true;
             } else if (code == 'u' || code == 'U' || code == 'f' || code == 'F') {
                 current += address;
                 usedAddress = true;
+                inArgument = true;
             }
-            inArgument = true;  // other codes stand for nothing
+            // Other codes stand for nothing: alone they make no argument.
         } else {
             current += c;
             inArgument = true;
