@@ -173,7 +173,8 @@ public:
     void present(std::vector<DocumentShareRequest> requests, std::weak_ptr<WorkspacePanel> panel,
                  const mac::Rect& anchor, std::function<bool()> contextValid,
                  std::function<void(OperationNotice)> report) override {
-        presented.push_back({std::move(requests), std::move(panel), anchor, std::move(contextValid), std::move(report)});
+        presented.push_back(
+            {std::move(requests), std::move(panel), anchor, std::move(contextValid), std::move(report)});
     }
     void cancelPreparation() override { ++cancelledPreparations; }
     void stop() override { ++stops; }

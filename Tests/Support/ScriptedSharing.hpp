@@ -46,10 +46,11 @@ public:
     std::vector<SystemSharingService> proposedServices(const std::vector<FileUrl>&) override {
         std::vector<SystemSharingService> proposed;
         for (const Service& service : services)
-            proposed.push_back({service.title, service.symbol,
-                                [this, title = service.title](const std::vector<FileUrl>& files, SharingCompletion done) {
-                                    performed.push_back({title, files, std::move(done)});
-                                }});
+            proposed.push_back(
+                {service.title, service.symbol,
+                 [this, title = service.title](const std::vector<FileUrl>& files, SharingCompletion done) {
+                     performed.push_back({title, files, std::move(done)});
+                 }});
         return proposed;
     }
     bool writeFiles(const std::vector<FileUrl>& files) override {

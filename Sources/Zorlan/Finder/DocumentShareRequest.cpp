@@ -72,7 +72,8 @@ std::expected<FileUrl, DocumentShareError> DocumentShareRequest::resolve(const C
     FileUrl location;
     if (reference) {
         const SavedFileResolution resolution = reference->resolve();
-        if (resolution.status != SavedFileStatus::available) return std::unexpected(DocumentShareError::reference(resolution.status));
+        if (resolution.status != SavedFileStatus::available)
+            return std::unexpected(DocumentShareError::reference(resolution.status));
         if (!resolution.url) return std::unexpected(DocumentShareError::reference(SavedFileStatus::available));
         location = *resolution.url;
     } else {

@@ -14,10 +14,16 @@ namespace zorlan {
 
 namespace {
 
-std::string fileCountText(std::size_t count) { return std::to_string(count); }
+std::string fileCountText(std::size_t count) {
+    return std::to_string(count);
+}
 
-char folded(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+char folded(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The name an application is listed under: what its bundle calls it, else its file name without the extension.
 std::string clientName(const MailHandler& handler) {
@@ -134,8 +140,12 @@ std::shared_ptr<DocumentShareSession> DocumentShareSession::make(std::vector<Fil
 DocumentShareSession::DocumentShareSession(std::vector<FileUrl> urls, std::weak_ptr<WorkspacePanel> window,
                                            Report report, Finished finished, std::shared_ptr<SharingSystem> system,
                                            std::shared_ptr<SharingPresenter> presenter)
-    : urls_(std::move(urls)), window_(std::move(window)), report_(std::move(report)), finished_(std::move(finished)),
-      system_(std::move(system)), presenter_(std::move(presenter)) {}
+    : urls_(std::move(urls)),
+      window_(std::move(window)),
+      report_(std::move(report)),
+      finished_(std::move(finished)),
+      system_(std::move(system)),
+      presenter_(std::move(presenter)) {}
 
 void DocumentShareSession::end() {
     const auto keep = shared_from_this();  // the controller may let go of the session here
@@ -168,17 +178,15 @@ MenuModel DocumentShareSession::pickerMenu() {
     menu.items.push_back(MenuItem{.title = L("Почтовая программа…"),
                                   .image = MenuImage::symbolNamed("envelope"),
                                   .identifier = "share.mail",
-                                  .action =
-                                      [weak] {
-                                          if (const auto session = weak.lock()) session->chooseMailClient();
-                                      }});
+                                  .action = [weak] {
+                                      if (const auto session = weak.lock()) session->chooseMailClient();
+                                  }});
     menu.items.push_back(MenuItem{.title = urls_.size() == 1 ? L("Скопировать файл") : L("Скопировать файлы"),
                                   .image = MenuImage::symbolNamed("doc.on.doc"),
                                   .identifier = "share.copy",
-                                  .action =
-                                      [weak] {
-                                          if (const auto session = weak.lock()) session->copyChosen();
-                                      }});
+                                  .action = [weak] {
+                                      if (const auto session = weak.lock()) session->copyChosen();
+                                  }});
     return menu;
 }
 
@@ -254,7 +262,8 @@ Task<> DocumentShareSession::listMailClients(std::weak_ptr<DocumentShareSession>
     std::shared_ptr<SharingSystem> system;
     if (const auto session = weak.lock()) system = session->system_;
     if (!system) co_return;
-    auto listing = runInBackground([system](const CancellationView&) { return DocumentMailClient::available(*system); });
+    auto listing =
+        runInBackground([system](const CancellationView&) { return DocumentMailClient::available(*system); });
     const std::vector<DocumentMailClient> clients = co_await std::move(listing);
 
     const auto session = weak.lock();
@@ -271,8 +280,7 @@ Task<> DocumentShareSession::listMailClients(std::weak_ptr<DocumentShareSession>
     const auto window = session->window_.lock();
     const mac::ScreenRef screen = window ? window->screen() : mac::ScreenRef();
     session->mailChooser_ = session->presenter_->showMailChooser(
-        mailChooserContent(clients, session->urls_.size()), screen,
-        [weak, clients](std::optional<std::size_t> index) {
+        mailChooserContent(clients, session->urls_.size()), screen, [weak, clients](std::optional<std::size_t> index) {
             if (const auto chosen = weak.lock()) chosen->mailClientChosen(clients, index);
         });
 }
@@ -322,9 +330,8 @@ DocumentSharingController::DocumentSharingController(std::shared_ptr<SharingSyst
 
 DocumentSharingController::~DocumentSharingController() = default;
 
-void DocumentSharingController::present(std::vector<DocumentShareRequest> requests,
-                                        std::weak_ptr<WorkspacePanel> panel, const mac::Rect& anchor,
-                                        std::function<bool()> contextValid,
+void DocumentSharingController::present(std::vector<DocumentShareRequest> requests, std::weak_ptr<WorkspacePanel> panel,
+                                        const mac::Rect& anchor, std::function<bool()> contextValid,
                                         std::function<void(OperationNotice)> report) {
     if (requests.empty()) return;
     cancelPreparation();

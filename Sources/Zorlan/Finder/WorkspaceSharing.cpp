@@ -52,8 +52,8 @@ void WorkspaceController::shareCards(const std::vector<OfficeDocument>& cards,
         for (const auto& captured : references) {
             if (!captured) continue;
             const SavedFileReference* current = library.file(captured->id);
-            if (current == nullptr || current->kind != captured->kind || !current->identity.matches(captured->identity) ||
-                current->observedMissing.value_or(false))
+            if (current == nullptr || current->kind != captured->kind ||
+                !current->identity.matches(captured->identity) || current->observedMissing.value_or(false))
                 return false;
         }
         return true;

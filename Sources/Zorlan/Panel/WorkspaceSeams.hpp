@@ -225,14 +225,14 @@ struct WorkspaceEnvironment {
     // Puts the side panel's content into a new window.
     std::function<void(WorkspaceController&, WorkspacePanel&)> installContent;
     std::shared_ptr<DockDropRouting> dockRouter;
-    std::shared_ptr<DocumentSharing> sharing;  // none: a share flow of the instance's own over the two below
+    std::shared_ptr<DocumentSharing> sharing;            // none: a share flow of the instance's own over the two below
     std::shared_ptr<SharingSystem> sharingSystem;        // none: nothing can be shared
     std::shared_ptr<SharingPresenter> sharingPresenter;  // none: nothing is shown
-    std::shared_ptr<PanelApplication> application;  // none: the program's own running application
+    std::shared_ptr<PanelApplication> application;       // none: the program's own running application
     // Makes the settings window with the settings view of the instance as its content.
     std::function<std::shared_ptr<SettingsWindow>(WorkspaceController&, const SettingsWindowConfiguration&)>
         makeSettingsWindow;
-    std::shared_ptr<PanelAlerts> alerts;  // none: no question can be asked, so nothing that needs one happens
+    std::shared_ptr<PanelAlerts> alerts;         // none: no question can be asked, so nothing that needs one happens
     SaveCloseDriverFactory makeSaveCloseDriver;  // none: the program's own drivers
     SublimeTabRequest sublimeRequest;            // none: the shared editor bridge
 };

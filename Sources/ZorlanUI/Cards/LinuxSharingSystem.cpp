@@ -8,7 +8,6 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTextStream>
 #include <QUrl>
 
 #include <map>
@@ -22,29 +21,15 @@ namespace {
 
 constexpr const char* kMailScheme = "x-scheme-handler/mailto";
 
-// The keys of one group of a desktop entry or of "mimeapps.list".
 std::map<QString, QString> readGroup(const QString& path, const QString& group) {
-    std::map<QString, QString> values;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return values;
-    QTextStream stream(&file);
-    bool inGroup = false;
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith('#')) continue;
-        if (line.startsWith('[')) {
-            inGroup = line == '[' + group + ']';
-            continue;
-        }
-        if (!inGroup) continue;
-        const qsizetype equals = line.indexOf('=');
-        if (equals <= 0) continue;
-        values.emplace(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
-    }
-    return values;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    return LinuxSharingSystem::entries(QString::fromUtf8(file.read(1 << 20)), group);
 }
 
-QStringList applicationFolders() { return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation); }
+QStringList applicationFolders() {
+    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+}
 
 // The desktop entry file of a desktop id ("org.example.Mail.desktop"), the first folder that has it.
 std::optional<QString> entryPath(const QString& desktopID) {
@@ -66,7 +51,27 @@ QStringList mimeappsLists() {
 
 }  // namespace
 
-std::vector<SystemSharingService> LinuxSharingSystem::proposedServices(const std::vector<FileUrl>&) { return {}; }
+std::map<QString, QString> LinuxSharingSystem::entries(const QString& text, const QString& group) {
+    std::map<QString, QString> values;
+    bool inGroup = false;
+    for (const QString& raw : text.split('\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        if (line.startsWith('[')) {
+            inGroup = line == '[' + group + ']';
+            continue;
+        }
+        if (!inGroup) continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals <= 0) continue;
+        values.emplace(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());  // the first of a key counts
+    }
+    return values;
+}
+
+std::vector<SystemSharingService> LinuxSharingSystem::proposedServices(const std::vector<FileUrl>&) {
+    return {};
+}
 
 bool LinuxSharingSystem::writeFiles(const std::vector<FileUrl>& files) {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -107,7 +112,8 @@ std::vector<MailHandler> LinuxSharingSystem::mailHandlers() {
             MailHandler handler;
             handler.location = path.toStdString();
             handler.hasBundle = entry.contains("Exec");
-            if (const auto title = entry.find("Name"); title != entry.end()) handler.displayName = title->second.toStdString();
+            if (const auto title = entry.find("Name"); title != entry.end())
+                handler.displayName = title->second.toStdString();
             handlers.push_back(std::move(handler));
         }
     }
@@ -162,12 +168,10 @@ std::optional<QStringList> LinuxSharingSystem::command(const QString& exec, cons
     return arguments;
 }
 
-void LinuxSharingSystem::openMail(const std::string& address, const std::string& application,
-                                  SharingCompletion done) {
+void LinuxSharingSystem::openMail(const std::string& address, const std::string& application, SharingCompletion done) {
     const auto entry = readGroup(QString::fromStdString(application), "Desktop Entry");
     const auto exec = entry.find("Exec");
-    const auto arguments =
-        exec == entry.end() ? std::nullopt : command(exec->second, QString::fromStdString(address));
+    const auto arguments = exec == entry.end() ? std::nullopt : command(exec->second, QString::fromStdString(address));
     if (!arguments) {
         if (done) done(SharingError{"NSOSStatusErrorDomain", -10814, L("Почтовая программа не найдена.")});
         return;
@@ -177,8 +181,8 @@ void LinuxSharingSystem::openMail(const std::string& address, const std::string&
     const bool started = QProcess::startDetached(program, rest);
     if (done)
         done(started ? std::nullopt
-                     : std::optional<SharingError>(
-                           SharingError{"NSOSStatusErrorDomain", -10810, L("Не удалось запустить почтовую программу.")}));
+                     : std::optional<SharingError>(SharingError{"NSOSStatusErrorDomain", -10810,
+                                                                L("Не удалось запустить почтовую программу.")}));
 }
 
 }  // namespace zorlan::ui

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ public:
     // %u/%U/%f/%F replaced by the address (added at the end when there is no such code), other codes dropped.
     // None for an empty or malformed line.
     static std::optional<QStringList> command(const QString& exec, const QString& address);
+    // The keys of `group` in a desktop entry or "mimeapps.list" (at most the first megabyte is read).
+    static std::map<QString, QString> entries(const QString& text, const QString& group);
 };
 
 }  // namespace zorlan::ui

@@ -105,6 +105,8 @@ void MailChooser::show(const mac::ScreenRef& screen) {
     choice_->setFocus();
 }
 
-void MailChooser::dismiss() { window_->dismiss(); }
+void MailChooser::dismiss() {
+    window_->dismiss();
+}
 
 }  // namespace zorlan::ui

@@ -58,13 +58,15 @@ TEST_F(DocumentShareRequestTest, EachFailingFileGivesItsReason) {
              t.files.addFile("/Users/a/.Trash/old.docx");
              return t.byURL("/Users/a/.Trash/old.docx");
          },
-         DocumentShareError::reference(SavedFileStatus::inTrash), "Файл находится в Корзине. Сначала восстановите его."},
+         DocumentShareError::reference(SavedFileStatus::inTrash),
+         "Файл находится в Корзине. Сначала восстановите его."},
         {"in .Trashes of a volume",
          [](DocumentShareRequestTest& t) {
              t.files.addFile("/Volumes/Disk/.Trashes/501/old.docx");
              return t.byURL("/Volumes/Disk/.Trashes/501/old.docx");
          },
-         DocumentShareError::reference(SavedFileStatus::inTrash), "Файл находится в Корзине. Сначала восстановите его."},
+         DocumentShareError::reference(SavedFileStatus::inTrash),
+         "Файл находится в Корзине. Сначала восстановите его."},
         {"application in any letter case",
          [](DocumentShareRequestTest& t) {
              t.files.addApplication("/Applications/Tool.APP", "com.example.tool");
@@ -85,7 +87,8 @@ TEST_F(DocumentShareRequestTest, EachFailingFileGivesItsReason) {
              t.files.setUbiquitous("/Users/a/cloud.docx", Status::notDownloaded);
              return t.byURL("/Users/a/cloud.docx");
          },
-         DocumentShareError::of(Case::notDownloaded), "Сначала загрузите файл из iCloud через Finder, затем повторите."},
+         DocumentShareError::of(Case::notDownloaded),
+         "Сначала загрузите файл из iCloud через Finder, затем повторите."},
         {"properties unreadable",
          [](DocumentShareRequestTest& t) {
              t.files.addFile("/Users/a/refused.docx");
@@ -103,8 +106,8 @@ TEST_F(DocumentShareRequestTest, EachFailingFileGivesItsReason) {
          },
          DocumentShareError::reference(SavedFileStatus::unavailable),
          "Файл недоступен. Проверьте доступ к нему в Finder и подключение диска."},
-        {"no reference and no file",
-         [](DocumentShareRequestTest&) { return DocumentShareRequest{}; }, DocumentShareError::of(Case::unsaved),
+        {"no reference and no file", [](DocumentShareRequestTest&) { return DocumentShareRequest{}; },
+         DocumentShareError::of(Case::unsaved),
          "Сначала сохраните документ в его приложении, затем выберите «Поделиться» снова."},
     };
     for (const auto& c : cases) {

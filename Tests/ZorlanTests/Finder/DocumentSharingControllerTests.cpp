@@ -137,8 +137,8 @@ TEST_F(DocumentSharingTest, AFailingCheckShowsOneNoticeAndNoPicker) {
 }
 
 TEST_F(DocumentSharingTest, ASavedFileThatWentIsReportedAsMissing) {
-    auto reference = SavedFileReference::make(FileUrl::fromPath("/Users/a/budget.xlsx").value(), "excel",
-                                              std::nullopt, false);
+    auto reference =
+        SavedFileReference::make(FileUrl::fromPath("/Users/a/budget.xlsx").value(), "excel", std::nullopt, false);
     ASSERT_TRUE(reference.has_value());
     files.remove("/Users/a/budget.xlsx");
     share({request("/Users/a/report.docx"), {*reference, std::nullopt}, request("/Users/a/talk.key")});
@@ -231,11 +231,20 @@ TEST_F(DocumentSharingTest, CopyingWritesTheFilesAndSaysSo) {
         const char* detail;
         bool warning;
     } cases[] = {
-        {{"/Users/a/report.docx"}, false, "Файл скопирован",
-         "Вставьте скопированное в письмо или чат, который поддерживает вставку файлов.", false},
-        {{"/Users/a/report.docx", "/Users/a/talk.key"}, false, "Файлы скопированы",
-         "Вставьте скопированное в письмо или чат, который поддерживает вставку файлов.", false},
-        {{"/Users/a/report.docx", "/Users/a/talk.key"}, true, "Не удалось скопировать файл", "Попробуйте ещё раз.",
+        {{"/Users/a/report.docx"},
+         false,
+         "Файл скопирован",
+         "Вставьте скопированное в письмо или чат, который поддерживает вставку файлов.",
+         false},
+        {{"/Users/a/report.docx", "/Users/a/talk.key"},
+         false,
+         "Файлы скопированы",
+         "Вставьте скопированное в письмо или чат, который поддерживает вставку файлов.",
+         false},
+        {{"/Users/a/report.docx", "/Users/a/talk.key"},
+         true,
+         "Не удалось скопировать файл",
+         "Попробуйте ещё раз.",
          true},
     };
     for (const auto& c : cases) {
@@ -299,8 +308,9 @@ TEST_F(DocumentSharingTest, WithoutAMailApplicationNothingIsCopied) {
     ASSERT_TRUE(picker().choose("share.mail"));
     settle();
     EXPECT_EQ(noticeTitles(), std::vector<std::string>{"Почтовая программа не найдена"});
-    EXPECT_EQ(notices[0].detail, "Используйте «Скопировать файл» и вставьте его в письмо в браузере, если сервис "
-                                 "поддерживает вставку файлов.");
+    EXPECT_EQ(notices[0].detail,
+              "Используйте «Скопировать файл» и вставьте его в письмо в браузере, если сервис "
+              "поддерживает вставку файлов.");
     EXPECT_TRUE(presenter->choosers.empty());
     EXPECT_EQ(system->pasteboardWrites, 0u);
     EXPECT_TRUE(controller->sessions().empty());
@@ -333,8 +343,9 @@ TEST_F(DocumentSharingTest, MailApplicationsAreListedOnceDefaultFirstInNameOrder
 TEST_F(DocumentSharingTest, TheChooserNamesOneFileOrTheirNumber) {
     const auto one = mailChooserContent({{"/Applications/Mail.app", "Mail", false}}, 1);
     EXPECT_EQ(one.alert.messageText, "Новое письмо");
-    EXPECT_EQ(one.alert.informativeText, "Файл будет скопирован. Вставьте его в письмо (⌘V). Учётную запись и "
-                                         "получателя выберите в почтовой программе.");
+    EXPECT_EQ(one.alert.informativeText,
+              "Файл будет скопирован. Вставьте его в письмо (⌘V). Учётную запись и "
+              "получателя выберите в почтовой программе.");
     EXPECT_EQ(one.alert.buttons, (std::vector<std::string>{"Копировать и открыть", "Отмена"}));
     EXPECT_EQ(one.alert.buttonFor(PanelAlert::Key::returnKey), 0u);
     EXPECT_EQ(one.alert.buttonFor(PanelAlert::Key::escape), 1u);

@@ -54,8 +54,14 @@ TEST_F(WorkspaceSharingTest, RefusedSharesDoNothing) {
         std::function<std::vector<OfficeDocument>(WorkspaceSharingTest&)> cards;
     } cases[] = {
         {"no cards", [](WorkspaceSharingTest&) { return std::vector<OfficeDocument>{}; }},
-        {"with an application", [](WorkspaceSharingTest& t) { return std::vector{t.word, t.application}; }},
-        {"with a folder", [](WorkspaceSharingTest& t) { return std::vector{t.folderCard, t.text}; }},
+        {"with an application",
+         [](WorkspaceSharingTest& t) {
+             return std::vector{t.word, t.application};
+         }},
+        {"with a folder",
+         [](WorkspaceSharingTest& t) {
+             return std::vector{t.folderCard, t.text};
+         }},
         {"resizing",
          [](WorkspaceSharingTest& t) {
              t.panel->resizingPanel = true;

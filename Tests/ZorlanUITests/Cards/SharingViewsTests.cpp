@@ -22,10 +22,10 @@
 #include "Support/ScriptedSharing.hpp"
 #include "Support/ViewTestKit.hpp"
 #include "Zorlan/Finder/DocumentSharingController.hpp"
-#include "ZorlanUITests/Kit/QtPanelStub.hpp"
 #include "ZorlanUI/Cards/LinuxSharingSystem.hpp"
 #include "ZorlanUI/Kit/AlertView.hpp"
 #include "ZorlanUI/Kit/ConfirmationWindow.hpp"
+#include "ZorlanUITests/Kit/QtPanelStub.hpp"
 
 namespace zorlan::ui {
 namespace {
@@ -66,8 +66,8 @@ TEST(SharingPickerTest, ListsTheServicesUnderTheAnchorAndGoesAfterAChoice) {
     std::vector<OperationNotice> notices;
     int ended = 0;
     auto session = DocumentShareSession::make(
-        files({"/Users/a/report.docx"}), std::weak_ptr<WorkspacePanel>(), [&](OperationNotice n) { notices.push_back(n); },
-        [&](const Uuid&) { ++ended; }, system, presenter);
+        files({"/Users/a/report.docx"}), std::weak_ptr<WorkspacePanel>(),
+        [&](OperationNotice n) { notices.push_back(n); }, [&](const Uuid&) { ++ended; }, system, presenter);
     session->showPicker(panel, {20, 40, 28, 24});
     settle();
     QPointer<QMenu> menu = openPicker();
@@ -235,7 +235,8 @@ TEST(LinuxSharingSystemTest, FilesGoToTheClipboardAsAUriList) {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(data->hasFormat("text/uri-list"));
-    EXPECT_EQ(data->urls(), (QList<QUrl>{QUrl::fromLocalFile("/Users/a/Отчёт 1.docx"), QUrl::fromLocalFile("/Users/a/b.pdf")}));
+    EXPECT_EQ(data->urls(),
+              (QList<QUrl>{QUrl::fromLocalFile("/Users/a/Отчёт 1.docx"), QUrl::fromLocalFile("/Users/a/b.pdf")}));
 }
 
 TEST(LinuxSharingSystemTest, MailHandlersAreTheDesktopEntriesOfTheMailtoScheme) {
@@ -272,8 +273,10 @@ TEST(LinuxSharingSystemTest, MailHandlersAreTheDesktopEntriesOfTheMailtoScheme) 
     EXPECT_EQ(names, (std::vector<std::string>{"Post", "mailer"}));
 
     const auto restore = [](const char* name, const QByteArray& value) {
-        if (value.isEmpty()) qunsetenv(name);
-        else qputenv(name, value);
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
     };
     restore("XDG_DATA_HOME", previousData);
     restore("XDG_DATA_DIRS", previousDirs);
