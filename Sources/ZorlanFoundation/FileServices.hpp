@@ -45,6 +45,12 @@ struct FileResourceValues {
     std::optional<std::string> volumeUUID;
     std::optional<std::int64_t> documentIdentifier;  // never on Linux; the fake can give them
     std::optional<double> creationDate;
+    // Whether the current user may read the item.
+    std::optional<bool> isReadable;
+    // An item kept in iCloud, and how much of it is on this Mac; never on Linux.
+    std::optional<bool> isUbiquitousItem;
+    enum class DownloadingStatus { notDownloaded, downloaded, current };
+    std::optional<DownloadingStatus> downloadingStatus;
 
     friend bool operator==(const FileResourceValues&, const FileResourceValues&) = default;
 };

@@ -191,6 +191,8 @@ FileResult<FileResourceValues> LinuxFileServices::resourceValues(const std::stri
     values.contentModificationDate = seconds(info->stx_mtime);
     if (regular) values.fileSize = static_cast<std::int64_t>(info->stx_size);
     if (info->stx_mask & STATX_BTIME) values.creationDate = seconds(info->stx_btime);
+    values.isReadable = ::access(path.c_str(), R_OK) == 0;
+    values.isUbiquitousItem = false;  // nothing here lives in iCloud
     return values;
 }
 

@@ -179,7 +179,22 @@ FileResult<FileResourceValues> ScriptedFileServices::resourceValues(const std::s
     values.creationDate = found->creationDate;
     values.contentModificationDate = found->modificationDate;
     if (found->type == Type::file) values.fileSize = static_cast<std::int64_t>(found->contents.size());
+    values.isReadable = found->readable;
+    values.isUbiquitousItem = found->ubiquitous;
+    if (found->ubiquitous) values.downloadingStatus = found->downloadingStatus;
     return values;
+}
+
+void ScriptedFileServices::setReadable(const std::string& path, bool readable) {
+    if (auto found = items_.find(path); found != items_.end()) found->second.readable = readable;
+}
+
+void ScriptedFileServices::setUbiquitous(const std::string& path,
+                                         std::optional<FileResourceValues::DownloadingStatus> status) {
+    if (auto found = items_.find(path); found != items_.end()) {
+        found->second.ubiquitous = true;
+        found->second.downloadingStatus = status;
+    }
 }
 
 FileResult<FileSystemNumbers> ScriptedFileServices::systemNumbers(const std::string& path) const {

@@ -68,6 +68,10 @@ public:
 
     // Every later `operation` on `path` (an empty path: on any path; a bookmark's path for resolution) fails so.
     void fail(Operation operation, const std::string& path, FileServiceError error);
+    // The item may not be read by the current user (it is still reported as there).
+    void setReadable(const std::string& path, bool readable);
+    // The item is kept in iCloud, with that downloading status (none: the system reports none).
+    void setUbiquitous(const std::string& path, std::optional<FileResourceValues::DownloadingStatus> status);
     // Bookmarks report themselves stale even when found at their own path.
     void setBookmarksStale(bool stale) { bookmarksStale_ = stale; }
     std::size_t calls(Operation operation) const;
@@ -93,6 +97,9 @@ private:
         std::string contents;
         bool executable = false;
         std::uint64_t serial = 0;  // what a bookmark follows
+        bool readable = true;
+        bool ubiquitous = false;
+        std::optional<FileResourceValues::DownloadingStatus> downloadingStatus;
     };
     struct MountedVolume {
         Volume volume;

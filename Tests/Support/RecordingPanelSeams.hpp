@@ -159,7 +159,24 @@ public:
 
 class RecordingSharing final : public DocumentSharing {
 public:
+    struct Presented {
+        std::vector<DocumentShareRequest> requests;
+        std::weak_ptr<WorkspacePanel> panel;
+        mac::Rect anchor;
+        std::function<bool()> contextValid;
+        std::function<void(OperationNotice)> report;
+    };
+    std::vector<Presented> presented;
+    int cancelledPreparations = 0;
     int stops = 0;
+
+    void present(std::vector<DocumentShareRequest> requests, std::weak_ptr<WorkspacePanel> panel,
+                 const mac::Rect& anchor, std::function<bool()> contextValid,
+                 std::function<void(OperationNotice)> report) override {
+        presented.push_back(
+            {std::move(requests), std::move(panel), anchor, std::move(contextValid), std::move(report)});
+    }
+    void cancelPreparation() override { ++cancelledPreparations; }
     void stop() override { ++stops; }
 };
 

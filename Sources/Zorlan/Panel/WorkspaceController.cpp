@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "MacPlatform/System.hpp"
+#include "Zorlan/Finder/DocumentSharingController.hpp"
 #include "Zorlan/Groups/ApplicationGroupStore.hpp"
 #include "Zorlan/Opening/ApplicationCatalog.hpp"
 #include "Zorlan/Panel/OwnApplication.hpp"
@@ -74,6 +75,9 @@ WorkspaceController::WorkspaceController(int instanceID, std::shared_ptr<UserDef
       managesDocuments(managesDocuments),
       environment_(std::move(environment)) {
     if (!environment_.application) environment_.application = std::make_shared<OwnApplication>();
+    sharing = environment_.sharing
+                  ? environment_.sharing
+                  : DocumentSharingController::make(environment_.sharingSystem, environment_.sharingPresenter);
 }
 
 WorkspaceController::~WorkspaceController() {
@@ -390,7 +394,7 @@ void WorkspaceController::resumeManagement() {
 
 void WorkspaceController::stop() {
     selectedFilesTask = ScopedTask();
-    if (environment_.sharing) environment_.sharing->stop();
+    if (sharing) sharing->stop();
     extensionSettings.detach(*extensionClient_);
     extensionSubscription.reset();
     if (environment_.dockRouter) environment_.dockRouter->detach(*this);

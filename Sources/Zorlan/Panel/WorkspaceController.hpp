@@ -16,6 +16,7 @@
 #include "MacPlatform/Screens.hpp"
 #include "Zorlan/Automation/ExtensionSettings.hpp"
 #include "Zorlan/Controls/CardSelection.hpp"
+#include "Zorlan/Controls/MenuModel.hpp"
 #include "Zorlan/Opening/ApplicationCatalog.hpp"
 #include "Zorlan/Opening/OpeningDecision.hpp"
 #include "Zorlan/Opening/SavedSetOpenService.hpp"
@@ -446,6 +447,16 @@ public:
     void reconcileCardSelection();
     // Whether the tab and the selection are still those `cards` and `folder` were taken from.
     bool selectionMatches(const std::vector<OfficeDocument>& cards, const std::optional<Uuid>& folder) const;
+
+    // ---- Sharing card files (Finder/WorkspaceSharing.cpp) ----
+    // The share flow of this instance: the environment's, else one of its own.
+    std::shared_ptr<DocumentSharing> sharing;
+    // Shares the files of `cards` through the sharing picker, anchored at `sourceView` when it lies in the panel
+    // window (else at the middle of the panel). Refused silently when a card is an application or a folder, the
+    // panel cannot act, or a card's saved file left the library. `validateSelection`: the share is dropped when
+    // the selection no longer matches `cards` once the files are checked.
+    void shareCards(const std::vector<OfficeDocument>& cards, const std::shared_ptr<MenuSourceView>& sourceView,
+                    bool validateSelection);
 
     // ---- Window collection (WorkspaceCollection.cpp) ----
     // Gathers the document windows of the switched-on kinds from other desktops onto this panel's desktop, or says

@@ -11,9 +11,11 @@
 
 #include "MacPlatform/Geometry.hpp"
 #include "MacPlatform/Screens.hpp"
+#include "Zorlan/Finder/DocumentShareRequest.hpp"
 #include "Zorlan/Windows/AXWindowRecord.hpp"
 #include "ZorlanCore/DocumentGroup.hpp"
 #include "ZorlanCore/OfficeKind.hpp"
+#include "ZorlanCore/OperationNotice.hpp"
 #include "ZorlanCore/SaveCloseBatch.hpp"
 #include "ZorlanCore/SublimeViewReference.hpp"
 #include "ZorlanFoundation/Signal.hpp"
@@ -23,6 +25,8 @@ namespace zorlan {
 
 class WorkspaceController;
 class WorkspacePanel;
+class SharingPresenter;
+class SharingSystem;
 
 // The router of documents opened from Finder, one for all panel instances.
 class FinderDocumentRouting {
@@ -87,6 +91,16 @@ public:
 class DocumentSharing {
 public:
     virtual ~DocumentSharing() = default;
+    // Checks the requests' files away from the main thread, then, when `contextValid` still holds and `panel`'s
+    // window is visible, not minimised and on the active desktop, shows the sharing picker at `anchor` (content
+    // coordinates of the panel window) or reports why the files cannot be shared. A newer call supersedes this
+    // one. Both functions are kept after the call returns. Main thread.
+    virtual void present(std::vector<DocumentShareRequest> requests, std::weak_ptr<WorkspacePanel> panel,
+                         const mac::Rect& anchor, std::function<bool()> contextValid,
+                         std::function<void(OperationNotice)> report) = 0;
+    // Ends the running check, if any, so that nothing it finds is shown.
+    virtual void cancelPreparation() = 0;
+    // Ends the check and every share of the panel without a word.
     virtual void stop() = 0;
 };
 
@@ -211,12 +225,14 @@ struct WorkspaceEnvironment {
     // Puts the side panel's content into a new window.
     std::function<void(WorkspaceController&, WorkspacePanel&)> installContent;
     std::shared_ptr<DockDropRouting> dockRouter;
-    std::shared_ptr<DocumentSharing> sharing;
-    std::shared_ptr<PanelApplication> application;  // none: the program's own running application
+    std::shared_ptr<DocumentSharing> sharing;            // none: a share flow of the instance's own over the two below
+    std::shared_ptr<SharingSystem> sharingSystem;        // none: nothing can be shared
+    std::shared_ptr<SharingPresenter> sharingPresenter;  // none: nothing is shown
+    std::shared_ptr<PanelApplication> application;       // none: the program's own running application
     // Makes the settings window with the settings view of the instance as its content.
     std::function<std::shared_ptr<SettingsWindow>(WorkspaceController&, const SettingsWindowConfiguration&)>
         makeSettingsWindow;
-    std::shared_ptr<PanelAlerts> alerts;  // none: no question can be asked, so nothing that needs one happens
+    std::shared_ptr<PanelAlerts> alerts;         // none: no question can be asked, so nothing that needs one happens
     SaveCloseDriverFactory makeSaveCloseDriver;  // none: the program's own drivers
     SublimeTabRequest sublimeRequest;            // none: the shared editor bridge
 };

@@ -151,6 +151,8 @@ public:
             .installContent = [this](WorkspaceController&, WorkspacePanel& panel) { contentPanels.push_back(&panel); },
             .dockRouter = dockRouter,
             .sharing = sharing,
+            .sharingSystem = {},
+            .sharingPresenter = {},
             .application = {},
             .makeSettingsWindow = [this](WorkspaceController&, const SettingsWindowConfiguration& configuration)
                 -> std::shared_ptr<SettingsWindow> {
