@@ -224,7 +224,7 @@ void InputMonitorRegistry::runGlobalMonitors(const InputEvent& event) {
         if (monitor->global && !monitor->removed.load() && maskHolds(monitor->mask, event.type)) monitor->global(event);
 }
 
-void InputMonitorRegistry::disableTaps(InputEventType reason, double timestamp) {
+void InputMonitorRegistry::disableTaps(InputEventType reason, double timestamp, bool tell) {
     std::vector<std::shared_ptr<Tap>> disabled;
     {
         std::lock_guard lock(state_->mutex);
@@ -232,6 +232,7 @@ void InputMonitorRegistry::disableTaps(InputEventType reason, double timestamp) 
             if (tap->isEnabled()) disabled.push_back(tap);
     }
     for (const auto& tap : disabled) tap->setEnabled(false);
+    if (!tell) return;
     InputEvent notice;
     notice.type = reason;
     notice.timestamp = timestamp;

@@ -179,6 +179,8 @@ using EventTapRef = std::shared_ptr<EventTap>;
 enum class EventTapError {
     notPermitted,  // the user has not allowed the program to watch (or, for an active tap, to control) input
     failed,        // the system made no tap for another reason
+    // The tap was made but its run-loop source was not; the tap's port is invalidated again, so nothing is left.
+    noRunLoopSource,
 };
 
 // The system's input as the program may watch it: event monitors (NSEvent) and event taps (CGEventTap).
@@ -247,8 +249,8 @@ public:
     void runGlobalMonitors(const InputEvent& event);
 
     // Switches every enabled tap off and tells each with an event of `reason`'s type (what an answer may say is
-    // ignored).
-    void disableTaps(InputEventType reason, double timestamp);
+    // ignored); with `tell` false the taps are not told (yet), as when no event came since.
+    void disableTaps(InputEventType reason, double timestamp, bool tell = true);
     // Every tap's port turns invalid (the tap stays registered but sees nothing and cannot be enabled).
     void invalidateTapPorts();
     std::size_t monitorCount() const;

@@ -283,7 +283,11 @@ std::expected<std::string, FileError> readFile(const fs::path& path, std::size_t
     if (info.st_size > 0) contents.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[64 * 1024];
     for (;;) {
-        const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        // Never ask for more than one byte past the limit: a file that grows while it is read (or one whose size
+        // the system does not report) is refused having taken at most that much.
+        const std::size_t left = maxBytes - contents.size();
+        const std::size_t room = left >= sizeof buffer ? sizeof buffer : left + 1;
+        const ssize_t got = ::read(file.fd, buffer, room);
         if (got < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(errorFromErrno(errno, path, "cannot read"));

@@ -87,7 +87,8 @@ public:
     std::function<void(const StripMinimap&)> onMinimap;                       // on every publication
     std::function<void(const std::optional<StripFocusFrame>&)> onFocusFrame;  // none hides the border
     std::function<void(const StripSavedLayout&)> onSavedLayoutChanged;
-    // A window's document type from its file path, its document URL and its application (bundle id).
+    // A window's document type (a document group key) from its application's bundle id, the document it reports
+    // (a file URL text or a path) and its title; without it every window is of the type "applications".
     std::function<std::string(const std::optional<std::string>&, const std::optional<std::string>&, const std::string&)>
         documentType;
     std::function<void(const std::vector<std::string>&)> onTypeGroupOrderChanged;

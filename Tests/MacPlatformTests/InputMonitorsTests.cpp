@@ -309,6 +309,61 @@ TEST_F(InputMonitorsTest, ATapNeedsThePermissionToWatchOrToControlInput) {
     EXPECT_EQ(sim.eventTapCount(), 0u);
 }
 
+TEST_F(InputMonitorsTest, ScriptedCreationAndSourceFailuresLeaveNoTap) {
+    sim.setAccessibilityTrusted(true);
+    const auto make = [&] {
+        return monitors.createEventTap(EventTapLocation::session, EventTapPlacement::headInsert,
+                                       EventTapOptions::active, anyEventMask,
+                                       [](const InputEvent& event) { return std::optional(event); });
+    };
+    sim.setEventTapCreationFails(true, 1);
+    const auto first = make();
+    const auto second = make();
+    ASSERT_TRUE(first.has_value());
+    ASSERT_FALSE(second.has_value());
+    EXPECT_EQ(second.error(), EventTapError::failed);
+    EXPECT_EQ(sim.eventTapCount(), 1u);
+    (*first)->invalidate();
+
+    sim.setEventTapCreationFails(false).setEventTapSourceFails(true);
+    const auto sourceless = make();
+    ASSERT_FALSE(sourceless.has_value());
+    EXPECT_EQ(sourceless.error(), EventTapError::noRunLoopSource);
+    EXPECT_EQ(sim.eventTapCount(), 0u);
+}
+
+TEST_F(InputMonitorsTest, WhatPassesTheTapsIsRecordedForTheApplicationThatReceivedIt) {
+    sim.addApplication(42, "com.example.other", "Other");
+    sim.setFrontmostApplication(42);
+    sim.setAccessibilityTrusted(true);
+    const auto swallowA =
+        monitors.createEventTap(EventTapLocation::session, EventTapPlacement::headInsert, EventTapOptions::active,
+                                anyEventMask, [](const InputEvent& event) -> std::optional<InputEvent> {
+                                    if (event.type == InputEventType::keyDown && event.keyCode == kVK_ANSI_A)
+                                        return std::nullopt;
+                                    return event;
+                                });
+    sim.orderOwnWindowOut(own);
+    sim.injectEvent(keyDown(kVK_ANSI_A));
+    sim.injectEvent(keyDown(kVK_ANSI_S));
+    InputEvent dock = eventOf(InputEventType::dockSwipe);
+    dock.dockSwipeKind = dockSwipeKindDesktopSwitch;
+    sim.injectEvent(dock);
+    sim.injectEvent(eventOf(InputEventType::leftMouseDown, overOther));
+
+    const auto received = sim.receivedInput();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0].pid, 42);
+    EXPECT_EQ(received[0].event.keyCode, kVK_ANSI_S);
+    EXPECT_EQ(received[1].pid, 0);
+    EXPECT_EQ(received[1].event.type, InputEventType::dockSwipe);
+    EXPECT_EQ(received[2].pid, 42);
+    EXPECT_EQ(received[2].event.type, InputEventType::leftMouseDown);
+    sim.clearReceivedInput();
+    EXPECT_TRUE(sim.receivedInput().empty());
+    (*swallowA)->invalidate();
+}
+
 TEST_F(InputMonitorsTest, InputMonitoringIsOffUntilAllowedAndAskingChangesNothing) {
     EXPECT_FALSE(monitors.preflightListenEventAccess());
     EXPECT_FALSE(monitors.requestListenEventAccess());

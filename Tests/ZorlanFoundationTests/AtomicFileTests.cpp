@@ -218,6 +218,31 @@ TEST(AtomicFileTest, ReadsReportMissingFilesAndEnforceTheSizeLimit) {
     EXPECT_FALSE(readFile(dir.path()).has_value());
 }
 
+// What this process has read so far, by the system's count.
+std::uint64_t bytesReadByThisProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "rchar:") return value;
+    return 0;
+}
+
+TEST(AtomicFileTest, AFileLargerThanItsReportedSizeIsRefusedAfterOneByteOverTheLimit) {
+    // The system's own files report no size and hand out a page or more per read, as a file that grows while it
+    // is read would.
+    const std::filesystem::path grows = "/proc/self/smaps";
+    if (!fs::exists("/proc/self/io") || !fs::exists(grows)) GTEST_SKIP() << "no /proc";
+    // Reading the counter costs about the same every time; measure it, then count around the read.
+    const std::uint64_t first = bytesReadByThisProcess();
+    const std::uint64_t counterCost = bytesReadByThisProcess() - first;
+    const std::uint64_t before = bytesReadByThisProcess();
+    const auto read = readFile(grows, 100);
+    const std::uint64_t after = bytesReadByThisProcess();
+    ASSERT_FALSE(read.has_value());
+    EXPECT_LE(after - before, counterCost + 101 + 8) << "the limit plus one byte (and a digit or so of the counter)";
+}
+
 TEST(AtomicFileTest, ReadsRefuseWhatIsNotARegularFileWithoutWaiting) {
     TemporaryDirectory dir;
     fs::create_directories(dir.path() / "folder");

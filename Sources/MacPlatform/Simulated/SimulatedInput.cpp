@@ -33,7 +33,12 @@ public:
         const bool allowed =
             options == EventTapOptions::active ? trusted : trusted || mac_.simulatedPermissions().listenEventAccess();
         if (!allowed) return std::unexpected(EventTapError::notPermitted);
-        if (creationFails.load()) return std::unexpected(EventTapError::failed);
+        if (creationFails.load()) {
+            std::lock_guard lock(scriptMutex);
+            if (creationFailsAfter == 0) return std::unexpected(EventTapError::failed);
+            --creationFailsAfter;
+        }
+        if (sourceFails.load()) return std::unexpected(EventTapError::noRunLoopSource);
         return registry.addTap(location, placement, options, mask, std::move(callback));
     }
 
@@ -49,6 +54,9 @@ public:
     InputMonitorRegistry registry;
     std::atomic<bool> secureInput{false};
     std::atomic<bool> creationFails{false};
+    std::atomic<bool> sourceFails{false};
+    std::mutex scriptMutex;
+    std::size_t creationFailsAfter = 0;  // taps still made before creation fails
     std::atomic<std::uint64_t> flags{0};
 
 private:
@@ -167,6 +175,19 @@ SimInputDelivery SimulatedMac::deliverInput(InputEvent event, bool toOwnWindow) 
         return {SimInputDelivery::Destination::ownWindow, std::move(passed)};
     }
     if (!isKeyEvent(event.type) || (trusted && !secret)) area.registry.runGlobalMonitors(event);
+    {
+        std::lock_guard lock(mutex_);
+        std::int32_t pid = frontmostPID_;
+        if (event.type == InputEventType::dockSwipe) {
+            pid = 0;
+        } else if (isMouseEvent(event.type) || event.type == InputEventType::scrollWheel) {
+            const auto window = std::find_if(windows_.begin(), windows_.end(),
+                                             [&](const SimWindow& w) { return w.number == event.windowNumber; });
+            pid = window != windows_.end() ? window->ownerPID : 0;
+        }
+        receivedInput_.push_back({pid, event});
+        if (receivedInput_.size() > recordedInputLimit) receivedInput_.pop_front();
+    }
     return {SimInputDelivery::Destination::otherApplication, std::move(event)};
 }
 
@@ -307,8 +328,8 @@ SimulatedMac& SimulatedMac::setSecureEventInput(bool on) {
     return *this;
 }
 
-SimulatedMac& SimulatedMac::disableEventTaps(InputEventType reason) {
-    simInputMonitors().registry.disableTaps(reason, zorlan::Clock::current().uptime());
+SimulatedMac& SimulatedMac::disableEventTaps(InputEventType reason, bool tell) {
+    simInputMonitors().registry.disableTaps(reason, zorlan::Clock::current().uptime(), tell);
     return *this;
 }
 
@@ -317,9 +338,27 @@ SimulatedMac& SimulatedMac::invalidateEventTapPorts() {
     return *this;
 }
 
-SimulatedMac& SimulatedMac::setEventTapCreationFails(bool fails) {
-    simInputMonitors().creationFails.store(fails);
+SimulatedMac& SimulatedMac::setEventTapCreationFails(bool fails, std::size_t after) {
+    SimInputMonitors& area = simInputMonitors();
+    std::lock_guard lock(area.scriptMutex);
+    area.creationFailsAfter = after;
+    area.creationFails.store(fails);
     return *this;
+}
+
+SimulatedMac& SimulatedMac::setEventTapSourceFails(bool fails) {
+    simInputMonitors().sourceFails.store(fails);
+    return *this;
+}
+
+std::vector<SimulatedMac::ReceivedInput> SimulatedMac::receivedInput() {
+    std::lock_guard lock(mutex_);
+    return {receivedInput_.begin(), receivedInput_.end()};
+}
+
+void SimulatedMac::clearReceivedInput() {
+    std::lock_guard lock(mutex_);
+    receivedInput_.clear();
 }
 
 std::size_t SimulatedMac::eventTapCount() {

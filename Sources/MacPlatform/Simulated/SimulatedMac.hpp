@@ -372,12 +372,26 @@ public:
     SimulatedMac& swipe(int fingers, double distance, int steps = 5, bool dockSwipe = true);
     // A password field or another secure input takes the keyboard, or lets it go.
     SimulatedMac& setSecureEventInput(bool on);
-    // The system switches every enabled tap off (a callback too slow, or the user's input), telling each.
-    SimulatedMac& disableEventTaps(InputEventType reason = InputEventType::tapDisabledByTimeout);
+    // The system switches every enabled tap off (a callback too slow, or the user's input), telling each; with
+    // `tell` false none is told, as when the notice would come with an event that has not come yet.
+    SimulatedMac& disableEventTaps(InputEventType reason = InputEventType::tapDisabledByTimeout, bool tell = true);
     // Every tap's port dies: the taps see nothing more and cannot be enabled again.
     SimulatedMac& invalidateEventTapPorts();
-    // CGEventTapCreate gives nothing for a reason other than permission.
-    SimulatedMac& setEventTapCreationFails(bool fails);
+    // CGEventTapCreate gives nothing for a reason other than permission; with `after`, only once that many more taps
+    // were made (so the second of two fails).
+    SimulatedMac& setEventTapCreationFails(bool fails, std::size_t after = 0);
+    // The run-loop source of every tap made from now on cannot be made: the tap is invalidated and none is left.
+    SimulatedMac& setEventTapSourceFails(bool fails);
+    // What reached other applications (past the taps), oldest first, the last `recordedInputLimit` events: a key or
+    // gesture went to the frontmost application, a Dock swipe to the Dock (pid 0), a mouse event to the owner of
+    // its window (0 for the desktop).
+    struct ReceivedInput {
+        std::int32_t pid = 0;
+        InputEvent event;
+    };
+    static constexpr std::size_t recordedInputLimit = 256;
+    std::vector<ReceivedInput> receivedInput();
+    void clearReceivedInput();
     // Taps made and not invalidated, and monitors added and not removed.
     std::size_t eventTapCount();
     std::size_t inputMonitorCount();
@@ -685,7 +699,8 @@ private:
     std::shared_ptr<RecordedInputEvents> inputEvents_;   // made on first use (SimulatedInput.cpp)
     std::shared_ptr<SimInputMonitors> inputMonitors_;    // made on first use (SimulatedInput.cpp)
     std::uint32_t mouseDownWindow_ = 0;                  // where the drags and release of the button held go
-    std::uint64_t nextTouchIdentity_ = 1;                // for the fingers of injected swipes
+    std::uint64_t nextTouchIdentity_ = 1;
+    std::deque<ReceivedInput> receivedInput_;             // bounded by recordedInputLimit                // for the fingers of injected swipes
     std::shared_ptr<SimulatedPermissions> permissions_;  // made on first use (SimulatedPermissions.cpp)
     std::shared_ptr<SimulatedFinder> finder_;            // made on first use (SimulatedFinder.cpp)
     std::shared_ptr<SimulatedFinderSelection> finderSelection_;  // made on first use (SimulatedFinderSelection.cpp)

@@ -1,0 +1,47 @@
+#include "Zorlan/Modes/StripPreferenceFile.hpp"
+
+#include <system_error>
+
+namespace zorlan {
+
+namespace fs = std::filesystem;
+
+bool StripWorkspaceKeyOrder::operator()(const StripWorkspaceKey& a, const StripWorkspaceKey& b) const {
+    if (a.display != b.display) return a.display.uuidString() < b.display.uuidString();
+    return a.space.uuidString() < b.space.uuidString();
+}
+
+fs::path StripPreferenceFile::defaultFolder() {
+    return applicationSupportDirectory() / "Modes";
+}
+
+bool StripPreferenceFile::exists(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (status.type() == fs::file_type::not_found) return false;
+    if (error) return !(error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory);
+    return true;
+}
+
+std::expected<std::string, FileError> StripPreferenceFile::read(const fs::path& path, std::size_t maxBytes) {
+    return readFile(path, maxBytes);
+}
+
+std::expected<void, FileError> StripPreferenceFile::write(const fs::path& path,
+                                                          const std::optional<std::string>& previous,
+                                                          std::string_view contents) {
+    AtomicWriteOptions ownerOnly;
+    ownerOnly.fileMode = fs::perms::owner_read | fs::perms::owner_write;
+    if (path.has_parent_path()) {
+        std::error_code folderError;
+        fs::create_directories(path.parent_path(), folderError);
+        if (folderError)
+            return std::unexpected(errorFromErrno(folderError.value(), path.parent_path(), "cannot create folder"));
+    }
+    if (previous) {
+        if (auto written = writeFileAtomically(backupPath(path), *previous, ownerOnly); !written) return written;
+    }
+    return writeFileAtomically(path, contents, ownerOnly);
+}
+
+}  // namespace zorlan

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "ZorlanFoundation/AtomicFile.hpp"
+#include "ZorlanStripCore/StripSavedLayout.hpp"
+
+namespace zorlan {
+
+// Why a strip preference file was not written. The codes are those a caller already knows from the file system's
+// vocabulary (as the layout store's); `fileSystem` carries the file system's own error.
+struct StripPreferenceFileError {
+    enum class Code {
+        fileWriteNoPermission = 513,  // the store is read-only
+        fileWriteFileExists = 516,    // the file on disk is no longer the one the store read or wrote
+        fileWriteOutOfSpace = 640,    // the encoded file would be larger than the limit
+        fileSystem = -1,              // reading, creating the folder or writing failed: see `fileError`
+    };
+    Code code = Code::fileSystem;
+    std::optional<FileError> fileError;
+
+    static StripPreferenceFileError of(Code code) { return {code, std::nullopt}; }
+    static StripPreferenceFileError of(FileError error) { return {Code::fileSystem, std::move(error)}; }
+
+    friend bool operator==(const StripPreferenceFileError&, const StripPreferenceFileError&) = default;
+};
+
+// Orders desktop keys as the strip preference files list them: by the display UUID's upper-case text, then by the
+// Space's (the same as their bytes' order, since the texts have one length).
+struct StripWorkspaceKeyOrder {
+    bool operator()(const StripWorkspaceKey& a, const StripWorkspaceKey& b) const;
+};
+using StripWorkspaceKeySet = std::set<StripWorkspaceKey, StripWorkspaceKeyOrder>;
+
+// What the four strip preference stores share about their files. They are outside input: a file is read only up to
+// its limit plus one byte, and only when it is a regular file; a file a store refused is never written, moved or
+// copied. Writes are the owner's only, the previous bytes going to ".backup" first, each write atomic.
+namespace StripPreferenceFile {
+
+// The folder the mode selection file and the strip preference files share.
+std::filesystem::path defaultFolder();
+
+// Whether anything is at `path` (a file the system cannot tell about counts as there, so it is not written over).
+bool exists(const std::filesystem::path& path);
+
+// The whole file when it is a regular file of at most `maxBytes`; an error otherwise, a missing file included.
+std::expected<std::string, FileError> read(const std::filesystem::path& path, std::size_t maxBytes);
+
+// The folder is made when missing; `previous` (the bytes the file held, when there was one) goes to the backup,
+// then `contents` to the file, both written atomically and for the owner only. A failed backup stops the write.
+std::expected<void, FileError> write(const std::filesystem::path& path, const std::optional<std::string>& previous,
+                                     std::string_view contents);
+
+}  // namespace StripPreferenceFile
+
+}  // namespace zorlan
