@@ -20,9 +20,10 @@ QApplication& application() {
     static int argc = 1;
     static char name[] = "StripMinimapDrawBench";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
+    // Kept to the end of the process: Qt's own clean-up must not run after the statics it uses are gone.
+    static QApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
+        return new QApplication(argc, argv);
     }();
     return *app;
 }
