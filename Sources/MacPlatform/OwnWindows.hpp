@@ -37,6 +37,9 @@ struct OwnWindowStyle {
     // False: a panel that never activates the program; a click on it neither brings the program forward nor makes
     // it key.
     bool activatesOnClick = true;
+    // True: clicks pass through it to the windows below (a click-through overlay); it is never the window under
+    // the pointer.
+    bool ignoresMouseEvents = false;
 };
 
 // What an own window's observers hear, as its delegate would: moves and resizes (by the program or the user), a

@@ -66,6 +66,11 @@ OwnWindows& System::ownWindows() {
     return *recordedOwnWindows_;
 }
 
+Appearance& System::appearance() {
+    static FixedAppearance fixed;
+    return fixed;
+}
+
 System& System::current() {
     System* system = installed.load(std::memory_order_acquire);
     return system ? *system : HostSystem::shared();

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "MacPlatform/Accessibility.hpp"
+#include "MacPlatform/Appearance.hpp"
 #include "MacPlatform/AppleEvents.hpp"
 #include "MacPlatform/AppleScript.hpp"
 #include "MacPlatform/DisplayLink.hpp"
@@ -77,6 +78,9 @@ public:
     virtual FileChooser& fileChooser();
     // The program's own windows; unless a system has its own, plain records of this system's (RecordedOwnWindows).
     virtual OwnWindows& ownWindows();
+    // Light or dark and the accent colour; unless a system has its own, light with the default accent, never
+    // changing (FixedAppearance).
+    virtual Appearance& appearance();
 
     // What the program keeps once per process (loaded entry points, the boot session) is kept once per System,
     // so every installed system starts as a fresh process would. `make` runs at most once per key and system,

@@ -110,6 +110,10 @@ std::uint32_t SimulatedMac::windowUnderLocked(Point location) {
     const SimWindow* front = nullptr;
     for (const SimWindow& window : windows_) {
         if (!onScreenLocked(window) || !window.frame.contains(point)) continue;
+        // A click-through window of the program's is never the one clicked.
+        if (const auto own = ownWindows_.find(window.number);
+            own != ownWindows_.end() && own->second.ignoresMouseEvents)
+            continue;
         // The list runs front to back within a level; a higher level is in front of every lower one.
         if (!front || window.layer > front->layer) front = &window;
     }

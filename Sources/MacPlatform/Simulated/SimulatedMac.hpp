@@ -396,6 +396,13 @@ public:
     std::size_t eventTapCount();
     std::size_t inputMonitorCount();
 
+    // ---- Appearance (SimulatedAppearance.cpp) ----
+
+    // The accent colour and the dark appearance the user picks; light with the default accent until set. A change
+    // reaches the appearance's observers before the call returns.
+    SimulatedMac& setAccentColor(SystemColour colour);
+    SimulatedMac& setDarkAppearance(bool dark);
+
     // ---- Display links ----
 
     // The refresh rate of a display, which its display links tick at; 60 frames per second unless set, kept within
@@ -460,6 +467,7 @@ public:
 
     // The program's own windows on this world (SimulatedOwnWindows.cpp); made on first use.
     OwnWindows& ownWindows() override;
+    Appearance& appearance() override;
 
     // Scripted command-line tools (SimulatedProcessLauncher.hpp); made on first use.
     ProcessLauncher& processLauncher() override;
@@ -503,6 +511,7 @@ private:
     class SimRunningApplication;
     class SimDisplayLinks;
     class SimPointer;
+    class SimAppearance;
     class SimInputMonitors;
     class SimOwnWindows;
     struct PendingWrite {
@@ -607,6 +616,7 @@ private:
     struct OwnWindow {
         std::uint64_t collectionBehavior = 0;
         bool activatesOnClick = true;
+        bool ignoresMouseEvents = false;
         // The frame the program gave, answered as given while the window list still holds it where it put it.
         Rect frame;
         Rect listedAs;
@@ -695,6 +705,7 @@ private:
     std::shared_ptr<SimulatedLaunchServices> launchServices_;          // made on first use
     std::shared_ptr<SimulatedThumbnailGenerator> thumbnailGenerator_;  // made on first use
     std::shared_ptr<SimulatedAppleEvents> appleEvents_;  // made on first use (SimulatedAppleEvents.cpp)
+    std::shared_ptr<SimAppearance> appearance_;          // made on first use (SimulatedAppearance.cpp)
     std::shared_ptr<SimPointer> pointer_;                // made on first use (SimulatedPointer.cpp)
     std::shared_ptr<RecordedInputEvents> inputEvents_;   // made on first use (SimulatedInput.cpp)
     std::shared_ptr<SimInputMonitors> inputMonitors_;    // made on first use (SimulatedInput.cpp)

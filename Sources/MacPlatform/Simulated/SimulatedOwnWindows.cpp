@@ -28,6 +28,7 @@ public:
             OwnWindow& own = mac_.ownWindows_[window.number];
             own.collectionBehavior = style.collectionBehavior;
             own.activatesOnClick = style.activatesOnClick;
+            own.ignoresMouseEvents = style.ignoresMouseEvents;
             own.frame = style.frame;
             own.listedAs = window.frame;
         }
@@ -63,6 +64,7 @@ public:
             .frame = mac_.ownWindowFrame(*window),
             .accessibilityElement = window->listedByApplication,
             .activatesOnClick = own.activatesOnClick,
+            .ignoresMouseEvents = own.ignoresMouseEvents,
         };
     }
 
