@@ -75,7 +75,12 @@ void BM_DrawFortyTileMinimapAtScaleTwo(benchmark::State& state) {
     QImage image(static_cast<int>(frame.width * 2), static_cast<int>(frame.height * 2),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
+    // Each frame is a frame of a scroll: the visible part moves on, the tiles stay.
+    zorlan::StripMinimap scrolled = model;
+    int frameCount = 0;
     for (auto _ : state) {
+        scrolled.visibleX = model.visibleX + (frameCount++ % 600);
+        view.setModel(scrolled);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         view.draw(painter);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "MacPlatform/InputMonitors.hpp"
 #include "MacPlatform/System.hpp"
@@ -107,8 +108,51 @@ void MinimapView::draw(QPainter& painter) {
     const MinimapGeometry g = interaction_.geometry();
     const QColor accent = accentColour();
     const QColor white(255, 255, 255);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+
+    // Everything the tiles show, so an unchanged picture is reused.
+    std::string key = std::to_string(ratio) + '|' + std::to_string(width()) + 'x' + std::to_string(height()) + '|' +
+                      std::to_string(accent.rgba()) + '|' + (model->grouped ? 'g' : '-');
+    const std::optional<MinimapInteraction::Drag>& drag = interaction_.drag();
+    if (drag && drag->moved)
+        key += "|d" + std::to_string(drag->source) + ',' + std::to_string(drag->start) + ',' +
+               std::to_string(drag->current);
+    for (const int moving : interaction_.movingIndices()) key += ",m" + std::to_string(moving);
+    for (std::size_t index = 0; index < model->tiles.size(); ++index) {
+        const StripMinimap::Tile& tile = model->tiles[index];
+        const Rect r = g.tileRect(index);
+        key += '|' + std::to_string(r.x) + ',' + std::to_string(r.y) + ',' + std::to_string(r.width) + ',' +
+               std::to_string(r.height) + ',' + std::to_string(tile.processID) + ',' + std::to_string(tile.count) +
+               (tile.selected ? 's' : '-') + (icon(tile.processID) ? 'i' : '-');
+    }
+    const QSize pixels(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
+    if (key != tileLayerKey_ || tileLayer_.size() != pixels) {
+        tileLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        tileLayer_.setDevicePixelRatio(ratio);
+        tileLayer_.fill(Qt::transparent);
+        QPainter layer(&tileLayer_);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawTiles(layer, g, accent);
+        tileLayerKey_ = std::move(key);
+    }
 
     painter.save();
+    painter.setClipRect(toQt(g.tileClip()));
+    painter.drawImage(QPointF(0, 0), tileLayer_);
+    const Rect visible = g.visibleFrame();
+    if (!visible.isEmpty()) {
+        QPainterPath path;
+        path.addRoundedRect(toQt(visible), 7, 7);
+        painter.strokePath(path, QPen(withAlpha(white, 0.85), 1.5));
+    }
+    painter.restore();
+    drawModeSwitch(painter, g, accent);
+}
+
+void MinimapView::drawTiles(QPainter& painter, const MinimapGeometry& g, const QColor& accent) {
+    const std::optional<StripMinimap>& model = interaction_.model();
+    const QColor white(255, 255, 255);
     painter.setClipRect(toQt(g.tileClip()));
     const std::optional<MinimapInteraction::Drag>& drag = interaction_.drag();
     const std::vector<int> moving = interaction_.movingIndices();
@@ -146,14 +190,6 @@ void MinimapView::draw(QPainter& painter) {
     if (drag && drag->moved)
         if (const auto marker = g.insertionMarker(drag->source, drag->current, moving))
             fillRounded(painter, toQt(*marker), 1, accent);
-    const Rect visible = g.visibleFrame();
-    if (!visible.isEmpty()) {
-        QPainterPath path;
-        path.addRoundedRect(toQt(visible), 7, 7);
-        painter.strokePath(path, QPen(withAlpha(white, 0.85), 1.5));
-    }
-    painter.restore();
-    drawModeSwitch(painter, g, accent);
 }
 
 void MinimapView::drawModeSwitch(QPainter& painter, const MinimapGeometry& g, const QColor& accent) {

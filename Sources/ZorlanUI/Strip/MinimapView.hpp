@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -49,6 +50,13 @@ private:
     const QPixmap* icon(std::int32_t processID);
     const QPixmap* symbol(const std::string& name, double size, double alpha);
     void drawModeSwitch(QPainter& painter, const MinimapGeometry& geometry, const QColor& accent);
+    // Draws the tiles (bodies, underlines, icons, dots, the drop marker) into `painter`.
+    void drawTiles(QPainter& painter, const MinimapGeometry& geometry, const QColor& accent);
+
+    // The tiles as last drawn and what they showed: a scroll frame only moves the visible frame over them, so the
+    // tiles are drawn again only when something they show changes.
+    QImage tileLayer_;
+    std::string tileLayerKey_;
 
     MinimapInteraction interaction_;
     std::map<std::int32_t, QPixmap> icons_;  // null pixmaps for processes without an icon

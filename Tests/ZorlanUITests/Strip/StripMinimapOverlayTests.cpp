@@ -243,5 +243,36 @@ TEST_F(StripMinimapOverlayTest, TheMinimapShowsItsSelectedTileTheVisiblePartAndT
     EXPECT_GT(line.lightness(), between.lightness() + 40);
 }
 
+TEST_F(StripMinimapOverlayTest, AChangedSelectionIsDrawnAgainAndAScrollOnlyMovesTheVisiblePart) {
+    StripMinimap model = minimapOfTiles({"a", "b", "c", "d", "e"});
+    model.visibleX = 96;
+    overlay.show(model);
+    executor.advance(0.2);
+    const MinimapGeometry g = overlay.view()->interaction().geometry();
+    const auto colourOf = [&](const QImage& picture, std::size_t tile) {
+        const mac::Rect r = g.tileRect(tile);
+        return picture.pixelColor(static_cast<int>(r.minX() + 3), static_cast<int>(r.midY()));
+    };
+    const auto blue = [](const QColor& colour) { return colour.blue() > colour.red() + 60; };
+    const QImage before = testing::screenshot(*overlay.panel(), "StripMinimap", "selection-before");
+    EXPECT_TRUE(blue(colourOf(before, 0)));
+    EXPECT_FALSE(blue(colourOf(before, 4)));
+
+    model.tiles[0].selected = false;
+    model.tiles[4].selected = true;
+    model.visibleX = 192;
+    overlay.show(model);
+    executor.advance(0.2);
+    const QImage after = testing::screenshot(*overlay.panel(), "StripMinimap", "selection-after");
+    EXPECT_FALSE(blue(colourOf(after, 0)));
+    EXPECT_TRUE(blue(colourOf(after, 4)));
+    // The visible part's frame moved two tiles on: the second tile's left edge is no longer outlined.
+    const mac::Rect second = g.tileRect(1);
+    const auto edge = [&](const QImage& picture) {
+        return picture.pixelColor(static_cast<int>(g.visibleFrame().minX()), static_cast<int>(second.midY()));
+    };
+    EXPECT_NE(edge(before), edge(after));
+}
+
 }  // namespace
 }  // namespace zorlan::ui
