@@ -8,22 +8,8 @@ namespace {
 
 constexpr std::int64_t schemaVersion = 1;
 
-// A present member of the wrong type refuses the file, as a missing optional one never does.
-template <typename T, typename Decode>
-Decoded<std::optional<T>> optionalMember(const Json& object, std::string_view key, Decode&& decode) {
-    const auto found = object.find(std::string(key));
-    if (found == object.end() || found->is_null()) return std::optional<T>();
-    auto decoded = decode(*found);
-    if (!decoded) return std::unexpected(underPath(decoded.error(), key));
-    return std::optional<T>(std::move(*decoded));
-}
-
-Decoded<CentreMode> centreModeFromJson(const Json& value) {
-    if (!value.is_string()) return decodeFailure("expected a string");
-    const auto mode = centreModeFromString(value.get_ref<const std::string&>());
-    if (!mode) return decodeFailure("unknown centring mode " + value.dump());
-    return *mode;
-}
+using StripPreferenceFile::centreModeFromJson;
+using StripPreferenceFile::optionalMember;
 
 }  // namespace
 

@@ -44,4 +44,11 @@ std::expected<void, FileError> StripPreferenceFile::write(const fs::path& path,
     return writeFileAtomically(path, contents, ownerOnly);
 }
 
+Decoded<CentreMode> StripPreferenceFile::centreModeFromJson(const Json& value) {
+    if (!value.is_string()) return decodeFailure("expected a string");
+    const auto mode = centreModeFromString(value.get_ref<const std::string&>());
+    if (!mode) return decodeFailure("unknown centring mode " + value.dump());
+    return *mode;
+}
+
 }  // namespace zorlan

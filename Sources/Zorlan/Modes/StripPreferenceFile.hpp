@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "ZorlanFoundation/AtomicFile.hpp"
+#include "ZorlanFoundation/Json.hpp"
 #include "ZorlanStripCore/StripSavedLayout.hpp"
+#include "ZorlanStripCore/StripState.hpp"
 
 namespace zorlan {
 
@@ -55,6 +57,20 @@ std::expected<std::string, FileError> read(const std::filesystem::path& path, st
 // then `contents` to the file, both written atomically and for the owner only. A failed backup stops the write.
 std::expected<void, FileError> write(const std::filesystem::path& path, const std::optional<std::string>& previous,
                                      std::string_view contents);
+
+// Member `key` decoded by `decode` when present and not null; a present member of the wrong type refuses the file,
+// as a missing optional one never does.
+template <typename T, typename Decode>
+Decoded<std::optional<T>> optionalMember(const Json& object, std::string_view key, Decode&& decode) {
+    const auto found = object.find(std::string(key));
+    if (found == object.end() || found->is_null()) return std::optional<T>();
+    auto decoded = decode(*found);
+    if (!decoded) return std::unexpected(underPath(decoded.error(), key));
+    return std::optional<T>(std::move(*decoded));
+}
+
+// A centring mode by its stored name.
+Decoded<CentreMode> centreModeFromJson(const Json& value);
 
 }  // namespace StripPreferenceFile
 
