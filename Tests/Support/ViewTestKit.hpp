@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -51,6 +52,22 @@ inline QString accessibleHint(QWidget& widget) {
 inline bool accessibleSelected(QWidget& widget) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
     return accessible && accessible->state().selected;
+}
+
+// The identifiers of the elements a screen reader finds directly inside the widget's own element.
+inline QStringList accessibleChildren(QWidget& widget) {
+    QStringList identifiers;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+    if (!accessible) return identifiers;
+    for (int i = 0; i < accessible->childCount(); ++i)
+        if (QAccessibleInterface* child = accessible->child(i); child && child->object())
+            identifiers << child->object()->objectName();
+    return identifiers;
+}
+
+inline QAccessible::Role accessibleRole(QWidget& widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+    return accessible ? accessible->role() : QAccessible::NoRole;
 }
 
 // Lets posted events, layouts and deferred deletions settle before a check or a picture.

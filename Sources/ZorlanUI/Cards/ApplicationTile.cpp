@@ -39,6 +39,8 @@ protected:
 
 ApplicationTile::ApplicationTile(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
+    // One element that holds the tile button and its two controls, each still reachable on its own.
+    setAccessibleContainer(*this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     button_ = new CardButton(this);

@@ -91,6 +91,8 @@ void CardButton::paintEvent(QPaintEvent*) {
 
 DocumentCard::DocumentCard(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
+    // One element that holds the card button and its two controls, each still reachable on its own.
+    setAccessibleContainer(*this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     button_ = new CardButton(this);

@@ -14,6 +14,7 @@ constexpr const char* kHint = "zorlanAccessibleHint";
 constexpr const char* kSelected = "zorlanAccessibleSelected";
 constexpr const char* kHidden = "zorlanAccessibleHidden";
 constexpr const char* kRole = "zorlanAccessibleRole";
+constexpr const char* kContainer = "zorlanAccessibleContainer";
 
 QAccessible::Role roleOf(QWidget& widget) {
     const QVariant role = widget.property(kRole);
@@ -38,7 +39,7 @@ public:
 
     QAccessible::State state() const override {
         QAccessible::State current = QAccessibleWidget::state();
-        current.selectable = true;
+        current.selectable = !widget()->property(kContainer).toBool();
         current.selected = widget()->property(kSelected).toBool();
         if (widget()->property(kHidden).toBool()) current.invisible = true;
         return current;
@@ -103,6 +104,12 @@ void setAccessibleHidden(QWidget& widget, bool hidden) {
 void setAccessibleRole(QWidget& widget, QAccessible::Role role) {
     mark(widget);
     widget.setProperty(kRole, int(role));
+}
+
+void setAccessibleContainer(QWidget& widget) {
+    mark(widget);
+    widget.setProperty(kContainer, true);
+    widget.setProperty(kRole, int(QAccessible::Grouping));
 }
 
 }  // namespace zorlan::ui

@@ -16,5 +16,8 @@ void setAccessibleSelected(QWidget& widget, bool selected);
 void setAccessibleHidden(QWidget& widget, bool hidden);
 // The role the interface reports for a marked widget (a button unless set).
 void setAccessibleRole(QWidget& widget, QAccessible::Role role);
+// Makes the widget one element that groups its children: assistive technologies meet it first and still reach each
+// control inside on its own. It is neither selectable nor pressable itself.
+void setAccessibleContainer(QWidget& widget);
 
 }  // namespace zorlan::ui

@@ -20,8 +20,10 @@ namespace {
 using testing::clickThroughWindow;
 using testing::hasColour;
 using testing::hover;
+using zorlan::testing::accessibleChildren;
 using zorlan::testing::accessibleHint;
 using zorlan::testing::accessibleName;
+using zorlan::testing::accessibleRole;
 using zorlan::testing::accessibleSelected;
 using zorlan::testing::accessibleValue;
 using zorlan::testing::control;
@@ -146,6 +148,11 @@ TEST_F(ApplicationTileTest, ControlsAre16PointsAtTheTopCornersAndFollowHoverShee
     EXPECT_EQ(close->geometry(), QRect(0, 0, 16, 16));
     EXPECT_EQ(actionsButton->geometry(), QRect(sheetTile.width() - 16, 0, 16, 16));
     EXPECT_EQ(close->opacity(), 0);
+    // One element around the tile button and both controls, which stay reachable while they are not drawn.
+    EXPECT_EQ(accessibleRole(sheetTile), QAccessible::Grouping);
+    const QStringList inside = accessibleChildren(sheetTile);
+    for (const char* identifier : {"document-5", "document-close-5", "document-actions-5"})
+        EXPECT_TRUE(inside.contains(identifier)) << identifier;
 
     hover(sheetTile, true);
     EXPECT_EQ(close->opacity(), 1);

@@ -24,8 +24,10 @@ using testing::clickThroughWindow;
 using testing::hasColour;
 using testing::hover;
 using testing::wordCard;
+using zorlan::testing::accessibleChildren;
 using zorlan::testing::accessibleHint;
 using zorlan::testing::accessibleName;
+using zorlan::testing::accessibleRole;
 using zorlan::testing::accessibleSelected;
 using zorlan::testing::accessibleValue;
 using zorlan::testing::control;
@@ -162,6 +164,13 @@ TEST_F(DocumentCardTest, ASelectedCardHasATwoPointAccentBorderAndSaysSo) {
     EXPECT_EQ(accessibleValue(*button), "Значок, закреплено, выбрано");
     EXPECT_EQ(accessibleHint(*button), "Показать документ в рабочей области");
     EXPECT_TRUE(accessibleSelected(*button));
+    // The card itself is one element around its button and both controls, each reachable on its own; only the
+    // button inside is the selected one.
+    EXPECT_EQ(accessibleRole(view), QAccessible::Grouping);
+    EXPECT_FALSE(accessibleSelected(view));
+    const QStringList inside = accessibleChildren(view);
+    for (const char* identifier : {"document-3", "document-close-3", "document-actions-3"})
+        EXPECT_TRUE(inside.contains(identifier)) << identifier;
 
     const QImage image = screenshot(view, "DocumentCard", "selected-pinned");
     const QColor accent(0, 122, 255);
