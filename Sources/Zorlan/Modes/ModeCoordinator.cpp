@@ -20,7 +20,7 @@ namespace zorlan {
 namespace {
 
 template <typename T>
-std::unique_ptr<T> orDefault(std::unique_ptr<T> given, const std::filesystem::path& url) {
+std::unique_ptr<T> modeStoreOrDefault(std::unique_ptr<T> given, const std::filesystem::path& url) {
     return given ? std::move(given) : std::make_unique<T>(url);
 }
 
@@ -28,7 +28,7 @@ std::unique_ptr<T> orDefault(std::unique_ptr<T> given, const std::filesystem::pa
 ModeCoordinator::Inputs checkedModeInputs(ModeCoordinator::Inputs inputs) {
     if (!inputs.manager) throw std::invalid_argument("ModeCoordinator needs the workspace manager");
     if (!inputs.overlays) throw std::invalid_argument("ModeCoordinator needs the strip overlay factory");
-    inputs.store = orDefault(std::move(inputs.store), ModeSelectionStore::defaultURL());
+    inputs.store = modeStoreOrDefault(std::move(inputs.store), ModeSelectionStore::defaultURL());
     return inputs;
 }
 
@@ -50,9 +50,9 @@ ModeCoordinator::ModeCoordinator(Inputs inputs)
       account_(std::move(inputs.account)),
       editorBridge_(inputs.editorBridge),
       store_(std::move(inputs.store)),
-      inputPreferences_(orDefault(std::move(inputs.inputPreferences), StripInputPreferences::defaultURL())),
-      rulePreferences_(orDefault(std::move(inputs.rulePreferences), StripRulePreferences::defaultURL())),
-      layoutStore_(orDefault(std::move(inputs.layoutStore), layoutURLBeside(store_->url()))),
+      inputPreferences_(modeStoreOrDefault(std::move(inputs.inputPreferences), StripInputPreferences::defaultURL())),
+      rulePreferences_(modeStoreOrDefault(std::move(inputs.rulePreferences), StripRulePreferences::defaultURL())),
+      layoutStore_(modeStoreOrDefault(std::move(inputs.layoutStore), layoutURLBeside(store_->url()))),
       homePreferences_(StripHomePreferences::urlBeside(store_->url())),
       decoration_(overlays_->makeFocusDecoration()),
       indicator_(overlays_->makeScreenIndicator()) {

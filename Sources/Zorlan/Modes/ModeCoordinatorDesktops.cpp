@@ -14,12 +14,12 @@ namespace zorlan {
 
 namespace {
 
-std::optional<StripWorkspaceKey> desktopKeyOf(const NativeWorkspaceIdentity& identity) {
+std::optional<StripWorkspaceKey> modeDesktopKeyOf(const NativeWorkspaceIdentity& identity) {
     if (!identity.displayUUID || !identity.spaceUUID) return std::nullopt;
     return StripWorkspaceKey{*identity.displayUUID, *identity.spaceUUID};
 }
 
-std::vector<mac::ScreenRef> connectedScreens() {
+std::vector<mac::ScreenRef> modeConnectedScreens() {
     return mac::System::current().screens().screens();
 }
 
@@ -29,7 +29,7 @@ bool ModeCoordinator::allowsStrip(const NativeWorkspaceIdentity& identity) const
     // Given back to the panel this run, whatever the home file could be made to say.
     if (clearedHomeSpaces_.contains(identity.spaceID)) return false;
     if (liveHomeSpaceIDs_.contains(identity.spaceID)) return true;
-    const auto key = desktopKeyOf(identity);
+    const auto key = modeDesktopKeyOf(identity);
     return key && homePreferences_.workspaces().contains(*key);
 }
 
@@ -61,7 +61,7 @@ bool ModeCoordinator::commitHomes(StripWorkspaceKeySet keys) {
         // Space UUIDs never come back: a key on a connected display whose Space is not live any more names a
         // desktop that was removed. Keys of displays not connected now may return with their display.
         std::unordered_set<std::string> connectedDisplays;
-        for (const auto& screen : connectedScreens())
+        for (const auto& screen : modeConnectedScreens())
             if (const auto number = mac::screenNumber(*screen))
                 if (const auto uuid = mac::System::current().screens().displayUUID(*number))
                     connectedDisplays.insert(uuid->uuidString());
@@ -77,7 +77,7 @@ bool ModeCoordinator::commitHomes(StripWorkspaceKeySet keys) {
 
 bool ModeCoordinator::markStrip(const NativeWorkspaceIdentity& identity, bool strip) {
     bool result = true;
-    const auto key = desktopKeyOf(identity);
+    const auto key = modeDesktopKeyOf(identity);
     if (key) {
         if (strip) {
             // Keys whose removal failed earlier this run are dropped now, with this write.
@@ -128,12 +128,12 @@ void ModeCoordinator::adoptPanelHomes() {
     if (auto ids = panel_.homeSpaceIDs(); !ids.empty()) liveHomeSpaceIDs_ = std::move(ids);
     StripWorkspaceKeySet keys;
     for (const auto& identity : workspaces().workspaceIdentities(liveHomeSpaceIDs_))
-        if (const auto key = desktopKeyOf(identity)) keys.insert(*key);
+        if (const auto key = modeDesktopKeyOf(identity)) keys.insert(*key);
     if (keys.empty() && homePreferences_.workspaces().empty() && liveHomeSpaceIDs_.empty()) {
         if (const mac::ScreenRef screen = panelScreen()) {
             if (const auto identity = workspaces().activeIdentity(*screen)) {
                 liveHomeSpaceIDs_ = {identity->spaceID};
-                if (const auto key = desktopKeyOf(*identity)) keys.insert(*key);
+                if (const auto key = modeDesktopKeyOf(*identity)) keys.insert(*key);
             }
         }
     }
@@ -150,7 +150,7 @@ void ModeCoordinator::refreshCurrentMode() {
 }
 
 mac::ScreenRef ModeCoordinator::screenUnderPointer() const {
-    const auto screens = connectedScreens();
+    const auto screens = modeConnectedScreens();
     const mac::Point pointer = mac::System::current().pointer().mouseLocation();
     for (const auto& each : screens)
         if (each->frame.contains(pointer)) return each;
@@ -161,7 +161,7 @@ mac::ScreenRef ModeCoordinator::screenUnderPointer() const {
 mac::ScreenRef ModeCoordinator::preferredStripScreen() {
     if (requestedStripDisplayID_)
         if (mac::ScreenRef requested = screen(*requestedStripDisplayID_)) return requested;
-    const auto screens = connectedScreens();
+    const auto screens = modeConnectedScreens();
     for (const auto& each : screens) {
         if (!mac::screenNumber(*each)) continue;
         const auto identity = workspaces().activeIdentity(*each);
@@ -171,13 +171,13 @@ mac::ScreenRef ModeCoordinator::preferredStripScreen() {
 }
 
 mac::ScreenRef ModeCoordinator::screen(std::uint32_t displayID) const {
-    for (const auto& each : connectedScreens())
+    for (const auto& each : modeConnectedScreens())
         if (mac::screenNumber(*each) == displayID) return each;
     return nullptr;
 }
 
 mac::ScreenRef ModeCoordinator::panelScreen() const {
-    const auto screens = connectedScreens();
+    const auto screens = modeConnectedScreens();
     if (const auto uuid = UserDefaults::standard().string("panelDisplayUUID")) {
         for (const auto& each : screens)
             if (SpaceTransferService::displayUUID(*each) == *uuid) return each;

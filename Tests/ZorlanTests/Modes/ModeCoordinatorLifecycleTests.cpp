@@ -146,6 +146,14 @@ TEST_F(ModeCoordinatorLifecycleTest, AStripDesktopElsewhereStartsBothThePanelAnd
     sim.setMouseLocation({2000, 450});
     coordinator->refreshCurrentMode();
     EXPECT_EQ(*coordinator->mode, WorkspaceMode::strip);
+
+    // Desktop changes are followed: the mode of the desktop now in view is published.
+    sim.setCurrentSpace(2, 202);
+    executor.runUntilIdle();
+    EXPECT_EQ(*coordinator->mode, WorkspaceMode::panel);
+    sim.setCurrentSpace(2, 201);
+    executor.runUntilIdle();
+    EXPECT_EQ(*coordinator->mode, WorkspaceMode::strip);
 }
 
 TEST_F(ModeCoordinatorLifecycleTest, TheOldGlobalStripModeAdoptsThePanelDesktopsOnce) {

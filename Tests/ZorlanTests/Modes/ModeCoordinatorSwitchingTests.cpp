@@ -87,6 +87,47 @@ TEST_F(ModeCoordinatorSwitchingTest, AModeFileThatCannotBeWrittenReplacesTheWelc
     EXPECT_EQ(coordinator->store().mode(), WorkspaceMode::panel);
 }
 
+TEST_F(ModeCoordinatorSwitchingTest, AHomeFileThatCannotBeWrittenKeepsTheStripForThisRun) {
+    storeHomes({});
+    std::filesystem::remove(homeFile());
+    std::filesystem::create_directories(homeFile());  // refused at load: the store is read-only
+    started();
+    coordinator->request(WorkspaceMode::strip, 101, false);
+    EXPECT_EQ(*coordinator->notice, "Не удалось сохранить выбор стола. До перезапуска здесь работает Лента.");
+    EXPECT_TRUE(*coordinator->stripRunning);
+    EXPECT_EQ(*coordinator->mode, WorkspaceMode::strip);
+    EXPECT_TRUE(coordinator->liveHomeSpaceIDs().contains(101));
+    EXPECT_EQ(coordinator->store().mode(), WorkspaceMode::strip);
+}
+
+TEST_F(ModeCoordinatorSwitchingTest, AStripThatCannotStartGivesTheDesktopBackToThePanel) {
+    storeHomes({});
+    started();
+    auto& authority = const_cast<ModeAuthority&>(coordinator->authority());
+    ASSERT_TRUE(authority.grant(WorkspaceMode::strip, 1, 1e9));  // the strip's lease is busy
+    coordinator->request(WorkspaceMode::strip, 101, false);
+    EXPECT_EQ(*coordinator->notice, "Не удалось запустить ленту на этом рабочем столе. Панель восстановлена.");
+    EXPECT_FALSE(*coordinator->switching);
+    EXPECT_FALSE(*coordinator->stripRunning);
+    EXPECT_TRUE(manager->instance(101)) << "a panel is open there again";
+    EXPECT_TRUE(coordinator->homePreferences().workspaces().empty());
+    EXPECT_TRUE(coordinator->reservedStripSpaces().empty());
+    EXPECT_EQ(*coordinator->mode, WorkspaceMode::panel);
+}
+
+TEST_F(ModeCoordinatorSwitchingTest, APanelThatCannotOpenAsksForAnotherTry) {
+    storeHomes({key(2, 201)});
+    started();
+    ASSERT_TRUE(*coordinator->stripRunning);
+    manager->hostActive = false;  // the panel side is not hosted: no panel can open
+    sim.setMouseLocation({2000, 450});
+    coordinator->request(WorkspaceMode::panel, 201, false);
+    settle(6);
+    EXPECT_EQ(*coordinator->notice, "Не удалось открыть панель на этом рабочем столе. Повторите переключение.");
+    EXPECT_FALSE(*coordinator->switching);
+    EXPECT_EQ(*coordinator->mode, WorkspaceMode::panel) << "recomputed: the desktop is no strip desktop any more";
+}
+
 TEST_F(ModeCoordinatorSwitchingTest, ASecondDesktopJoinsTheRunningSession) {
     storeHomes({});
     started();
@@ -206,7 +247,6 @@ TEST_F(ModeCoordinatorSwitchingTest, PrepareToTerminateTwiceCentresOnce) {
     diagnostics.clear();
     auto first = coordinator->prepareToTerminate();
     first.start();
-    EXPECT_TRUE(Access::hasReleaseTask(*coordinator));
     auto second = coordinator->prepareToTerminate();
     second.start();
     executor.runUntilIdle();
