@@ -109,7 +109,8 @@ Task<void> ModeCoordinator::recollect(std::weak_ptr<ModeCoordinator> owner, Nati
     const bool slept = co_await sleepFor(recollectionDelay);
     (void)slept;
     const auto self = owner.lock();
-    if (!self || self->lifecycleEpoch_ != epoch || !*self->stripRunning || *self->terminating) co_return;
+    if (!self || self->lifecycleEpoch_ != epoch || !*self->running || !*self->stripRunning || *self->terminating)
+        co_return;
     StripWorkspaceRuntime& workspaces = self->workspaces();
     const auto selected = workspaces.selectedIdentity();
     StripModeRuntime* runtime = workspaces.selected();

@@ -226,8 +226,10 @@ TEST_F(ModeCoordinatorSwitchingTest, QuittingWhileCentringOnlyClearsSwitching) {
     started();
     coordinator->collect();
     settle();
+    sim.window(7).writesLandPartly = true;  // it never stands where it is put: centring waits for it
     coordinator->request(WorkspaceMode::panel, 101, false);
-    ASSERT_TRUE(*coordinator->switching);
+    executor.runUntilIdle();
+    ASSERT_TRUE(*coordinator->switching) << "still centring";
     auto quitting = coordinator->prepareToTerminate();
     quitting.start();
     settle(10);
@@ -244,13 +246,17 @@ TEST_F(ModeCoordinatorSwitchingTest, PrepareToTerminateTwiceCentresOnce) {
     started();
     coordinator->collect();
     settle();
-    diagnostics.clear();
+    sim.window(7).writesLandPartly = true;  // it never stands where it is put: centring waits for it
     auto first = coordinator->prepareToTerminate();
     first.start();
+    executor.runUntilIdle();
+    ASSERT_FALSE(first.isFinished()) << "the windows are still being centred";
+    EXPECT_TRUE(Access::hasReleaseTask(*coordinator));
     auto second = coordinator->prepareToTerminate();
     second.start();
     executor.runUntilIdle();
     EXPECT_TRUE(second.isFinished()) << "the second call returns at once";
+    EXPECT_FALSE(first.isFinished());
     settle(10);
     EXPECT_TRUE(first.isFinished());
     EXPECT_TRUE(*coordinator->terminating);
