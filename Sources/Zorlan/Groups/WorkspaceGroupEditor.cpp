@@ -54,6 +54,8 @@ void WorkspaceController::presentGroupEditor(const std::optional<DocumentGroup>&
                                              const std::optional<std::string>& assigning,
                                              const std::vector<std::string>& applications) {
     if (!canChangeGroups() || !applicationGroups.writable()) return;
+    // Only custom groups have names of their own: a built-in key stored as one would make the file unreadable.
+    if (group && !group->isCustom()) return;
     // The panel is the one window a sheet of this program attaches to.
     if (!panel || !environment_.alerts) return;
 

@@ -16,10 +16,12 @@ namespace zorlan {
 // name for a folder. `id` is fresh for every editor made, so a new editor always gets a fresh sheet.
 struct SavedSetEditor {
     Uuid id = Uuid::random();
-    std::optional<Uuid> folderID;  // none: the sheet creates a folder
-    std::string name;              // what the name field starts with
-    std::vector<SavedFileReference> pendingFiles;
-    std::map<std::uint64_t, SavedOpeningRule> pendingOpeningRules;  // by the pending reference's id
+    // Every member has its own initialiser, so an editor can be written with designated initialisers naming only
+    // what it sets.
+    std::optional<Uuid> folderID{};  // none: the sheet creates a folder
+    std::string name{};              // what the name field starts with
+    std::vector<SavedFileReference> pendingFiles{};
+    std::map<std::uint64_t, SavedOpeningRule> pendingOpeningRules{};  // by the pending reference's id
 
     bool createsFolder() const { return !folderID; }
     // "Новая папка" or "Переименовать папку".
