@@ -149,8 +149,9 @@ std::vector<GroupApplication> WorkspaceController::groupApplications() const {
     std::vector<GroupApplication> list;
     list.reserve(candidates.size());
     for (const auto& bundle : candidates) {
-        const auto found = std::ranges::find_if(
-            running, [&](const mac::RunningApplicationRef& application) { return application->bundleIdentifier() == bundle; });
+        const auto found = std::ranges::find_if(running, [&](const mac::RunningApplicationRef& application) {
+            return application->bundleIdentifier() == bundle;
+        });
         const mac::RunningApplicationRef application = found == running.end() ? nullptr : *found;
 
         std::optional<std::string> path;

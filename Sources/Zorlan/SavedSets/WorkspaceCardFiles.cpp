@@ -83,35 +83,35 @@ void WorkspaceController::locateSavedCard(const OfficeDocument& document) {
     const std::weak_ptr<WorkspaceController> weak = weak_from_this();
     const std::uint64_t fileID = *document.savedFileID;
     const OfficeKind cardKind = document.kind;
-    mac::System::current().fileChooser().present(request, [weak, fileID, cardKind, folderCard,
-                                                           applicationCard](mac::FileChooserAnswer answer) {
-        if (!answer.confirmed || answer.paths.empty()) return;
-        const auto self = weak.lock();
-        if (!self) return;
-        const auto url = FileUrl::fromPath(answer.paths.front(), folderCard);
-        if (!url) return;
-        // The chosen item must be of the card's sort: a folder for a folder card only, an application for an
-        // application card.
-        const auto kind = SavedFileKind::classify(*url, cardKind);
-        if (!kind || (*kind == OfficeKind::folders) != folderCard ||
-            (applicationCard && *kind != OfficeKind::applications)) {
-            self->savedSetError(SavedSetsFailure(SavedSetsError::invalidFile));
-            return;
-        }
-        const auto made = SavedFileReference::make(*url, toString(*kind), fileID, folderCard);
-        if (!made) {
-            self->savedSetError(made.error());
-            return;
-        }
-        const auto relocated = self->savedSets.repository().relocate(fileID, *made);
-        if (!relocated) {
-            self->savedSetError(relocated.error());
-            return;
-        }
-        self->savedSets.publish();
-        if (self->savedSetOpenNotes->contains(fileID))
-            self->savedSetOpenNotes.modify([fileID](auto& notes) { notes.erase(fileID); });
-    });
+    mac::System::current().fileChooser().present(
+        request, [weak, fileID, cardKind, folderCard, applicationCard](mac::FileChooserAnswer answer) {
+            if (!answer.confirmed || answer.paths.empty()) return;
+            const auto self = weak.lock();
+            if (!self) return;
+            const auto url = FileUrl::fromPath(answer.paths.front(), folderCard);
+            if (!url) return;
+            // The chosen item must be of the card's sort: a folder for a folder card only, an application for an
+            // application card.
+            const auto kind = SavedFileKind::classify(*url, cardKind);
+            if (!kind || (*kind == OfficeKind::folders) != folderCard ||
+                (applicationCard && *kind != OfficeKind::applications)) {
+                self->savedSetError(SavedSetsFailure(SavedSetsError::invalidFile));
+                return;
+            }
+            const auto made = SavedFileReference::make(*url, toString(*kind), fileID, folderCard);
+            if (!made) {
+                self->savedSetError(made.error());
+                return;
+            }
+            const auto relocated = self->savedSets.repository().relocate(fileID, *made);
+            if (!relocated) {
+                self->savedSetError(relocated.error());
+                return;
+            }
+            self->savedSets.publish();
+            if (self->savedSetOpenNotes->contains(fileID))
+                self->savedSetOpenNotes.modify([fileID](auto& notes) { notes.erase(fileID); });
+        });
 }
 
 void WorkspaceController::addCard(const OfficeDocument& document, const Uuid& folder) {

@@ -72,9 +72,9 @@ DocumentActionsMenu WorkspaceController::cardActionsMenu(const OfficeDocument& d
     // 1: pin or unpin, in «Все» only.
     if (facts.allShown) {
         if (!facts.pinned) {
-            MenuItem pin = entry(applicationCard ? L("Закрепить приложение") : L("Закрепить"),
-                                 facts.editable && facts.hasFile,
-                                 run([document](WorkspaceController& panel) { panel.togglePin(document); }));
+            MenuItem pin =
+                entry(applicationCard ? L("Закрепить приложение") : L("Закрепить"), facts.editable && facts.hasFile,
+                      run([document](WorkspaceController& panel) { panel.togglePin(document); }));
             pin.image = MenuImage::symbolNamed("pin");
             pin.toolTip = L("Оставить ссылку во «Все» после закрытия. Общее для всех панелей.");
             items.push_back(std::move(pin));
@@ -108,7 +108,8 @@ DocumentActionsMenu WorkspaceController::cardActionsMenu(const OfficeDocument& d
     if (facts.savedFileCard && CardMenuFacts::isDocument(document)) {
         std::optional<FileUrl> location = document.fileURL;
         if (!location)
-            if (const auto* stored = library.file(*document.savedFileID)) location = FileUrl::fromPath(stored->lastPath);
+            if (const auto* stored = library.file(*document.savedFileID))
+                location = FileUrl::fromPath(stored->lastPath);
         if (location) {
             openingApplications.prepare(*location);
             const auto format = openingApplications.format(*location);
@@ -124,10 +125,10 @@ DocumentActionsMenu WorkspaceController::cardActionsMenu(const OfficeDocument& d
             const auto applicationEntries = [&](bool once) {
                 std::vector<MenuItem> submenu;
                 if (!once) {
-                    MenuItem settings = entry(L("Из настроек Zorlan"), facts.editable,
-                                              run([document](WorkspaceController& panel) {
-                                                  panel.setCardOpeningApplication(std::nullopt, document);
-                                              }));
+                    MenuItem settings =
+                        entry(L("Из настроек Zorlan"), facts.editable, run([document](WorkspaceController& panel) {
+                                  panel.setCardOpeningApplication(std::nullopt, document);
+                              }));
                     settings.checked = !ruleApplication;
                     submenu.push_back(std::move(settings));
                     submenu.push_back(MenuItem::separatorItem());
@@ -168,16 +169,16 @@ DocumentActionsMenu WorkspaceController::cardActionsMenu(const OfficeDocument& d
         const ApplicationGroupRules& rules = applicationGroups.rules.get();
         const auto assigned = rules.assignments.find(bundle);
         std::vector<MenuItem> groups;
-        MenuItem automatic = entry(L("Автоматически"), facts.ready, run([bundle](WorkspaceController& panel) {
-                                       panel.assignApplication(bundle, std::nullopt);
-                                   }));
+        MenuItem automatic =
+            entry(L("Автоматически"), facts.ready,
+                  run([bundle](WorkspaceController& panel) { panel.assignApplication(bundle, std::nullopt); }));
         automatic.checked = assigned == rules.assignments.end();
         groups.push_back(std::move(automatic));
         groups.push_back(MenuItem::separatorItem());
         for (const auto& group : configurableGroups()) {
-            MenuItem item = entry(rules.title(group), facts.ready, run([bundle, group](WorkspaceController& panel) {
-                                      panel.assignApplication(bundle, group);
-                                  }));
+            MenuItem item =
+                entry(rules.title(group), facts.ready,
+                      run([bundle, group](WorkspaceController& panel) { panel.assignApplication(bundle, group); }));
             item.checked = assigned != rules.assignments.end() && assigned->second == group;
             groups.push_back(std::move(item));
         }
@@ -186,9 +187,8 @@ DocumentActionsMenu WorkspaceController::cardActionsMenu(const OfficeDocument& d
                                    panel.presentGroupEditor(std::nullopt, bundle, {});
                                })));
         items.push_back(submenuHolder(L("Группа"), true, std::move(groups)));
-        items.push_back(entry(L("Не учитывать это приложение"), facts.ready, run([bundle](WorkspaceController& panel) {
-                                  panel.excludeApplication(bundle, true);
-                              })));
+        items.push_back(entry(L("Не учитывать это приложение"), facts.ready,
+                              run([bundle](WorkspaceController& panel) { panel.excludeApplication(bundle, true); })));
     }
 
     // 8: add to a folder.
@@ -197,9 +197,9 @@ DocumentActionsMenu WorkspaceController::cardActionsMenu(const OfficeDocument& d
         for (const auto& each : library.folders) {
             const bool inFolder =
                 document.savedFileID && std::ranges::find(each.fileIDs, *document.savedFileID) != each.fileIDs.end();
-            MenuItem item = entry(each.name, !inFolder, run([document, id = each.id](WorkspaceController& panel) {
-                                      panel.addCard(document, id);
-                                  }));
+            MenuItem item =
+                entry(each.name, !inFolder,
+                      run([document, id = each.id](WorkspaceController& panel) { panel.addCard(document, id); }));
             item.checked = inFolder;
             folders.push_back(std::move(item));
         }
@@ -218,7 +218,7 @@ DocumentActionsMenu WorkspaceController::cardActionsMenu(const OfficeDocument& d
     // 10: find a remembered item again; an unknown status counts as not found.
     if (document.savedOnly && !facts.available) {
         items.push_back(MenuItem::separatorItem());
-        const std::string title = applicationCard                         ? L("Найти программу…")
+        const std::string title = applicationCard                        ? L("Найти программу…")
                                   : document.kind == OfficeKind::folders ? L("Найти папку…")
                                                                          : L("Найти файл…");
         items.push_back(entry(title, facts.editable,

@@ -19,8 +19,8 @@ constexpr long removeFolderResponse = PanelAlert::firstButtonResponse + 1;
 void WorkspaceController::savedSetError(const SavedFileReferenceError& error) {
     if (const auto* saved = std::get_if<SavedSetsError>(&error)) return savedSetError(SavedSetsFailure(*saved));
     const auto& file = std::get<FileServiceError>(error);
-    savedSetError(SavedSetsFailure(FileError{.kind = FileError::Kind::io,
-                                             .message = file.domain + " " + std::to_string(file.code)}));
+    savedSetError(SavedSetsFailure(
+        FileError{.kind = FileError::Kind::io, .message = file.domain + " " + std::to_string(file.code)}));
 }
 
 void WorkspaceController::presentSavedSetEditor(const std::optional<SavedSet>& rename,
@@ -64,7 +64,7 @@ void WorkspaceController::presentSavedSetEditor(const std::optional<SavedSet>& r
 }
 
 SavedSetsRepository::Result<void> WorkspaceController::commitSavedSetEditor(const SavedSetEditor& editor,
-                                                                           std::string_view name) {
+                                                                            std::string_view name) {
     if (!editor.folderID) {
         const auto created = savedSets.repository().create(name, editor.pendingFiles, editor.pendingOpeningRules);
         if (!created) return std::unexpected(created.error());

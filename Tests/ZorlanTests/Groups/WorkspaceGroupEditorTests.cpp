@@ -151,7 +151,8 @@ TEST_F(GroupEditorTest, AReadOnlyStoreOpensNoEditorWhileTheChooserAndSingleChang
     instance->presentGroupEditor(std::nullopt, "org.mozilla.firefox", {});
     EXPECT_TRUE(alerts->sheets.empty());
 
-    sim.simulatedLaunchServices().installBundle({"/Applications/Firefox.app", "org.mozilla.firefox", "Firefox", {}, {}});
+    sim.simulatedLaunchServices().installBundle(
+        {"/Applications/Firefox.app", "org.mozilla.firefox", "Firefox", {}, {}});
     sim.simulatedFileChooser().scriptAnswer(mac::FileChooserAnswer::chose({"/Applications/Firefox.app"}));
     instance->chooseApplication(DocumentGroup::fromRawValue("text").value());
     executor.runUntilIdle();

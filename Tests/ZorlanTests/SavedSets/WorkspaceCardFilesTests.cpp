@@ -35,8 +35,8 @@ public:
             disk.addDirectory(path);
         else
             disk.addFile(path);
-        auto made = SavedFileReference::make(*FileUrl::fromPath(path, directory), toString(kind), std::nullopt,
-                                             directory);
+        auto made =
+            SavedFileReference::make(*FileUrl::fromPath(path, directory), toString(kind), std::nullopt, directory);
         EXPECT_TRUE(made.has_value());
         return made.value_or(SavedFileReference{});
     }
@@ -75,7 +75,8 @@ TEST_F(CardFilesTest, RevealShowsWhereTheSavedReferenceIsOrTheCardsOwnFileOnlyWi
         std::optional<std::string> shown;  // none: the notice
         std::string title{}, detail{};
     } cases[] = {
-        {"a saved file found", cardOf(found, OfficeKind::word), FileUrl::fromPath("/Users/me/Отчёт.docx")->absoluteString()},
+        {"a saved file found", cardOf(found, OfficeKind::word),
+         FileUrl::fromPath("/Users/me/Отчёт.docx")->absoluteString()},
         {"a saved folder found", cardOf(folderFound, OfficeKind::folders),
          FileUrl::fromPath("/Users/me/Проект", true)->absoluteString()},
         {"a live document", window(2, OfficeKind::word, memo), FileUrl::fromPath(memo)->absoluteString()},
@@ -150,7 +151,8 @@ TEST_F(CardFilesTest, LocateAsksForTheCardsSortAndKeepsTheLibraryWhenTheChoiceIs
         EXPECT_EQ(request.allowedContentTypes.empty(), each.card.kind != OfficeKind::applications);
         executor.runUntilIdle();
         EXPECT_EQ(noticeTitle(), "Не удалось изменить папку");
-        EXPECT_EQ(instance->operationNotice->value().detail, "Добавьте папку или сохранённый файл поддерживаемого типа.");
+        EXPECT_EQ(instance->operationNotice->value().detail,
+                  "Добавьте папку или сохранённый файл поддерживаемого типа.");
         EXPECT_EQ(*store->library, library);
     }
 

@@ -73,9 +73,21 @@ TEST(CardMenuFactsTest, EachWordIsReadFromTheCardAndThePanelOnce) {
         {"a saved file in a folder", saved, inFolder, true, true, false, true, true},
         {"found", found, inFolder, true, true, true, true, true},
         {"missing", missing, inFolder, true, true, false, false, true},
-        {"read-only", saved, {.ready = true, .savedSetsWritable = false, .allShown = false}, true, false, false, true,
+        {"read-only",
+         saved,
+         {.ready = true, .savedSetsWritable = false, .allShown = false},
+         true,
+         false,
+         false,
+         true,
          true},
-        {"not ready", saved, {.ready = false, .savedSetsWritable = true, .allShown = false}, true, false, false, true,
+        {"not ready",
+         saved,
+         {.ready = false, .savedSetsWritable = true, .allShown = false},
+         true,
+         false,
+         false,
+         true,
          true},
     };
     for (const auto& each : cases) {
@@ -139,9 +151,9 @@ public:
 TEST_F(CardMenuTest, ALiveUnsavedDocumentInAllOffersOnlyWhatNeedsNoFile) {
     const auto card = window(1, OfficeKind::word, std::nullopt);
     const auto menu = instance->cardActionsMenu(card);
-    EXPECT_EQ(lines(menu.items), (Lines{"Закрепить off", "—", "Показать в Finder off", "Поделиться… off", "Группа ▸",
-                                        "Не учитывать это приложение", "Добавить в папку off ▸",
-                                        "Сначала сохраните документ off"}));
+    EXPECT_EQ(lines(menu.items),
+              (Lines{"Закрепить off", "—", "Показать в Finder off", "Поделиться… off", "Группа ▸",
+                     "Не учитывать это приложение", "Добавить в папку off ▸", "Сначала сохраните документ off"}));
     EXPECT_EQ(itemNamed(menu, "Поделиться…").toolTip, "Сначала сохраните документ в его приложении.");
     EXPECT_EQ(itemNamed(menu, "Поделиться…").image, MenuImage::symbolNamed("square.and.arrow.up"));
     EXPECT_EQ(itemNamed(menu, "Закрепить").image, MenuImage::symbolNamed("pin"));
@@ -286,9 +298,8 @@ TEST_F(CardMenuTest, ReadOnlyFoldersTurnOffTheFolderEntriesWhileGroupsAndSharing
     const Lines groups = submenu(live, "Группа");
     EXPECT_EQ(groups.front(), "Автоматически on");
     EXPECT_EQ(groups.back(), "Новая группа…");
-    EXPECT_EQ(std::count_if(groups.begin(), groups.end(),
-                            [](const std::string& line) { return line.ends_with(" off"); }),
-              0);
+    EXPECT_EQ(
+        std::count_if(groups.begin(), groups.end(), [](const std::string& line) { return line.ends_with(" off"); }), 0);
 }
 
 TEST_F(CardMenuTest, EntriesActOnTheCardTheyWereBuiltForOnlyWhileThePanelLives) {

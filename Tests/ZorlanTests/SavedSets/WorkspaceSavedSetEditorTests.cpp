@@ -27,9 +27,15 @@ TEST(SavedSetEditorSheetTest, TitlesHintsAndTheConfirmButtonFollowTheEditorAndTh
         std::optional<std::string> hint;
     } cases[] = {
         {"new and empty", {.folderID = std::nullopt}, "Новая папка", "Создать", std::nullopt},
-        {"new with one file", {.pendingFiles = {file}}, "Новая папка", "Создать",
+        {"new with one file",
+         {.pendingFiles = {file}},
+         "Новая папка",
+         "Создать",
          "Документ сразу появится в этой папке."},
-        {"new with two files", {.pendingFiles = {file, other}}, "Новая папка", "Создать",
+        {"new with two files",
+         {.pendingFiles = {file, other}},
+         "Новая папка",
+         "Создать",
          "Файлы сразу появятся в этой папке."},
         {"rename", {.folderID = Uuid::random(), .name = "Отчёты"}, "Переименовать папку", "Сохранить", std::nullopt},
     };
