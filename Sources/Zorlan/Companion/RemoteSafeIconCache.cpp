@@ -70,7 +70,7 @@ std::set<std::string> RemoteSafeIconCache::commitUse() {
     return std::exchange(dropped_, {});
 }
 
-void RemoteSafeIconCache::forget(const std::string& iconKey) {
+void RemoteSafeIconCache::forget(std::string iconKey) {
     const auto found = hashes_.find(iconKey);
     if (found == hashes_.end()) return;
     const std::string id = found->second;

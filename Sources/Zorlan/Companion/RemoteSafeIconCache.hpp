@@ -44,7 +44,7 @@ public:
 
 private:
     std::optional<std::string> render(const OfficeDocument& card) const;
-    void forget(const std::string& key);
+    void forget(std::string key);  // by value: callers may pass a key the map holds
 
     RemoteIconRenderer renderer_;
     std::map<std::string, std::string> hashes_;  // icon key → icon id

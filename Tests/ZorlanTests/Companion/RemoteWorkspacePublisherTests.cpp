@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "ZorlanCore/SavedSetsFile.hpp"
 #include "ZorlanTests/Companion/CompanionWorld.hpp"
 
 namespace zorlan {
@@ -165,7 +168,7 @@ TEST_F(PublisherTest, RebuildRefusesMoreThanSixteenPanels) {
     EXPECT_EQ(device().panels.size(), 16u);
 }
 
-TEST_F(PublisherTest, AnIconsPanelOverItsLimitsKeepsTheLastCatalog) {
+TEST_F(PublisherTest, AnIconsPanelOverTheCardLimitKeepsTheLastCatalog) {
     WorkspaceController& panel = addPanel(1);
     startConnected();
     panel.documents = {applicationWindow(1, "com.example.one")};
@@ -181,21 +184,32 @@ TEST_F(PublisherTest, AnIconsPanelOverItsLimitsKeepsTheLastCatalog) {
     panel.documents = many;
     EXPECT_TRUE(publisher->rebuild());
     EXPECT_EQ(device().panels[0].items.size(), 1024u);
+}
 
+TEST_F(PublisherTest, AnIconsPanelOverTheFolderLimitKeepsTheLastCatalog) {
+    // 257 folders, written at once (a store writes its file for every change).
+    SavedSetsLibrary library;
+    for (int number = 0; number < 257; ++number)
+        library.folders.emplace_back(Uuid::random(), "F" + std::to_string(number), std::vector<std::uint64_t>{});
+    std::ofstream(folder.path() / "Many.json") << *SavedSetsFile::encode(library);
+    store = SavedSetsStore::make(folder.path() / "Many.json");
+    ASSERT_EQ(store->library->folders.size(), 257u);
+    WorkspaceController& panel = addPanel(1);
     panel.documents = {applicationWindow(1, "com.example.one")};
-    ASSERT_TRUE(publisher->rebuild());
-    const RemoteDevice small = device();
-    for (int folder = 0; folder < 257; ++folder) folderOf({}, {}, "F" + std::to_string(folder));
-    EXPECT_FALSE(publisher->rebuild());
-    EXPECT_EQ(device(), small);
-    // The same panel in the thumbnails view is published without folders or cards.
     auto preferences = *panel.preferences;
     preferences.cardDisplayMode = CardDisplayMode::thumbnails;
     panel.preferences = preferences;
+    startConnected();
+    // In the thumbnails view the panel is published without folders or cards.
     ASSERT_TRUE(publisher->rebuild());
     EXPECT_EQ(device().panels[0].displayMode, DisplayMode::thumbnails);
     EXPECT_TRUE(device().panels[0].items.empty());
     EXPECT_TRUE(device().panels[0].folders.empty());
+    const RemoteDevice last = device();
+    preferences.cardDisplayMode = CardDisplayMode::icons;
+    panel.preferences = preferences;
+    EXPECT_FALSE(publisher->rebuild());
+    EXPECT_EQ(device(), last);
 }
 
 TEST_F(PublisherTest, AnUnchangedRebuildKeepsItsIdsAndPublishesNothing) {
