@@ -9,7 +9,9 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           qt6-base-dev qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus
           # the views: Qt's SVG support, the freedesktop icon theme the symbols come from, and a virtual display with
           # scripted input for the few tests that need real windows
-          qt6-svg-dev adwaita-icon-theme xvfb xauth xdotool)
+          qt6-svg-dev adwaita-icon-theme xvfb xauth xdotool
+          # the companion link's hub client
+          qt6-websockets-dev)
 
 missing=()
 for p in "${packages[@]}"; do

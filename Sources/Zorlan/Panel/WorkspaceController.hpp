@@ -15,6 +15,7 @@
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/Screens.hpp"
 #include "Zorlan/Automation/ExtensionSettings.hpp"
+#include "Zorlan/Companion/RemoteCardTarget.hpp"
 #include "Zorlan/Controls/CardSelection.hpp"
 #include "Zorlan/Controls/MenuModel.hpp"
 #include "Zorlan/Opening/ApplicationCatalog.hpp"
@@ -43,6 +44,7 @@
 #include "ZorlanCore/PanelGestures.hpp"
 #include "ZorlanCore/PermissionSetupQueue.hpp"
 #include "ZorlanCore/RemoteConnectionStatus.hpp"
+#include "ZorlanCore/RemoteWorkspaceModels.hpp"
 #include "ZorlanCore/SaveCloseBatch.hpp"
 #include "ZorlanCore/SavedFileReference.hpp"
 #include "ZorlanCore/SavedSetsFile.hpp"
@@ -366,6 +368,13 @@ public:
     std::vector<GroupApplication> groupApplications() const;
     // The notice that a change of the groups was not stored.
     void groupStorageError();
+
+    // ---- What the companion is shown (Companion/WorkspaceRemoteCatalog.cpp) ----
+    // Every card of the panel once, folder tabs first in library order and «Все» last, each with the saved folders
+    // that hold it.
+    std::vector<RemoteCatalogEntry> remoteCatalog() const;
+    // What the companion may offer for the card now, in a fixed order; empty while the panel cannot act.
+    std::vector<RemoteAction> remoteActions(const OfficeDocument& card) const;
 
     // ---- Folder tabs (SavedSets/WorkspaceSavedSetTabs.cpp) ----
     Published<std::optional<SavedSetTabRevealRequest>> savedSetTabRevealRequest;

@@ -1,0 +1,66 @@
+#include "ZorlanCompanionHub/QtHubSocket.hpp"
+
+#include <QNetworkRequest>
+#include <QUrl>
+#include <QWebSocket>
+
+namespace zorlan::hub {
+
+QtHubSocket::QtHubSocket() = default;
+
+QtHubSocket::~QtHubSocket() { close(); }
+
+void QtHubSocket::open(const std::string& url, const std::string& bearerToken, Handlers handlers) {
+    close();
+    live_ = std::make_shared<bool>(true);
+    socket_ = new QWebSocket();
+    socket_->setMaxAllowedIncomingMessageSize(maximumMessageBytes);
+    const std::shared_ptr<bool> live = live_;
+    auto shared = std::make_shared<Handlers>(std::move(handlers));
+    QWebSocket* socket = socket_;
+    QObject::connect(socket, &QWebSocket::connected, socket, [live, shared] {
+        if (*live && shared->opened) shared->opened();
+    }, Qt::QueuedConnection);
+    QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [live, shared](const QString& text) {
+        if (*live && shared->text) shared->text(text.toStdString());
+    }, Qt::QueuedConnection);
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, [live, shared](const QByteArray&) {
+        if (*live && shared->binary) shared->binary();
+    }, Qt::QueuedConnection);
+    // A failure is told once, whether Qt reports an error, a disconnection or both.
+    auto closed = [live, shared, socket](const QString& reason) {
+        if (!*live) return;
+        *live = false;
+        if (shared->closed) shared->closed(reason.toStdString());
+    };
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket, [closed, socket](QAbstractSocket::SocketError) {
+        closed(socket->errorString());
+    }, Qt::QueuedConnection);
+    QObject::connect(socket, &QWebSocket::disconnected, socket, [closed, socket] {
+        const QString reason = socket->closeReason();
+        closed(reason.isEmpty() ? QStringLiteral("the socket was closed (code %1)").arg(int(socket->closeCode()))
+                                : reason);
+    }, Qt::QueuedConnection);
+    QNetworkRequest request{QUrl(QString::fromStdString(url))};
+    request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(bearerToken));
+    socket->open(request);
+}
+
+void QtHubSocket::send(const std::string& text) {
+    if (socket_ && *live_) socket_->sendTextMessage(QString::fromStdString(text));
+}
+
+void QtHubSocket::close() {
+    *live_ = false;
+    if (!socket_) return;
+    QWebSocket* socket = socket_;
+    socket_ = nullptr;
+    socket->close();
+    socket->deleteLater();
+}
+
+SocketFactory QtHubSocket::factory() {
+    return [] { return std::make_unique<QtHubSocket>(); };
+}
+
+}  // namespace zorlan::hub
