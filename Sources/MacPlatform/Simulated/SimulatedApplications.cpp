@@ -130,8 +130,7 @@ public:
             std::lock_guard lock(mac_.mutex_);
             const SimApplication* app = record();
             if (!app || app->terminated || app->refusesActivation) return false;
-            if (mac_.osVersion_.majorVersion >= 14 && mac_.frontmostPID_ != mac_.ownPID_ &&
-                mac_.frontmostPID_ != pid_)
+            if (mac_.osVersion_.majorVersion >= 14 && mac_.frontmostPID_ != mac_.ownPID_ && mac_.frontmostPID_ != pid_)
                 return false;
         }
         auto land = [&mac = mac_, serial = serial_, pid = pid_] {
@@ -526,7 +525,8 @@ SimulatedMac& SimulatedMac::addApplication(std::int32_t pid, std::string bundleI
     SimApplication application;
     application.pid = pid;
     // Encoded as the platform encodes it, so names with spaces give a URL that parses.
-    if (auto url = zorlan::FileUrl::fromPath("/Applications/" + name + ".app", true)) application.bundleURL = url->absoluteString();
+    if (auto url = zorlan::FileUrl::fromPath("/Applications/" + name + ".app", true))
+        application.bundleURL = url->absoluteString();
     application.bundleIdentifier = std::move(bundleIdentifier);
     application.name = std::move(name);
     return addApplication(std::move(application));
@@ -904,7 +904,8 @@ AXError SimulatedMac::readAttributeLocked(const AXUIElement& element, const Elem
     }
     if (name == "AXCloseButton") {
         for (const SimChild& child : window.children)
-            if (child.subrole == "AXCloseButton") return *value = AXUIElement{window.ownerPID, child.object}, AXError::success;
+            if (child.subrole == "AXCloseButton")
+                return *value = AXUIElement{window.ownerPID, child.object}, AXError::success;
         return AXError::noValue;
     }
     return AXError::attributeUnsupported;

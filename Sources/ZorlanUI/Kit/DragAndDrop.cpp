@@ -1,5 +1,6 @@
 #include "ZorlanUI/Kit/DragAndDrop.hpp"
 
+#include <QCoreApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
