@@ -16,9 +16,19 @@ namespace {
 
 // A started panel over real files in the test's folder: a Word document, a PDF, a folder, an application bundle and a
 // file of no supported kind.
+// The program as the panel brings it forward.
+class RecordingDropApplication final : public PanelApplication {
+public:
+    int activations = 0;
+    bool isHidden() const override { return false; }
+    void unhide() override {}
+    void activate() override { ++activations; }
+};
+
 class SavedSetDropTest : public PanelWorld {
 public:
-    std::shared_ptr<WorkspaceController> instance = started();
+    std::shared_ptr<RecordingDropApplication> program = std::make_shared<RecordingDropApplication>();
+    std::shared_ptr<WorkspaceController> instance = startedWithApplication();
     std::string word = write("Docs/Отчёт.docx");
     std::string pdf = write("Docs/Scan.pdf");
     std::string unsupported = write("Docs/archive.xyz");
@@ -26,6 +36,14 @@ public:
     std::string application = makeApplication("Apps/Tool.app");
     LogCapture log;
 
+    std::shared_ptr<WorkspaceController> startedWithApplication() {
+        auto seams = environment();
+        seams.application = program;
+        auto made = WorkspaceController::make(2, defaults, owner, true, collaborators(), seams);
+        made->start(nullptr, std::nullopt);
+        executor.runUntilIdle();
+        return made;
+    }
     std::string write(const std::string& relative) {
         const auto path = std::filesystem::canonical(folder.path()) / relative;
         std::filesystem::create_directories(path.parent_path());
