@@ -63,8 +63,9 @@ std::optional<FileUrl> dockItemApplication(const mac::AXUIElement& item) {
 }  // namespace
 
 std::shared_ptr<DockApplicationDropRouter> DockApplicationDropRouter::shared() {
-    static const std::shared_ptr<DockApplicationDropRouter> router = make();
-    return router;
+    // Kept to the very end of the process: its monitors belong to a platform that may be gone by static destruction.
+    static const auto* router = new std::shared_ptr<DockApplicationDropRouter>(make());
+    return *router;
 }
 
 std::shared_ptr<DockApplicationDropRouter> DockApplicationDropRouter::make() {
@@ -120,6 +121,7 @@ void DockApplicationDropRouter::dropAccepted() {
 }
 
 void DockApplicationDropRouter::removeMonitors() {
+    if (globalMonitor_ == 0 && localMonitor_ == 0) return;
     auto& monitors = mac::System::current().inputMonitors();
     if (globalMonitor_ != 0) monitors.removeMonitor(std::exchange(globalMonitor_, 0));
     if (localMonitor_ != 0) monitors.removeMonitor(std::exchange(localMonitor_, 0));

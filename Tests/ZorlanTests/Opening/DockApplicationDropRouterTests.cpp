@@ -322,6 +322,26 @@ TEST_F(DockDropTest, ClicksBusyPanelsAndLaterGesturesHandNothingOver) {
     }
 }
 
+TEST_F(DockDropTest, APanelWhoseLibraryIsReadOnlyTakesNothing) {
+    instance->stop();
+    const auto path = folder.path() / "SavedSets.json";
+    std::ofstream(path) << R"({"schemaVersion": 99, "revision": 0, "folders": [], "files": []})";
+    store = SavedSetsStore::make(path);
+    ASSERT_FALSE(store->repository().writable());
+    auto seams = environment();
+    seams.dockRouter = router;
+    instance = WorkspaceController::make(2, defaults, owner, true, collaborators(), seams);
+    instance->start(nullptr, std::nullopt);
+    executor.runUntilIdle();
+    ASSERT_TRUE(router->isMonitoring());
+
+    dragOut(itemPoint, inPanel(300));
+    EXPECT_FALSE(router->hasPendingHandOff());
+    executor.advance(0.3);
+    executor.runUntilIdle();
+    EXPECT_EQ(dropsReceived(), 0u);
+}
+
 TEST_F(DockDropTest, MonitorsLiveWhileAPanelIsAttached) {
     const auto watching = sim.inputMonitorCount();
     EXPECT_TRUE(router->isMonitoring());
