@@ -13,6 +13,7 @@
 #include "ZorlanCore/RemoteWorkspaceState.hpp"
 #include "ZorlanCore/SavedSetsFile.hpp"
 #include "ZorlanCore/WorkspacePreferences.hpp"
+#include "Zorlan/Modes/ModeSelectionStore.hpp"
 #include "Zorlan/Modes/StripDesktopPreferences.hpp"
 #include "Zorlan/Modes/StripHomePreferences.hpp"
 #include "Zorlan/Modes/StripInputPreferences.hpp"
@@ -255,6 +256,9 @@ void stripPreferences() {
 
     write("StripHome", "homes.json", StripHomePreferences::encode({first, second}));
     write("StripHome", "empty.json", StripHomePreferences::encode({}));
+
+    write("ModeSelection", "strip.json", ModeSelectionStore::encode(WorkspaceMode::strip));
+    write("ModeSelection", "panel.json", ModeSelectionStore::encode(WorkspaceMode::panel));
 
     const auto policy = StripWindowPolicy::make(std::vector<StripApplicationRule>{
         {"com.apple.Preview", StripAppDisposition::floating}, {"com.apple.finder", StripAppDisposition::excluded}});

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "ZorlanFoundation/FileUrl.hpp"
 
 namespace mac {
 
@@ -117,6 +120,8 @@ private:
     };
 };
 
+constexpr const char* kDesktopOpener = "/usr/bin/xdg-open";
+
 // No other applications are visible; the program itself is its only process.
 class HostWorkspace final : public Workspace {
 public:
@@ -128,6 +133,15 @@ public:
     std::string ownBundleIdentifier() const override { return "com.zorlan.app"; }
     bool accessibilityDisplayShouldReduceMotion() const override { return false; }
     NotificationCenter& notificationCenter() override { return center_; }
+    // The desktop has no viewer that selects an item: the folders holding the items are opened with the desktop's
+    // opener instead, each once.
+    void activateFileViewerSelecting(const std::vector<std::string>& urls) override {
+        for (const auto& folder : containingFolders(urls)) {
+            auto launched =
+                System::current().processLauncher().launch(kDesktopOpener, {folder}, [](ProcessTermination) {});
+            (void)launched;  // no opener: nothing to show, as a Mac without Finder would show nothing
+        }
+    }
 
 private:
     NotificationCenter center_;
@@ -292,6 +306,17 @@ FileChooser& HostSystem::fileChooser() {
 void HostSystem::setFileChooser(std::shared_ptr<FileChooser> chooser) {
     std::lock_guard lock(areas_->chooserMutex);
     areas_->fileChooser = std::move(chooser);
+}
+
+std::vector<std::string> containingFolders(const std::vector<std::string>& urls) {
+    std::vector<std::string> folders;
+    for (const auto& text : urls) {
+        const auto url = zorlan::FileUrl::parse(text);
+        if (!url) continue;
+        const std::string folder = url->standardized().deletingLastPathComponent().path();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    return folders;
 }
 
 HostSystem& HostSystem::shared() {

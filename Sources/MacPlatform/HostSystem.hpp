@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "MacPlatform/System.hpp"
 
@@ -46,6 +47,10 @@ private:
     struct Areas;
     std::unique_ptr<Areas> areas_;
 };
+
+// The folders holding the items of file URLs, each once, in order; text that is no file URL is skipped. The host's
+// file viewer opens these, as it cannot select an item inside one.
+std::vector<std::string> containingFolders(const std::vector<std::string>& urls);
 
 // The Linux process information on its own: start times from /proc and the boot id as "kern.bootsessionuuid";
 // the operating-system version is unknown (all zero).

@@ -168,5 +168,12 @@ TEST(HostSystemTest, WindowAreasAnswerUnavailable) {
     EXPECT_EQ(delivered, 1);  // inline: no main executor installed
 }
 
+// The host's file viewer opens the folders that hold the items, as it cannot select inside one.
+TEST(HostSystemTest, TheFileViewerOpensEachFolderHoldingTheItemsOnce) {
+    EXPECT_EQ(containingFolders({"file:///home/me/Отчёт.docx", "file:///home/me/Проект/", "file:///home/me/Итоги.xlsx",
+                                 "https://example.com/a", "file:///"}),
+              (std::vector<std::string>{"/home/me", "/"}));
+}
+
 }  // namespace
 }  // namespace mac

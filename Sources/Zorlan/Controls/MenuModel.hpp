@@ -114,4 +114,7 @@ private:
     std::shared_ptr<SourceHandle::Cell> source_;
 };
 
+// A card's actions menu: the model keeps the view it was opened from, which the share entry anchors its picker to.
+using DocumentActionsMenu = MenuModel;
+
 }  // namespace zorlan

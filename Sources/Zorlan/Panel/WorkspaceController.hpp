@@ -24,8 +24,10 @@
 #include "Zorlan/Panel/WorkspacePanel.hpp"
 #include "Zorlan/Panel/WideWindowNoticeItem.hpp"
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
+#include "Zorlan/Groups/GroupApplication.hpp"
 #include "Zorlan/SavedSets/DropItem.hpp"
 #include "Zorlan/SavedSets/SavedCardWindowSelection.hpp"
+#include "Zorlan/SavedSets/SavedSetEditor.hpp"
 #include "Zorlan/SavedSets/SavedSetTabRevealRequest.hpp"
 #include "Zorlan/SavedSets/SavedSetsStore.hpp"
 #include "Zorlan/Windows/AXWindowRecord.hpp"
@@ -351,6 +353,21 @@ public:
     // Only custom groups can be deleted.
     void deleteGroup(const DocumentGroup& group);
 
+    // ---- The group editor and the application chooser (Groups/WorkspaceGroupEditor.cpp) ----
+    // A custom group's name is cut to this many characters.
+    static constexpr std::size_t groupNameLimit = 60;
+    // Asks for a new group's name (none: a new group), or a custom group's new name, then stores it in one update
+    // with `assigning` and `applications` moved into the group. Returns at once.
+    void presentGroupEditor(const std::optional<DocumentGroup>& group, const std::optional<std::string>& assigning,
+                            const std::vector<std::string>& applications);
+    // Lets the user pick applications from the Applications folder and moves them into the group. Returns at once.
+    void chooseApplication(const DocumentGroup& group);
+    // The applications the group settings can show: running ones, the document applications, and those the rules
+    // name; sorted by name.
+    std::vector<GroupApplication> groupApplications() const;
+    // The notice that a change of the groups was not stored.
+    void groupStorageError();
+
     // ---- Folder tabs (SavedSets/WorkspaceSavedSetTabs.cpp) ----
     Published<std::optional<SavedSetTabRevealRequest>> savedSetTabRevealRequest;
     // The tab shown: the chosen folder while the library has it, else "Все".
@@ -366,6 +383,32 @@ public:
     bool cardAvailable(const OfficeDocument& card) const;
     // Shows a failed change of the saved sets as the operation notice.
     void savedSetError(const SavedSetsFailure& error);
+    // The same for a saved reference that could not be made.
+    void savedSetError(const SavedFileReferenceError& error);
+
+    // ---- The folder editor sheet (SavedSets/WorkspaceSavedSetEditor.cpp) ----
+    // The editor the panel's sheet shows; none: no sheet. A value with another id replaces the sheet by a fresh one.
+    Published<std::optional<SavedSetEditor>> savedSetEditor;
+    // Opens the sheet: a new empty folder, a new name for `rename`, or (with `document`, `rename` then unused) a new
+    // folder that receives the card's file. Refusals are silent; a file that cannot be remembered is a notice.
+    void presentSavedSetEditor(const std::optional<SavedSet>& rename, const std::optional<OfficeDocument>& document);
+    // Creates or renames as the editor says with the name as typed, publishes, and closes the sheet. On the
+    // repository's error nothing changed: no publish, the selection and the sheet stay.
+    SavedSetsRepository::Result<void> commitSavedSetEditor(const SavedSetEditor& editor, std::string_view name);
+    // Asks on the panel whether to remove the folder; removes it only on "Удалить папку".
+    void removeSavedSet(const SavedSet& folder);
+
+    // ---- The card menu and the card's file actions (SavedSets/WorkspaceCardMenu.cpp, WorkspaceCardFiles.cpp) ----
+    // The card's actions menu, built from the state of this moment; asks the catalog to prepare the file's type.
+    DocumentActionsMenu cardActionsMenu(const OfficeDocument& document);
+    // Shows the card's file in the file viewer, or says that it is gone. Returns at once.
+    void revealCard(const OfficeDocument& document);
+    // Lets the user find a moved or lost item again and points its saved reference there. Returns at once.
+    void locateSavedCard(const OfficeDocument& document);
+    // Adds the card's stored reference (or a new one for its file) to the folder.
+    void addCard(const OfficeDocument& document, const Uuid& folder);
+    // Removes the card from the folder shown; the file stays where it is.
+    void removeSavedCard(const OfficeDocument& document);
 
     // ---- Card drags and drops into folders (SavedSets/WorkspaceSavedSetDrops.cpp) ----
     Logger savedSetDropLogger{"com.zorlan.app", "SavedSetDrop"};
@@ -702,9 +745,6 @@ private:
     void startTimer();
     void removeObservers();
     double now() const;
-
-    // Entry points of the parts built later; they are called from here already so that the order of steps holds.
-    void groupStorageError() {}
 
     // The drop task and its steps: loads each item's data, makes references off the main thread, then adds them.
     static Task<void> receiveSavedSetDrop(std::weak_ptr<WorkspaceController> weak, std::vector<DropItem> items,

@@ -201,9 +201,18 @@ Task<std::optional<SavedFileReference>> WorkspaceController::prepareDroppedFile(
     co_return made;
 }
 
-void WorkspaceController::proposeDroppedFiles(std::vector<SavedFileReference>,
-                                              std::map<std::uint64_t, SavedOpeningRule>) {
-    // The folder editor proposes the new folder (arrives with the editor sheet).
+void WorkspaceController::proposeDroppedFiles(std::vector<SavedFileReference> references,
+                                              std::map<std::uint64_t, SavedOpeningRule> rules) {
+    // The folder is made only when the user confirms the sheet.
+    savedSetEditor = SavedSetEditor{
+        .id = Uuid::random(),
+        .folderID = std::nullopt,
+        .name = "",
+        .pendingFiles = std::move(references),
+        .pendingOpeningRules = std::move(rules),
+    };
+    // The items may have come from another program, which is in front now: the sheet needs the panel.
+    bringPanelForward();
 }
 
 }  // namespace zorlan

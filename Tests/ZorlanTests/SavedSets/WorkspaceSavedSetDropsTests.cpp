@@ -271,6 +271,33 @@ TEST_F(SavedSetDropTest, WithoutAFolderUnsupportedItemsGiveOnlyTheNotice) {
     EXPECT_EQ(noticeDetail(), countNotice);
 }
 
+TEST_F(SavedSetDropTest, WithoutAFolderTheItemsWaitInTheNewFolderSheet) {
+    sim.addApplication(42, "com.apple.finder", "Finder");
+    sim.setFrontmostApplication(42);
+    ASSERT_TRUE(drop({finderItem(word), finderItem(unsupported), finderItem(application, true)}, std::nullopt));
+    ASSERT_TRUE(instance->savedSetEditor.get().has_value());
+    const SavedSetEditor& editor = *instance->savedSetEditor.get();
+    EXPECT_EQ(editor.folderID, std::nullopt);
+    EXPECT_EQ(editor.name, "");
+    std::vector<std::string> paths;
+    for (const auto& file : editor.pendingFiles) paths.push_back(file.lastPath);
+    EXPECT_EQ(paths, (std::vector<std::string>{word, application}));
+    ASSERT_EQ(editor.pendingFiles.size(), 2u);
+    EXPECT_EQ(editor.pendingOpeningRules,
+              (std::map<std::uint64_t, SavedOpeningRule>{{editor.pendingFiles[0].id, SavedOpeningRule::inherit()}}));
+    // Nothing is made before the user confirms; the sheet comes up on the panel in front.
+    EXPECT_TRUE(store->library->folders.empty());
+    EXPECT_EQ(noticeDetail(), countNotice);
+    EXPECT_TRUE(sim.ownWindows().isKey(instance->panel->windowNumber()) ||
+                sim.raisedWindows().back() == instance->panel->windowNumber());
+    EXPECT_EQ(program->activations, 1);
+
+    // A second drop proposes a sheet of its own.
+    const Uuid first = editor.id;
+    ASSERT_TRUE(drop({finderItem(pdf)}, std::nullopt));
+    EXPECT_NE(instance->savedSetEditor.get()->id, first);
+}
+
 // An item whose data comes when the test says so.
 struct LateItem {
     std::shared_ptr<std::function<void(DropData)>> answer = std::make_shared<std::function<void(DropData)>>();

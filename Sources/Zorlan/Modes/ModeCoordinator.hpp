@@ -1,0 +1,265 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "MacPlatform/NotificationCenter.hpp"
+#include "MacPlatform/Screens.hpp"
+#include "Zorlan/Modes/ModeSelectionStore.hpp"
+#include "Zorlan/Modes/PanelModeAdapter.hpp"
+#include "Zorlan/Modes/StripDesktopPreferences.hpp"
+#include "Zorlan/Modes/StripHomePreferences.hpp"
+#include "Zorlan/Modes/StripInputPreferences.hpp"
+#include "Zorlan/Modes/StripInputRouter.hpp"
+#include "Zorlan/Modes/StripOverlaySeams.hpp"
+#include "Zorlan/Modes/StripRulePreferences.hpp"
+#include "ZorlanFoundation/Published.hpp"
+#include "ZorlanFoundation/Task.hpp"
+#include "ZorlanFoundation/Uuid.hpp"
+#include "ZorlanModeContracts/ModeAuthority.hpp"
+#include "ZorlanModeContracts/ModeLease.hpp"
+#include "ZorlanModeContracts/WorkspaceMode.hpp"
+#include "ZorlanSpaces/NativeWorkspaceIdentity.hpp"
+#include "ZorlanStripRuntime/StripExitPlacement.hpp"
+#include "ZorlanStripRuntime/StripLayoutStore.hpp"
+#include "ZorlanStripRuntime/StripModeRuntime.hpp"
+#include "ZorlanStripRuntime/StripRuntimeControls.hpp"
+#include "ZorlanStripRuntime/StripWorkspaceRuntime.hpp"
+
+namespace zorlan {
+
+class AccountAccess;
+class SettingsWindow;
+class SublimeBridge;
+class WorkspaceManager;
+
+// Decides for every desktop (a Space on a display) whether the panel or the strip drives its windows, switches a
+// desktop between them and hosts the strip session. It owns the mode authority and its leases, the mode and strip
+// preference files, the strip workspace runtime and the strip's input router and overlays, and reaches the panel
+// side through its `PanelModeAdapter`. One lives as long as the application; always owned by a shared_ptr (`make`),
+// since its tasks and callbacks hold it weakly. Main thread only.
+//
+// Its members are split by concern: ModeCoordinator.cpp (construction, start, finish, revoke, quitting, the
+// migration), ModeCoordinatorDesktops.cpp (which desktop runs which mode, reservations, screens) and
+// ModeCoordinatorSwitching.cpp (mode requests, starting and stopping the strip session, collection, controls).
+class ModeCoordinator final : public std::enable_shared_from_this<ModeCoordinator> {
+public:
+    // What the application hands in. `manager` and `overlays` are required; an absent store is made on its default
+    // file (the layout and home files beside the mode selection file), an absent editor bridge is the shared one.
+    struct Inputs {
+        std::shared_ptr<WorkspaceManager> manager;
+        std::shared_ptr<AccountAccess> account;  // may stay null: no account is known
+        std::shared_ptr<StripOverlayFactory> overlays;
+        std::unique_ptr<ModeSelectionStore> store;
+        std::unique_ptr<StripInputPreferences> inputPreferences;
+        std::unique_ptr<StripRulePreferences> rulePreferences;
+        std::unique_ptr<StripLayoutStore> layoutStore;
+        SublimeBridge* editorBridge = nullptr;
+    };
+
+    // The strip needs an ordinary desktop and the Accessibility permission.
+    static constexpr const char* notReadyNotice =
+        "Для Ленты нужен обычный рабочий стол и разрешение Zorlan «Универсальный доступ». Откройте обычный стол и "
+        "проверьте разрешение.";
+    static constexpr double recollectionDelay = 1.5;
+
+    static std::shared_ptr<ModeCoordinator> make(Inputs inputs);
+    ~ModeCoordinator();
+    ModeCoordinator(const ModeCoordinator&) = delete;
+    ModeCoordinator& operator=(const ModeCoordinator&) = delete;
+
+    // The layout and home files beside a mode selection file: "StripLayouts.json" and "StripHome.json" beside
+    // "ModeSelection.json", else the selection file's name followed by ".layouts.json" and ".home.json".
+    static std::filesystem::path layoutURLBeside(const std::filesystem::path& modeSelectionFile);
+
+    // ---- Published mode state (written only by the coordinator) ----
+
+    Published<WorkspaceMode> mode{WorkspaceMode::panel};  // of the desktop the user looks at
+    Published<bool> stripRunning{false};
+    Published<bool> switching{false};  // a desktop switch is under way; requests are ignored meanwhile
+    Published<bool> running{false};
+    Published<bool> terminating{false};  // the quit path has begun; never reset
+    Published<std::optional<std::uint32_t>> stripDisplayID;
+    Published<std::string> stripScopeDescription;
+    Published<int> stripSessionCount{0};
+    Published<bool> stripWorkspaceEnabled{true};
+    Published<bool> stripPersistenceAvailable{true};
+    Published<std::string> status;
+    Published<std::optional<std::string>> notice;
+    Published<StripRuntimeControls> stripControls;
+
+    // ---- Published strip settings of the current desktop ----
+
+    Published<StripSwipeFingers> swipeFingers{StripSwipeFingers::system};
+    Published<StripNavigationShortcut> navigationShortcut{StripNavigationShortcut::controlOptionCommand};
+    Published<StripWindowPolicy> windowPolicy;
+    Published<CentreMode> centreMode{CentreMode::always};
+    Published<double> stripGap{12.0};
+    Published<bool> focusBorder{false};
+    Published<bool> dimInactive{false};
+    Published<bool> fillHeight{false};
+    Published<bool> alwaysShowIndicator{false};
+    Published<bool> groupWindowsByType{false};
+    Published<StripKeyBindings> keyBindings;
+    Published<StripGlowStyle> glowStyle;
+    Published<bool> launchAtLogin{false};
+
+    // ---- Lifecycle ----
+
+    // The launch sequence; nothing when already running.
+    void start();
+    // Gives the desktops back and stops everything; harmless when repeated or without a start.
+    void finish();
+    // A new epoch for pending work, every lease withdrawn, the strip session stopped, the settings window closed.
+    void revoke();
+    // The quit path: centres the strip's windows once, then finishes. A second call returns at once.
+    Task<void> prepareToTerminate();
+
+    // ---- Desktops ----
+
+    // Recomputes `mode` from the desktop under the pointer.
+    void refreshCurrentMode();
+    // Makes the running strip use that display.
+    void chooseStripDisplay(std::uint32_t displayID);
+
+    // ---- Switching ----
+
+    // Switches the desktop with that Space (none: the one under the pointer) to `mode`. The way to the strip ends
+    // before the call returns; the way to the panel goes on in a task.
+    void request(WorkspaceMode mode, std::optional<std::uint64_t> spaceID, bool openingSettings);
+    // Gathers the windows of the strip's screen into the strip.
+    void collect();
+    // Moves the selected strip's selection by `offset` columns.
+    void navigate(int offset);
+
+    // ---- Read access for the views and for tests ----
+
+    const ModeAuthority& authority() const { return authority_; }
+    const PanelModeAdapter& panel() const { return panel_; }
+    const ModeSelectionStore& store() const { return *store_; }
+    const StripInputPreferences& inputPreferences() const { return *inputPreferences_; }
+    const StripRulePreferences& rulePreferences() const { return *rulePreferences_; }
+    const StripLayoutStore& layoutStore() const { return *layoutStore_; }
+    const StripHomePreferences& homePreferences() const { return homePreferences_; }
+    const std::optional<ModeLease>& panelLease() const { return panelLease_; }
+    const Uuid& lifecycleEpoch() const { return lifecycleEpoch_; }
+    bool openHelpNext() const { return openHelpNext_; }
+    bool observesSpaces() const { return spaceObserver_.has_value(); }
+    const std::unordered_set<std::uint64_t>& liveHomeSpaceIDs() const { return liveHomeSpaceIDs_; }
+    const std::unordered_set<std::uint64_t>& reservedStripSpaces() const { return reservedStripSpaces_; }
+    std::optional<std::uint32_t> requestedStripDisplayID() const { return requestedStripDisplayID_; }
+    // Made on first use, as every user of them is.
+    StripWorkspaceRuntime& workspaces();
+    StripModeRuntime& fallbackStrip();
+    StripDesktopPreferences& desktopPreferences();
+
+private:
+    friend struct ModeCoordinatorTestAccess;
+
+    explicit ModeCoordinator(Inputs inputs);
+
+    // ---- Desktops (ModeCoordinatorDesktops.cpp) ----
+
+    bool allowsStrip(const NativeWorkspaceIdentity& identity) const;
+    std::optional<NativeWorkspaceIdentity> desktop(std::optional<std::uint64_t> spaceID);
+    bool markStrip(const NativeWorkspaceIdentity& identity, bool strip);
+    std::unordered_set<std::uint64_t> stripSpaceIDs();
+    void syncStripReservations();
+    void adoptPanelHomes();
+    // Whether any desktop is a strip desktop, in the home file or for this run.
+    bool stripDesktopExists() const;
+    // The home set without the keys of desktops cleared this run.
+    StripWorkspaceKeySet homesWithoutCleared() const;
+    // Commits a home set; over the file's limit, keys of desktops gone for good are dropped first.
+    bool commitHomes(StripWorkspaceKeySet keys);
+    mac::ScreenRef preferredStripScreen();
+    mac::ScreenRef screen(std::uint32_t displayID) const;
+    // The screen "panelDisplayUUID" names, else the main screen.
+    mac::ScreenRef panelScreen() const;
+    mac::ScreenRef screenUnderPointer() const;
+
+    // ---- Switching and the strip session (ModeCoordinatorSwitching.cpp) ----
+
+    StripModeRuntime& selectedRuntime();
+    bool activateStrip();
+    void stopStrip();
+    void updateWorkspaceControls();
+    void cancelPendingSwipe();
+    void commitModeSelection();
+    void switchToStrip(const NativeWorkspaceIdentity& identity, bool openingSettings);
+    Task<StripExitResult> centerBeforeStopping();
+    static Task<void> recollect(std::weak_ptr<ModeCoordinator> owner, NativeWorkspaceIdentity identity, Uuid epoch);
+    static Task<void> releaseToPanel(std::weak_ptr<ModeCoordinator> owner, NativeWorkspaceIdentity identity,
+                                     Uuid epoch, bool openingSettings);
+    static Task<StripExitResult> centerForExit(std::weak_ptr<ModeCoordinator> owner);
+    static Task<void> terminate(std::weak_ptr<ModeCoordinator> owner);
+
+    // ---- Lifecycle (ModeCoordinator.cpp) ----
+
+    void migrateToPerDesktopModes();
+    void spaceChanged();
+    void setNotice(std::string_view text);
+
+    // Lifecycle fields.
+    Uuid lifecycleEpoch_ = Uuid::random();
+    ScopedTask automaticPlacement_;
+    std::optional<Task<StripExitResult>> releaseTask_;
+    std::optional<ModeLease> panelLease_;
+    std::optional<mac::NotificationObserverToken> spaceObserver_;
+    // The switch tasks of this coordinator: the way to the panel and the recollection after a switch to the strip.
+    ScopedTask releaseSwitch_;
+    ScopedTask recollection_;
+
+    // Desktop bookkeeping.
+    std::optional<std::uint32_t> requestedStripDisplayID_;
+    std::unordered_set<std::uint64_t> liveHomeSpaceIDs_;
+    std::unordered_set<std::uint64_t> reservedStripSpaces_;
+    // Desktops returned to the panel this run, with their key when they have one: a key whose removal could not be
+    // written stays in the home file, and must not make the desktop a strip desktop again until the next launch.
+    std::unordered_map<std::uint64_t, std::optional<StripWorkspaceKey>> clearedHomeSpaces_;
+
+    // Collaborators, kept for the coordinator's life. The authority and the stores outlive the runtimes made over
+    // them: the destructor stops the strip session before any of them goes.
+    ModeAuthority authority_{Uuid::random()};
+    std::shared_ptr<StripOverlayFactory> overlays_;
+    PanelModeAdapter panel_;
+    std::shared_ptr<AccountAccess> account_;
+    SublimeBridge* editorBridge_ = nullptr;
+    std::unique_ptr<ModeSelectionStore> store_;
+    std::unique_ptr<StripInputPreferences> inputPreferences_;
+    std::unique_ptr<StripRulePreferences> rulePreferences_;
+    std::unique_ptr<StripLayoutStore> layoutStore_;
+    StripHomePreferences homePreferences_;
+    StripInputRouter input_;
+    std::unique_ptr<StripFocusDecorationSeam> decoration_;
+    std::unique_ptr<StripScreenIndicatorSeam> indicator_;
+    std::unique_ptr<StripWorkspaceRuntime> workspaces_;
+    std::unique_ptr<StripModeRuntime> fallbackStrip_;
+    std::unique_ptr<StripDesktopPreferences> desktopPreferences_;
+
+    // Strip session state, kept as strips start and retire.
+    std::unordered_map<const StripModeRuntime*, NativeWorkspaceIdentity> sessionDesktops_;
+    std::optional<StripDesktopSettings> registeredInputSettings_;
+    std::weak_ptr<StripModeRuntime> inputSwipeOwner_;
+    std::unordered_map<const StripModeRuntime*, std::unique_ptr<StripTabHeaderSeam>> tabHeaders_;
+    std::unordered_map<const StripModeRuntime*, std::pair<std::unique_ptr<StripMinimapSeam>, StripModeRuntime*>>
+        minimaps_;
+    std::vector<std::uint64_t> modifierMonitors_;
+    std::vector<std::pair<mac::NotificationCenter*, mac::NotificationObserverToken>> wakeObservers_;
+    double nextInputRepair_ = 0;
+    std::optional<TimerId> inputRepairTimer_;
+    std::function<void()> cancelInputRepairTimer_;
+    double lastAutomation_ = 0;
+    bool openHelpNext_ = false;
+    std::shared_ptr<SettingsWindow> settingsWindow_;
+};
+
+}  // namespace zorlan

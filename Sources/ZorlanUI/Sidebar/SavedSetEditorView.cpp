@@ -1,0 +1,216 @@
+#include "ZorlanUI/Sidebar/SavedSetEditorView.hpp"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Zorlan/Panel/WorkspaceController.hpp"
+#include "ZorlanCore/SavedSetsFile.hpp"
+#include "ZorlanUI/Kit/Colours.hpp"
+#include "ZorlanUI/Kit/QtWindowAccess.hpp"
+
+namespace zorlan::ui {
+
+namespace {
+
+const QColor confirmBlue(0, 122, 255);
+
+// The sheet's window: the view inside, window-modal on the panel. A close from outside is a cancel.
+class SavedSetEditorDialog final : public QDialog {
+public:
+    SavedSetEditorDialog(QWidget* window, SavedSetEditorView* view)
+        : QDialog(window, window ? Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                 : Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+          view_(view) {
+        setObjectName(QStringLiteral("saved-set-editor"));
+        setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        view->setParent(this);
+        layout->addWidget(view);
+    }
+    void reject() override {
+        if (view_) view_->cancel();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        // A sheet hangs from the top of its window's content, centred on it.
+        if (QWidget* window = parentWidget()) {
+            adjustSize();
+            const QRect content = window->geometry();
+            move(content.center().x() - width() / 2, content.top());
+        }
+        QDialog::showEvent(event);
+        if (view_) view_->nameField()->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    QPointer<SavedSetEditorView> view_;
+};
+
+}  // namespace
+
+SavedSetEditorView::SavedSetEditorView(std::weak_ptr<WorkspaceController> controller, SavedSetEditor editor,
+                                       QWidget* parent)
+    : QWidget(parent), controller_(std::move(controller)), sheet_(std::move(editor)) {
+    setObjectName(QStringLiteral("saved-set-editor-view"));
+    setFixedWidth(sheetWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(spacing);
+
+    auto* title = new QLabel(QString::fromStdString(sheet_.editor.title()), this);
+    title->setObjectName(QStringLiteral("saved-set-editor-title"));
+    title->setFont(systemFont(14, QFont::DemiBold));
+    layout->addWidget(title);
+
+    field_ = new QLineEdit(QString::fromStdString(sheet_.name), this);
+    field_->setObjectName(QStringLiteral("saved-set-name"));
+    field_->setPlaceholderText(QStringLiteral("Название папки"));
+    field_->setAccessibleName(field_->placeholderText());
+    field_->setFont(systemFont(12));
+    connect(field_, &QLineEdit::textChanged, this, &SavedSetEditorView::edited);
+    layout->addWidget(field_);
+
+    message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("saved-set-message"));
+    message_->setFont(systemFont(10));
+    message_->setWordWrap(true);
+    layout->addWidget(message_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    auto* cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    cancelButton->setObjectName(QStringLiteral("saved-set-cancel"));
+    confirm_ = new QPushButton(QString::fromStdString(sheet_.editor.confirmTitle()), this);
+    confirm_->setObjectName(QStringLiteral("saved-set-confirm"));
+    for (QPushButton* button : {cancelButton, confirm_}) {
+        button->setFont(systemFont(11));
+        button->setAccessibleName(button->text());
+        // Return and Escape reach the sheet through keyPressEvent, whichever control has the focus.
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    // Prominent while it may be pressed; a disabled confirm keeps the style's own grey, so the two read apart.
+    QPalette prominent = confirm_->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        prominent.setColor(group, QPalette::Button, confirmBlue);
+        prominent.setColor(group, QPalette::ButtonText, Qt::white);
+    }
+    confirm_->setPalette(prominent);
+    connect(cancelButton, &QPushButton::clicked, this, &SavedSetEditorView::cancel);
+    connect(confirm_, &QPushButton::clicked, this, &SavedSetEditorView::save);
+    layout->addLayout(buttons);
+
+    setFocusProxy(field_);
+    refresh();
+}
+
+void SavedSetEditorView::edited(const QString& text) {
+    sheet_.edit(text.toStdString());
+    refresh();
+}
+
+void SavedSetEditorView::refresh() {
+    const auto message = sheet_.message();
+    message_->setVisible(message.has_value());
+    message_->setText(QString::fromStdString(message.value_or("")));
+    QPalette palette = message_->palette();
+    palette.setColor(QPalette::WindowText,
+                     sheet_.showsError() ? systemColour(SystemColor::red) : colour(ColourRole::secondary));
+    message_->setPalette(palette);
+    confirm_->setEnabled(sheet_.canConfirm());
+}
+
+void SavedSetEditorView::save() {
+    const auto controller = controller_.lock();
+    if (!controller) return;
+    const QPointer<SavedSetEditorView> alive(this);
+    // The name goes as typed: trimming and checking are the repository's.
+    const auto committed = controller->commitSavedSetEditor(sheet_.editor, sheet_.name);
+    if (committed || !alive) return;
+    sheet_.error = failureDescription(committed.error());
+    refresh();
+}
+
+void SavedSetEditorView::cancel() {
+    if (const auto controller = controller_.lock()) controller->savedSetEditor = std::nullopt;
+}
+
+void SavedSetEditorView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            save();
+            return;
+        case Qt::Key_Escape:
+            event->accept();
+            cancel();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+// ---- The host ----
+
+SavedSetEditorHost::SavedSetEditorHost(const std::shared_ptr<WorkspaceController>& controller, QWidget* window)
+    : QObject(window), controller_(controller), window_(window) {
+    setObjectName(QStringLiteral("saved-set-editor-host"));
+    subscription_ =
+        controller->savedSetEditor.sink([this](const std::optional<SavedSetEditor>& editor) { show(editor); });
+}
+
+SavedSetEditorHost::~SavedSetEditorHost() {
+    subscription_ = Subscription();
+    dismiss();
+}
+
+SavedSetEditorHost* SavedSetEditorHost::install(const std::shared_ptr<WorkspaceController>& controller) {
+    auto* access = dynamic_cast<QtWindowAccess*>(controller->panel.get());
+    QWidget* window = access ? access->qtWindow() : nullptr;
+    if (!window) return nullptr;
+    return new SavedSetEditorHost(controller, window);
+}
+
+SavedSetEditorView* SavedSetEditorHost::view() const {
+    return sheet_ ? sheet_->findChild<SavedSetEditorView*>() : nullptr;
+}
+
+void SavedSetEditorHost::show(const std::optional<SavedSetEditor>& editor) {
+    if (!editor) {
+        dismiss();
+        return;
+    }
+    if (sheet_ && shownID_ == editor->id) return;
+    dismiss();
+    auto* view = new SavedSetEditorView(controller_, *editor);
+    auto* dialog = new SavedSetEditorDialog(window_, view);
+    dialog->setWindowTitle(QString::fromStdString(editor->title()));
+    sheet_ = dialog;
+    shownID_ = editor->id;
+    if (window_)
+        dialog->open();
+    else
+        dialog->show();
+}
+
+void SavedSetEditorHost::dismiss() {
+    shownID_.reset();
+    if (!sheet_) return;
+    QDialog* closing = sheet_;
+    sheet_ = nullptr;
+    closing->hide();
+    // Later: the view may be in the middle of the save that closed it.
+    closing->deleteLater();
+}
+
+}  // namespace zorlan::ui
