@@ -274,6 +274,7 @@ TEST_F(SavedSetDropTest, WithoutAFolderUnsupportedItemsGiveOnlyTheNotice) {
 TEST_F(SavedSetDropTest, WithoutAFolderTheItemsWaitInTheNewFolderSheet) {
     sim.addApplication(42, "com.apple.finder", "Finder");
     sim.setFrontmostApplication(42);
+    const int activationsBefore = program->activations;
     ASSERT_TRUE(drop({finderItem(word), finderItem(unsupported), finderItem(application, true)}, std::nullopt));
     ASSERT_TRUE(instance->savedSetEditor.get().has_value());
     const SavedSetEditor& editor = *instance->savedSetEditor.get();
@@ -290,7 +291,7 @@ TEST_F(SavedSetDropTest, WithoutAFolderTheItemsWaitInTheNewFolderSheet) {
     EXPECT_EQ(noticeDetail(), countNotice);
     EXPECT_TRUE(sim.ownWindows().isKey(instance->panel->windowNumber()) ||
                 sim.raisedWindows().back() == instance->panel->windowNumber());
-    EXPECT_EQ(program->activations, 1);
+    EXPECT_EQ(program->activations, activationsBefore + 1);
 
     // A second drop proposes a sheet of its own.
     const Uuid first = editor.id;
