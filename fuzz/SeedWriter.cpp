@@ -18,6 +18,7 @@
 #include "Zorlan/Modes/StripHomePreferences.hpp"
 #include "Zorlan/Modes/StripInputPreferences.hpp"
 #include "Zorlan/Modes/StripRulePreferences.hpp"
+#include "Zorlan/SavedSets/SavedCardDrag.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanFoundation/Json.hpp"
 #include "ZorlanFoundation/UserDefaults.hpp"
@@ -265,6 +266,23 @@ void stripPreferences() {
     write("StripRules", "empty.json", StripRulePreferences::encode(StripWindowPolicy()));
 }
 
+void cardDrag() {
+    const auto url = *FileUrl::fromPath("/Users/anna/Documents/Отчёт 2024.docx");
+    write("CardDrag", "stored-word.json",
+          SavedCardDrag{.fileID = 0x8000'0000'0000'0029, .fileURL = url, .kind = "word", .openingRule = SavedOpeningRule::inherit()}
+              .encoded());
+    write("CardDrag", "largest-id.json",
+          SavedCardDrag{.fileID = 0xFFFF'FFFF'FFFF'FFFF, .fileURL = std::nullopt, .kind = "pdf", .openingRule = {}}
+              .encoded());
+    write("CardDrag", "unsaved.json", SavedCardDrag{.fileID = std::nullopt, .fileURL = std::nullopt, .kind = "text", .openingRule = std::nullopt}.encoded());
+    write("CardDrag", "chosen-application.json",
+          SavedCardDrag{.fileID = std::nullopt, .fileURL = url, .kind = "word", .openingRule = SavedOpeningRule{OpeningApplication{
+                            "com.apple.TextEdit", "TextEdit", "/System/Applications/TextEdit.app"}}}
+              .encoded());
+    write("CardDrag", "application-url.txt", "file:///Applications/Safari.app/");
+    write("CardDrag", "application-url-upper.txt", "file:///Applications/Some%20Tool.APP");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: FuzzSeedWriter CORPUS_FOLDER\n");
@@ -277,5 +295,6 @@ int main(int argc, char** argv) {
     platform();
     companion();
     stripPreferences();
+    cardDrag();
     return 0;
 }

@@ -55,6 +55,10 @@ public:
     virtual AXError isAttributeSettable(const AXUIElement& element, std::string_view attribute, bool* settable) = 0;
     virtual AXError setAttributeValue(const AXUIElement& element, std::string_view attribute, const Value& value) = 0;
     virtual AXError performAction(const AXUIElement& element, std::string_view action) = 0;
+    // AXUIElementCopyElementAtPosition: the deepest element of `application` (or of any application, asked on the
+    // system-wide element) at the point, in window-server coordinates (origin at the top left of the primary
+    // display); noValue when there is none there. Bound by `application`'s messaging time-out.
+    virtual AXError copyElementAtPosition(const AXUIElement& application, float x, float y, AXUIElement* element) = 0;
     // Seconds; 0 puts the system default back. Set on the system-wide element it applies to every element.
     virtual AXError setMessagingTimeout(const AXUIElement& element, float seconds) = 0;
 

@@ -76,6 +76,7 @@ public:
         return kAXErrorAPIDisabled;
     }
     AXError performAction(const AXUIElement&, std::string_view) override { return kAXErrorAPIDisabled; }
+    AXError copyElementAtPosition(const AXUIElement&, float, float, AXUIElement*) override { return kAXErrorAPIDisabled; }
     AXError setMessagingTimeout(const AXUIElement&, float) override { return kAXErrorAPIDisabled; }
     AXError createObserver(std::int32_t, AXObserverCallback, AXObserverRef*) override { return kAXErrorAPIDisabled; }
     AXError addNotification(AXObserverRef, const AXUIElement&, std::string_view, void*) override {

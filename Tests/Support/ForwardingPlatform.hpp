@@ -44,6 +44,10 @@ public:
     mac::AXError performAction(const mac::AXUIElement& element, std::string_view action) override {
         return inner_.performAction(element, action);
     }
+    mac::AXError copyElementAtPosition(const mac::AXUIElement& application, float x, float y,
+                                       mac::AXUIElement* element) override {
+        return inner_.copyElementAtPosition(application, x, y, element);
+    }
     mac::AXError setMessagingTimeout(const mac::AXUIElement& element, float seconds) override {
         return inner_.setMessagingTimeout(element, seconds);
     }

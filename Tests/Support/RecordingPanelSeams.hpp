@@ -105,9 +105,11 @@ class RecordingDockRouter final : public DockDropRouting {
 public:
     std::vector<std::weak_ptr<WorkspaceController>> attached;
     int detaches = 0;
+    int dropsAccepted = 0;
 
     void attach(const std::shared_ptr<WorkspaceController>& instance) override { attached.push_back(instance); }
     void detach(const WorkspaceController&) override { ++detaches; }
+    void dropAccepted() override { ++dropsAccepted; }
 };
 
 // A settings window that records how it was made and placed; its size is the fitted size given.

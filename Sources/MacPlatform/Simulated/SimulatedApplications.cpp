@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "MacPlatform/OwnWindowContent.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "MacPlatform/Simulated/SimulatedPermissions.hpp"
 #include "MacPlatform/Simulated/SimulatedScreenCapture.hpp"
@@ -16,6 +17,49 @@ namespace mac {
 namespace {
 
 constexpr double kDefaultMessagingTimeout = 6.0;
+
+// An own window's content as its elements, depth first, each naming its parent's index (none: the window).
+struct FlatOwnElement {
+    const OwnWindowElement* element;
+    std::optional<std::size_t> parent;
+};
+
+void flattenOwnContent(const std::vector<OwnWindowElement>& elements, std::optional<std::size_t> parent,
+                       std::vector<FlatOwnElement>& flat) {
+    for (const OwnWindowElement& element : elements) {
+        flat.push_back({&element, parent});
+        flattenOwnContent(element.children, flat.size() - 1, flat);
+    }
+}
+
+// Puts the provider's answer into the window's elements. An answer that matches what is there keeps the elements
+// and their identities, as unchanged views keep theirs; any change makes them anew.
+void syncOwnContent(SimWindow& window, const std::vector<OwnWindowElement>& content, std::uint64_t& nextObject) {
+    std::vector<FlatOwnElement> flat;
+    flattenOwnContent(content, std::nullopt, flat);
+    const auto identifierOf = [](const SimChild& child) -> std::string {
+        const auto found = child.attributes.find("AXIdentifier");
+        return found != child.attributes.end() && found->second.asString() ? *found->second.asString() : "";
+    };
+    bool same = flat.size() == window.children.size();
+    for (std::size_t i = 0; same && i < flat.size(); ++i) {
+        const SimChild& child = window.children[i];
+        const std::uint64_t parent = flat[i].parent ? window.children[*flat[i].parent].object : 0;
+        same = child.role == flat[i].element->role && identifierOf(child) == flat[i].element->identifier &&
+               child.frame == flat[i].element->frame && child.parent == parent;
+    }
+    if (same) return;
+    window.children.clear();
+    for (const FlatOwnElement& entry : flat) {
+        SimChild child;
+        child.object = nextObject++;
+        child.role = entry.element->role;
+        child.frame = entry.element->frame;
+        if (!entry.element->identifier.empty()) child.attributes["AXIdentifier"] = entry.element->identifier;
+        child.parent = entry.parent ? window.children[*entry.parent].object : 0;
+        window.children.push_back(std::move(child));
+    }
+}
 
 const std::set<std::string, std::less<>> kKnownNotifications = {
     "AXWindowCreated",        "AXFocusedWindowChanged",   "AXApplicationHidden",
@@ -86,8 +130,7 @@ public:
             std::lock_guard lock(mac_.mutex_);
             const SimApplication* app = record();
             if (!app || app->terminated || app->refusesActivation) return false;
-            if (mac_.osVersion_.majorVersion >= 14 && mac_.frontmostPID_ != mac_.ownPID_ &&
-                mac_.frontmostPID_ != pid_)
+            if (mac_.osVersion_.majorVersion >= 14 && mac_.frontmostPID_ != mac_.ownPID_ && mac_.frontmostPID_ != pid_)
                 return false;
         }
         auto land = [&mac = mac_, serial = serial_, pid = pid_] {
@@ -197,6 +240,9 @@ public:
     }
     AXError isAttributeSettable(const AXUIElement& element, std::string_view attribute, bool* settable) override {
         return mac_.settable(element, attribute, settable);
+    }
+    AXError copyElementAtPosition(const AXUIElement& application, float x, float y, AXUIElement* element) override {
+        return mac_.elementAtPosition(application, Point{x, y}, element);
     }
     AXError setAttributeValue(const AXUIElement& element, std::string_view attribute, const Value& value) override {
         return mac_.writeAttribute(element, attribute, value);
@@ -368,13 +414,63 @@ SimulatedMac& SimulatedMac::addChild(std::uint32_t number, std::string role, std
     {
         std::lock_guard lock(mutex_);
         SimWindow& found = window(number);
-        found.children.push_back(SimChild{nextElementObject_++, role, std::move(subrole), std::move(title), std::nullopt});
+        SimChild child;
+        child.object = nextElementObject_++;
+        child.role = role;
+        child.subrole = std::move(subrole);
+        child.title = std::move(title);
+        found.children.push_back(std::move(child));
         noteChange();
         if (role == "AXSheet")
             queueNotification(AXUIElement{found.ownerPID, found.children.back().object}, "AXSheetCreated");
     }
     flushNotifications();
     return *this;
+}
+
+AXUIElement SimulatedMac::addElement(std::uint32_t number, SimChild element) {
+    std::lock_guard lock(mutex_);
+    SimWindow& found = window(number);
+    element.object = nextElementObject_++;
+    found.children.push_back(std::move(element));
+    noteChange();
+    return AXUIElement{found.ownerPID, found.children.back().object};
+}
+
+AXError SimulatedMac::elementAtPosition(const AXUIElement& application, Point point, AXUIElement* element) {
+    std::lock_guard lock(mutex_);
+    ElementTarget target;
+    if (const AXError error = enterCall(application, &target); error != AXError::success) return error;
+    if (target.kind != ElementTarget::Kind::application && target.kind != ElementTarget::Kind::systemWide)
+        return AXError::illegalArgument;
+    const std::optional<std::int32_t> pid =
+        target.kind == ElementTarget::Kind::application ? std::optional(target.application->pid) : std::nullopt;
+    const auto contains = [&](const Rect& frame) {
+        return point.x >= frame.x && point.x < frame.x + frame.width && point.y >= frame.y &&
+               point.y < frame.y + frame.height;
+    };
+    // Windows front to back; within a window the deepest element whose frame holds the point, the later of two
+    // siblings in front.
+    for (const SimWindow& window : windows_) {
+        if (pid && window.ownerPID != *pid) continue;
+        if (window.minimized) continue;
+        std::uint64_t parent = 0;
+        std::optional<std::uint64_t> found;
+        for (bool descended = true; descended;) {
+            descended = false;
+            for (auto child = window.children.rbegin(); child != window.children.rend(); ++child) {
+                if (child->parent != parent || !child->frame || !contains(*child->frame)) continue;
+                found = child->object;
+                parent = child->object;
+                descended = true;
+                break;
+            }
+        }
+        if (!found && !contains(window.frame)) continue;
+        if (element) *element = AXUIElement{window.ownerPID, found.value_or(window.elementObject)};
+        return AXError::success;
+    }
+    return AXError::noValue;
 }
 
 AXUIElement SimulatedMac::childElement(std::uint32_t number, std::size_t index) {
@@ -429,7 +525,8 @@ SimulatedMac& SimulatedMac::addApplication(std::int32_t pid, std::string bundleI
     SimApplication application;
     application.pid = pid;
     // Encoded as the platform encodes it, so names with spaces give a URL that parses.
-    if (auto url = zorlan::FileUrl::fromPath("/Applications/" + name + ".app", true)) application.bundleURL = url->absoluteString();
+    if (auto url = zorlan::FileUrl::fromPath("/Applications/" + name + ".app", true))
+        application.bundleURL = url->absoluteString();
     application.bundleIdentifier = std::move(bundleIdentifier);
     application.name = std::move(name);
     return addApplication(std::move(application));
@@ -731,12 +828,27 @@ AXError SimulatedMac::readAttributeLocked(const AXUIElement& element, const Elem
         }
         case Kind::child: {
             const SimChild& child = *target.child;
+            if (!child.attributes.empty())
+                if (auto it = child.attributes.find(std::string(name)); it != child.attributes.end())
+                    return *value = it->second, AXError::success;
             if (name == "AXRole") return *value = child.role, AXError::success;
             if (name == "AXSubrole") return *value = child.subrole, AXError::success;
             if (name == "AXTitle") return *value = child.title, AXError::success;
             if (name == "AXEnabled" && child.enabled) return *value = *child.enabled, AXError::success;
+            if (name == "AXPosition" && child.frame)
+                return *value = AXValue{Point{child.frame->x, child.frame->y}}, AXError::success;
+            if (name == "AXSize" && child.frame)
+                return *value = AXValue{Size{child.frame->width, child.frame->height}}, AXError::success;
             if (name == "AXParent")
-                return *value = AXUIElement{element.processID, target.window->elementObject}, AXError::success;
+                return *value = AXUIElement{element.processID,
+                                            child.parent != 0 ? child.parent : target.window->elementObject},
+                       AXError::success;
+            if (name == "AXChildren") {
+                std::vector<AXUIElement> elements;
+                for (const SimChild& inner : target.window->children)
+                    if (inner.parent == child.object) elements.push_back(AXUIElement{element.processID, inner.object});
+                return *value = elementsOf(elements), AXError::success;
+            }
             return AXError::attributeUnsupported;
         }
         case Kind::window:
@@ -781,13 +893,19 @@ AXError SimulatedMac::readAttributeLocked(const AXUIElement& element, const Elem
         return *value = *window.document, AXError::success;
     }
     if (name == "AXChildren") {
+        // The program's own windows answer with what their views show now.
+        if (isOwnWindow(window.number))
+            if (const auto content = OwnWindowContent::read(window.number))
+                syncOwnContent(window, *content, nextElementObject_);
         std::vector<AXUIElement> elements;
-        for (const SimChild& child : window.children) elements.push_back(AXUIElement{window.ownerPID, child.object});
+        for (const SimChild& child : window.children)
+            if (child.parent == 0) elements.push_back(AXUIElement{window.ownerPID, child.object});
         return *value = elementsOf(elements), AXError::success;
     }
     if (name == "AXCloseButton") {
         for (const SimChild& child : window.children)
-            if (child.subrole == "AXCloseButton") return *value = AXUIElement{window.ownerPID, child.object}, AXError::success;
+            if (child.subrole == "AXCloseButton")
+                return *value = AXUIElement{window.ownerPID, child.object}, AXError::success;
         return AXError::noValue;
     }
     return AXError::attributeUnsupported;
@@ -977,7 +1095,10 @@ void SimulatedMac::pressCloseButton(std::uint32_t number) {
     if (window->closeAsksToSave) {
         for (const SimChild& child : window->children)
             if (child.role == "AXSheet") return;
-        window->children.push_back(SimChild{nextElementObject_++, "AXSheet", "", "", std::nullopt});
+        SimChild sheet;
+        sheet.object = nextElementObject_++;
+        sheet.role = "AXSheet";
+        window->children.push_back(std::move(sheet));
         queueNotification(AXUIElement{window->ownerPID, window->children.back().object}, "AXSheetCreated");
         noteChange();
         return;

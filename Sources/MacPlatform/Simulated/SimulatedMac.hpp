@@ -94,6 +94,11 @@ struct SimChild {
     std::string subrole;
     std::string title;
     std::optional<bool> enabled;  // "AXEnabled"; none: the attribute is not supported
+    // "AXPosition" and "AXSize" in window-server coordinates; none: not supported, and the element is found at a
+    // position only through its children.
+    std::optional<Rect> frame;
+    std::map<std::string, Value> attributes;  // further attributes as read ("AXIdentifier", "AXURL" …)
+    std::uint64_t parent = 0;                 // the object of the element it sits in; 0: the window
 };
 
 // How far a window's Accessibility frame lies inside its window-list frame, per edge (a few points at most, as
@@ -242,6 +247,10 @@ public:
     // An element inside a window, e.g. a sheet: addChild(7, "AXSheet").
     SimulatedMac& addChild(std::uint32_t window, std::string role, std::string subrole = "", std::string title = "");
     AXUIElement childElement(std::uint32_t window, std::size_t index);
+    // An element of any role inside a window, under `element.parent` (0: the window itself), listed after the
+    // elements added there before; answers its element. The hit test of copyElementAtPosition finds the deepest
+    // element with a frame holding the point, the last added first among siblings.
+    AXUIElement addElement(std::uint32_t window, SimChild element);
     // Moves or resizes a window as its user would, with the notifications that go with it. A window on one
     // desktop that ends up mostly on another display lands on that display's current desktop.
     SimulatedMac& setWindowFrame(std::uint32_t number, Rect frame);
@@ -588,6 +597,7 @@ private:
     AXError enterCall(const AXUIElement& element, ElementTarget* target);
     double messagingTimeoutLocked(const AXUIElement& element) const;
     AXError readAttribute(const AXUIElement& element, std::string_view attribute, Value* value);
+    AXError elementAtPosition(const AXUIElement& application, Point point, AXUIElement* element);
     AXError readAttributeLocked(const AXUIElement& element, const ElementTarget& target, std::string_view attribute,
                                 Value* value);
     AXError settable(const AXUIElement& element, std::string_view attribute, bool* result);

@@ -26,6 +26,7 @@
 #include "Zorlan/Panel/WideWindowNoticeItem.hpp"
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
 #include "Zorlan/Groups/GroupApplication.hpp"
+#include "Zorlan/SavedSets/DropItem.hpp"
 #include "Zorlan/SavedSets/SavedCardWindowSelection.hpp"
 #include "Zorlan/SavedSets/SavedSetEditor.hpp"
 #include "Zorlan/SavedSets/SavedSetTabRevealRequest.hpp"
@@ -418,6 +419,17 @@ public:
     // Removes the card from the folder shown; the file stays where it is.
     void removeSavedCard(const OfficeDocument& document);
 
+    // ---- Card drags and drops into folders (SavedSets/WorkspaceSavedSetDrops.cpp) ----
+    Logger savedSetDropLogger{"com.zorlan.app", "SavedSetDrop"};
+    // The item a card drag carries: its title, its payload under the card type and again as plain text (left out
+    // when it cannot be encoded) and its file URL when it has one, all for this process only. Never fails.
+    DropItem cardDragProvider(const OfficeDocument& document) const;
+    // Takes the dropped items into `folderID` (none: proposes a new folder holding them) or refuses the drop: false
+    // when folders cannot be changed now, there are no items, a folder tab is among them or the folder is gone.
+    // Taken items are read one at a time by a task of their own; those that cannot be remembered are counted in
+    // one notice.
+    bool acceptSavedSetDrop(std::vector<DropItem> items, std::optional<Uuid> folderID);
+
     // ---- Opening rules of saved cards (Opening/WorkspaceOpeningRules.cpp) ----
     // The card's own rule in `folder`, or its pin rule without a folder; defaults are not consulted.
     std::optional<SavedOpeningRule> openingRule(std::uint64_t fileID, const std::optional<Uuid>& folder) const;
@@ -742,6 +754,17 @@ private:
     void startTimer();
     void removeObservers();
     double now() const;
+
+    // The drop task and its steps: loads each item's data, makes references off the main thread, then adds them.
+    static Task<void> receiveSavedSetDrop(std::weak_ptr<WorkspaceController> weak, std::vector<DropItem> items,
+                                          std::optional<Uuid> folderID);
+    // The item's data of the type; none when it has none or its loader failed.
+    static Task<std::optional<std::string>> loadDropData(DropItem item, std::string type);
+    // A new reference for the item at `url`; none when it is of no kind the folders hold or cannot be referenced.
+    static Task<std::optional<SavedFileReference>> prepareDroppedFile(FileUrl url, std::optional<OfficeKind> preferred);
+    // Offers the dropped references as a new folder in the folder editor.
+    void proposeDroppedFiles(std::vector<SavedFileReference> references,
+                             std::map<std::uint64_t, SavedOpeningRule> rules);
 
     // Shows a failed pin change as the warning notice.
     void pinError(const std::string& description);

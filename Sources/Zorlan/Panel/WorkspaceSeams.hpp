@@ -79,12 +79,15 @@ public:
                                           const WorkspaceController& instance) const = 0;
 };
 
-// The Dock's drop router: panel instances that manage documents take files dropped on the Dock icon.
+// The Dock's drop router: panel instances that manage documents take applications dragged out of the Dock.
 class DockDropRouting {
 public:
     virtual ~DockDropRouting() = default;
     virtual void attach(const std::shared_ptr<WorkspaceController>& instance) = 0;
     virtual void detach(const WorkspaceController& instance) = 0;
+    // A panel took a drop through its own drag and drop: a hand-off of the same gesture still waiting must not
+    // deliver it a second time.
+    virtual void dropAccepted() {}
 };
 
 // The share flow of one panel.

@@ -1,5 +1,6 @@
 #include "ZorlanUI/Kit/OwnWindow.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
@@ -7,6 +8,7 @@
 
 #include <cmath>
 
+#include "MacPlatform/OwnWindowContent.hpp"
 #include "MacPlatform/System.hpp"
 #include "ZorlanUI/Kit/InputEventFilter.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
@@ -19,6 +21,25 @@ OwnWindowHost* installedHost = nullptr;
 
 QRect qtGeometry(const mac::Rect& frame) {
     return toQt(frame, primaryScreenTop()).toRect();
+}
+
+// The widgets inside `parent` as Accessibility elements, in their order: each shown widget with its object name as
+// identifier and its frame in window-server coordinates (Qt's, offset by the window's place).
+std::vector<mac::OwnWindowElement> ownWindowElements(const QWidget& parent, const QWidget& window,
+                                                     const QPointF& windowOrigin) {
+    std::vector<mac::OwnWindowElement> elements;
+    for (QObject* object : parent.children()) {
+        const auto* widget = qobject_cast<const QWidget*>(object);
+        if (!widget || widget->isWindow() || !widget->isVisibleTo(&window)) continue;
+        const QPointF origin = windowOrigin + QPointF(widget->mapTo(&window, QPoint(0, 0)));
+        elements.push_back(mac::OwnWindowElement{
+            .role = qobject_cast<const QAbstractButton*>(widget) ? "AXButton" : "AXGroup",
+            .identifier = widget->objectName().toStdString(),
+            .frame = mac::Rect{origin.x(), origin.y(), double(widget->width()), double(widget->height())},
+            .children = ownWindowElements(*widget, window, windowOrigin),
+        });
+    }
+    return elements;
 }
 
 }  // namespace
@@ -46,9 +67,16 @@ OwnWindow::OwnWindow(QWidget& window, const mac::OwnWindowStyle& style)
         follow();
         events_.emit(event);
     });
+    // Accessibility clients see the window's widgets as they are when they ask.
+    mac::OwnWindowContent::set(number_, [this]() -> std::vector<mac::OwnWindowElement> {
+        if (!window_) return {};
+        const QPointF origin = toQt(platform_.frame(number_), primaryScreenTop()).topLeft();
+        return ownWindowElements(*window_, *window_, origin);
+    });
 }
 
 OwnWindow::~OwnWindow() {
+    mac::OwnWindowContent::remove(number_);
     platformEvents_.reset();
     qApp->removeEventFilter(this);
     if (window_) {

@@ -66,7 +66,7 @@ TEST_F(DocumentWindowCloseServiceTest, AnUnusableCloseButtonIsNotPressed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        closeButton() = mac::SimChild{closeButton().object, "AXButton", "AXCloseButton", "", true};
+        closeButton() = mac::SimChild{closeButton().object, "AXButton", "AXCloseButton", "", true, std::nullopt, {}, 0};
         sim.window(5).attributeValues.clear();
         c.arrange(*this);
         EXPECT_EQ(DocumentWindowCloseService::request(sim.windowElement(5)), Result::notPressed);

@@ -193,7 +193,7 @@ TEST_F(SavedSetDocumentOpeningTest, AWindowShowingTheFileIsClaimedPlacedAndRelea
 
 TEST_F(SavedSetDocumentOpeningTest, WindowsThatCannotBePlacedEndTheFileWithoutAClaim) {
     mac::SimWindow sheet = word.documentWindow;
-    sheet.children = {mac::SimChild{0, "AXSheet", "", "Save", std::nullopt}};
+    sheet.children = {mac::SimChild{0, "AXSheet", "", "Save", std::nullopt, std::nullopt, {}, 0}};
     mac::SimWindow fullScreen = word.documentWindow;
     fullScreen.fullScreen = true;
     const struct {

@@ -156,7 +156,7 @@ TEST_F(SavedSetDocumentWaitTest, ALaterFileNotFoundKeepsTheNeedToFinishADialog) 
     mac::SimWindow behindSheet;
     behindSheet.number = 7001;
     behindSheet.spaces = {101};
-    behindSheet.children = {mac::SimChild{0, "AXSheet", "", "Save", std::nullopt}};
+    behindSheet.children = {mac::SimChild{0, "AXSheet", "", "Save", std::nullopt, std::nullopt, {}, 0}};
     showInRunningWord(behindSheet, "/Users/a/letter.docx");
     // Word's focus sits in another of its windows, which shows no dialog.
     sim.addWindow(7002, kRunningWordPID, {101});

@@ -6,9 +6,11 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "MacPlatform/Accessibility.hpp"
 #include "OwnWindowWorld.hpp"
 #include "ZorlanUI/Kit/OwnWindow.hpp"
 
@@ -244,6 +246,63 @@ TEST_F(OwnWindowTest, AHostTakesTheWindowInAndLeavesItsPlacementToItself) {
         hostedOwn.reset();
         EXPECT_EQ(host.unhosted.size(), takes ? 1u : 0u);
     }
+}
+
+}  // namespace
+}  // namespace zorlan::ui
+
+namespace zorlan::ui {
+namespace {
+
+// Reads through Accessibility as any client would.
+std::optional<mac::Value> readAccessible(const mac::AXUIElement& element, const char* attribute) {
+    mac::Value value;
+    if (mac::System::current().accessibility().copyAttributeValue(element, attribute, &value) != mac::AXError::success)
+        return std::nullopt;
+    return value;
+}
+
+TEST_F(OwnWindowTest, AccessibilityShowsTheWindowsWidgetsAsTheyAreNow) {
+    widget.child->setObjectName("sample-label");
+    auto* bar = new QWidget(&widget);
+    bar->setObjectName("tab-bar");
+    bar->setGeometry(0, 40, 200, 30);
+    auto* tab = new QWidget(bar);
+    tab->setObjectName("saved-set-all");
+    tab->setGeometry(5, 2, 50, 26);
+    auto* hidden = new QWidget(&widget);
+    hidden->setObjectName("hidden");
+    hidden->hide();
+    make(styled({100, 500, 300, 200}));
+    platform().orderFront(number());
+    settle();
+
+    const auto windows = accessibleWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    const auto children = readAccessible(windows.front(), "AXChildren");
+    ASSERT_TRUE(children && children->asArray());
+    // The window's window-server origin is (100, 900 − 700): the tab sits at (100 + 5, 200 + 40 + 2).
+    std::vector<std::string> identifiers;
+    for (const auto& child : *children->asArray()) {
+        identifiers.push_back(*readAccessible(*child.asElement(), "AXIdentifier")->asString());
+    }
+    EXPECT_EQ(identifiers, (std::vector<std::string>{"sample-label", "tab-bar"}));
+    const mac::AXUIElement barElement = *children->asArray()->at(1).asElement();
+    const auto inner = readAccessible(barElement, "AXChildren");
+    ASSERT_TRUE(inner && inner->asArray() && inner->asArray()->size() == 1);
+    const mac::AXUIElement tabElement = *inner->asArray()->front().asElement();
+    EXPECT_EQ(*readAccessible(tabElement, "AXIdentifier")->asString(), "saved-set-all");
+    EXPECT_EQ(mac::AXValueGetPoint(*readAccessible(tabElement, "AXPosition")->asAXValue()), (mac::Point{105, 242}));
+    EXPECT_EQ(mac::AXValueGetSize(*readAccessible(tabElement, "AXSize")->asAXValue()), (mac::Size{50, 26}));
+    EXPECT_EQ(*readAccessible(tabElement, "AXParent")->asElement(), barElement);
+
+    // Unchanged widgets keep their elements; a moved one is shown where it is now.
+    EXPECT_EQ(*readAccessible(windows.front(), "AXChildren"), *children);
+    tab->move(60, 2);
+    const auto again = readAccessible(windows.front(), "AXChildren");
+    const auto newBar = *again->asArray()->at(1).asElement();
+    const auto newTab = *readAccessible(newBar, "AXChildren")->asArray()->front().asElement();
+    EXPECT_EQ(mac::AXValueGetPoint(*readAccessible(newTab, "AXPosition")->asAXValue()), (mac::Point{160, 242}));
 }
 
 }  // namespace
