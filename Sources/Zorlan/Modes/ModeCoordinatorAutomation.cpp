@@ -62,7 +62,8 @@ void ModeCoordinator::installURLReceiver() {
 
 void ModeCoordinator::performAutomation(std::string_view url) {
     const double now = Clock::current().uptime();
-    if (now - lastAutomation_ < modeAutomationInterval) return;
+    // Uptime counts whole nanoseconds: a URL exactly 0.05 s after the last one is in time, whatever the rounding.
+    if (now - lastAutomation_ < modeAutomationInterval - 1e-9) return;
     const auto command = StripAutomationCommand::parse(url);
     if (!command) return;  // does not count against the interval
     lastAutomation_ = now;

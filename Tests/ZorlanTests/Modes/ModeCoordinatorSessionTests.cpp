@@ -113,22 +113,23 @@ TEST_F(ModeCoordinatorSessionTest, TheGapIsRoundedStoredAndRefusedAsTheSettingsA
         double asked;
         double published;
     } cases[] = {
-        {12.5, 13}, {40.4, 40}, {-0.5, 40}, {39.6, 40}, {41, 40}, {11.6, 12},
+        {11.6, 12},  // rounds to the gap it has
+        {12.5, 13},  {40.4, 40}, {-0.5, 40}, {39.6, 40}, {41, 40},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
         coordinator->setStripGap(c.asked);
-        settle();
+        settle(1);  // the collection it starts ends before the next row
         EXPECT_EQ(*coordinator->stripGap, c.published);
         EXPECT_EQ(coordinator->desktopPreferences().settings(key(1, 101), 101).gap, c.published);
     }
     EXPECT_FALSE(coordinator->notice->has_value() && **coordinator->notice == desktopRefusedNotice);
 
     coordinator->request(WorkspaceMode::panel, 101, false);
-    settle(1);
+    settle(6);
     ASSERT_FALSE(*coordinator->stripRunning);
     coordinator->setStripGap(20);
-    EXPECT_EQ(coordinator->desktopPreferences().settings(key(1, 101), 101).gap, 12) << "no strip, no gap change";
+    EXPECT_EQ(coordinator->desktopPreferences().settings(key(1, 101), 101).gap, 40) << "no strip, no gap change";
 }
 
 TEST_F(ModeCoordinatorSessionTest, ARefusedStoreKeepsEveryValueAndSaysSo) {
@@ -190,7 +191,7 @@ TEST_F(ModeCoordinatorSessionTest, TheGlowFollowsItsDesktopsStyle) {
     settle();
     EXPECT_EQ(indicator.glows.size(), 1u) << "kept after a Space switch";
     sim.setCurrentSpace(1, 101);
-    settle();
+    settle(1);
 
     StripGlowStyle off;
     off.enabled = false;

@@ -34,8 +34,8 @@ struct ModeCoordinatorTestAccess {
         coordinator.modifiersChanged(flags);
     }
     static void scheduleAutomaticPlacement(ModeCoordinator& coordinator) { coordinator.scheduleAutomaticPlacement(); }
-    static bool placementPending(const ModeCoordinator& coordinator) {
-        return coordinator.automaticPlacement_.isRunning();
+    static void cancelAutomaticPlacement(ModeCoordinator& coordinator) {
+        coordinator.automaticPlacement_ = ScopedTask();
     }
 };
 
