@@ -25,6 +25,14 @@ ThumbnailGenerator& System::thumbnailGenerator() {
     return none;
 }
 
+NotificationCenter& System::distributedNotificationCenter() {
+    return distributedCenter_;
+}
+
+void System::setGetURLHandler(GetURLHandler handler) {
+    (void)handler;  // nothing here delivers the event
+}
+
 AppleEvents& System::appleEvents() {
     static UnavailableAppleEvents unavailable;
     return unavailable;

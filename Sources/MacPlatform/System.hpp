@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "MacPlatform/Accessibility.hpp"
 #include "MacPlatform/Appearance.hpp"
@@ -54,6 +56,14 @@ public:
     virtual Workspace& workspace() = 0;
     // The default (in-process) notification centre: screen parameter changes and the program's own posts.
     virtual NotificationCenter& defaultNotificationCenter() = 0;
+    // The distributed centre: notifications other processes and the system post to every program (the screen
+    // unlocked). Unless a system has its own, only the program's own posts reach it.
+    virtual NotificationCenter& distributedNotificationCenter();
+    // The one handler of the get-URL Apple event, given the event's direct-object text, or none when the event has
+    // no text there; it replaces an earlier handler, and an empty one removes it. Handlers run on the main thread.
+    // Unless a system has its own, no such event ever arrives.
+    using GetURLHandler = std::function<void(const std::optional<std::string>& directObject)>;
+    virtual void setGetURLHandler(GetURLHandler handler);
     virtual ScreenCapture& screenCapture() = 0;
     // The screens' display links; unless a system has its own, every screen ticks through a 1/60 s timer.
     virtual DisplayLinks& displayLinks();
@@ -97,6 +107,7 @@ public:
     static System& current();
 
 private:
+    NotificationCenter distributedCenter_;
     std::once_flag recordedOwnWindowsOnce_;
     std::unique_ptr<RecordedOwnWindows> recordedOwnWindows_;
     std::recursive_mutex processWideMutex_;

@@ -14,6 +14,10 @@ namespace zorlan {
 
 namespace {
 
+// Why a policy change stopped short of installing its rules: a window could not be put back, or the caller's commit
+// failed. It carries nothing; it never leaves the change.
+struct PolicyChangeFailure {};
+
 const char* const policyAppliedText =
     "Настройки окон применены. Плавающие и исключённые окна не двигаются при прокрутке.";
 const char* const policySkippedText =
@@ -183,12 +187,8 @@ StripModeRuntime::Task StripModeRuntime::policyChangeTask(std::weak_ptr<Relay> r
         if (!self || isCancelled() || self->generation_ != change->generation || !self->isRunning_) return false;
         return !withContext || change->context.isActive(self->backend_->displays());
     };
-    const auto fail = [&] {
-        self = runtime();
-        if (!self || isCancelled() || self->generation_ != change->generation || !self->isRunning_) return;
-        if (self->onStatus) self->onStatus(L(policyFailedText));
-        if (change->completion) change->completion(false);
-    };
+    // Set by the release and the commit steps when the change cannot go on; it only selects the failure path below.
+    std::optional<PolicyChangeFailure> failure;
 
     // Windows leave the strip first, each put back on the desktop and confirmed there.
     std::size_t moved = 0;
@@ -199,8 +199,8 @@ StripModeRuntime::Task StripModeRuntime::policyChangeTask(std::weak_ptr<Relay> r
             frame = self->policySession_.releaseFrame(*snapshot, change->context);
         if (!frame) {
             if (change->strictRelease == window.identity.token) {
-                fail();
-                co_return;
+                failure = PolicyChangeFailure{};
+                break;
             }
             continue;  // left where it stands; it still leaves the strip at the reconciliation below
         }
@@ -208,8 +208,8 @@ StripModeRuntime::Task StripModeRuntime::policyChangeTask(std::weak_ptr<Relay> r
         const auto submission =
             self->executor().submitScrollFrame(window.identity, *frame, change->context, change->lease);
         if (submission.status.kind() != Submitted::submitted && submission.status.kind() != Submitted::unchanged) {
-            fail();
-            co_return;
+            failure = PolicyChangeFailure{};
+            break;
         }
         bool confirmed = false;
         for (int attempt = 0; attempt < releaseConfirmations; ++attempt) {
@@ -225,36 +225,38 @@ StripModeRuntime::Task StripModeRuntime::policyChangeTask(std::weak_ptr<Relay> r
             const bool pending =
                 kind == WindowMutationStatus::Kind::rejected &&
                 (reason == WindowBlockReason::notConfirmed || reason == WindowBlockReason::unavailable);
-            if (!pending) {
-                fail();
-                co_return;
-            }
+            if (!pending) break;
             const bool slept = co_await sleepFor(confirmationInterval);
-            if (!slept) {
-                fail();  // cancelled: reports nothing
-                co_return;
-            }
+            if (!slept) break;  // cancelled: the failure path reports nothing then
         }
         if (!confirmed) {
-            fail();
-            co_return;
+            failure = PolicyChangeFailure{};
+            break;
         }
         ++moved;
         co_await yieldNow();
     }
 
     // Commit, then install.
-    if (!checks(true)) co_return;
-    bool committed = true;
-    if (change->commit) {
-        try {
-            committed = change->commit();
-        } catch (const std::exception&) {
-            committed = false;
+    if (!failure) {
+        if (!checks(true)) co_return;
+        bool committed = true;
+        if (change->commit) {
+            try {
+                committed = change->commit();
+            } catch (const std::exception&) {
+                committed = false;
+            }
         }
+        if (!committed) failure = PolicyChangeFailure{};
     }
-    if (!committed) {
-        fail();
+    if (failure) {
+        // Nothing was installed: the previous rules stay. A change that was cancelled or outlived its strip says
+        // nothing.
+        self = runtime();
+        if (!self || isCancelled() || self->generation_ != change->generation || !self->isRunning_) co_return;
+        if (self->onStatus) self->onStatus(L(policyFailedText));
+        if (change->completion) change->completion(false);
         co_return;
     }
     // The commit is the caller's code: the strip it ran against may be gone.

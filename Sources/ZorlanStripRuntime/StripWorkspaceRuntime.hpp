@@ -74,6 +74,8 @@ public:
     std::function<void()> onSelectionChanged;
     // Just before the input target is replaced (it still holds the old one), or when the target paused its input.
     std::function<void()> onInputTargetChanged;
+    // Right after the input target was replaced: it holds the new one (or none).
+    std::function<void()> onInputTargetReplaced;
     // A strip is being retired: already out of the table, not stopped yet.
     std::function<void(StripModeRuntime&)> onRetired;
     std::function<void(StripModeRuntime&, const std::string&)> onStatus;
@@ -154,6 +156,8 @@ public:
     // ---- Input ----
 
     StripModeRuntime* inputTarget() const { return inputTarget_.get(); }
+    // The same strip as a shared owner, for an owner that keeps it weakly.
+    std::shared_ptr<StripModeRuntime> sharedInputTarget() const { return inputTarget_; }
     // A left mouse-up at (x, y), top-left global points: every strip shown on its display gets it.
     void pointerReleased(double x, double y);
     // The user picked a window of this strip: its desktop becomes the selected one, if it is shown.

@@ -20,6 +20,8 @@ void StripWorkspaceRuntime::setInputTarget(std::shared_ptr<StripModeRuntime> run
     // The owner still sees the old target during the call.
     if (onInputTargetChanged) onInputTargetChanged();
     inputTarget_ = std::move(runtime);
+    // Settings that follow the target (the router's fingers and chords) are read from the new one only now.
+    if (onInputTargetReplaced) onInputTargetReplaced();
 }
 
 void StripWorkspaceRuntime::pointerReleased(double x, double y) {

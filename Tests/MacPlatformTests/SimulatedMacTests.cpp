@@ -190,5 +190,43 @@ TEST(ScopedSystemTest, ProcessWideStateIsKeptPerSystem) {
     EXPECT_EQ(*second.processWide<int>(key, [&] { return ++made; }), 2);
 }
 
+TEST_F(SimulatedMacTest, WakingUnlockingAndSessionChangesArePostedOnTheirCentres) {
+    std::vector<std::string> heard;
+    auto& workspaceCentre = System::current().workspace().notificationCenter();
+    workspaceCentre.addObserver("", [&](const Notification& n) { heard.push_back("workspace " + n.name); });
+    System::current().distributedNotificationCenter().addObserver(
+        "", [&](const Notification& n) { heard.push_back("distributed " + n.name); });
+    sim.setScreenLocked(true);
+
+    sim.wakeFromSleep().unlockScreen().activateSession();
+    executor.runUntilIdle();
+
+    EXPECT_EQ(heard, (std::vector<std::string>{"workspace NSWorkspaceDidWakeNotification",
+                                               "workspace NSWorkspaceScreensDidWakeNotification",
+                                               "distributed com.apple.screenIsUnlocked",
+                                               "workspace NSWorkspaceSessionDidBecomeActiveNotification"}));
+    const auto session = System::current().session().copyCurrentDictionary();
+    ASSERT_TRUE(session && session->asDictionary());
+    const Value* locked = session->asDictionary()->find(kCGSSessionScreenIsLocked);
+    ASSERT_NE(locked, nullptr);
+    ASSERT_NE(locked->asBool(), nullptr);
+    EXPECT_FALSE(*locked->asBool());
+}
+
+TEST_F(SimulatedMacTest, TheGetURLEventReachesOnlyTheLatestHandler) {
+    EXPECT_FALSE(sim.deliverGetURLEvent("zorlan://settings"));  // nothing registered: the event goes nowhere
+
+    std::vector<std::optional<std::string>> first, second;
+    System::current().setGetURLHandler([&](const std::optional<std::string>& text) { first.push_back(text); });
+    System::current().setGetURLHandler([&](const std::optional<std::string>& text) { second.push_back(text); });
+    EXPECT_TRUE(sim.deliverGetURLEvent("zorlan://strip/next"));
+    EXPECT_TRUE(sim.deliverGetURLEvent(std::nullopt));
+
+    EXPECT_TRUE(first.empty());
+    EXPECT_EQ(second, (std::vector<std::optional<std::string>>{"zorlan://strip/next", std::nullopt}));
+    System::current().setGetURLHandler(nullptr);
+    EXPECT_FALSE(sim.deliverGetURLEvent("zorlan://settings"));
+}
+
 }  // namespace
 }  // namespace mac

@@ -19,8 +19,16 @@ public:
     bool heldFlag = false;
     bool alwaysVisibleFlag = false;
 
-    void show(const StripMinimap& minimap) override { shown.push_back(minimap); }
-    void hide(bool animated) override { hides.push_back(animated); }
+    bool visibleFlag = false;  // shown with tiles, not hidden since
+    void show(const StripMinimap& minimap) override {
+        shown.push_back(minimap);
+        if (!minimap.tiles.empty()) visibleFlag = true;
+    }
+    void hide(bool animated) override {
+        hides.push_back(animated);
+        visibleFlag = false;
+    }
+    bool visible() const override { return visibleFlag; }
     bool held() const override { return heldFlag; }
     void setHeld(bool held) override { heldFlag = held; }
     bool alwaysVisible() const override { return alwaysVisibleFlag; }

@@ -331,6 +331,39 @@ SimulatedMac& SimulatedMac::setSessionValue(const std::string& key, std::optiona
     return *this;
 }
 
+SimulatedMac& SimulatedMac::wakeFromSleep() {
+    workspace().notificationCenter().post({NSWorkspaceDidWakeNotification, nullptr, {}});
+    workspace().notificationCenter().post({NSWorkspaceScreensDidWakeNotification, nullptr, {}});
+    return *this;
+}
+
+SimulatedMac& SimulatedMac::unlockScreen() {
+    setScreenLocked(false);
+    distributedNotificationCenter().post({screenIsUnlockedNotification, nullptr, {}});
+    return *this;
+}
+
+SimulatedMac& SimulatedMac::activateSession() {
+    workspace().notificationCenter().post({NSWorkspaceSessionDidBecomeActiveNotification, nullptr, {}});
+    return *this;
+}
+
+void SimulatedMac::setGetURLHandler(GetURLHandler handler) {
+    std::lock_guard lock(mutex_);
+    getURLHandler_ = std::move(handler);
+}
+
+bool SimulatedMac::deliverGetURLEvent(std::optional<std::string> directObject) {
+    GetURLHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = getURLHandler_;
+    }
+    if (!handler) return false;
+    handler(directObject);
+    return true;
+}
+
 SimulatedMac& SimulatedMac::setOperatingSystemVersion(OperatingSystemVersion version) {
     std::lock_guard lock(mutex_);
     osVersion_ = version;

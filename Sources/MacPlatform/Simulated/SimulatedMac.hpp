@@ -330,6 +330,17 @@ public:
     // Sets one key of the session dictionary, or removes it (none).
     SimulatedMac& setSessionValue(const std::string& key, std::optional<Value> value);
     SimulatedMac& setScreenLocked(bool locked) { return setSessionValue(kCGSSessionScreenIsLocked, locked); }
+    // The Mac wakes from sleep: the workspace centre posts did-wake, then screens-did-wake.
+    SimulatedMac& wakeFromSleep();
+    // The user unlocks the screen: the session is unlocked, then the distributed centre posts
+    // "com.apple.screenIsUnlocked".
+    SimulatedMac& unlockScreen();
+    // The user's session becomes the active one again (fast user switching): the workspace centre posts it.
+    SimulatedMac& activateSession();
+    // Another program opens a URL of the program's scheme: the get-URL event with this direct-object text (none:
+    // the event carries no text) reaches the installed handler, on the caller's thread, which stands for the main
+    // thread. False when no handler is installed, as when the program registered none.
+    bool deliverGetURLEvent(std::optional<std::string> directObject);
 
     // ---- The system ----
 
@@ -449,6 +460,7 @@ public:
     WindowServer& windowServer() override;
     Workspace& workspace() override;
     NotificationCenter& defaultNotificationCenter() override;
+    void setGetURLHandler(GetURLHandler handler) override;
     ScreenCapture& screenCapture() override;
     // The same object, for scripting its answers (SimulatedScreenCapture.hpp).
     SimulatedScreenCapture& simulatedScreenCapture();
@@ -714,6 +726,7 @@ private:
     std::shared_ptr<SimDisplayLinks> displayLinks_;  // made on first use (SimulatedDisplayLinks.cpp)
     std::shared_ptr<SimulatedLaunchServices> launchServices_;          // made on first use
     std::shared_ptr<SimulatedThumbnailGenerator> thumbnailGenerator_;  // made on first use
+    GetURLHandler getURLHandler_;
     std::shared_ptr<SimulatedAppleEvents> appleEvents_;  // made on first use (SimulatedAppleEvents.cpp)
     std::shared_ptr<SimAppearance> appearance_;          // made on first use (SimulatedAppearance.cpp)
     std::shared_ptr<SimPointer> pointer_;                // made on first use (SimulatedPointer.cpp)

@@ -35,7 +35,9 @@ ModeCoordinator::Inputs checkedModeInputs(ModeCoordinator::Inputs inputs) {
 }  // namespace
 
 std::shared_ptr<ModeCoordinator> ModeCoordinator::make(Inputs inputs) {
-    return std::shared_ptr<ModeCoordinator>(new ModeCoordinator(checkedModeInputs(std::move(inputs))));
+    auto coordinator = std::shared_ptr<ModeCoordinator>(new ModeCoordinator(checkedModeInputs(std::move(inputs))));
+    coordinator->installURLReceiver();
+    return coordinator;
 }
 
 std::filesystem::path ModeCoordinator::layoutURLBeside(const std::filesystem::path& modeSelectionFile) {
@@ -79,6 +81,9 @@ ModeCoordinator::~ModeCoordinator() {
     automaticPlacement_ = ScopedTask();
     if (releaseTask_) releaseTask_->cancel();
     if (spaceObserver_) mac::System::current().workspace().notificationCenter().removeObserver(*spaceObserver_);
+    stopModifierMonitor();
+    stopWakeObservers();
+    mac::System::current().setGetURLHandler(nullptr);
     for (auto& [overlay, runtime] : minimaps_ | std::views::values) overlay->hide(false);
     minimaps_.clear();
     input_.stop();
@@ -152,7 +157,7 @@ void ModeCoordinator::start() {
     syncStripReservations();
     running = true;
 
-    if (stripDesktopExists()) activateStrip();
+    if (stripDesktopExists() && activateStrip()) scheduleAutomaticPlacement();
 
     auto& centre = mac::System::current().workspace().notificationCenter();
     if (spaceObserver_) centre.removeObserver(*spaceObserver_);
@@ -167,6 +172,8 @@ void ModeCoordinator::start() {
 void ModeCoordinator::spaceChanged() {
     refreshCurrentMode();
     syncStripReservations();
+    refreshGlow();
+    refreshIndicators();
 }
 
 void ModeCoordinator::finish() {

@@ -13,6 +13,7 @@
 
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/Screens.hpp"
+#include "Zorlan/Modes/AutomationURLReceiver.hpp"
 #include "Zorlan/Modes/ModeSelectionStore.hpp"
 #include "Zorlan/Modes/PanelModeAdapter.hpp"
 #include "Zorlan/Modes/StripDesktopPreferences.hpp"
@@ -140,6 +141,40 @@ public:
     // Moves the selected strip's selection by `offset` columns.
     void navigate(int offset);
 
+    // ---- Strip commands (ModeCoordinatorSettings.cpp) ----
+
+    void arrange(const StripArrangementAction& action);
+    void selectStripWindow(const WindowToken& token);
+    // Groups the window with the selected window of the column `offset` columns away.
+    void groupStripWindow(const WindowToken& token, int offset, ColumnPresentation presentation);
+    void setStripWidth(const WidthPreference& width);
+    // Stores an application's window rule and applies it live to the selected strip, then to the others.
+    void setAppDisposition(const std::string& bundleIdentifier, StripAppDisposition disposition);
+    void floatSelectedWindow();
+    void rejoinFloatingWindow(const WindowToken& token);
+
+    // ---- Settings of the selected desktop (ModeCoordinatorSettings.cpp); a refused change leaves them as they were
+
+    void setDecoration(bool border, bool dim);
+    void setCentreMode(CentreMode mode);
+    void setStripGap(double gap);
+    void setNavigationShortcut(StripNavigationShortcut value);
+    void setSwipeFingers(StripSwipeFingers value);
+    void setAlwaysShowIndicator(bool value);
+    void setGroupWindowsByType(bool value);
+    void setFillHeight(bool value);
+    void resetBindings();
+    void setGlow(const StripGlowStyle& style);
+    // False when the chord already runs another command or the setting could not be stored.
+    bool setBinding(const StripKeyCommand& command, const StripKeyChord& chord);
+
+    // ---- Automation URLs (ModeCoordinatorAutomation.cpp) ----
+
+    // At most one URL every 0.05 s; everything refused is dropped without a word.
+    void performAutomation(std::string_view url);
+    // Opens the settings window; the application installs it (none: the request goes nowhere).
+    std::function<void(bool accountSection, bool restoringPanelSelection)> onShowSettings;
+
     // ---- Read access for the views and for tests ----
 
     const ModeAuthority& authority() const { return authority_; }
@@ -163,6 +198,7 @@ public:
 
 private:
     friend struct ModeCoordinatorTestAccess;
+    friend class ModeCoordinatorBench;
 
     explicit ModeCoordinator(Inputs inputs);
 
@@ -180,6 +216,8 @@ private:
     StripWorkspaceKeySet homesWithoutCleared() const;
     // Commits a home set; over the file's limit, keys of desktops gone for good are dropped first.
     bool commitHomes(StripWorkspaceKeySet keys);
+    // Whether a key names a desktop removed for good: its display is connected and its Space is not live any more.
+    std::function<bool(const StripWorkspaceKey&)> goneDesktopTest();
     mac::ScreenRef preferredStripScreen();
     mac::ScreenRef screen(std::uint32_t displayID) const;
     // The screen "panelDisplayUUID" names, else the main screen.
@@ -201,6 +239,54 @@ private:
                                      Uuid epoch, bool openingSettings);
     static Task<StripExitResult> centerForExit(std::weak_ptr<ModeCoordinator> owner);
     static Task<void> terminate(std::weak_ptr<ModeCoordinator> owner);
+
+    // ---- The strip session's input, monitors and wake handling (ModeCoordinatorSession.cpp) ----
+
+    void installWorkspaceCallbacks();
+    void sessionStarted(StripModeRuntime& runtime, const NativeWorkspaceIdentity& identity);
+    bool registerInput();
+    void inputAction(const StripInputRouter::Action& action);
+    void endSwipeOwner();
+    void startModifierMonitor();
+    void stopModifierMonitor();
+    void modifiersChanged(std::uint64_t flags);
+    void observeWake();
+    void stopWakeObservers();
+    void startInputRepairTimer();
+    void repairInput();
+    void showSettings(bool accountSection, bool restoringPanelSelection);
+
+    // ---- Per-desktop settings (ModeCoordinatorSettings.cpp) ----
+
+    bool updateDesktopSettings(const std::function<void(StripDesktopSettings&)>& change);
+    static std::optional<StripWorkspaceKey> desktopKey(const std::optional<NativeWorkspaceIdentity>& identity);
+    StripDesktopSettings settings(const StripModeRuntime* runtime);
+    StripDesktopSettings selectedDesktopSettings();
+    // Stores one desktop's settings; at the file's limit the rows of desktops gone for good go in the same write.
+    bool commitDesktopSettings(const StripDesktopSettings& settings, const std::optional<NativeWorkspaceIdentity>& identity);
+    static void applyDesktopSettings(StripModeRuntime& runtime, const StripDesktopSettings& settings);
+    void applyInputSettings();
+    void publishDesktopSettings();
+    void saveTypeGroupOrder(const StripModeRuntime& runtime, const NativeWorkspaceIdentity& identity,
+                            const std::vector<std::string>& order);
+
+    // ---- Overlays (ModeCoordinatorOverlays.cpp) ----
+
+    StripMinimapSeam& minimap(StripModeRuntime& runtime);
+    void refreshGlow();
+    void refreshIndicators();
+    void relayControls(StripModeRuntime& runtime, const StripRuntimeControls& controls);
+    void relayMinimap(StripModeRuntime& runtime, const StripMinimap& minimap);
+    void relayFocusFrame(StripModeRuntime& runtime, const std::optional<StripFocusFrame>& frame);
+    void relayRetirement(StripModeRuntime& runtime);
+    // Whether overlay work may run: the session is up and the program is not quitting.
+    bool relaying() const { return *stripRunning && !*terminating; }
+
+    // ---- Automatic placement (ModeCoordinatorAutomation.cpp) ----
+
+    void scheduleAutomaticPlacement();
+    static Task<void> placeAutomatically(std::weak_ptr<ModeCoordinator> owner, Uuid epoch);
+    void installURLReceiver();
 
     // ---- Lifecycle (ModeCoordinator.cpp) ----
 
@@ -252,12 +338,16 @@ private:
     std::unordered_map<const StripModeRuntime*, std::unique_ptr<StripTabHeaderSeam>> tabHeaders_;
     std::unordered_map<const StripModeRuntime*, std::pair<std::unique_ptr<StripMinimapSeam>, StripModeRuntime*>>
         minimaps_;
+    // The strips whose glow is up: a glow is made only for a desktop shown on its screen, then kept up to date.
+    std::unordered_set<const StripModeRuntime*> glowing_;
     std::vector<std::uint64_t> modifierMonitors_;
     std::vector<std::pair<mac::NotificationCenter*, mac::NotificationObserverToken>> wakeObservers_;
+    std::vector<ScopedTask> wakeRecoveries_;
     double nextInputRepair_ = 0;
     std::optional<TimerId> inputRepairTimer_;
     std::function<void()> cancelInputRepairTimer_;
     double lastAutomation_ = 0;
+    AutomationURLReceiver urlReceiver_;
     bool openHelpNext_ = false;
     std::shared_ptr<SettingsWindow> settingsWindow_;
 };

@@ -57,22 +57,25 @@ std::optional<NativeWorkspaceIdentity> ModeCoordinator::desktop(std::optional<st
 }
 
 bool ModeCoordinator::commitHomes(StripWorkspaceKeySet keys) {
-    if (keys.size() > StripHomePreferences::maximumWorkspaces) {
-        // Space UUIDs never come back: a key on a connected display whose Space is not live any more names a
-        // desktop that was removed. Keys of displays not connected now may return with their display.
-        std::unordered_set<std::string> connectedDisplays;
-        for (const auto& screen : modeConnectedScreens())
-            if (const auto number = mac::screenNumber(*screen))
-                if (const auto uuid = mac::System::current().screens().displayUUID(*number))
-                    connectedDisplays.insert(uuid->uuidString());
-        std::unordered_set<std::string> liveSpaces;
-        for (const auto& identity : workspaces().liveWorkspaces())
-            if (identity.spaceUUID) liveSpaces.insert(identity.spaceUUID->uuidString());
-        std::erase_if(keys, [&](const StripWorkspaceKey& key) {
-            return connectedDisplays.contains(key.display.uuidString()) && !liveSpaces.contains(key.space.uuidString());
-        });
-    }
+    if (keys.size() > StripHomePreferences::maximumWorkspaces) std::erase_if(keys, goneDesktopTest());
     return homePreferences_.commit(keys);
+}
+
+std::function<bool(const StripWorkspaceKey&)> ModeCoordinator::goneDesktopTest() {
+    // Space UUIDs never come back: a key on a connected display whose Space is not live any more names a desktop
+    // that was removed. Keys of displays not connected now may return with their display.
+    std::unordered_set<std::string> connectedDisplays;
+    for (const auto& screen : modeConnectedScreens())
+        if (const auto number = mac::screenNumber(*screen))
+            if (const auto uuid = mac::System::current().screens().displayUUID(*number))
+                connectedDisplays.insert(uuid->uuidString());
+    std::unordered_set<std::string> liveSpaces;
+    for (const auto& identity : workspaces().liveWorkspaces())
+        if (identity.spaceUUID) liveSpaces.insert(identity.spaceUUID->uuidString());
+    return [connectedDisplays = std::move(connectedDisplays), liveSpaces = std::move(liveSpaces)](
+               const StripWorkspaceKey& key) {
+        return connectedDisplays.contains(key.display.uuidString()) && !liveSpaces.contains(key.space.uuidString());
+    };
 }
 
 bool ModeCoordinator::markStrip(const NativeWorkspaceIdentity& identity, bool strip) {
@@ -98,6 +101,7 @@ bool ModeCoordinator::markStrip(const NativeWorkspaceIdentity& identity, bool st
         clearedHomeSpaces_[identity.spaceID] = key;
     }
     syncStripReservations();
+    refreshGlow();
     return result;
 }
 

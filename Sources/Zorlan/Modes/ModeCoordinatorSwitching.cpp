@@ -99,6 +99,7 @@ void ModeCoordinator::switchToStrip(const NativeWorkspaceIdentity& identity, boo
     }
     commitModeSelection();
     mode = WorkspaceMode::strip;
+    scheduleAutomaticPlacement();
     (void)openingSettings;  // the settings window opens here once the program has one
     switching = false;
 }
@@ -178,23 +179,34 @@ bool ModeCoordinator::activateStrip() {
     if (!lease) return false;
 
     StripWorkspaceRuntime& runtime = workspaces();
+    installWorkspaceCallbacks();
+    startModifierMonitor();
+    observeWake();
     const std::weak_ptr<ModeCoordinator> weak = weak_from_this();
-    runtime.onStatus = [weak](StripModeRuntime& strip, const std::string& text) {
-        const auto self = weak.lock();
-        if (self && self->workspaces_ && self->workspaces_->selected() == &strip) self->status = text;
+    runtime.onFocusFrame = [weak](StripModeRuntime& strip, const std::optional<StripFocusFrame>& frame) {
+        if (const auto self = weak.lock()) self->relayFocusFrame(strip, frame);
     };
-    runtime.onControlsChanged = [weak](StripModeRuntime& strip, const StripRuntimeControls& controls) {
+    runtime.onMinimap = [weak](StripModeRuntime& strip, const StripMinimap& minimap) {
+        if (const auto self = weak.lock()) self->relayMinimap(strip, minimap);
+    };
+    runtime.onSessionStarted = [weak](StripModeRuntime& strip, const NativeWorkspaceIdentity& identity) {
+        if (const auto self = weak.lock()) self->sessionStarted(strip, identity);
+    };
+    // The old target only loses the swipe in progress; the router takes the settings of the new one once it is in.
+    runtime.onInputTargetChanged = [weak] {
+        if (const auto self = weak.lock()) self->cancelPendingSwipe();
+    };
+    runtime.onInputTargetReplaced = [weak] {
+        if (const auto self = weak.lock()) self->applyInputSettings();
+    };
+    runtime.onRetired = [weak](StripModeRuntime& strip) {
+        if (const auto self = weak.lock()) self->relayRetirement(strip);
+    };
+    runtime.onNotice = [weak](const std::string& text) {
         const auto self = weak.lock();
-        if (!self || !self->workspaces_ || self->workspaces_->selected() != &strip) return;
-        self->stripControls = controls;
+        if (!self) return;
+        self->notice = text;
         self->updateWorkspaceControls();
-    };
-    runtime.onSelectionChanged = [weak] {
-        if (const auto self = weak.lock()) self->updateWorkspaceControls();
-    };
-    runtime.allows = [weak](const NativeWorkspaceIdentity& identity) {
-        const auto self = weak.lock();
-        return self && self->allowsStrip(identity);
     };
 
     if (!runtime.start(*lease, target, rulePreferences_->policy(), std::nullopt, nullptr, true)) {
@@ -203,6 +215,11 @@ bool ModeCoordinator::activateStrip() {
     }
     stripDisplayID = mac::screenNumber(*target);
     stripRunning = true;
+    refreshGlow();
+    if (!registerInput())
+        setNotice("macOS не разрешила перехват ввода. Проверьте разрешение Zorlan «Универсальный доступ». Кнопки "
+                  "перехода доступны.");
+    startInputRepairTimer();
     return true;
 }
 
@@ -215,6 +232,8 @@ void ModeCoordinator::stopStrip() {
         cancel();
     }
     inputRepairTimer_.reset();
+    stopModifierMonitor();
+    stopWakeObservers();
     for (auto& [owner, entry] : minimaps_) {
         StripMinimapSeam& overlay = *entry.first;
         if (overlay.held()) overlay.setHeld(false);
@@ -223,6 +242,7 @@ void ModeCoordinator::stopStrip() {
     minimaps_.clear();
     if (workspaces_) workspaces_->stop();
     indicator_->hideAll();
+    glowing_.clear();
     decoration_->hideAll();
     updateWorkspaceControls();
 }
@@ -288,6 +308,7 @@ void ModeCoordinator::updateWorkspaceControls() {
     const auto ordinal = runtime.selectedDesktopOrdinal();
     stripScopeDescription =
         ordinal ? L("Рабочий стол %1$@", std::to_string(*ordinal)) : L("Обычный рабочий стол");
+    publishDesktopSettings();
 }
 
 }  // namespace zorlan

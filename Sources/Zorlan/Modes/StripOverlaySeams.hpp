@@ -30,6 +30,8 @@ public:
     // nothing.
     virtual void show(const StripMinimap& minimap) = 0;
     virtual void hide(bool animated) = 0;
+    // Whether the panel is on screen now (fading out counts until it is gone).
+    virtual bool visible() const = 0;
 
     // While held (the navigation keys are down) or always visible, the panel never hides by itself; changing either
     // re-applies the hide rule at once.

@@ -168,6 +168,10 @@ void StripMinimapOverlay::hide(bool animated) {
     fade_.start(*own_, 0, fadeOutDuration, [this, epoch, panel] { finishHide(epoch, panel); });
 }
 
+bool StripMinimapOverlay::visible() const {
+    return own_ && own_->platform().isVisible(own_->number());
+}
+
 void StripMinimapOverlay::finishHide(const Uuid& epoch, QWidget* panel) {
     // A show during the fade renewed the epoch: the panel stays.
     if (visibilityEpoch_ != epoch || !own_) return;

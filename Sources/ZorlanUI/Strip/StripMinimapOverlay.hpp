@@ -35,6 +35,7 @@ public:
 
     void show(const StripMinimap& minimap) override;
     void hide(bool animated) override;
+    bool visible() const override;
     bool held() const override { return held_; }
     void setHeld(bool held) override;
     bool alwaysVisible() const override { return alwaysVisible_; }

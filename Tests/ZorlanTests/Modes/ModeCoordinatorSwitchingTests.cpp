@@ -149,6 +149,8 @@ TEST_F(ModeCoordinatorSwitchingTest, TheRecollectionGathersOnlyAnEmptyIdleSelect
     started();
     coordinator->request(WorkspaceMode::strip, 101, false);
     ASSERT_TRUE(*coordinator->stripRunning);
+    // Without the automatic placement, which would have gathered the strip before the window came.
+    Access::cancelAutomaticPlacement(*coordinator);
     settle(0.5);
     addWindow(7, {100, 100, 600, 500}, 101);
     settle(1.1);

@@ -29,6 +29,14 @@ struct ModeCoordinatorTestAccess {
         return coordinator.desktop(spaceID);
     }
     static bool hasReleaseTask(const ModeCoordinator& coordinator) { return coordinator.releaseTask_.has_value(); }
+    static const StripInputRouter& input(const ModeCoordinator& coordinator) { return coordinator.input_; }
+    static void modifiersChanged(ModeCoordinator& coordinator, std::uint64_t flags) {
+        coordinator.modifiersChanged(flags);
+    }
+    static void scheduleAutomaticPlacement(ModeCoordinator& coordinator) { coordinator.scheduleAutomaticPlacement(); }
+    static void cancelAutomaticPlacement(ModeCoordinator& coordinator) {
+        coordinator.automaticPlacement_ = ScopedTask();
+    }
 };
 
 // The manager's world (display 1: desktops 101 current, 102 and full-screen 104; display 2: 201 current and 202),
