@@ -98,12 +98,14 @@ Task<void> WorkspaceController::prepareSelectedFiles(std::weak_ptr<WorkspaceCont
     } catch (const CancelledError&) {
         cancelled = true;
     }
+    // Only stop() cancels a preparation, and it has ended the busy state itself; a request made after a resume may
+    // already own the fields, so a cancelled one leaves them alone.
+    if (cancelled || !outcome || isCancelled()) co_return;
     const auto self = weak.lock();
     if (!self) co_return;
     self->preparingSelectedFiles = false;
     self->updateCloseButton();
     self->selectedFilesTask.release();
-    if (cancelled || !outcome || isCancelled()) co_return;
 
     // Anything that changed meanwhile drops the result without a word: the tab, the selection, whether folders may
     // change, or a stored reference the request was built from.

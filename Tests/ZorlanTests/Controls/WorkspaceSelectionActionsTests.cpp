@@ -180,12 +180,12 @@ TEST_F(SelectionMenuTest, WhatTheSelectionCannotDoIsLeftOutAndWhatThePanelCannot
 }
 
 TEST_F(SelectionMenuTest, NothingInCommonSaysSoAndAShareAloneHasNoSeparator) {
-    SavedFileReference project = reference(2, "/Users/me/Проект", "folders");
-    OfficeDocument folderCard = window(6, OfficeKind::folders, std::nullopt);
-    folderCard.savedOnly = true;
+    // An application without a bundle id can be neither closed, shared, grouped nor added; an unsaved window has
+    // no file for a folder.
+    OfficeDocument tile = applicationWindow(6, "");
     OfficeDocument unsaved = window(7, OfficeKind::word, std::nullopt);
-    instance->documents = {folderCard, unsaved};
-    select({folderCard, unsaved});
+    instance->documents = {tile, unsaved};
+    select({tile, unsaved});
     EXPECT_EQ(top(), (SelectionLines{"Нет общих действий off"}));
 
     OfficeDocument fullScreen = window(8, OfficeKind::pdf, "/Users/me/c.pdf");
@@ -195,7 +195,6 @@ TEST_F(SelectionMenuTest, NothingInCommonSaysSoAndAShareAloneHasNoSeparator) {
     const SelectionLines shown = top();
     EXPECT_EQ(shown.back(), "Поделиться…");
     EXPECT_NE(shown.front(), "—");
-    (void)project;
 }
 
 TEST_F(SelectionMenuTest, AFolderHoldingEveryCardIsListedButOff) {
@@ -277,6 +276,7 @@ public:
 
     void SetUp() override {
         ClosingWorld::SetUp();
+        instance->accessibilityAllowed = true;
         addDocument(7, 20, "Budget.xlsx", "/Users/anna/Budget.xlsx");
         addDocument(8, 20, "Plan.xlsx", "/Users/anna/Plan.xlsx");
         track();

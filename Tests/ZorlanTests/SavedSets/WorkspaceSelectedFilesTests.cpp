@@ -130,7 +130,10 @@ TEST_F(SelectedFilesTest, AChangeMeanwhileDropsTheResultWithoutAWord) {
     const auto second = window(2, OfficeKind::word, selectedPlan);
     selectOnly({first, second});
     instance->addSelectedCards({first, second}, reports);
-    instance->toggleCardSelection(second);  // the selection changed before the references were ready
+    // The second card's window went before the references were ready (clicks are refused meanwhile).
+    instance->documents = {first};
+    instance->reconcileCardSelection();
+    ASSERT_EQ(instance->selectedCards().size(), 1u);
     executor.runUntilIdle();
     EXPECT_FALSE(*instance->preparingSelectedFiles);
     EXPECT_TRUE(inReports().empty());
