@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -65,6 +66,7 @@ TEST(SelectionCloseWindowTest, MayBeLetGoFromInsideItsOwnAnswer) {
     testing::settle();
     EXPECT_EQ(answers, 1);
     EXPECT_FALSE(held);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(sim.ownWindows().exists(number)) << "the window went a turn later";
 }
 
