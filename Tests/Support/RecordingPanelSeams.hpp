@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "Zorlan/Controls/SelectionCloseConfirmation.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
 #include "ZorlanSpaces/DesktopShim.hpp"
@@ -156,6 +157,35 @@ public:
     void answer(long response, std::string text = {}) {
         auto completion = std::move(sheets.back().completion);
         completion({response, std::move(text)});
+    }
+};
+
+// A close confirmation that records where it was shown; the test answers it, at most once as the real one does.
+class RecordingSelectionCloseConfirmation final : public SelectionCloseConfirmation {
+public:
+    std::size_t count = 0;
+    std::function<void(bool)> completion;
+    std::vector<mac::ScreenRef> shownOn;
+
+    void show(const mac::ScreenRef& screen) override { shownOn.push_back(screen); }
+    void answer(bool confirmed) {
+        if (auto taken = std::exchange(completion, nullptr)) taken(confirmed);
+    }
+};
+
+// Makes recording confirmations and keeps each one made.
+struct RecordingSelectionCloseConfirmations {
+    std::vector<std::shared_ptr<RecordingSelectionCloseConfirmation>> made;
+
+    SelectionCloseConfirmationFactory factory() {
+        return [this](std::size_t count, std::function<void(bool)> completion)
+                   -> std::shared_ptr<SelectionCloseConfirmation> {
+            auto confirmation = std::make_shared<RecordingSelectionCloseConfirmation>();
+            confirmation->count = count;
+            confirmation->completion = std::move(completion);
+            made.push_back(confirmation);
+            return confirmation;
+        };
     }
 };
 

@@ -393,6 +393,11 @@ void WorkspaceController::resumeManagement() {
 }
 
 void WorkspaceController::stop() {
+    // A preparation cancelled before its first turn never runs its completion, which alone ends the busy state.
+    if (!selectedFilesTask.isEmpty()) {
+        preparingSelectedFiles = false;
+        updateCloseButton();
+    }
     selectedFilesTask = ScopedTask();
     if (sharing) sharing->stop();
     extensionSettings.detach(*extensionClient_);

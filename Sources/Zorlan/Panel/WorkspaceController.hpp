@@ -72,6 +72,7 @@ class ApplicationCardContext;
 class ApplicationGroupStore;
 class ApplicationWindowDiscovery;
 class SavedSetsStore;
+class SelectionCloseConfirmation;
 struct ApplicationGroupRules;
 
 // One panel instance: its side panel window on one display and one desktop, the document windows it tracks there
@@ -512,6 +513,25 @@ public:
     // Whether the tab and the selection are still those `cards` and `folder` were taken from.
     bool selectionMatches(const std::vector<OfficeDocument>& cards, const std::optional<Uuid>& folder) const;
 
+    // ---- Actions on the selected cards (Controls/WorkspaceSelectionActions.cpp,
+    //      SavedSets/WorkspaceSelectedFiles.cpp) ----
+    // The question before the selected cards are closed without saving, while it is open; one at a time.
+    std::shared_ptr<SelectionCloseConfirmation> selectionCloseConfirmation;
+    // The actions every selected card supports, built fresh from the selection and the tab of this moment. Each
+    // entry keeps that snapshot and acts only while the panel lives, the same cards are selected in the same tab and
+    // the panel is free (not stopped, busy, resizing or unavailable); the share entry anchors at the menu's source
+    // view.
+    MenuModel selectedCardsMenu();
+    // Moves every application into `group` (none: each its own group) in one save; a failure is a notice.
+    void assignSelectedApplications(const std::set<std::string>& bundleIDs, const std::optional<DocumentGroup>& group);
+    // Saves and closes the cards' windows at once, or closes them without saving once the user confirms; the
+    // close happens only while exactly these cards are still selected in the same tab.
+    void closeSelectedCards(const std::vector<OfficeDocument>& cards, DocumentCloseMode mode);
+    // Adds the cards' files to `folder`, or (none) opens the new-folder sheet holding them. Returns at once: the
+    // references are made off the main thread in `selectedFilesTask`, and the result is dropped when the tab, the
+    // selection or the stored references changed meanwhile.
+    void addSelectedCards(const std::vector<OfficeDocument>& cards, const std::optional<Uuid>& folder);
+
     // ---- Sharing card files (Finder/WorkspaceSharing.cpp) ----
     // The share flow of this instance: the environment's, else one of its own.
     std::shared_ptr<DocumentSharing> sharing;
@@ -765,6 +785,11 @@ private:
     // Offers the dropped references as a new folder in the folder editor.
     void proposeDroppedFiles(std::vector<SavedFileReference> references,
                              std::map<std::uint64_t, SavedOpeningRule> rules);
+    // One selected card as the background step of addSelectedCards sees it.
+    struct SelectedFileInput;
+    static Task<void> prepareSelectedFiles(std::weak_ptr<WorkspaceController> weak,
+                                           std::vector<SelectedFileInput> inputs, std::vector<OfficeDocument> cards,
+                                           std::optional<Uuid> shownTab, std::optional<Uuid> folder);
 
     // Shows a failed pin change as the warning notice.
     void pinError(const std::string& description);

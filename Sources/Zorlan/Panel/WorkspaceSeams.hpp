@@ -27,6 +27,7 @@ class WorkspaceController;
 class WorkspacePanel;
 class SharingPresenter;
 class SharingSystem;
+class SelectionCloseConfirmation;
 
 // The router of documents opened from Finder, one for all panel instances.
 class FinderDocumentRouting {
@@ -212,6 +213,11 @@ public:
     }
 };
 
+// Makes the question before selected cards are closed without saving, for `count` cards; `completion` answers
+// whether to close and runs at most once. Not shown until the panel shows it.
+using SelectionCloseConfirmationFactory = std::function<std::shared_ptr<SelectionCloseConfirmation>(
+    std::size_t count, std::function<void(bool confirmed)> completion)>;
+
 // Makes the save-and-close driver of one kind for one batch: the Apple-event driver of a document application, or
 // for `sublime` the editor bridge's driver over the batch's tabs (card id → tab). None: the kind has no driver.
 using SaveCloseDriverFactory = std::function<std::shared_ptr<SaveCloseDriver>(
@@ -238,6 +244,8 @@ struct WorkspaceEnvironment {
     std::shared_ptr<PanelAlerts> alerts;         // none: no question can be asked, so nothing that needs one happens
     SaveCloseDriverFactory makeSaveCloseDriver;  // none: the program's own drivers
     SublimeTabRequest sublimeRequest;            // none: the shared editor bridge
+    // None: no discarding close of selected cards can start, as nobody could be asked.
+    SelectionCloseConfirmationFactory makeSelectionCloseConfirmation;
 };
 
 }  // namespace zorlan

@@ -7,10 +7,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "Zorlan/Controls/CardControls.hpp"
 #include "Zorlan/Controls/MenuModel.hpp"
+
+namespace zorlan {
+class WorkspaceController;
+}
 
 namespace zorlan::ui {
 
@@ -71,5 +76,9 @@ private:
     void pressed();
     QPointer<QMenu> menu_;
 };
+
+// Makes the button open the panel's menu of the selection's common actions, built afresh on every press; once the
+// panel is gone the button opens nothing.
+void connectSelectionActions(SelectionActionsButton& button, std::weak_ptr<WorkspaceController> panel);
 
 }  // namespace zorlan::ui

@@ -109,6 +109,7 @@ public:
     std::shared_ptr<testing::RecordingWorkspaceOwner> owner = std::make_shared<testing::RecordingWorkspaceOwner>();
     std::shared_ptr<testing::RecordingDockRouter> dockRouter = std::make_shared<testing::RecordingDockRouter>();
     std::shared_ptr<testing::RecordingSharing> sharing = std::make_shared<testing::RecordingSharing>();
+    testing::RecordingSelectionCloseConfirmations closeConfirmations;
     std::vector<std::shared_ptr<testing::SimulatedWorkspacePanel>> panels;
     std::vector<WorkspacePanel*> contentPanels;
     std::vector<std::shared_ptr<testing::RecordingSettingsWindow>> settingsWindows;  // the windows that received the side panel's content
@@ -166,6 +167,7 @@ public:
             .alerts = {},
             .makeSaveCloseDriver = {},
             .sublimeRequest = {},
+            .makeSelectionCloseConfirmation = closeConfirmations.factory(),
         };
     }
 
