@@ -20,6 +20,7 @@ function(zorlan_module name)
     endif()
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/Sources")
+    zorlan_unity_build(${name})
     foreach(dep ${ARG_DEPS})
         if(TARGET ${dep} OR dep MATCHES "::")
             target_link_libraries(${name} PUBLIC ${dep})
@@ -50,8 +51,23 @@ function(zorlan_tests name)
     endif()
     add_executable(${name}Tests ${sources})
     target_include_directories(${name}Tests PRIVATE "${PROJECT_SOURCE_DIR}/Tests")
+    # Every test file parses GoogleTest and GoogleMock first: parse them once per binary.
+    target_precompile_headers(${name}Tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
     target_link_libraries(${name}Tests PRIVATE ${name} GTest::gmock GTest::gtest_main)
     add_test(NAME ${name}Tests COMMAND ${ARG_COMMAND} $<TARGET_FILE:${name}Tests>)
+endfunction()
+
+# Most of a module's cold build is parsing the same standard, JSON and Qt headers again for every file; with
+# ZORLAN_UNITY_BUILD its files compile in batches of eight that parse them once. File-local names must then differ
+# between the files of one module. A batch includes its files, so GCC takes them for headers and warns of every
+# file-local type a class or coroutine frame holds; within one file that is no fault. The test binaries stay one
+# object per file: their files share helper names freely, and a precompiled GoogleTest header serves them instead.
+function(zorlan_unity_build target)
+    if(NOT ZORLAN_UNITY_BUILD)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
 # Drops from `list` the files under the nested folders other than `folder` itself.

@@ -15,7 +15,7 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 # Line tables are all the sanitizers' reports need, and full debug information costs a tenth of the build.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZORLAN_SANITIZE=ON \
-      -DZORLAN_WERROR=ON \
+      -DZORLAN_WERROR=ON -DZORLAN_UNITY_BUILD=ON \
       -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${launcher[@]}" >/dev/null
 ln -sf "$build/compile_commands.json" "$root/compile_commands.json"
 cmake --build "$build"

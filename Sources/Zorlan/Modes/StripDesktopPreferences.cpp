@@ -10,7 +10,7 @@ namespace zorlan {
 
 namespace {
 
-constexpr std::int64_t schemaVersion = 1;
+constexpr std::int64_t desktopsSchemaVersion = 1;
 
 bool gapInRange(double gap) {
     return gap >= 0 && gap <= StripDesktopPreferences::maximumGap;
@@ -195,7 +195,7 @@ Decoded<StripDesktopPreferences::Stored> StripDesktopPreferences::decode(std::st
         if (!settings) return std::unexpected(underPath(settings.error(), where));
         entries.emplace_back(*key, std::move(*settings));
     }
-    if (*version != schemaVersion)
+    if (*version != desktopsSchemaVersion)
         return decodeFailureAt("schemaVersion", "version " + std::to_string(*version) + " is not supported");
     // Rows that would be skipped count too.
     if (entries.size() > maximumRows) return decodeFailureAt("desktops", "more than 256 rows");
@@ -214,7 +214,7 @@ std::string StripDesktopPreferences::encode(const Stored& stored) {
         rows.push_back(std::move(row));
     }
     Json root = Json::object();
-    root["schemaVersion"] = schemaVersion;
+    root["schemaVersion"] = desktopsSchemaVersion;
     root["desktops"] = std::move(rows);
     return encodeJson(root);
 }

@@ -7,7 +7,7 @@ namespace zorlan {
 
 namespace {
 
-constexpr std::int64_t schemaVersion = 1;
+constexpr std::int64_t homeSchemaVersion = 1;
 
 }  // namespace
 
@@ -45,7 +45,7 @@ Decoded<StripWorkspaceKeySet> StripHomePreferences::decode(std::string_view byte
         if (!key) return std::unexpected(underPath(key.error(), pathWithIndex("workspaces", index)));
         keys.insert(*key);
     }
-    if (*version != schemaVersion)
+    if (*version != homeSchemaVersion)
         return decodeFailureAt("schemaVersion", "version " + std::to_string(*version) + " is not supported");
     // Repeated entries count: the limit is on what the file holds, not on what it collapses to.
     if ((*entries)->size() > maximumWorkspaces) return decodeFailureAt("workspaces", "more than 256 entries");
@@ -56,7 +56,7 @@ std::string StripHomePreferences::encode(const StripWorkspaceKeySet& keys) {
     Json entries = Json::array();
     for (const auto& key : keys) entries.push_back(toJson(key));
     Json root = Json::object();
-    root["schemaVersion"] = schemaVersion;
+    root["schemaVersion"] = homeSchemaVersion;
     root["workspaces"] = std::move(entries);
     return encodeJson(root);
 }

@@ -6,7 +6,7 @@ namespace zorlan {
 
 namespace {
 
-constexpr std::int64_t schemaVersion = 1;
+constexpr std::int64_t inputSchemaVersion = 1;
 
 using StripPreferenceFile::centreModeFromJson;
 using StripPreferenceFile::optionalMember;
@@ -75,7 +75,7 @@ Decoded<StripInputSettings> StripInputPreferences::decode(std::string_view bytes
     }
     auto overrides = optionalMember<StripKeyBindings::Overrides>(object, "bindings", stripKeyOverridesFromJson);
     if (!overrides) return std::unexpected(overrides.error());
-    if (*version != schemaVersion)
+    if (*version != inputSchemaVersion)
         return decodeFailureAt("schemaVersion", "version " + std::to_string(*version) + " is not supported");
 
     StripInputSettings values;
@@ -95,7 +95,7 @@ Decoded<StripInputSettings> StripInputPreferences::decode(std::string_view bytes
 
 std::string StripInputPreferences::encode(const StripInputSettings& values) {
     Json root = Json::object();
-    root["schemaVersion"] = schemaVersion;
+    root["schemaVersion"] = inputSchemaVersion;
     root["fingers"] = toJson(values.fingers);
     root["navigationShortcut"] = toJson(values.shortcut);
     root["centreMode"] = std::string(toString(values.centreMode));

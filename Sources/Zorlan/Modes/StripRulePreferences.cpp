@@ -9,7 +9,7 @@ namespace zorlan {
 
 namespace {
 
-constexpr std::int64_t schemaVersion = 1;
+constexpr std::int64_t rulesSchemaVersion = 1;
 
 // Every key of `object` is one of `keys`, and every one of `keys` is there.
 bool hasExactly(const Json& object, std::initializer_list<std::string_view> keys) {
@@ -63,7 +63,7 @@ std::optional<StripWindowPolicy> StripRulePreferences::decode(std::string_view b
         if (!typed) return std::nullopt;
         decoded.push_back(std::move(*typed));
     }
-    if (*version != schemaVersion) return std::nullopt;
+    if (*version != rulesSchemaVersion) return std::nullopt;
     return StripWindowPolicy::make(decoded);
 }
 
@@ -71,7 +71,7 @@ std::string StripRulePreferences::encode(const StripWindowPolicy& policy) {
     Json rules = Json::array();
     for (const auto& rule : policy.rules()) rules.push_back(toJson(rule));
     Json root = Json::object();
-    root["schemaVersion"] = schemaVersion;
+    root["schemaVersion"] = rulesSchemaVersion;
     root["rules"] = std::move(rules);
     return encodeJson(root);
 }

@@ -16,8 +16,6 @@ namespace zorlan {
 
 namespace {
 
-constexpr double panelFrameTolerance = 2.0;
-
 // What the collection stays bound to: taken when it starts, compared before every step.
 struct CollectionContext {
     std::uint64_t targetSpace = 0;
@@ -32,7 +30,8 @@ bool contextHolds(const std::weak_ptr<WorkspaceController>& weak, const Collecti
     if (const auto owner = self->manager.lock(); owner && !owner->collectionContextValid()) return false;
     if (!*self->workspaceAvailable || !self->panel || !self->panel->isOnActiveSpace()) return false;
     if (self->screenID != context.display) return false;
-    if (!WorkspaceLayout::approximatelyEqual(self->panel->frame(), context.panelFrame, panelFrameTolerance))
+    if (!WorkspaceLayout::approximatelyEqual(self->panel->frame(), context.panelFrame,
+                                            WorkspaceController::panelFrameTolerance))
         return false;
     bool displayPresent = false;
     for (const auto& screen : mac::System::current().screens().screens())

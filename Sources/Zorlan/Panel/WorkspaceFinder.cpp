@@ -16,7 +16,6 @@ namespace {
 constexpr std::string_view unavailableText = "Панель сейчас недоступна. Повторите открытие Finder.";
 constexpr std::string_view notOnDesktopText = "Перейдите на рабочий стол панели и повторите открытие Finder.";
 constexpr std::string_view foldersOffText = "Тип «Папки» отключён в настройках";
-constexpr double panelFrameTolerance = 2.0;
 
 // The panel window's desktop when it stands on exactly one ordinary desktop.
 std::optional<std::uint64_t> ordinaryDesktop(std::uint32_t windowID) {
