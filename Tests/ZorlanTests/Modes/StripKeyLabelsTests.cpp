@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "MacPlatform/KeyCodes.hpp"
 #include "MacPlatform/KeyboardLayout.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "Zorlan/Modes/StripShortcutRow.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 
 namespace zorlan {
@@ -89,6 +92,20 @@ TEST(StripKeyLabelsTitles, EveryCommandHasItsRussianName) {
         {StripKeyCommand::sendToNextDisplay(), "На следующий дисплей"},
     };
     for (const auto& c : cases) EXPECT_EQ(StripKeyLabels::title(c.command), c.title) << c.command.id();
+}
+
+TEST(StripShortcutRowTable, GroupsAndRowsKeepTheirOrderAndDistinctIds) {
+    const auto& groups = StripShortcutRow::groups();
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].title, "Переход");
+    EXPECT_EQ(groups[1].title, "Порядок");
+    EXPECT_EQ(groups[2].title, "Размер");
+    EXPECT_EQ(groups[0].rows.size() + groups[1].rows.size() + groups[2].rows.size(), 18u);
+    EXPECT_EQ(groups[0].rows.front().keys, "← / →");
+    EXPECT_EQ(groups[2].rows.back().action, "Выровнять высоты в стеке");
+    std::set<std::string> ids;
+    for (const auto& group : groups)
+        for (const auto& row : group.rows) EXPECT_TRUE(ids.insert(row.id()).second) << row.id();
 }
 
 }  // namespace
