@@ -17,7 +17,7 @@ OfficeDocument document(OfficeKind kind = OfficeKind::word) {
     return card;
 }
 
-DocumentCardInputs inputs(OfficeDocument card, CardDisplayMode mode = CardDisplayMode::icons, int columns = 1) {
+DocumentCardInputs cardModelInputs(OfficeDocument card, CardDisplayMode mode = CardDisplayMode::icons, int columns = 1) {
     DocumentCardInputs made;
     made.document = std::move(card);
     made.displayMode = mode;
@@ -46,7 +46,7 @@ TEST(DocumentCardModelTest, StateIconShowsMinimisedBeforeASheet) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DocumentCardModel::make(inputs(c.card), idle).stateIcon, c.icon);
+        EXPECT_EQ(DocumentCardModel::make(cardModelInputs(c.card), idle).stateIcon, c.icon);
     }
 }
 
@@ -71,7 +71,7 @@ TEST(DocumentCardModelTest, AccessibilityValueTellsPathOrPictureThenPinAndSelect
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto in = inputs(c.card, c.mode);
+        auto in = cardModelInputs(c.card, c.mode);
         in.hasThumbnail = c.thumbnail;
         in.selected = c.selected;
         const auto model = DocumentCardModel::make(in, idle);
@@ -96,7 +96,7 @@ TEST(DocumentCardModelTest, CardButtonNamesTheKindAndTheDocumentAndHintsTheActio
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto model = DocumentCardModel::make(inputs(c.card), idle);
+        const auto model = DocumentCardModel::make(cardModelInputs(c.card), idle);
         EXPECT_EQ(model.accessibilityHint, c.hint);
         EXPECT_EQ(model.identifier, "document-42");
         EXPECT_EQ(model.accessibilityLabel, "Word: Отчёт");
@@ -129,7 +129,7 @@ TEST(DocumentCardModelTest, SizesFollowDisplayModeAndColumns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto model = DocumentCardModel::make(inputs(document(), c.mode, c.columns), idle);
+        const auto model = DocumentCardModel::make(cardModelInputs(document(), c.mode, c.columns), idle);
         EXPECT_EQ(model.layout, c.layout);
         EXPECT_EQ(model.padding, c.padding);
         EXPECT_EQ(model.minimumHeight, c.minimumHeight);
@@ -156,10 +156,10 @@ TEST(DocumentCardModelTest, OnlyTheOneColumnLayoutsKeepTheStateIconAndRoomForThe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.columns) + (c.mode == CardDisplayMode::icons ? " icons" : " thumbnails"));
-        EXPECT_EQ(DocumentCardModel::make(inputs(sheet, c.mode, c.columns), hovered).stateIconOpacity,
+        EXPECT_EQ(DocumentCardModel::make(cardModelInputs(sheet, c.mode, c.columns), hovered).stateIconOpacity,
                   c.stateOpacityHovered);
-        EXPECT_EQ(DocumentCardModel::make(inputs(sheet, c.mode, c.columns), idle).stateIconOpacity, 1);
-        EXPECT_EQ(DocumentCardModel::make(inputs(sheet, c.mode, c.columns), idle).trailingPadding, c.trailing);
+        EXPECT_EQ(DocumentCardModel::make(cardModelInputs(sheet, c.mode, c.columns), idle).stateIconOpacity, 1);
+        EXPECT_EQ(DocumentCardModel::make(cardModelInputs(sheet, c.mode, c.columns), idle).trailingPadding, c.trailing);
     }
 }
 
@@ -188,7 +188,7 @@ TEST(DocumentCardModelTest, FillAndBorderFollowSelectionThenActiveThenHover) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto in = inputs(c.card);
+        auto in = cardModelInputs(c.card);
         in.selected = c.selected;
         in.previewHovered = c.previewHovered;
         const auto model = DocumentCardModel::make(in, c.state);
@@ -212,7 +212,7 @@ TEST(DocumentCardModelTest, CardsThatCannotBeClosedNeverShowAUsableCloseButton) 
     } cases[] = {{"folder", folder}, {"shortcut", shortcut}, {"full screen", fullScreen}, {"saved only", savedOnly}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto model = DocumentCardModel::make(inputs(c.card), hovered);
+        const auto model = DocumentCardModel::make(cardModelInputs(c.card), hovered);
         EXPECT_FALSE(model.closeCapable);
         EXPECT_EQ(model.close.opacity, 0);
         EXPECT_FALSE(model.close.hitTestable);
@@ -226,12 +226,12 @@ TEST(DocumentCardModelTest, CardsThatCannotBeClosedNeverShowAUsableCloseButton) 
 TEST(DocumentCardModelTest, ASheetDisablesTheShownCloseButtonAndSaysWhy) {
     auto sheet = document();
     sheet.hasSheet = true;
-    const auto model = DocumentCardModel::make(inputs(sheet), hovered);
+    const auto model = DocumentCardModel::make(cardModelInputs(sheet), hovered);
     EXPECT_EQ(model.close.opacity, 1);
     EXPECT_TRUE(model.close.hitTestable);
     EXPECT_FALSE(model.close.enabled);
     EXPECT_EQ(model.close.help, "Сначала завершите диалог документа");
-    EXPECT_EQ(DocumentCardModel::make(inputs(document()), hovered).close.help, "Закрыть Отчёт");
+    EXPECT_EQ(DocumentCardModel::make(cardModelInputs(document()), hovered).close.help, "Закрыть Отчёт");
 }
 
 TEST(DocumentCardModelTest, ControlsShowWhileHoveredOrFocusedAndNeverWhileDragged) {
@@ -252,7 +252,7 @@ TEST(DocumentCardModelTest, ControlsShowWhileHoveredOrFocusedAndNeverWhileDragge
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto in = inputs(document());
+        auto in = cardModelInputs(document());
         in.dragging = c.dragging;
         in.previewHovered = c.previewHovered;
         in.hasActions = c.hasActions;
@@ -289,7 +289,7 @@ TEST(DocumentCardModelTest, StatusLineIsOrangeUnlessTheSavedFileIsAvailable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto model = DocumentCardModel::make(inputs(c.card), idle);
+        const auto model = DocumentCardModel::make(cardModelInputs(c.card), idle);
         EXPECT_EQ(model.statusLine, c.text);
         if (c.text) {
             EXPECT_EQ(model.statusColour, c.colour);
@@ -300,11 +300,11 @@ TEST(DocumentCardModelTest, StatusLineIsOrangeUnlessTheSavedFileIsAvailable) {
 TEST(DocumentCardModelTest, APinnedIconCardLeavesRoomForTheBadge) {
     auto pinned = document();
     pinned.pinnedFileID = 7;
-    EXPECT_TRUE(DocumentCardModel::make(inputs(pinned), idle).showsPinBadge);
-    EXPECT_EQ(DocumentCardModel::make(inputs(pinned), idle).bottomPadding, 8);
-    EXPECT_EQ(DocumentCardModel::make(inputs(pinned, CardDisplayMode::thumbnails), idle).bottomPadding, 0);
-    EXPECT_EQ(DocumentCardModel::make(inputs(document()), idle).bottomPadding, 0);
-    EXPECT_FALSE(DocumentCardModel::make(inputs(document()), idle).showsPinBadge);
+    EXPECT_TRUE(DocumentCardModel::make(cardModelInputs(pinned), idle).showsPinBadge);
+    EXPECT_EQ(DocumentCardModel::make(cardModelInputs(pinned), idle).bottomPadding, 8);
+    EXPECT_EQ(DocumentCardModel::make(cardModelInputs(pinned, CardDisplayMode::thumbnails), idle).bottomPadding, 0);
+    EXPECT_EQ(DocumentCardModel::make(cardModelInputs(document()), idle).bottomPadding, 0);
+    EXPECT_FALSE(DocumentCardModel::make(cardModelInputs(document()), idle).showsPinBadge);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace zorlan {
 namespace {
 
-OpeningApplication app(std::string id, std::string name, std::optional<std::string> path = std::nullopt) {
+OpeningApplication ruleApp(std::string id, std::string name, std::optional<std::string> path = std::nullopt) {
     return OpeningApplication{std::move(id), std::move(name), std::move(path)};
 }
 
@@ -17,9 +17,9 @@ class OpeningRulesTest : public PanelWorld {
 public:
     const std::string docx = mac::contentTypeForExtension("docx");
     const std::string txt = mac::contentTypeForExtension("txt");
-    const OpeningApplication pages = app("com.apple.iWork.Pages", "Pages", "/Applications/Pages.app");
-    const OpeningApplication word = app("com.microsoft.Word", "Microsoft Word", "/Applications/Microsoft Word.app");
-    const OpeningApplication textEdit = app("com.apple.TextEdit", "TextEdit", "/System/Applications/TextEdit.app");
+    const OpeningApplication pages = ruleApp("com.apple.iWork.Pages", "Pages", "/Applications/Pages.app");
+    const OpeningApplication word = ruleApp("com.microsoft.Word", "Microsoft Word", "/Applications/Microsoft Word.app");
+    const OpeningApplication textEdit = ruleApp("com.apple.TextEdit", "TextEdit", "/System/Applications/TextEdit.app");
     SavedFileReference report;
     Uuid reports, others;
 
@@ -99,7 +99,7 @@ TEST_F(OpeningRulesTest, TheGroupDefaultIsInheritedOnlyWhileTheCardNamesNoApplic
 
 TEST_F(OpeningRulesTest, TargetsFollowTheCatalogAsItLearns) {
     const auto instance = make();
-    const auto ownWord = app("com.microsoft.Word", applicationTitle(OfficeKind::word));
+    const auto ownWord = ruleApp("com.microsoft.Word", applicationTitle(OfficeKind::word));
 
     // Nothing stored and nothing known: the kind's own application, not yet looked up.
     EXPECT_EQ(instance->openingTarget(report, std::nullopt, std::nullopt),
@@ -116,7 +116,7 @@ TEST_F(OpeningRulesTest, TargetsFollowTheCatalogAsItLearns) {
     // An empty rule takes the system's application; a rule naming one that is not installed says so.
     EXPECT_EQ(instance->openingTarget(report, SavedOpeningRule{}, std::nullopt),
               (FileOpeningTarget{pages, std::nullopt, false, false}));
-    const auto gone = app("com.example.Gone", "Gone", "/Applications/Gone.app");
+    const auto gone = ruleApp("com.example.Gone", "Gone", "/Applications/Gone.app");
     EXPECT_EQ(instance->openingTarget(report, SavedOpeningRule{gone}, std::nullopt),
               (FileOpeningTarget{gone, std::nullopt, false, true}));
     catalog.prepare(gone);
@@ -132,7 +132,7 @@ TEST_F(OpeningRulesTest, TargetsFollowTheCatalogAsItLearns) {
 
 TEST_F(OpeningRulesTest, TheEditorIsFollowedOnlyWhileItsExtensionIsOn) {
     const auto instance = make();
-    const auto sublime = app("com.sublimetext.4", "Sublime Text");
+    const auto sublime = ruleApp("com.sublimetext.4", "Sublime Text");
     const auto notes = remembered("notes.txt", "text");
     EXPECT_EQ(instance->managedOpeningKind(sublime, OfficeKind::text), std::nullopt);
     EXPECT_EQ(instance->openingTarget(notes, SavedOpeningRule{sublime}, std::nullopt).managedKind, std::nullopt);
@@ -143,7 +143,7 @@ TEST_F(OpeningRulesTest, TheEditorIsFollowedOnlyWhileItsExtensionIsOn) {
     EXPECT_EQ(instance->managedOpeningKind(sublime, OfficeKind::word), std::nullopt);
 
     instance->providers.clear();
-    EXPECT_EQ(instance->managedOpeningKind(app("com.apple.Preview", "Просмотр"), OfficeKind::images), std::nullopt);
+    EXPECT_EQ(instance->managedOpeningKind(ruleApp("com.apple.Preview", "Просмотр"), OfficeKind::images), std::nullopt);
 }
 
 }  // namespace
