@@ -60,8 +60,8 @@ endfunction()
 # Most of a module's cold build is parsing the same standard, JSON and Qt headers again for every file; with
 # ZORLAN_UNITY_BUILD its files compile in batches of eight that parse them once. File-local names must then differ
 # between the files of one module. A batch includes its files, so GCC takes them for headers and warns of every
-# file-local type a class or coroutine frame holds; within one file that is no fault. The test binaries stay one
-# object per file: their files share helper names freely, and a precompiled GoogleTest header serves them instead.
+# file-local type a class or coroutine frame holds; within one file that is no fault. Test binaries stay one object
+# per file unless batched by name (their files share helper names freely); a precompiled GoogleTest header serves them.
 function(zorlan_unity_build target)
     if(NOT ZORLAN_UNITY_BUILD)
         return()
