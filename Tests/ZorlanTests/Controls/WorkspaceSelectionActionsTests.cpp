@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/MenuModelLines.hpp"
 #include "Zorlan/Controls/CardSelectionCapabilities.hpp"
 #include "Zorlan/Controls/SelectionCloseConfirmation.hpp"
 #include "Zorlan/Groups/ApplicationGroupStore.hpp"
@@ -16,32 +17,6 @@ namespace {
 
 using SelectionLines = std::vector<std::string>;
 
-// One line per entry: the title, " off" when disabled, " ▸" when it opens a submenu; "—" for a separator.
-SelectionLines selectionLines(const std::vector<MenuItem>& items) {
-    SelectionLines result;
-    for (const auto& item : items) {
-        if (item.separator) {
-            result.push_back("—");
-            continue;
-        }
-        std::string line = item.title;
-        if (!item.enabled) line += " off";
-        if (item.checked) line += " on";
-        if (item.opensSubmenu()) line += " ▸";
-        result.push_back(line);
-    }
-    return result;
-}
-
-const MenuItem& selectionEntry(const MenuModel& menu, const std::string& title) {
-    static const MenuItem none;
-    const auto path = menu.find(title);
-    if (!path) {
-        ADD_FAILURE() << "no entry " << title;
-        return none;
-    }
-    return *menu.item(*path);
-}
 
 TEST(CardSelectionCapabilitiesTest, EachActionNeedsEveryCardToSupportIt) {
     OfficeDocument word;
@@ -135,7 +110,7 @@ public:
         instance->clearCardSelection();
         for (const auto& card : cards) instance->toggleCardSelection(card);
     }
-    SelectionLines top() { return selectionLines(instance->selectedCardsMenu().items); }
+    SelectionLines top() { return menuLines(instance->selectedCardsMenu().items); }
 };
 
 TEST_F(SelectionMenuTest, WordWindowsWithFilesOfferEveryActionAndTheShareAfterASeparator) {
@@ -143,7 +118,7 @@ TEST_F(SelectionMenuTest, WordWindowsWithFilesOfferEveryActionAndTheShareAfterAS
     EXPECT_EQ(top(), (SelectionLines{"Сохранить и закрыть", "Закрыть без сохранения…", "Добавить в группу ▸",
                                      "Добавить в папку ▸", "—", "Поделиться…"}));
     const MenuModel menu = instance->selectedCardsMenu();
-    const auto groups = selectionLines(selectionEntry(menu, "Добавить в группу").submenu);
+    const auto groups = menuLines(menuEntry(menu, "Добавить в группу").submenu);
     ASSERT_GE(groups.size(), 5u);
     EXPECT_EQ(groups[0], "Для всех карточек этих программ off");
     EXPECT_EQ(groups[1], "—");
@@ -151,7 +126,7 @@ TEST_F(SelectionMenuTest, WordWindowsWithFilesOfferEveryActionAndTheShareAfterAS
     EXPECT_EQ(groups[groups.size() - 2], "—");
     EXPECT_EQ(groups.back(), "Новая группа…");
     EXPECT_EQ(groups.size(), instance->configurableGroups().size() + 5);
-    EXPECT_EQ(selectionLines(selectionEntry(menu, "Добавить в папку").submenu), (SelectionLines{"Новая папка…"}));
+    EXPECT_EQ(menuLines(menuEntry(menu, "Добавить в папку").submenu), (SelectionLines{"Новая папка…"}));
 }
 
 TEST_F(SelectionMenuTest, WhatTheSelectionCannotDoIsLeftOutAndWhatThePanelCannotDoNowIsOff) {
@@ -176,7 +151,7 @@ TEST_F(SelectionMenuTest, WhatTheSelectionCannotDoIsLeftOutAndWhatThePanelCannot
     instance->documents = {first, second};
     instance->accessibilityAllowed = true;
     select({first, second});
-    EXPECT_EQ(selectionLines(instance->selectedCardsMenu().items)[3], "Добавить в папку off ▸");
+    EXPECT_EQ(menuLines(instance->selectedCardsMenu().items)[3], "Добавить в папку off ▸");
 }
 
 TEST_F(SelectionMenuTest, NothingInCommonSaysSoAndAShareAloneHasNoSeparator) {
@@ -203,10 +178,10 @@ TEST_F(SelectionMenuTest, AFolderHoldingEveryCardIsListedButOff) {
     first.savedFileID = file.id;
     instance->documents = {first, second};
     select({first});
-    auto shownFolders = selectionLines(selectionEntry(instance->selectedCardsMenu(), "Добавить в папку").submenu);
+    auto shownFolders = menuLines(menuEntry(instance->selectedCardsMenu(), "Добавить в папку").submenu);
     EXPECT_EQ(shownFolders, (SelectionLines{"Отчёты off", "—", "Новая папка…"}));
     select({first, second});
-    shownFolders = selectionLines(selectionEntry(instance->selectedCardsMenu(), "Добавить в папку").submenu);
+    shownFolders = menuLines(menuEntry(instance->selectedCardsMenu(), "Добавить в папку").submenu);
     EXPECT_EQ(shownFolders, (SelectionLines{"Отчёты", "—", "Новая папка…"}));
 }
 

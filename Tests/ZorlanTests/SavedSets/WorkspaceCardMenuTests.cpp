@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
+#include "Support/MenuModelLines.hpp"
 #include "Zorlan/SavedSets/CardMenuFacts.hpp"
 #include "Zorlan/SavedSets/SavedSetMenuItem.hpp"
 #include "ZorlanTests/SavedSets/SavedCardWorld.hpp"
@@ -13,33 +14,6 @@ namespace {
 
 constexpr const char* report = "/Users/me/Отчёт.docx";
 
-// One line per entry: the title, then "off" when disabled, "on" when checked and "▸" when it opens a submenu; "—"
-// for a separator.
-std::vector<std::string> lines(const std::vector<MenuItem>& items) {
-    std::vector<std::string> result;
-    for (const auto& item : items) {
-        if (item.separator) {
-            result.push_back("—");
-            continue;
-        }
-        std::string line = item.title;
-        if (!item.enabled) line += " off";
-        if (item.checked) line += " on";
-        if (item.opensSubmenu()) line += " ▸";
-        result.push_back(line);
-    }
-    return result;
-}
-
-const MenuItem& itemNamed(const MenuModel& menu, const std::string& title) {
-    static const MenuItem none;
-    const auto path = menu.find(title);
-    if (!path) {
-        ADD_FAILURE() << "no entry " << title;
-        return none;
-    }
-    return *menu.item(*path);
-}
 
 using Lines = std::vector<std::string>;
 
@@ -141,27 +115,27 @@ public:
         card.savedStatus = status;
         return card;
     }
-    Lines top(const OfficeDocument& card) { return lines(instance->cardActionsMenu(card).items); }
+    Lines top(const OfficeDocument& card) { return menuLines(instance->cardActionsMenu(card).items); }
     Lines submenu(const OfficeDocument& card, const std::string& holder) {
         const auto menu = instance->cardActionsMenu(card);
-        return lines(itemNamed(menu, holder).submenu);
+        return menuLines(menuEntry(menu, holder).submenu);
     }
 };
 
 TEST_F(CardMenuTest, ALiveUnsavedDocumentInAllOffersOnlyWhatNeedsNoFile) {
     const auto card = window(1, OfficeKind::word, std::nullopt);
     const auto menu = instance->cardActionsMenu(card);
-    EXPECT_EQ(lines(menu.items),
+    EXPECT_EQ(menuLines(menu.items),
               (Lines{"Закрепить off", "—", "Показать в Finder off", "Поделиться… off", "Группа ▸",
                      "Не учитывать это приложение", "Добавить в папку off ▸", "Сначала сохраните документ off"}));
-    EXPECT_EQ(itemNamed(menu, "Поделиться…").toolTip, "Сначала сохраните документ в его приложении.");
-    EXPECT_EQ(itemNamed(menu, "Поделиться…").image, MenuImage::symbolNamed("square.and.arrow.up"));
-    EXPECT_EQ(itemNamed(menu, "Закрепить").image, MenuImage::symbolNamed("pin"));
+    EXPECT_EQ(menuEntry(menu, "Поделиться…").toolTip, "Сначала сохраните документ в его приложении.");
+    EXPECT_EQ(menuEntry(menu, "Поделиться…").image, MenuImage::symbolNamed("square.and.arrow.up"));
+    EXPECT_EQ(menuEntry(menu, "Закрепить").image, MenuImage::symbolNamed("pin"));
 
     const auto withFile = instance->cardActionsMenu(window(2, OfficeKind::word, report));
-    EXPECT_EQ(lines(withFile.items), (Lines{"Закрепить", "—", "Показать в Finder", "Поделиться…", "Группа ▸",
+    EXPECT_EQ(menuLines(withFile.items), (Lines{"Закрепить", "—", "Показать в Finder", "Поделиться…", "Группа ▸",
                                             "Не учитывать это приложение", "Добавить в папку ▸"}));
-    EXPECT_EQ(itemNamed(withFile, "Поделиться…").toolTip,
+    EXPECT_EQ(menuEntry(withFile, "Поделиться…").toolTip,
               "Передать сохранённый файл. Сначала сохраните нужные изменения в редакторе.");
 }
 
@@ -173,7 +147,7 @@ TEST_F(CardMenuTest, APinnedCardInAllIsUnpinnedWhenFoldersMayChangeWithOrWithout
     bare.pinnedFileID = file.id;
     for (const auto& each : {card, bare}) {
         const auto menu = instance->cardActionsMenu(each);
-        ASSERT_EQ(lines(menu.items).front(), "Открепить");
+        ASSERT_EQ(menuLines(menu.items).front(), "Открепить");
         EXPECT_EQ(menu.items.front().image, MenuImage::symbolNamed("pin.slash"));
         EXPECT_EQ(menu.items[1].separator, true);
     }
@@ -184,11 +158,11 @@ TEST_F(CardMenuTest, APinnedCardInAllIsUnpinnedWhenFoldersMayChangeWithOrWithout
 TEST_F(CardMenuTest, AFolderTabHasNoPinEntryAndEndsWithRemovingFromTheFolder) {
     instance->selectSavedSet(reports, false);
     const auto menu = instance->cardActionsMenu(savedCard(SavedFileStatus::available));
-    const auto shown = lines(menu.items);
+    const auto shown = menuLines(menu.items);
     EXPECT_EQ(shown.front(), "Показать в Finder");
     EXPECT_EQ(shown.back(), "Удалить из папки");
     EXPECT_EQ(shown[shown.size() - 2], "—");
-    EXPECT_EQ(itemNamed(menu, "Удалить из папки").toolTip, "Удалить карточку из этой папки. Файл останется на диске.");
+    EXPECT_EQ(menuEntry(menu, "Удалить из папки").toolTip, "Удалить карточку из этой папки. Файл останется на диске.");
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "Открыть сейчас в… ▸"), 1);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "По умолчанию для карточки… ▸"), 1);
 }
