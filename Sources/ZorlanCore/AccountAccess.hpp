@@ -25,6 +25,8 @@ public:
     virtual bool remoteAccessAllowed() const = 0;
     // A current access token for the companion link, refreshed when it is about to expire.
     virtual Task<AccountResult<std::string>> remoteAccessToken() = 0;
+    // Asks the service again whether the companion may still reach this Mac; false once it may not.
+    virtual Task<bool> revalidateRemoteAccess() = 0;
     // This installation's identity with the service, made once and kept.
     virtual Task<AccountResult<Uuid>> installationID() = 0;
     // The service's origin, without a path.

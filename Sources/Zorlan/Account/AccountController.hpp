@@ -95,7 +95,7 @@ public:
     Task<AccountResult<std::string>> remoteAccessToken() override;
     Task<AccountResult<Uuid>> installationID() override { return session_->installationID(); }
     std::string baseURL() const override { return configuration_.baseURL; }
-    Task<bool> revalidateRemoteAccess();
+    Task<bool> revalidateRemoteAccess() override;
 
     // Browser sign-in. `from` is the window the request comes from; the flow does not use it.
     void signIn(const void* from, bool selectAccount);

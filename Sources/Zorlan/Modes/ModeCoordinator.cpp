@@ -150,6 +150,7 @@ void ModeCoordinator::start() {
         if (manager.controllers.empty()) {
             manager.hostActive = true;
             manager.managementSuspended = true;
+            manager.startRemoteWorkspaceIfEnabled(account_);
         }
     } else {
         panel_.start();

@@ -15,6 +15,7 @@ void PanelModeAdapter::start() {
         manager_->resumeManagement();
     else
         manager_->start(nullptr, std::nullopt);
+    manager_->startRemoteWorkspaceIfEnabled(account_);
 }
 
 std::unordered_set<std::uint64_t> PanelModeAdapter::homeSpaceIDs() const {

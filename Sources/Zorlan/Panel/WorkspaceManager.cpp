@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MacPlatform/System.hpp"
+#include "Zorlan/Companion/RemoteWorkspacePublisher.hpp"
 #include "Zorlan/Finder/FinderDocumentRouter.hpp"
 #include "ZorlanCore/WorkspacePreferences.hpp"
 #include "ZorlanFoundation/Localization.hpp"
@@ -146,6 +147,7 @@ void WorkspaceManager::start(const mac::ScreenRef& screen, std::optional<std::ui
     // and its first validation meets that desktop as a conflict instead of acting there.
     if (target && !registry.assign({1, *target, instance->enabledGroups()})) target.reset();
     instance->start(chosen, target);
+    remoteControllersChanged();
     if (auto* router = finderRouter()) router->start();
 }
 
@@ -159,6 +161,7 @@ std::optional<int> WorkspaceManager::openInstance(const mac::ScreenRef& screen, 
     if (!registry.assign({number, spaceID, instance->enabledGroups()})) return std::nullopt;
     controllers[number] = instance;
     instance->start(screen, spaceID);
+    remoteControllersChanged();
     updateInstanceLabels();
     logger.notice("Instance opened id=" + std::to_string(number) + " target=" + std::to_string(spaceID));
     return number;
@@ -220,6 +223,7 @@ bool WorkspaceManager::openPanel(std::uint64_t spaceID, const mac::ScreenRef& sc
     if (!registry.assign({1, spaceID, instance->enabledGroups()})) return false;
     controllers[1] = instance;
     instance->start(screen, spaceID);
+    remoteControllersChanged();
     if (auto* router = finderRouter()) router->start();
     updateInstanceLabels();
     return true;
@@ -232,6 +236,7 @@ void WorkspaceManager::close(WorkspaceController& instance) {
     const auto keep = controllers[number];
     registry.remove(number);
     controllers.erase(number);
+    remoteControllersChanged();
     keep->stop();
     if (number == currentID) currentID = controllers.empty() ? 1 : controllers.begin()->first;
     updateInstanceLabels();
@@ -291,11 +296,16 @@ void WorkspaceManager::resumeManagement() {
     for (const auto& [number, instance] : controllers) instances.push_back(instance);
     for (const auto& instance : instances) instance->resumeManagement();
     if (auto* router = finderRouter()) router->start();
+    if (remoteWorkspace) {
+        remoteWorkspace->controllersChanged();
+        remoteWorkspace->rebuild();
+    }
 }
 
 void WorkspaceManager::stop() {
     hostActive = false;
     managementSuspended = false;
+    stopRemoteWorkspace();
     if (finderRouter_) finderRouter_->stop();
     auto instances = std::move(controllers);
     controllers.clear();

@@ -9,14 +9,22 @@
 
 #include "MacPlatform/Geometry.hpp"
 #include "MacPlatform/Screens.hpp"
+#include "Zorlan/Companion/RemoteSafeIconCache.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
 #include "ZorlanCore/OfficeKind.hpp"
+#include "ZorlanCore/RemoteWorkspaceRelay.hpp"
 #include "ZorlanCore/WorkspaceRegistry.hpp"
 #include "ZorlanFoundation/Logger.hpp"
+#include "ZorlanFoundation/PropertyList.hpp"
+#include "ZorlanFoundation/Signal.hpp"
+#include "ZorlanFoundation/Task.hpp"
 #include "ZorlanFoundation/UserDefaults.hpp"
 
 namespace zorlan {
+
+class AccountAccess;
+class RemoteWorkspacePublisher;
 
 // The owner of every panel instance: one per desktop, numbered 1, 2, 3 …; the registry of which instance stands on
 // which desktop and holds which windows; and the Finder document router they share. It decides where a further
@@ -33,6 +41,20 @@ public:
         // Made on first use (a test's double in place of the router); the router holds the manager weakly.
         std::function<std::shared_ptr<FinderDocumentRouting>(std::weak_ptr<WorkspaceManager>)> makeFinderRouter;
     };
+
+    // What the companion link is made of; the application fills it. Left empty, the link is never set up.
+    struct RemoteLinkSources {
+        // The application bundle's Info value under a key, none when it has none.
+        std::function<std::optional<PropertyList>(const std::string&)> infoValue;
+        // The hub relay to the account service at a base address.
+        std::function<std::shared_ptr<RemoteWorkspaceRelay>(std::string baseURL, RemoteTokenSupplier token)>
+            makeRelay;
+        // Draws an application picture as the PNG the companion is sent.
+        RemoteIconRenderer iconRenderer;
+    };
+
+    // The Info key whose Boolean true lets the companion link run.
+    static constexpr const char* remoteWorkspaceSwitch = "ZorlanWorkspaceRelayEnabled";
 
     static std::shared_ptr<WorkspaceManager> make(Environment environment = {});
     WorkspaceManager(const WorkspaceManager&) = delete;
@@ -52,6 +74,10 @@ public:
     const bool managesDocuments = true;
     // The panel side is hosted (started, or the strip started first).
     bool hostActive = false;
+    RemoteLinkSources remoteLinkSources;
+    // The companion link's publisher once it is set up, and the set-up waiting for the account until then.
+    std::shared_ptr<RemoteWorkspacePublisher> remoteWorkspace;
+    AnyTask remoteSetupTask;
 
     // ---- Instances (WorkspaceManager.cpp) ----
     void start(const mac::ScreenRef& screen, std::optional<std::uint64_t> targetSpace);
@@ -71,6 +97,11 @@ public:
     void release(std::uint32_t windowID, WorkspaceController& instance) override;
     FinderDocumentRouting* finderRouter() override;
     bool managementIsSuspended() const override { return managementSuspended; }
+
+    // ---- The companion link (WorkspaceRemoteLink.cpp) ----
+    // Sets the link up once the account can supply this installation's identity, when the Info values enable it
+    // and neither the link nor its set-up exists. A later sign-in (maybe as another account) sets it up afresh.
+    void startRemoteWorkspaceIfEnabled(const std::shared_ptr<AccountAccess>& account);
 
     // ---- Placement and claims (WorkspacePlacement.cpp) ----
     bool validate(WorkspaceController& instance) override;
@@ -105,11 +136,22 @@ private:
     std::optional<int> openInstance(const mac::ScreenRef& screen, std::uint64_t spaceID, const UserDefaults* seedFrom);
     void close(WorkspaceController& instance);
     void updateInstanceLabels();
+    void configureRemoteWorkspace(const Uuid& deviceID, std::shared_ptr<RemoteWorkspaceRelay> relay,
+                                  const std::weak_ptr<AccountAccess>& account);
+    // Drops the link and its set-up: the publisher stops for good.
+    void stopRemoteWorkspace();
+    // Tells the publisher, if any, that the set of panels changed.
+    void remoteControllersChanged();
+    static Task<void> remoteSetup(std::weak_ptr<WorkspaceManager> weak, std::weak_ptr<AccountAccess> account);
+
     // Conflict steps of a validation: hide the panel, tell both instances, and send it back.
     void hideForConflict(WorkspaceController& instance, std::optional<int> occupant);
 
     Environment environment_;
     std::shared_ptr<FinderDocumentRouting> finderRouter_;
+    // The account whose sign-ins restart the link.
+    const AccountAccess* remoteAccount_ = nullptr;
+    Subscription remoteSignIn_;
 };
 
 }  // namespace zorlan
