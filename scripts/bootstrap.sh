@@ -29,11 +29,10 @@ if ((${#missing[@]})); then
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The account session's tests sign in against a local OpenID provider, a Node script pinned by its lock file to a
-# release that runs on Debian 12's own Node (18). A machine without Node gets Debian's nodejs and npm; a second run
-# with an unchanged lock file costs nothing.
-provider="$(cd "$(dirname "$0")/.." && pwd)/Tests/ZorlanTests/Account/provider"
-stamp="$provider/node_modules/.zorlan-lock"
+# The account session's tests sign in against a local OpenID provider, and the companion link's tests connect to a
+# local workspace hub: Node scripts pinned by their lock files to releases that run on Debian 12's own Node (18). A
+# machine without Node gets Debian's nodejs and npm; a second run with unchanged lock files costs nothing.
+root="$(cd "$(dirname "$0")/.." && pwd)"
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
     echo "bootstrap: installing Debian's nodejs and npm for the account provider tests" >&2
     sudo=""
@@ -42,10 +41,14 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
     $sudo apt-get update -qq
     $sudo apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
 fi
-if [ "$(node -p 'process.versions.node.split(".")[0]')" -lt 18 ]; then
-    echo "bootstrap: node $(node --version) is older than the test provider supports (18); its tests will skip" >&2
-elif ! cmp -s "$provider/package-lock.json" "$stamp"; then
-    echo "bootstrap: installing the test provider's Node packages" >&2
-    (cd "$provider" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-    cp "$provider/package-lock.json" "$stamp"
-fi
+for scripts in "$root/Tests/ZorlanTests/Account/provider" "$root/Tests/ZorlanCompanionHubTests/hub"; do
+    stamp="$scripts/node_modules/.zorlan-lock"
+    if [ "$(node -p 'process.versions.node.split(".")[0]')" -lt 18 ]; then
+        echo "bootstrap: node $(node --version) is older than the test scripts support (18); their tests will skip" >&2
+        break
+    elif ! cmp -s "$scripts/package-lock.json" "$stamp"; then
+        echo "bootstrap: installing the Node packages of ${scripts#"$root"/}" >&2
+        (cd "$scripts" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+        cp "$scripts/package-lock.json" "$stamp"
+    fi
+done

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
@@ -354,6 +358,201 @@ TEST(SignalRWorkspaceRelayTest, TheQtProbeSendsThePostAndFollowsNoRedirect) {
     EXPECT_EQ(*probe.result(), std::optional<int>(302));
     EXPECT_TRUE(request.starts_with("POST /hubs/workspace/negotiate HTTP/1.1\r\n")) << request;
     EXPECT_NE(request.find("Authorization: Bearer probe-token\r\n"), std::string::npos) << request;
+}
+
+// The Node test hub (Tests/ZorlanCompanionHubTests/hub/hub.mjs), whose framing a separate test entry checks with
+// the official client: one process per test, driven by JSON lines on its stdin, reporting JSON lines on its stdout.
+class NodeHub {
+public:
+    NodeHub() {
+        const QString node = QStandardPaths::findExecutable("node");
+        const QString folder = ZORLAN_TEST_HUB_DIR;
+        if (node.isEmpty()) {
+            skipReason = "node is not installed; the test hub needs it";
+            return;
+        }
+        if (!QFileInfo::exists(folder + "/node_modules/ws/package.json")) {
+            skipReason = "the test hub's Node packages are missing; scripts/bootstrap.sh installs them (npm ci)";
+            return;
+        }
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ZORLAN_HUB_TOKEN", relayTestToken);
+        process_.setProcessEnvironment(environment);
+        process_.setWorkingDirectory(folder);
+        process_.start(node, {folder + "/hub.mjs"});
+        // Ready in a fraction of a second; one that has not answered in 20 s is broken, not slow.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (port_ == 0 && std::chrono::steady_clock::now() < deadline) {
+            if (!process_.waitForReadyRead(200) && process_.state() == QProcess::NotRunning) break;
+            read();
+            for (const Json& event : events)
+                if (event.value("event", "") == "listening") port_ = event.value("port", 0);
+        }
+        if (port_ == 0) startFailure = "the test hub did not start: " + process_.readAllStandardError().toStdString();
+    }
+    ~NodeHub() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    std::string skipReason;
+    std::string startFailure;
+    std::vector<Json> events;
+
+    bool ready() const { return port_ != 0; }
+    std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    void control(const Json& command) {
+        process_.write(QByteArray::fromStdString(encodeJson(command) + "\n"));
+        process_.waitForBytesWritten(1000);
+    }
+    // Reads what the hub reported so far; called from the pump's condition.
+    void read() {
+        pending_ += process_.readAllStandardOutput().toStdString();
+        for (auto end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
+            if (auto event = parseJson(pending_.substr(0, end))) events.push_back(std::move(*event));
+            pending_.erase(0, end + 1);
+        }
+    }
+    int count(const std::string& name) {
+        read();
+        return static_cast<int>(std::count_if(events.begin(), events.end(),
+                                               [&](const Json& event) { return event.value("event", "") == name; }));
+    }
+    std::vector<Json> records() {
+        read();
+        std::vector<Json> found;
+        for (const Json& event : events)
+            if (event.value("event", "") == "record" && event.contains("record")) found.push_back(event["record"]);
+        return found;
+    }
+
+private:
+    QProcess process_;
+    std::string pending_;
+    int port_ = 0;
+};
+
+#define ZORLAN_START_NODE_HUB(hub)                              \
+    NodeHub hub;                                                \
+    if (!hub.skipReason.empty()) GTEST_SKIP() << hub.skipReason; \
+    ASSERT_TRUE(hub.ready()) << hub.startFailure
+
+TEST(SignalRWorkspaceRelayNodeHubTest, HandshakesCallsAndPushesAsTheHubSpeaksThem) {
+    ZORLAN_START_NODE_HUB(hub);
+    RelayFixture fixture(hub.baseURL());
+    ASSERT_TRUE(fixture.await(fixture.relay->start()));
+    EXPECT_EQ(fixture.events, (std::vector<Kind>{Kind::disconnected, Kind::connected}));
+    ASSERT_EQ(hub.count("connection"), 1);
+    for (const Json& event : hub.events) {
+        if (event.value("event", "") == "connection") {
+            EXPECT_TRUE(event.value("bearer", false));
+            EXPECT_FALSE(event.value("tokenInAddress", true));
+            EXPECT_EQ(event.value("path", ""), "/hubs/workspace");
+        }
+        if (event.value("event", "") == "handshake") {
+            EXPECT_EQ(event.value("protocol", ""), "json");
+            EXPECT_EQ(event.value("version", 0), 1);
+        }
+    }
+
+    hub.control({{"answer", {{"method", "UploadIcon"}, {"result", "alias-3"}}}});
+    hub.control({{"answer", {{"method", "PublishDelta"}, {"error", "workspace_unavailable"}}}});
+    hub.control({{"answer", {{"method", "Heartbeat"}, {"delay", 200}}}});
+    EXPECT_EQ(fixture.answer("UploadIcon", "cG5n"), std::optional<std::string>("alias-3"));
+    const auto refused = fixture.await(fixture.relay->invoke("PublishDelta", "{}"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, RemoteRelayError::Kind::serverUnavailable);
+    EXPECT_EQ(fixture.answer("Heartbeat", std::nullopt), std::optional<std::string>());
+    std::vector<std::string> ids;
+    for (const Json& record : hub.records())
+        if (record.value("type", 0) == 1) ids.push_back(record.value("invocationId", ""));
+    EXPECT_EQ(ids, (std::vector<std::string>{"0", "1", "2"}));
+
+    const std::string command = relayTestCommand();
+    hub.control({{"push", {{"target", "WorkspaceCommand"}, {"arguments", {command}}}}});
+    hub.control({{"push", {{"target", "SessionRevoked"}, {"arguments", Json::array()}, {"invocationId", "r1"}}}});
+    ASSERT_TRUE(testing::pumpUntil(fixture.executor, [&] { return fixture.events.size() >= 4; }));
+    EXPECT_EQ(fixture.events,
+              (std::vector<Kind>{Kind::disconnected, Kind::connected, Kind::command, Kind::sessionRevoked}));
+    ASSERT_EQ(fixture.commands.size(), 1u);
+    EXPECT_EQ(RemoteJSON::encode(fixture.commands[0]), command);
+    // The revocation asked for a result: answered as the official client answers it.
+    ASSERT_TRUE(testing::pumpUntil(fixture.executor, [&] {
+        for (const Json& record : hub.records())
+            if (record.value("type", 0) == 3) return true;
+        return false;
+    }));
+    for (const Json& record : hub.records()) {
+        if (record.value("type", 0) != 3) continue;
+        EXPECT_EQ(record.value("invocationId", ""), "r1");
+        EXPECT_EQ(record.value("result", "-"), "");
+    }
+}
+
+TEST(SignalRWorkspaceRelayNodeHubTest, EachFaultOfTheHubIsOneClearErrorAndAReconnection) {
+    const struct {
+        const char* name;
+        Json command;
+    } cases[] = {
+        {"malformed JSON", {{"raw", "{oops\x1e"}}},
+        {"binary frame", {{"binary", true}}},
+        {"record over 1 MiB", {{"oversized", true}}},
+        {"message lacking fields", {{"raw", "{\"type\":3}\x1e"}}},
+        {"close allowing a reconnection", {{"close", {{"error", "restarting"}, {"allowReconnect", true}}}}},
+        {"dropped socket", {{"drop", true}}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ZORLAN_START_NODE_HUB(hub);
+        RelayFixture fixture(hub.baseURL());
+        ASSERT_TRUE(fixture.await(fixture.relay->start()));
+        hub.control(testCase.command);
+        ASSERT_TRUE(testing::pumpUntil(fixture.executor, [&] { return fixture.events.size() >= 4; }, 10));
+        EXPECT_EQ(fixture.events,
+                  (std::vector<Kind>{Kind::disconnected, Kind::connected, Kind::disconnected, Kind::connected}));
+        EXPECT_EQ(hub.count("connection"), 2);
+        const auto lost = std::count_if(fixture.logs.lines.begin(), fixture.logs.lines.end(), [](const auto& line) {
+            return line.starts_with("the hub connection was lost");
+        });
+        EXPECT_EQ(lost, 1);
+    }
+}
+
+TEST(SignalRWorkspaceRelayNodeHubTest, ACloseThatAllowsNoReconnectionEndsTheConnection) {
+    ZORLAN_START_NODE_HUB(hub);
+    RelayFixture fixture(hub.baseURL());
+    ASSERT_TRUE(fixture.await(fixture.relay->start()));
+    hub.control({{"close", {{"error", "server shutting down"}}}});
+    testing::pumpFor(fixture.executor, 1.5);
+    EXPECT_EQ(fixture.events, (std::vector<Kind>{Kind::disconnected, Kind::connected, Kind::disconnected}));
+    EXPECT_EQ(hub.count("connection"), 1);
+}
+
+TEST(SignalRWorkspaceRelayNodeHubTest, ARefusedHandshakeIsDiagnosedByTheHubsOwnProbe) {
+    const struct {
+        int status;
+        RemoteRelayError::Kind kind;
+    } cases[] = {
+        {404, RemoteRelayError::Kind::serverUnavailable},
+        {401, RemoteRelayError::Kind::accessUnavailable},
+        {200, RemoteRelayError::Kind::failed},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.status);
+        ZORLAN_START_NODE_HUB(hub);
+        hub.control({{"refuseHandshake", "not now"}, {"probeStatus", testCase.status}});
+        RelayFixture fixture(hub.baseURL());
+        const auto outcome = fixture.await(fixture.relay->start(), 10);
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error().kind, testCase.kind);
+        ASSERT_EQ(hub.count("probe"), 1);
+        for (const Json& event : hub.events) {
+            if (event.value("event", "") != "probe") continue;
+            EXPECT_EQ(event.value("method", ""), "POST");
+            EXPECT_TRUE(event.value("bearer", false));
+        }
+    }
 }
 
 }  // namespace
