@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Zorlan/Panel/WorkspaceManager.hpp"
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
 
 namespace zorlan {
@@ -8,5 +9,10 @@ namespace zorlan {
 // `instanceEnvironment`: the one Dock application drop router of the process, shared by all instances. (The
 // manager's default environment has none.)
 WorkspaceEnvironment applicationInstanceEnvironment();
+
+// What the running program makes its companion link of: the hub client over Qt WebSockets and the icons drawn with
+// Qt, switched on by the given Info values.
+WorkspaceManager::RemoteLinkSources applicationRemoteLinkSources(
+    std::function<std::optional<PropertyList>(const std::string&)> infoValue);
 
 }  // namespace zorlan

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "MacPlatform/ScreenCapture.hpp"
 #include "Zorlan/Opening/DockApplicationDropRouter.hpp"
+#include "ZorlanCompanionHub/SignalRWorkspaceRelay.hpp"
 
 namespace zorlan {
 namespace {
@@ -13,6 +15,24 @@ TEST(ApplicationEnvironmentTest, EveryInstanceGetsTheProcessesOneDockRouter) {
     ASSERT_NE(first.dockRouter, nullptr);
     EXPECT_EQ(first.dockRouter, second.dockRouter);
     EXPECT_EQ(first.dockRouter, DockApplicationDropRouter::shared());
+}
+
+TEST(ApplicationEnvironmentTest, TheCompanionLinkIsMadeOfTheHubClientAndQtIcons) {
+    const auto sources = applicationRemoteLinkSources(
+        [](const std::string& key) -> std::optional<PropertyList> { return PropertyList{key == "on"}; });
+    ASSERT_TRUE(sources.infoValue && sources.makeRelay && sources.iconRenderer);
+    EXPECT_EQ(sources.infoValue("on"), PropertyList{true});
+    const auto relay = sources.makeRelay("https://account.example", []() -> Task<AccountResult<std::string>> {
+        co_return std::string("t");
+    });
+    EXPECT_NE(std::dynamic_pointer_cast<SignalRWorkspaceRelay>(relay), nullptr);
+    mac::Image picture;
+    picture.width = 2;
+    picture.height = 2;
+    picture.rgba.assign(2 * 2 * 4, 0xFF);
+    const auto png = sources.iconRenderer(picture);
+    ASSERT_TRUE(png);
+    EXPECT_TRUE(png->starts_with("\x89PNG"));
 }
 
 }  // namespace
