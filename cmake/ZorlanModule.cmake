@@ -92,6 +92,8 @@ function(zorlan_layering_tests)
     set(script "${PROJECT_SOURCE_DIR}/scripts/check-layering.py")
     add_test(NAME LayeringCheckSelfTest COMMAND ${ZORLAN_PYTHON3} ${script} --self-test)
     add_test(NAME LayeringCheck COMMAND ${ZORLAN_PYTHON3} ${script} --root ${PROJECT_SOURCE_DIR})
+    # File-local names that the batched build would join into one file.
+    add_test(NAME BatchedBuildNames COMMAND ${ZORLAN_PYTHON3} "${PROJECT_SOURCE_DIR}/scripts/check-batch-names.py")
 endfunction()
 
 # A module that uses Qt: moc runs on its headers, and Qt's keyword macros ("emit" above all, which would rewrite the

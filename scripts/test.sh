@@ -6,6 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/bootstrap.sh"
 # Includes that break the module dependencies compile anyway (every module sees all of Sources/): refuse them first.
 python3 "$root/scripts/check-layering.py"
+python3 "$root/scripts/check-batch-names.py"
 
 build="$root/build/test"
 launcher=()

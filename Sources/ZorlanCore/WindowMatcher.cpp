@@ -10,7 +10,7 @@ namespace zorlan::WindowMatcher {
 namespace {
 
 // False for NaN.
-bool within(double a, double b) {
+bool matcherWithin(double a, double b) {
     return std::fabs(a - b) <= frameTolerance;
 }
 
@@ -23,7 +23,7 @@ bool sameTitle(std::string_view a, std::string_view b) {
 bool fits(std::string_view wantedTitle, const Rect& wantedFrame, std::string_view title, const Rect& frame) {
     const Rect a = wantedFrame.standardized();
     const Rect b = frame.standardized();
-    if (!within(a.x, b.x) || !within(a.y, b.y) || !within(a.width, b.width) || !within(a.height, b.height))
+    if (!matcherWithin(a.x, b.x) || !matcherWithin(a.y, b.y) || !matcherWithin(a.width, b.width) || !matcherWithin(a.height, b.height))
         return false;
     return wantedTitle.empty() || title.empty() || sameTitle(wantedTitle, title);
 }

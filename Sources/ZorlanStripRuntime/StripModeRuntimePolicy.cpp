@@ -29,7 +29,7 @@ constexpr int releaseConfirmations = 8;
 constexpr double confirmationInterval = 0.02;
 constexpr int settlePasses = 512;
 constexpr double settleLimit = 5;
-constexpr double settleBudget = 0.016;
+constexpr double policySettleBudget = 0.016;
 
 }  // namespace
 
@@ -271,7 +271,7 @@ StripModeRuntime::Task StripModeRuntime::policyChangeTask(std::weak_ptr<Relay> r
         if (!checks(false)) co_return;
         if (pass == settlePasses || Clock::current().continuous() >= deadline) break;
         auto& settling = self->catalog();
-        settling.reconcile(Clock::current().uptime(), settleBudget, false);
+        settling.reconcile(Clock::current().uptime(), policySettleBudget, false);
         if (!settling.hasImmediateWork(false)) break;
         co_await yieldNow();
     }

@@ -69,7 +69,7 @@ double effectiveBudget(double budget) {
     return std::clamp(budget, StripWindowCatalog::minimumBudget, StripWindowCatalog::maximumBudget);
 }
 
-bool sameIdentity(const NativeWindowIdentity& a, const NativeWindowIdentity& b) {
+bool catalogSameIdentity(const NativeWindowIdentity& a, const NativeWindowIdentity& b) {
     return a.token == b.token && a.processID == b.processID && a.windowID == b.windowID &&
            a.processStartedAt == b.processStartedAt;
 }
@@ -348,7 +348,7 @@ bool StripWindowCatalog::acceptable(const StripCatalogProcess& process,
             return false;
         if (process.processStartedAt && *process.processStartedAt != identity.processStartedAt) return false;
         if (const auto known = snapshots_.find(identity.token);
-            known != snapshots_.end() && !sameIdentity(known->second.identity, identity))
+            known != snapshots_.end() && !catalogSameIdentity(known->second.identity, identity))
             return false;
         if (!tokens.insert(identity.token).second) return false;
         if (!lifetimes.insert({identity.windowID, identity.processStartedAt}).second) return false;
@@ -381,7 +381,7 @@ void StripWindowCatalog::discovered(const StripCatalogProcess& process,
         // read it again only when that reading is not current.
         const auto known = snapshots_.find(token);
         if (snapshot.blockReason == WindowBlockReason::unavailable && known != snapshots_.end() &&
-            sameIdentity(known->second.identity, snapshot.identity)) {
+            catalogSameIdentity(known->second.identity, snapshot.identity)) {
             if (!known->second.geometryIsCurrent) dirty_.insert(token);
             continue;
         }
@@ -415,7 +415,7 @@ void StripWindowCatalog::discoveryFailed(std::int32_t processID) {
 void StripWindowCatalog::inspectDirty(const WindowToken& token) {
     const NativeWindowIdentity identity = snapshots_.at(token).identity;
     const auto fresh = closures_.inspect(identity);
-    if (fresh && sameIdentity(fresh->identity, identity)) {
+    if (fresh && catalogSameIdentity(fresh->identity, identity)) {
         store(*fresh);
         return;
     }

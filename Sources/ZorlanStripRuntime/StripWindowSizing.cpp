@@ -30,7 +30,7 @@ std::optional<StripRect> fitted(const StripRect& o, const StripRect& v) {
     return frame;
 }
 
-bool sameIdentity(const NativeWindowIdentity& a, const NativeWindowIdentity& b) {
+bool sizingSameIdentity(const NativeWindowIdentity& a, const NativeWindowIdentity& b) {
     return a.token == b.token && a.processID == b.processID && a.windowID == b.windowID &&
            a.processStartedAt == b.processStartedAt;
 }
@@ -102,7 +102,7 @@ std::optional<std::vector<StripScrollWindow>> reflow(const std::vector<StripScro
     for (const auto& window : windows) {
         if (!tokens.insert(window.identity.token).second) return std::nullopt;
         if (!window.identity.isValid() || !window.frameAtZeroOffset.isValid()) return std::nullopt;
-        if (sameIdentity(window.identity, replacing)) ++matches;
+        if (sizingSameIdentity(window.identity, replacing)) ++matches;
     }
     if (matches != 1) return std::nullopt;
 
@@ -111,7 +111,7 @@ std::optional<std::vector<StripScrollWindow>> reflow(const std::vector<StripScro
     double x = windows.front().frameAtZeroOffset.x;
     for (const auto& window : windows) {
         // The confirmed frame gives the size and height the application took; its x never moves the strip.
-        const StripRect& source = sameIdentity(window.identity, replacing) ? confirmedFrame : window.frameAtZeroOffset;
+        const StripRect& source = sizingSameIdentity(window.identity, replacing) ? confirmedFrame : window.frameAtZeroOffset;
         const StripRect frame{x, source.y, source.width, source.height};
         if (!frame.isValid()) return std::nullopt;
         packed.push_back({window.identity, frame});

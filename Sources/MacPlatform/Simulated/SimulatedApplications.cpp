@@ -69,7 +69,7 @@ const std::set<std::string, std::less<>> kKnownNotifications = {
     "AXApplicationActivated", "AXApplicationDeactivated",
 };
 
-double now() {
+double applicationClockNow() {
     return zorlan::Clock::current().uptime();
 }
 
@@ -970,7 +970,7 @@ AXError SimulatedMac::writeAttribute(const AXUIElement& element, std::string_vie
                 return AXError::attributeUnsupported;
             }
             if (window.writeDelay > 0)
-                pendingWrites_.push_back({now() + window.writeDelay, window.number, name, value});
+                pendingWrites_.push_back({applicationClockNow() + window.writeDelay, window.number, name, value});
             else
                 applyWrite(window, name, value);
         } else {
@@ -1029,7 +1029,7 @@ void SimulatedMac::applyWrite(SimWindow& window, const std::string& attribute, c
 
 void SimulatedMac::settleWrites() {
     if (pendingWrites_.empty()) return;
-    const double time = now();
+    const double time = applicationClockNow();
     std::vector<PendingWrite> due;
     std::erase_if(pendingWrites_, [&](PendingWrite& write) {
         if (write.due > time) return false;

@@ -28,7 +28,7 @@ namespace zorlan::FinderService {
 
 namespace {
 
-constexpr std::string_view finderBundleID = "com.apple.finder";
+constexpr std::string_view finderServiceBundleID = "com.apple.finder";
 constexpr std::int64_t automationRefused = -1743;
 constexpr double minimumSide = 100;
 constexpr double frameTolerance = 32;
@@ -105,7 +105,7 @@ mac::Accessibility& ax() {
 
 std::vector<mac::RunningApplicationRef> finderProcesses() {
     std::vector<mac::RunningApplicationRef> out;
-    for (auto& app : mac::System::current().workspace().runningApplications(std::string(finderBundleID)))
+    for (auto& app : mac::System::current().workspace().runningApplications(std::string(finderServiceBundleID)))
         if (app && !app->isTerminated()) out.push_back(app);
     return out;
 }

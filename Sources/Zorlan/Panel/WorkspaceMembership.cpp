@@ -50,7 +50,7 @@ bool listed(const ListedWindows& windows, std::uint32_t id, std::int32_t pid) {
     return std::ranges::binary_search(windows, std::pair{id, pid});
 }
 
-std::string sublimeKey(const SublimeViewReference& view) {
+std::string membershipSublimeKey(const SublimeViewReference& view) {
     return view.session + ":" + std::to_string(view.viewID);
 }
 
@@ -99,7 +99,7 @@ WindowMembershipResolution WorkspaceController::resolveMembership(const std::vec
         trackedByProcess[stored.pid].push_back(TrackedEntry{
             .id = id,
             .stored = &stored,
-            .key = stored.sublimeView ? std::optional<std::string>(sublimeKey(*stored.sublimeView)) : std::nullopt,
+            .key = stored.sublimeView ? std::optional<std::string>(membershipSublimeKey(*stored.sublimeView)) : std::nullopt,
             .knownWindowID = known == windowIDs.end() ? std::nullopt : std::optional<std::uint32_t>(known->second),
         });
     }
@@ -112,7 +112,7 @@ WindowMembershipResolution WorkspaceController::resolveMembership(const std::vec
         TrackedEntry* matched = nullptr;
         const auto sameProcess = trackedByProcess.find(record.pid);
         const std::optional<std::string> recordKey =
-            record.sublimeView ? std::optional<std::string>(sublimeKey(*record.sublimeView)) : std::nullopt;
+            record.sublimeView ? std::optional<std::string>(membershipSublimeKey(*record.sublimeView)) : std::nullopt;
         for (auto& entry : sameProcess == trackedByProcess.end() ? noEntries : sameProcess->second) {
             const AXWindowRecord& stored = *entry.stored;
             bool same = false;
@@ -266,7 +266,7 @@ std::set<std::uint64_t> WorkspaceController::confirmedDepartures(const std::set<
         if (found == tracked.end()) continue;
         const AXWindowRecord& record = found->second;
         if (record.sublimeView && office.sublimeSnapshotComplete() &&
-            !office.sublimeViewIdentities().contains(sublimeKey(*record.sublimeView))) {
+            !office.sublimeViewIdentities().contains(membershipSublimeKey(*record.sublimeView))) {
             departed.insert(id);
             continue;
         }

@@ -19,7 +19,7 @@ namespace zorlan {
 
 namespace {
 
-std::optional<std::string> tabIdentity(const AXWindowRecord& record) {
+std::optional<std::string> remoteCloseTabIdentity(const AXWindowRecord& record) {
     if (!record.sublimeView) return std::nullopt;
     return record.sublimeView->session + ":" + std::to_string(record.sublimeView->viewID);
 }
@@ -90,7 +90,7 @@ std::function<std::map<std::uint64_t, RemoteCloseObservation>()> WorkspaceContro
             const AXWindowRecord* current = nullptr;
             for (const auto& record : records) {
                 if (record.pid == was.pid && VRNAXWindowID(record.element) == wantedWindow &&
-                    tabIdentity(record) == tabIdentity(was)) {
+                    remoteCloseTabIdentity(record) == remoteCloseTabIdentity(was)) {
                     current = &record;
                     break;
                 }

@@ -9,7 +9,7 @@ OpeningApplication app(std::string id, std::string name) {
     return OpeningApplication{std::move(id), std::move(name), std::nullopt};
 }
 
-FileUrl url(const std::string& path) {
+FileUrl ruleChangeFileURL(const std::string& path) {
     return *FileUrl::fromPath(path);
 }
 
@@ -65,7 +65,7 @@ TEST_F(OpeningRuleChangesTest, WarmsTheCatalogForTheFilesOfTheShownTab) {
 
     for (const char* path : {"/a.docx", "/a.xlsx", "/a.key", "/a.weird"}) {
         SCOPED_TRACE(path);
-        EXPECT_TRUE(catalog.format(url(path)).has_value());
+        EXPECT_TRUE(catalog.format(ruleChangeFileURL(path)).has_value());
     }
     EXPECT_EQ(catalog.formatCount(), 4u);  // neither the directory nor the application card
 
@@ -94,7 +94,7 @@ TEST_F(OpeningRuleChangesTest, AnUnknownKindGetsNoApplicationPreparedEvenWhenIts
     instance->selectSavedSet(odd, false);
     executor.runUntilIdle();
 
-    EXPECT_TRUE(catalog.format(url("/a.weird")).has_value());
+    EXPECT_TRUE(catalog.format(ruleChangeFileURL("/a.weird")).has_value());
     EXPECT_FALSE(catalog.located(writer));
     EXPECT_EQ(catalog.locatedCount(), 0u);
 }
@@ -104,7 +104,7 @@ TEST_F(OpeningRuleChangesTest, AllPreparesThePinsWithTheirPinRules) {
     pin(report, SavedOpeningRule{sheets});
     executor.runUntilIdle();
 
-    EXPECT_TRUE(catalog.format(url("/a.docx")).has_value());
+    EXPECT_TRUE(catalog.format(ruleChangeFileURL("/a.docx")).has_value());
     EXPECT_TRUE(catalog.located(sheets));
     EXPECT_FALSE(catalog.located(writer));  // the folder's rule belongs to another tab
 }

@@ -14,7 +14,7 @@ namespace {
 
 using Result = std::optional<std::string>;
 
-constexpr const char* unavailable = "Панель сейчас недоступна. Повторите открытие Finder.";
+constexpr const char* finderUnavailable = "Панель сейчас недоступна. Повторите открытие Finder.";
 
 Task<void> openInto(std::shared_ptr<WorkspaceController> instance, FileUrl folder, std::function<bool()> check,
                     std::optional<Result>* out) {
@@ -90,13 +90,13 @@ TEST_F(FinderPanelTest, RefusesWhileItMayNotActWithoutAskingFinder) {
         std::function<bool()> check;
         Result result;
     } cases[] = {
-        {"collecting windows", [](auto& i, auto&) { i.collectingWindows = true; }, nullptr, unavailable},
-        {"closing documents", [](auto& i, auto&) { i.closingDocuments = true; }, nullptr, unavailable},
-        {"closing one document", [](auto& i, auto&) { i.requestingDocumentClose = true; }, nullptr, unavailable},
-        {"resizing the panel", [](auto& i, auto&) { i.resizingPanel = true; }, nullptr, unavailable},
-        {"the manager refuses", [](auto&, auto& w) { w.owner->validation = false; }, nullptr, unavailable},
-        {"workspace unavailable", [](auto& i, auto&) { i.workspaceAvailable = false; }, nullptr, unavailable},
-        {"the caller's check fails", [](auto&, auto&) {}, [] { return false; }, unavailable},
+        {"collecting windows", [](auto& i, auto&) { i.collectingWindows = true; }, nullptr, finderUnavailable},
+        {"closing documents", [](auto& i, auto&) { i.closingDocuments = true; }, nullptr, finderUnavailable},
+        {"closing one document", [](auto& i, auto&) { i.requestingDocumentClose = true; }, nullptr, finderUnavailable},
+        {"resizing the panel", [](auto& i, auto&) { i.resizingPanel = true; }, nullptr, finderUnavailable},
+        {"the manager refuses", [](auto&, auto& w) { w.owner->validation = false; }, nullptr, finderUnavailable},
+        {"workspace finderUnavailable", [](auto& i, auto&) { i.workspaceAvailable = false; }, nullptr, finderUnavailable},
+        {"the caller's check fails", [](auto&, auto&) {}, [] { return false; }, finderUnavailable},
         {"the panel's desktop is not shown", [](auto&, auto& w) { w.sim.setCurrentSpace(1, 102); }, nullptr,
          "Перейдите на рабочий стол панели и повторите открытие Finder."},
     };
