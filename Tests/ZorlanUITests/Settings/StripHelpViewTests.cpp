@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "Support/ViewTestKit.hpp"
@@ -15,12 +16,16 @@ using zorlan::testing::accessibleName;
 using zorlan::testing::screenshot;
 
 TEST(StripHelpView, ShowsTheChordsWithTheDesktopsModifierSet) {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
+    // In a scrolling page, as the settings show it: every text takes the height its width needs.
+    QScrollArea window;
+    window.setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(20, 20, 20, 20);
-    auto* help = new StripHelpView(StripNavigationShortcut::controlCommand, &window);
+    auto* help = new StripHelpView(StripNavigationShortcut::controlCommand, page);
     layout->addWidget(help);
-    window.setFixedWidth(560);
+    window.setWidget(page);
+    window.resize(580, 500);
     window.show();
     zorlan::testing::settle();
 
@@ -36,7 +41,7 @@ TEST(StripHelpView, ShowsTheChordsWithTheDesktopsModifierSet) {
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.front(), "⌃⌘ ← / →, Соседнее окно слева / справа") << "one element per line";
 
-    const QImage image = screenshot(window, "StripHelpView", "help-control-command");
+    const QImage image = screenshot(*page, "StripHelpView", "help-control-command");
     EXPECT_GT(image.height(), 600) << "every text wraps to its full height";
 }
 
