@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <string>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -18,6 +20,7 @@ public:
     std::vector<bool> hides;  // the animated flag of each hide
     bool heldFlag = false;
     bool alwaysVisibleFlag = false;
+    std::function<void(const std::string&)> journal;  // set by the factory: its calls in order
 
     bool visibleFlag = false;  // shown with tiles, not hidden since
     void show(const StripMinimap& minimap) override {
@@ -27,6 +30,7 @@ public:
     void hide(bool animated) override {
         hides.push_back(animated);
         visibleFlag = false;
+        if (journal) journal("minimap hide");
     }
     bool visible() const override { return visibleFlag; }
     bool held() const override { return heldFlag; }
@@ -45,6 +49,7 @@ public:
     std::map<StripOverlayOwner, Shown> glows;  // what is up now: enabled styles only
     std::vector<StripOverlayOwner> hidden;
     int hideAllCount = 0;
+    std::function<void(const std::string&)> journal;
 
     void show(StripOverlayOwner owner, std::uint32_t displayID, const StripGlowStyle& style) override {
         if (!style.enabled) {
@@ -56,6 +61,7 @@ public:
     void hide(StripOverlayOwner owner) override {
         hidden.push_back(owner);
         glows.erase(owner);
+        if (journal) journal("glow hide");
     }
     void hideAll() override {
         ++hideAllCount;
@@ -75,6 +81,7 @@ public:
     std::map<StripOverlayOwner, Update> current;  // owners with a ring or dimming up now
     std::vector<StripOverlayOwner> hidden;
     int hideAllCount = 0;
+    std::function<void(const std::string&)> journal;
 
     void update(StripOverlayOwner owner, const std::optional<StripFocusFrame>& frame, bool border, bool dim) override {
         updates.push_back({owner, {frame, border, dim}});
@@ -86,6 +93,7 @@ public:
     void hide(StripOverlayOwner owner) override {
         hidden.push_back(owner);
         current.erase(owner);
+        if (journal) journal("decoration hide");
     }
     void hideAll() override {
         ++hideAllCount;
@@ -99,9 +107,11 @@ public:
     std::vector<std::optional<StripTabHeader>> headers;
     Select select;
     Move move;
+    std::function<void(const std::string&)> journal;
 
     void update(const std::optional<StripTabHeader>& header, Select selectAction, Move moveAction) override {
         headers.push_back(header);
+        if (journal && !header) journal("tab header cleared");
         select = std::move(selectAction);
         move = std::move(moveAction);
     }
@@ -114,6 +124,9 @@ public:
     std::vector<RecordingScreenIndicator*> screenIndicators;
     std::vector<RecordingFocusDecoration*> focusDecorations;
     std::vector<RecordingTabHeader*> tabHeaders;
+    // Hides of every overlay made and clearings of every tab header, in the order they came; `onCall` sees each.
+    std::vector<std::string> calls;
+    std::function<void(const std::string&)> onCall;
 
     std::unique_ptr<StripMinimapSeam> makeMinimap() override { return keep(minimaps); }
     std::unique_ptr<StripScreenIndicatorSeam> makeScreenIndicator() override { return keep(screenIndicators); }
@@ -122,8 +135,12 @@ public:
 
 private:
     template <typename T>
-    static std::unique_ptr<T> keep(std::vector<T*>& made) {
+    std::unique_ptr<T> keep(std::vector<T*>& made) {
         auto object = std::make_unique<T>();
+        object->journal = [this](const std::string& call) {
+            calls.push_back(call);
+            if (onCall) onCall(call);
+        };
         made.push_back(object.get());
         return object;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -241,6 +242,62 @@ TEST_F(StripRuntimePolicyTest, ACompletionThatStartsTheNextChangeLeavesItsBusyFl
     EXPECT_EQ(completions, (std::vector<bool>{true, false}));
     EXPECT_FALSE(busy());
 }
+
+// Each way a change can fail before its rules are installed ends on the one failure path: the failure text once, a
+// false completion, the previous rules kept and the strip free again.
+struct PolicyFailureCase {
+    const char* name;
+    std::function<void(StripRuntimePolicyTest&)> act;
+    int commits;        // calls of the caller's commit
+    bool completes;     // the change has a completion of the caller's to answer
+};
+
+class StripRuntimePolicyFailureTest : public StripRuntimePolicyTest,
+                                      public testing::WithParamInterface<PolicyFailureCase> {};
+
+TEST_P(StripRuntimePolicyFailureTest, EveryCauseTakesTheOneFailurePath) {
+    GetParam().act(*this);
+    executor.runUntilIdle();
+    executor.advance(1);
+    // Said once, before anything else the strip reports afterwards.
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), failedText);
+    EXPECT_EQ(std::ranges::count(texts, failedText), 1);
+    EXPECT_EQ(completions, GetParam().completes ? std::vector<bool>{false} : std::vector<bool>{});
+    EXPECT_EQ(commits, GetParam().commits);
+    EXPECT_EQ(Access::policySession(runtime).policy(), StripWindowPolicy());
+    EXPECT_TRUE(Access::policySession(runtime).overrides().empty());
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(order(), (std::vector<std::uint32_t>{7, 8}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, StripRuntimePolicyFailureTest,
+    testing::Values(
+        PolicyFailureCase{"refusedMove",
+                          [](StripRuntimePolicyTest& t) {
+                              t.sim.window(8).writeError = mac::AXError::cannotComplete;
+                              t.floatPreview();
+                          },
+                          0, true},
+        PolicyFailureCase{"eightUnconfirmedReads",
+                          [](StripRuntimePolicyTest& t) {
+                              // Only x lands, so the window never reaches its admission place at y 100.
+                              t.sim.setWindowFrame(8, {982, 300, 500, 500});
+                              t.sim.window(8).writesLandPartly = true;
+                              t.floatPreview();
+                          },
+                          0, true},
+        PolicyFailureCase{"strictReleaseWithoutAFrame",
+                          [](StripRuntimePolicyTest& t) {
+                              // The selected window 7 is wider than the viewport: there is no place to put it back.
+                              t.sim.setWindowFrame(7, {0, 25, 1500, 500});
+                              t.runtime.floatSelectedWindow();
+                          },
+                          0, false},
+        PolicyFailureCase{"commitFalse", [](StripRuntimePolicyTest& t) { t.floatPreview(t.counted(false)); }, 1,
+                          true}),
+    [](const testing::TestParamInfo<PolicyFailureCase>& info) { return std::string(info.param.name); });
 
 // ---- Floating and rejoining one window ----
 

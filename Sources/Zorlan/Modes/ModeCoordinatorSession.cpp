@@ -9,6 +9,7 @@
 #include "Zorlan/Modes/ModeCoordinator.hpp"
 #include "ZorlanCore/StripDocumentGrouping.hpp"
 #include "ZorlanFoundation/Clock.hpp"
+#include "ZorlanModeContracts/WindowDiagnosticLog.hpp"
 
 namespace zorlan {
 
@@ -211,6 +212,7 @@ void ModeCoordinator::observeWake() {
             if (!coordinator || coordinator->lifecycleEpoch_ != epoch || !*coordinator->stripRunning ||
                 !*coordinator->running || *coordinator->terminating)
                 co_return;
+            WindowDiagnosticLog::note("Strip", [] { return std::string("wake recovery"); });
             coordinator->workspaces().recoverAfterWake();
         };
         self->wakeRecoveries_.emplace_back(

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MacPlatform/InputMonitors.hpp"
 #include "ModeCoordinatorWorld.hpp"
+#include "Support/StripModeRuntimeTestAccess.hpp"
+#include "MacPlatform/System.hpp"
 #include "Zorlan/Modes/AutomationURLReceiver.hpp"
+#include "ZorlanFoundation/Signal.hpp"
 
 namespace zorlan {
 namespace {
@@ -29,6 +35,20 @@ public:
         return *coordinator;
     }
     const StripInputRouter& router() { return Access::input(*coordinator); }
+    double uptime() { return executor.clock().uptime(); }
+
+    // Records the uptime at which the selected strip starts each collection: its controls turn busy.
+    std::vector<double> collectionStarts;
+    Subscription watchCollections() {
+        auto busy = std::make_shared<bool>(coordinator->stripControls->isBusy);
+        return coordinator->stripControls.onChange([this, busy](const StripRuntimeControls& controls) {
+            if (controls.isBusy && !*busy) collectionStarts.push_back(uptime());
+            *busy = controls.isBusy;
+        });
+    }
+    int logCount(const std::string& line) const {
+        return static_cast<int>(std::ranges::count(diagnostics, line));
+    }
 };
 
 TEST_F(ModeCoordinatorSessionTest, RefusedInputKeepsTheSessionAndIsRetriedAtMostOncePerSecondWhileReady) {
@@ -112,16 +132,20 @@ TEST_F(ModeCoordinatorSessionTest, TheGapIsRoundedStoredAndRefusedAsTheSettingsA
     const struct {
         double asked;
         double published;
+        bool collects;  // a stored gap reaches the strip with the next collection
     } cases[] = {
-        {11.6, 12},  // rounds to the gap it has
-        {12.5, 13},  {40.4, 40}, {-0.5, 40}, {39.6, 40}, {41, 40},
+        {11.6, 12, false},  // rounds to the gap it has
+        {12.5, 13, true},   {40.4, 40, true}, {-0.5, 40, false}, {39.6, 40, false}, {41, 40, false},
     };
+    const Subscription watch = watchCollections();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
+        collectionStarts.clear();
         coordinator->setStripGap(c.asked);
         settle(1);  // the collection it starts ends before the next row
         EXPECT_EQ(*coordinator->stripGap, c.published);
         EXPECT_EQ(coordinator->desktopPreferences().settings(key(1, 101), 101).gap, c.published);
+        EXPECT_EQ(collectionStarts.size(), c.collects ? 1u : 0u);
     }
     EXPECT_FALSE(coordinator->notice->has_value() && **coordinator->notice == desktopRefusedNotice);
 
@@ -230,6 +254,290 @@ TEST_F(ModeCoordinatorSessionTest, AutomationURLsAreThrottledAndUnparsableOnesDo
     executor.advance(0.05);
     EXPECT_TRUE(sim.deliverGetURLEvent("zorlan://settings"));
     EXPECT_EQ(settingsShown, 4);
+}
+
+TEST_F(ModeCoordinatorSessionTest, ASwipeBelongsToTheStripItBeganOn) {
+    using Action = StripInputRouter::Action;
+    using Strip = StripModeRuntimeTestAccess;
+    addWindow(8, {700, 100, 500, 500}, 101);
+    addWindow(9, {1500, 100, 500, 500}, 201);
+    addWindow(10, {2100, 100, 500, 500}, 201);
+    stripOn({key(1, 101), key(2, 201)});
+    StripModeRuntime* first = coordinator->workspaces().inputTarget();
+    ASSERT_NE(first, nullptr);
+    first->navigate(-1);  // on its first column, so that a swipe to the right has room
+    settle(1);
+    Access::inputAction(*coordinator, Action::swipe(0.05));
+    EXPECT_TRUE(Strip::gestureOffset(*first).has_value());
+
+    // The pointer reaches the other display mid-swipe: the first strip stops and the next delta goes nowhere.
+    sim.setMouseLocation({2000, 450});
+    settle(0.5);
+    StripModeRuntime* second = coordinator->workspaces().inputTarget();
+    ASSERT_TRUE(second && second != first);
+    second->navigate(-1);
+    settle(1);
+    Access::inputAction(*coordinator, Action::swipe(0.05));
+    EXPECT_FALSE(Strip::gestureOffset(*first).has_value());
+    EXPECT_FALSE(Strip::gestureOffset(*second).has_value());
+
+    // The next swipe starts afresh on the second; its end after the session stopped only stops it.
+    Access::inputAction(*coordinator, Action::swipe(0.05));
+    ASSERT_TRUE(Strip::gestureOffset(*second).has_value());
+    coordinator->stripRunning = false;
+    Access::inputAction(*coordinator, Action::endSwipe());
+    coordinator->stripRunning = true;
+    EXPECT_FALSE(Strip::gestureOffset(*second).has_value());
+    EXPECT_FALSE(Strip::animator(*second).isRunning()) << "no settling spring: the swipe was cancelled";
+}
+
+TEST_F(ModeCoordinatorSessionTest, TheMinimapsScrollEndsAsAGestureEnds) {
+    addWindow(8, {700, 100, 500, 500}, 101);
+    stripOn();
+    StripModeRuntime* strip = coordinator->workspaces().selected();
+    ASSERT_NE(strip, nullptr);
+    strip->navigate(-1);
+    settle(1);
+    ASSERT_EQ(overlays->minimaps.size(), 1u);
+    auto& minimap = *overlays->minimaps[0];
+    minimap.onScroll(300, false, true);
+    EXPECT_TRUE(StripModeRuntimeTestAccess::gestureOffset(*strip).has_value());
+    minimap.onScroll(0, true, false);
+    EXPECT_FALSE(StripModeRuntimeTestAccess::gestureOffset(*strip).has_value());
+}
+
+TEST_F(ModeCoordinatorSessionTest, DisablingOneDesktopsGlowLeavesTheOthers) {
+    addWindow(8, {1500, 100, 500, 500}, 201);
+    stripOn({key(1, 101), key(2, 201)});
+    auto& indicator = *overlays->screenIndicators.at(0);
+    ASSERT_EQ(indicator.glows.size(), 2u);
+    coordinator->chooseStripDisplay(1);
+    StripGlowStyle off;
+    off.enabled = false;
+    coordinator->setGlow(off);
+    ASSERT_EQ(indicator.glows.size(), 1u);
+    EXPECT_EQ(indicator.glows.begin()->second.displayID, 2u);
+}
+
+TEST_F(ModeCoordinatorSessionTest, EveryWakeSignalRecoversTwoSecondsLaterUnlessANewEpochBegan) {
+    stripOn();
+    const std::string recovery = "Strip: wake recovery";
+    sim.wakeFromSleep();  // did-wake, then screens-did-wake
+    executor.advance(0.5);
+    sim.unlockScreen();
+    executor.advance(1.45);
+    EXPECT_EQ(logCount(recovery), 0);
+    executor.advance(0.1);
+    EXPECT_EQ(logCount(recovery), 2);
+    executor.advance(0.5);
+    EXPECT_EQ(logCount(recovery), 3);
+
+    // A switch in between starts a new epoch: the pending recoveries are given up, the session goes on.
+    diagnostics.clear();
+    sim.wakeFromSleep().activateSession();
+    executor.advance(0.5);
+    coordinator->request(WorkspaceMode::strip, 201, false);
+    ASSERT_TRUE(*coordinator->stripRunning);
+    settle(3);
+    EXPECT_EQ(logCount(recovery), 0);
+
+    // Without a session nobody listens.
+    coordinator->finish();
+    sim.wakeFromSleep();
+    settle(3);
+    EXPECT_EQ(logCount(recovery), 0);
+}
+
+TEST_F(ModeCoordinatorSessionTest, AutomaticPlacementCollectsOnceAfterTheLastSchedule) {
+    stripOn();
+    settle(2);
+    const Subscription watch = watchCollections();
+    const double first = uptime();
+    Access::scheduleAutomaticPlacement(*coordinator);
+    executor.advance(0.05);
+    Access::scheduleAutomaticPlacement(*coordinator);
+    settle(2);
+    ASSERT_EQ(collectionStarts.size(), 1u);
+    EXPECT_NEAR(collectionStarts[0] - first, 0.15, 1e-6) << "0.1 s after the second";
+
+    // A switch to the panel before it falls due: no collection at all.
+    diagnostics.clear();
+    Access::scheduleAutomaticPlacement(*coordinator);
+    executor.advance(0.05);
+    coordinator->request(WorkspaceMode::panel, 101, false);
+    settle(6);
+    EXPECT_FALSE(*coordinator->stripRunning);
+    EXPECT_FALSE(logged("Strip: collect done"));
+}
+
+TEST_F(ModeCoordinatorSessionTest, AutomaticPlacementWaitsUpToTwentyPollsForTheApplications) {
+    const struct {
+        const char* name;
+        std::optional<double> applicationsAt;  // when TextEdit is reported again; none: never
+        double collectedAt;
+    } cases[] = {
+        {"after a second", 1.05, 1.1},  // the next poll sees it
+        {"never", std::nullopt, 2.1},
+    };
+    sim.terminateApplication(ownPID);  // not reported yet either
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeHomes({key(1, 101)});
+        sim.terminateApplication(textEdit);
+        executor.runUntilIdle();
+        make();
+        collectionStarts.clear();
+        const Subscription watch = watchCollections();
+        const double began = uptime();
+        coordinator->start();  // a strip desktop: the session starts and schedules the placement
+        executor.runUntilIdle();
+        ASSERT_TRUE(*coordinator->stripRunning);
+        if (c.applicationsAt) {
+            executor.advance(*c.applicationsAt);
+            sim.addApplication(textEdit, "com.apple.TextEdit", "TextEdit");
+        }
+        settle(3);
+        ASSERT_EQ(collectionStarts.size(), 1u);
+        EXPECT_NEAR(collectionStarts[0] - began, c.collectedAt, 1e-6);
+        coordinator.reset();
+        executor.runUntilIdle();
+    }
+}
+
+TEST_F(ModeCoordinatorSessionTest, AMouseUpDropsADraggedStripWindowWhereThePointerIs) {
+    addWindow(8, {700, 100, 500, 500}, 101);
+    stripOn();
+    settle(1);
+    ASSERT_LT(sim.window(7).frame.x, sim.window(8).frame.x);
+    const mac::Rect left = sim.window(7).frame;
+    const mac::Rect dragged = sim.window(8).frame;
+    sim.setWindowFrame(8, {dragged.x - 300, dragged.y + 40, dragged.width, dragged.height});
+
+    // Over the left half of window 7, near its top: the relay turns AppKit's upward y into a top-left one.
+    const double height = mac::System::current().screens().screens().front()->frame.maxY();
+    const mac::Point over{left.x + left.width * 0.25, height - (left.y + 20)};
+    ASSERT_TRUE(over.y < left.y || over.y > left.maxY()) << "unflipped, the point would miss window 7";
+    sim.setMouseLocation(over);
+    sim.click(over);
+    settle(1);
+    EXPECT_LT(sim.window(8).frame.x, sim.window(7).frame.x);
+}
+
+TEST_F(ModeCoordinatorSessionTest, RetiringAStripRemovesItsOverlaysInOrder) {
+    stripOn();
+    StripModeRuntime* runtime = coordinator->workspaces().selected();
+    ASSERT_NE(runtime, nullptr);
+    ASSERT_EQ(overlays->screenIndicators.at(0)->glows.size(), 1u);
+    ASSERT_EQ(overlays->minimaps.size(), 1u);
+    ASSERT_EQ(overlays->tabHeaders.size(), 1u);
+    std::vector<std::string> seen;
+    overlays->calls.clear();
+    overlays->onCall = [&](const std::string& call) {
+        seen.push_back(call + (Access::hasSessionDesktop(*coordinator, *runtime) ? " with desktop" : ""));
+    };
+    coordinator->workspaces().release(101);
+    overlays->onCall = nullptr;
+    const std::vector<std::string> expected = {"minimap hide with desktop", "glow hide with desktop", "decoration hide with desktop",
+                                               "tab header cleared"};
+    ASSERT_GE(seen.size(), expected.size());
+    EXPECT_EQ(std::vector(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
+    EXPECT_TRUE(overlays->screenIndicators.at(0)->glows.empty());
+}
+
+TEST_F(ModeCoordinatorSessionTest, ThePanelButtonOfTheMinimapSwitchesOnTheNextTurn) {
+    stripOn();
+    ASSERT_EQ(overlays->minimaps.size(), 1u);
+    ASSERT_TRUE(overlays->minimaps[0]->onPanelMode);
+    overlays->minimaps[0]->onPanelMode();
+    EXPECT_FALSE(*coordinator->switching) << "not while the overlay handles its event";
+    EXPECT_EQ(*coordinator->mode, WorkspaceMode::strip);
+    executor.runUntilIdle();
+    EXPECT_TRUE(*coordinator->switching || *coordinator->mode == WorkspaceMode::panel);
+    settle(6);
+    EXPECT_EQ(*coordinator->mode, WorkspaceMode::panel);
+    EXPECT_FALSE(Access::allowsStrip(*coordinator, identity(1, 101)));
+}
+
+TEST_F(ModeCoordinatorSessionTest, FloatingTheSelectedWindowWaitsForNoSwitch) {
+    stripOn();
+    ASSERT_EQ(coordinator->stripControls->windowCount, 1);
+    coordinator->switching = true;
+    coordinator->floatSelectedWindow();
+    settle(1);
+    EXPECT_EQ(coordinator->stripControls->windowCount, 1);
+    coordinator->switching = false;
+    coordinator->floatSelectedWindow();
+    settle(1);
+    EXPECT_EQ(coordinator->stripControls->windowCount, 0);
+}
+
+TEST_F(ModeCoordinatorSessionTest, AFailedRuleChangeSaysSoAndAnUnusableRulesFileEndsTheSession) {
+    const std::string failedNotice =
+        "Не удалось применить правило. Прежний файл сохранён; проверьте доступность окна и повторите.";
+    const struct {
+        const char* name;
+        bool replaceWithFolder;  // else another program writes its own rules
+        bool stopped;
+    } cases[] = {
+        {"the file cannot be read", true, false},
+        {"another program changed the file", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(modes());
+        stripOn();
+        ASSERT_TRUE(*coordinator->stripRunning);
+        const auto rules = modes() / "StripRules.json";
+        if (c.replaceWithFolder)
+            std::filesystem::create_directories(rules);
+        else
+            write(rules, "{\"rules\":[]}");
+        coordinator->setAppDisposition("com.apple.TextEdit", StripAppDisposition::floating);
+        settle(1);
+        EXPECT_EQ(*coordinator->notice, failedNotice);
+        EXPECT_EQ(*coordinator->stripRunning, !c.stopped);
+        EXPECT_EQ(coordinator->authority().lease(WorkspaceMode::strip).has_value(), !c.stopped);
+        EXPECT_EQ(*coordinator->windowPolicy, StripWindowPolicy());
+        if (!c.replaceWithFolder) {
+            std::ifstream file(rules);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "{\"rules\":[]}") << "kept as written";
+        }
+        coordinator.reset();
+        executor.runUntilIdle();
+        sim.removeWindow(7);
+    }
+}
+
+TEST_F(ModeCoordinatorSessionTest, TheNextWindowURLMovesTheInputTargetElseTheSelectedStrip) {
+    addWindow(8, {700, 100, 500, 500}, 101);
+    addWindow(9, {1500, 100, 500, 500}, 201);
+    addWindow(10, {2100, 100, 500, 500}, 201);
+    stripOn({key(1, 101), key(2, 201)});
+    coordinator->chooseStripDisplay(1);
+    sim.setMouseLocation({2000, 450});
+    settle(1);
+    StripWorkspaceRuntime& strips = coordinator->workspaces();
+    StripModeRuntime* first = strips.selected();
+    StripModeRuntime* second = strips.inputTarget();
+    ASSERT_TRUE(first && second && first != second);
+    first->navigate(-1);
+    second->navigate(-1);
+    settle(1);
+    const int firstAt = first->controls().selectedIndex;
+    const int secondAt = second->controls().selectedIndex;
+
+    coordinator->performAutomation("zorlan://strip/next");
+    settle(1);
+    EXPECT_EQ(second->controls().selectedIndex, secondAt + 1) << "the input target";
+    EXPECT_EQ(first->controls().selectedIndex, firstAt);
+}
+
+TEST_F(ModeCoordinatorSessionTest, APreviewPDFWindowIsOfTheTypePDF) {
+    stripOn();
+    StripModeRuntime* runtime = coordinator->workspaces().selected();
+    ASSERT_TRUE(runtime && runtime->documentType);
+    EXPECT_EQ(runtime->documentType(std::string("com.apple.Preview"), std::string("file:///a/scan.pdf"), "scan"),
+              "pdf");
 }
 
 TEST(AutomationURLReceiverTest, PassesOnlyURLTextOfAtMost256Characters) {

@@ -34,6 +34,12 @@ struct ModeCoordinatorTestAccess {
         coordinator.modifiersChanged(flags);
     }
     static void scheduleAutomaticPlacement(ModeCoordinator& coordinator) { coordinator.scheduleAutomaticPlacement(); }
+    static void inputAction(ModeCoordinator& coordinator, const StripInputRouter::Action& action) {
+        coordinator.inputAction(action);
+    }
+    static bool hasSessionDesktop(const ModeCoordinator& coordinator, const StripModeRuntime& runtime) {
+        return coordinator.sessionDesktops_.contains(&runtime);
+    }
     static void cancelAutomaticPlacement(ModeCoordinator& coordinator) {
         coordinator.automaticPlacement_ = ScopedTask();
     }
