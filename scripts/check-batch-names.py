@@ -3,9 +3,9 @@
 
 The suite's build joins the .cpp files of a module (and of the application's tests) in batches of eight, in path
 order, so a name declared at file level in an anonymous namespace must differ from those of the files near it: a type
-or constant of one name, an alias of one name to different things, or a function of one name and signature would be
-defined twice in one batch. Files closer than eight places in path order are compared, since a file added or removed
-between them moves the batch boundaries. Prints `path: name (other path)` for each clash."""
+or constant of one name, an alias of one name to different things, or functions of one name would be defined twice,
+or overloaded ambiguously, in one batch. Files closer than eight places in path order are compared, since a file
+added or removed between them moves the batch boundaries. Prints `path: name (other path)` for each clash."""
 import collections
 import os
 import re
@@ -49,11 +49,9 @@ def declarations(path):
 
 
 def clash(first, second):
-    if first[1] != second[1]:
-        return True
-    if first[1] in ("alias", "function"):
-        return first[2] == second[2] if first[1] == "function" else first[2] != second[2]
-    return True
+    # Aliases to one and the same thing may repeat; anything else of one name clashes (functions of one name too:
+    # even when their parameters differ, a call can become ambiguous).
+    return not (first[1] == second[1] == "alias" and first[2] == second[2])
 
 
 def main():

@@ -17,7 +17,7 @@ constexpr const char* returnFailure =
     "документами временно приостановлено.";
 
 // The one ordinary desktop the window is on; none on several, none or a full-screen one.
-std::optional<std::uint64_t> ordinaryDesktop(std::uint32_t window) {
+std::optional<std::uint64_t> returnOrdinaryDesktop(std::uint32_t window) {
     const auto spaces = SpaceTransferService::spaces(window);
     if (spaces.size() != 1 || VRNSpaceType(spaces.front()) != 0) return std::nullopt;
     return spaces.front();
@@ -38,7 +38,7 @@ Task<void> returnPanel(std::weak_ptr<WorkspaceController> weak, std::uint32_t wi
         {
             const auto self = weak.lock();
             if (isCancelled() || !self || self->stopped) co_return;
-            if (ordinaryDesktop(window) == target) {
+            if (returnOrdinaryDesktop(window) == target) {
                 for (const auto& location : SpaceTransferService::desktopLocations()) {
                     if (location.spaceID != target) continue;
                     self->fitPanel(location.screen);
@@ -49,7 +49,7 @@ Task<void> returnPanel(std::weak_ptr<WorkspaceController> weak, std::uint32_t wi
                 co_return;
             }
             // A request the window server took is not repeated while the window travels.
-            if (!requested) requested = ordinaryDesktop(window) && VRNRequestWindowMove(window, target);
+            if (!requested) requested = returnOrdinaryDesktop(window) && VRNRequestWindowMove(window, target);
         }
         const bool slept = co_await sleepFor(WorkspaceController::panelReturnWait);
         if (!slept) co_return;

@@ -25,7 +25,7 @@ std::optional<std::string> remoteCloseTabIdentity(const AXWindowRecord& record) 
 }
 
 // Whether the element's object is certainly gone; any other answer (even an error) leaves it possibly alive.
-bool elementGone(const mac::AXUIElement& element) {
+bool remoteCloseElementGone(const mac::AXUIElement& element) {
     mac::Value role;
     return mac::System::current().accessibility().copyAttributeValue(element, "AXRole", &role) ==
            mac::AXError::invalidUIElement;
@@ -55,7 +55,7 @@ bool WorkspaceController::remoteWindowIsExact(const OfficeDocument& card) {
     } else if (card.windowID || elementWindow != 0) {
         return false;
     }
-    if (elementGone(record.element)) return false;
+    if (remoteCloseElementGone(record.element)) return false;
     if (record.hasSheet || record.fullScreen != card.fullScreen) return false;
     if (card.fileURL && card.kind != OfficeKind::applications && !card.importedFileID) {
         const auto path = documentPath(record);
@@ -98,7 +98,7 @@ std::function<std::map<std::uint64_t, RemoteCloseObservation>()> WorkspaceContro
             if (current) {
                 const bool dialog = current->hasSheet || self->office.hasModalWindow(card.kind);
                 result[card.id] = dialog ? RemoteCloseObservation::dialog : RemoteCloseObservation::open;
-            } else if (was.sublimeView || elementGone(was.element)) {
+            } else if (was.sublimeView || remoteCloseElementGone(was.element)) {
                 // A closed editor tab leaves its window alive.
                 result[card.id] = RemoteCloseObservation::closed;
             }

@@ -36,7 +36,7 @@ private:
     std::map<std::int32_t, bool> hidden_;
 };
 
-std::string applicationName(const AXWindowRecord& record) {
+std::string layoutApplicationName(const AXWindowRecord& record) {
     if (const auto application = mac::System::current().workspace().runningApplication(record.pid)) {
         if (auto name = application->localizedName()) return *name;
     }
@@ -152,7 +152,7 @@ void WorkspaceController::layoutWindows(const LayoutPass& pass) {
             }
             if (attempts >= placementRequestLimit) {
                 pendingWindowLayout.erase(id);
-                failure = L(placementFailure, applicationName(record));
+                failure = L(placementFailure, layoutApplicationName(record));
             }
         }
 
@@ -271,7 +271,7 @@ void WorkspaceController::updateWideWindowNotice(const std::vector<std::uint64_t
                                         [&](const WideWindowNoticeItem& item) { return item.id == id; });
         items.push_back(WideWindowNoticeItem{
             .id = id,
-            .application = shown != wideWindowNotice->end() ? shown->application : applicationName(record->second),
+            .application = shown != wideWindowNotice->end() ? shown->application : layoutApplicationName(record->second),
             .title = record->second.title,
         });
     }

@@ -10,7 +10,7 @@ namespace {
 
 using namespace zorlan::testing;
 
-std::string fileOf(const std::vector<StripWorkspaceKey>& keys, int version = 1) {
+std::string homeFileOf(const std::vector<StripWorkspaceKey>& keys, int version = 1) {
     Json entries = Json::array();
     for (const auto& key : keys) entries.push_back(toJson(key));
     Json root = Json::object();
@@ -45,9 +45,9 @@ TEST_F(StripHomePreferencesTest, RefusesAFileItCannotUseWhollyAndLeavesItAlone) 
         const char* name;
         std::string bytes;
     } cases[] = {
-        {"257 copies of one key", fileOf(std::vector<StripWorkspaceKey>(257, key))},
-        {"65,537 bytes", paddedTo(fileOf({key}), 65'537)},
-        {"schema 2", fileOf({key}, 2)},
+        {"257 copies of one key", homeFileOf(std::vector<StripWorkspaceKey>(257, key))},
+        {"65,537 bytes", paddedTo(homeFileOf({key}), 65'537)},
+        {"schema 2", homeFileOf({key}, 2)},
         {"no workspaces", R"({"schemaVersion":1})"},
         {"a key without its Space",
          R"({"schemaVersion":1,"workspaces":[{"display":")" + key.display.uuidString() + R"("}]})"},
@@ -66,18 +66,18 @@ TEST_F(StripHomePreferencesTest, RefusesAFileItCannotUseWhollyAndLeavesItAlone) 
         EXPECT_EQ(bytesOf(url), c.bytes);
         EXPECT_FALSE(std::filesystem::exists(backupPath(url)));
     }
-    writeBytes(url, paddedTo(fileOf({key}), 65'536));
+    writeBytes(url, paddedTo(homeFileOf({key}), 65'536));
     EXPECT_EQ(StripHomePreferences(url).workspaces(), StripWorkspaceKeySet{key});
 }
 
 TEST_F(StripHomePreferencesTest, RepeatedEntriesCollapseAndAreWrittenOnce) {
     const auto key = keyNumbered(1, 1);
-    writeBytes(url, fileOf({key, key}));
+    writeBytes(url, homeFileOf({key, key}));
     StripHomePreferences store(url);
     ASSERT_TRUE(store.writable());
     EXPECT_EQ(store.workspaces().size(), 1u);
     ASSERT_TRUE(store.commit(store.workspaces()));
-    EXPECT_EQ(*bytesOf(url), fileOf({key}));
+    EXPECT_EQ(*bytesOf(url), homeFileOf({key}));
 }
 
 TEST_F(StripHomePreferencesTest, TooManyKeysAreRefusedWithNothingWritten) {
@@ -98,7 +98,7 @@ TEST_F(StripHomePreferencesTest, KeysAreOrderedByDisplayThenBySpace) {
     StripHomePreferences store(url);
     const StripWorkspaceKeySet keys = {keyNumbered(2, 1), keyNumbered(1, 0xB0), keyNumbered(1, 2)};
     ASSERT_TRUE(store.commit(keys));
-    EXPECT_EQ(*bytesOf(url), fileOf({keyNumbered(1, 2), keyNumbered(1, 0xB0), keyNumbered(2, 1)}));
+    EXPECT_EQ(*bytesOf(url), homeFileOf({keyNumbered(1, 2), keyNumbered(1, 0xB0), keyNumbered(2, 1)}));
     EXPECT_EQ(StripHomePreferences(url).workspaces(), keys);
 }
 

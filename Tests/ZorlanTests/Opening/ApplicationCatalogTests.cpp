@@ -10,7 +10,7 @@
 namespace zorlan {
 namespace {
 
-OpeningApplication app(std::string id, std::string name, std::string path) {
+OpeningApplication catalogApp(std::string id, std::string name, std::string path) {
     return OpeningApplication{std::move(id), std::move(name), std::move(path)};
 }
 
@@ -29,8 +29,8 @@ public:
     mac::SimulatedMac sim;
     mac::ScopedSystem installed{sim};
     mac::SimulatedLaunchServices& services = sim.simulatedLaunchServices();
-    const OpeningApplication pages = app("com.apple.iWork.Pages", "Pages", "/Applications/Pages.app");
-    const OpeningApplication textEdit = app("com.apple.TextEdit", "TextEdit", "/System/Applications/TextEdit.app");
+    const OpeningApplication pages = catalogApp("com.apple.iWork.Pages", "Pages", "/Applications/Pages.app");
+    const OpeningApplication textEdit = catalogApp("com.apple.TextEdit", "TextEdit", "/System/Applications/TextEdit.app");
 
     ApplicationCatalogTest() {
         services.installBundle({"/Applications/Pages.app", pages.bundleID, "Pages", {docx}, {docx}});
@@ -168,7 +168,7 @@ TEST_F(ApplicationCatalogTest, RepeatedListingsOfOneBundleGiveOneEntry) {
     const auto format = catalog.format(url("/a.docx"));
     ASSERT_TRUE(format.has_value());
     EXPECT_EQ(format->applications, (std::vector<OpeningApplication>{
-                                        pages, textEdit, app(pages.bundleID, "Pages", "/Applications/Old/Pages.app")}));
+                                        pages, textEdit, catalogApp(pages.bundleID, "Pages", "/Applications/Old/Pages.app")}));
 }
 
 TEST_F(ApplicationCatalogTest, LocatesASavedApplicationByPathThenByBundleID) {
@@ -183,7 +183,7 @@ TEST_F(ApplicationCatalogTest, LocatesASavedApplicationByPathThenByBundleID) {
     settle();
     const auto moved = catalog.application(pages);
     ASSERT_TRUE(moved.has_value());
-    EXPECT_EQ(moved->application, app(pages.bundleID, "Pages 14", "/Applications/Work/Pages 14.app"));
+    EXPECT_EQ(moved->application, catalogApp(pages.bundleID, "Pages 14", "/Applications/Work/Pages 14.app"));
     EXPECT_EQ(moved->url.path(), "/Applications/Work/Pages 14.app");
 
     // The saved path now holds another application: looked up by bundle id instead.
@@ -194,11 +194,11 @@ TEST_F(ApplicationCatalogTest, LocatesASavedApplicationByPathThenByBundleID) {
     EXPECT_EQ(relocated->application.path, "/Applications/TextEdit.app");
 
     // Not installed: an entry is held, but no location.
-    const OpeningApplication gone = app("com.example.Gone", "Gone", "/Applications/Gone.app");
+    const OpeningApplication gone = catalogApp("com.example.Gone", "Gone", "/Applications/Gone.app");
     EXPECT_EQ(await(catalog.validate(gone)), std::nullopt);
     EXPECT_TRUE(catalog.located(gone));
     EXPECT_FALSE(catalog.application(gone).has_value());
-    EXPECT_FALSE(catalog.icon(app(pages.bundleID, "Pages", "")).has_value());
+    EXPECT_FALSE(catalog.icon(catalogApp(pages.bundleID, "Pages", "")).has_value());
     EXPECT_FALSE(catalog.icon(OpeningApplication{pages.bundleID, "Pages", std::nullopt}).has_value());
 }
 
@@ -207,7 +207,7 @@ TEST_F(ApplicationCatalogTest, TheIconTableDropsItsOldestIconNeverTheOneJustStor
     const auto stored = [](int index) {
         // The last one's key sorts before all others, where a table dropping its first key would lose it.
         const std::string id = index == 256 ? "com.aaa.last" : "com.example.app" + std::to_string(index);
-        return app(id, "App", "/Applications/App" + std::to_string(index) + ".app");
+        return catalogApp(id, "App", "/Applications/App" + std::to_string(index) + ".app");
     };
     for (int index = 0; index <= 256; ++index) {
         services.installBundle({*stored(index).path, stored(index).bundleID, "App", {}, {}});
@@ -230,7 +230,7 @@ TEST_F(ApplicationCatalogTest, FormatForOpeningAnswersNowWithoutTouchingTheForma
     } cases[] = {
         {"registered choice", textEdit, "/a.docx", {{textEdit}, std::nullopt}},
         {"unregistered choice",
-         app("com.apple.iWork.Pages", "Pages", "/Applications/Pages.app"),
+         catalogApp("com.apple.iWork.Pages", "Pages", "/Applications/Pages.app"),
          "/a.txt",
          {{textEdit}, textEdit}},
         {"no choice", std::nullopt, "/a.docx", {{pages}, pages}},

@@ -20,16 +20,16 @@ namespace {
 using OpeningDecision::Inputs;
 using Format = ApplicationCatalog::Format;
 
-OpeningApplication app(std::string id, std::string name, std::optional<std::string> path = std::nullopt) {
+OpeningApplication decisionApp(std::string id, std::string name, std::optional<std::string> path = std::nullopt) {
     return OpeningApplication{std::move(id), std::move(name), std::move(path)};
 }
 
-const OpeningApplication word = app("com.microsoft.Word", "Microsoft Word", "/Applications/Microsoft Word.app");
-const OpeningApplication pages = app("com.apple.iWork.Pages", "Pages", "/Applications/Pages.app");
-const OpeningApplication textEdit = app("com.apple.TextEdit", "TextEdit", "/System/Applications/TextEdit.app");
-const OpeningApplication keynote = app("com.apple.iWork.Keynote", "Keynote", "/Applications/Keynote.app");
+const OpeningApplication word = decisionApp("com.microsoft.Word", "Microsoft Word", "/Applications/Microsoft Word.app");
+const OpeningApplication pages = decisionApp("com.apple.iWork.Pages", "Pages", "/Applications/Pages.app");
+const OpeningApplication textEdit = decisionApp("com.apple.TextEdit", "TextEdit", "/System/Applications/TextEdit.app");
+const OpeningApplication keynote = decisionApp("com.apple.iWork.Keynote", "Keynote", "/Applications/Keynote.app");
 const OpeningApplication powerPoint =
-    app("com.microsoft.Powerpoint", "Microsoft PowerPoint", "/Applications/Microsoft PowerPoint.app");
+    decisionApp("com.microsoft.Powerpoint", "Microsoft PowerPoint", "/Applications/Microsoft PowerPoint.app");
 // Word as the kind names it: no path, so it differs from the installed copy.
 const OpeningApplication ownWord = OpeningDecision::ownApplication(OfficeKind::word);
 
@@ -68,7 +68,7 @@ TEST(OpeningDecisionTest, RulesDefaultsAndTheFormatChooseTheApplication) {
     const Format withoutPages{{word, textEdit}, word};
     const Format withoutPagesOrDefault{{word, textEdit}, std::nullopt};
     // Another copy of Word, not looked up yet: it shows when the system's application is taken over the kind's own.
-    const OpeningApplication otherWord = app("com.microsoft.Word", "Word 16", "/Volumes/Old/Word.app");
+    const OpeningApplication otherWord = decisionApp("com.microsoft.Word", "Word 16", "/Volumes/Old/Word.app");
     const Format managedDefault{{pages, otherWord}, otherWord};
     const Format unmanagedDefault{{pages, word}, pages};
     const Format noDefault{{pages}, std::nullopt};
@@ -128,8 +128,8 @@ TEST(OpeningDecisionTest, LocationAnswersDecideUnavailableAndWaiting) {
          std::optional<OpeningApplication>(),
          {pages, std::nullopt, true, false}},
         {"card rule, not looked up", names(pages), none, docx, std::nullopt, {pages, std::nullopt, false, true}},
-        {"card rule, located elsewhere", names(pages), none, docx, app("com.apple.iWork.Pages", "Pages 14", "/Pages"),
-         opens(app("com.apple.iWork.Pages", "Pages 14", "/Pages"))},
+        {"card rule, located elsewhere", names(pages), none, docx, decisionApp("com.apple.iWork.Pages", "Pages 14", "/Pages"),
+         opens(decisionApp("com.apple.iWork.Pages", "Pages 14", "/Pages"))},
         // A default recorded as missing still holds, whatever the format says.
         {"default not installed, format without it",
          none,
@@ -172,7 +172,7 @@ TEST(OpeningDecisionTest, FoldersApplicationsAndUnknownKindsOpenWithoutAnApplica
 
 TEST(OpeningDecisionTest, KindsFollowTheirOwnApplicationsAndDefaults) {
     const OpeningApplication preview = OpeningDecision::ownApplication(OfficeKind::pdf);
-    EXPECT_EQ(preview, app("com.apple.Preview", "Просмотр"));
+    EXPECT_EQ(preview, decisionApp("com.apple.Preview", "Просмотр"));
 
     const struct {
         const char* name;
@@ -189,7 +189,7 @@ TEST(OpeningDecisionTest, KindsFollowTheirOwnApplicationsAndDefaults) {
         {"pptx without Keynote", "powerPoint", none, names(keynote), Format{{powerPoint}, powerPoint},
          opens(powerPoint, OfficeKind::powerPoint)},
         {"Keynote listed under another path", "powerPoint", none, names(keynote),
-         Format{{app("com.apple.iWork.Keynote", "Keynote", "/Volumes/Old/Keynote.app")}, powerPoint},
+         Format{{decisionApp("com.apple.iWork.Keynote", "Keynote", "/Volumes/Old/Keynote.app")}, powerPoint},
          opens(keynote, OfficeKind::keynote)},
     };
     for (const auto& c : cases) {
@@ -201,8 +201,8 @@ TEST(OpeningDecisionTest, KindsFollowTheirOwnApplicationsAndDefaults) {
 
 TEST(OpeningDecisionTest, ManagedKindNeedsTheProviderOfTheSameGroup) {
     const auto all = OfficeDocumentProvider::supported();
-    const auto sublime = app("com.sublimetext.4", "Sublime Text");
-    const auto preview = app("com.apple.Preview", "Preview");
+    const auto sublime = decisionApp("com.sublimetext.4", "Sublime Text");
+    const auto preview = decisionApp("com.apple.Preview", "Preview");
     std::vector<OfficeDocumentProvider> withoutText;
     for (const auto& provider : all)
         if (provider.kind != OfficeKind::text) withoutText.push_back(provider);
@@ -219,16 +219,16 @@ TEST(OpeningDecisionTest, ManagedKindNeedsTheProviderOfTheSameGroup) {
         {"preview for images", preview, OfficeKind::images, all, false, OfficeKind::images},
         {"preview for pdf", preview, OfficeKind::pdf, all, false, OfficeKind::pdf},
         {"preview for word", preview, OfficeKind::word, all, false, std::nullopt},
-        {"numbers for an excel file", app("com.apple.iWork.Numbers", "Numbers"), OfficeKind::excel, all, false,
+        {"numbers for an excel file", decisionApp("com.apple.iWork.Numbers", "Numbers"), OfficeKind::excel, all, false,
          OfficeKind::numbers},
         {"keynote for a powerpoint file", keynote, OfficeKind::powerPoint, all, false, OfficeKind::keynote},
         {"textedit for word", textEdit, OfficeKind::word, all, false, std::nullopt},
-        {"bundle ids are exact", app("com.microsoft.powerpoint", "PowerPoint"), OfficeKind::powerPoint, all, false,
+        {"bundle ids are exact", decisionApp("com.microsoft.powerpoint", "PowerPoint"), OfficeKind::powerPoint, all, false,
          std::nullopt},
         {"no providers", textEdit, OfficeKind::text, {}, false, std::nullopt},
         {"text provider missing", textEdit, OfficeKind::text, withoutText, false, std::nullopt},
-        {"finder for a folder", app("com.apple.finder", "Finder"), OfficeKind::folders, all, false, std::nullopt},
-        {"no bundle for an application", app("", "Calculator"), OfficeKind::applications, all, false, std::nullopt},
+        {"finder for a folder", decisionApp("com.apple.finder", "Finder"), OfficeKind::folders, all, false, std::nullopt},
+        {"no bundle for an application", decisionApp("", "Calculator"), OfficeKind::applications, all, false, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,7 +237,7 @@ TEST(OpeningDecisionTest, ManagedKindNeedsTheProviderOfTheSameGroup) {
 }
 
 TEST(OpeningDecisionTest, TheSublimeExtensionDecidesWhetherAnEditorOpeningIsFollowed) {
-    const auto sublime = app("com.sublimetext.4", "Sublime Text", "/Applications/Sublime Text.app");
+    const auto sublime = decisionApp("com.sublimetext.4", "Sublime Text", "/Applications/Sublime Text.app");
     auto given = inputs("text", names(sublime), none, std::nullopt);
     given.locations[sublime] = sublime;
     EXPECT_EQ(OpeningDecision::target(given), opens(sublime));
