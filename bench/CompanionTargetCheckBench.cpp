@@ -71,7 +71,7 @@ public:
         if (!targets.empty()) targets.back().second.card.savedFileID = checkTopBit | (checkCardCount + 1);
     }
 
-    RemoteCommand command() const {
+    RemoteCommand command() {
         RemoteCommand made;
         made.commandID = Uuid::random();
         for (const auto& target : targets) made.itemIDs.push_back(target.first);

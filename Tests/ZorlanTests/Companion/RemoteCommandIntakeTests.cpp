@@ -42,7 +42,7 @@ public:
         made.expectedRevision = panel.revision;
         made.itemIDs = std::move(items);
         made.action = action;
-        made.expiresAt = static_cast<std::int64_t>(executor.virtualClock().wallClock()) + 60;
+        made.expiresAt = static_cast<std::int64_t>(executor.virtualClock().wallClock()) + 25;
         return made;
     }
 
@@ -107,8 +107,9 @@ TEST_F(CommandLinkTest, TheOutboxKeepsAtMost4096Results) {
 
 TEST_F(CommandLinkTest, AFailedDeliveryKeepsItAndTheLaterResultsAndDropsTheConnection) {
     publishedPanel();
-    int reports = 0;
-    relay->answer = [&](const std::string& method) -> std::optional<RemoteRelayResult<std::optional<std::string>>> {
+    // The relay outlives the test's body: the stop at the end flushes through it too.
+    relay->answer = [reports = 0](const std::string& method) mutable
+        -> std::optional<RemoteRelayResult<std::optional<std::string>>> {
         if (method == "ReportCommandResult" && ++reports == 2)
             return RemoteRelayResult<std::optional<std::string>>(std::unexpected(RemoteRelayError::failed("gone")));
         return std::nullopt;
@@ -175,7 +176,8 @@ TEST_F(CommandLinkTest, AMalformedIconNameDropsTheConnectionForThirtySeconds) {
         freshLink();
         WorkspaceController& panel = addPanel(1);
         panel.documents = {applicationWindow(1, "com.example.one")};
-        relay->answer = [&](const std::string& method) -> std::optional<RemoteRelayResult<std::optional<std::string>>> {
+        relay->answer = [name](const std::string& method)
+            -> std::optional<RemoteRelayResult<std::optional<std::string>>> {
             if (method != "UploadIcon") return std::nullopt;
             return RemoteRelayResult<std::optional<std::string>>(name);
         };

@@ -10,6 +10,7 @@
 
 #include "ZorlanTests/Companion/CompanionWorld.hpp"
 #include "ZorlanTests/Panel/WorkspaceClosingFixture.hpp"
+#include "ZorlanFoundation/ScriptedFileServices.hpp"
 #include "ZorlanTests/SavedSets/SavedCardWorld.hpp"
 
 namespace zorlan {
@@ -34,7 +35,7 @@ public:
         ids = track();
     }
 
-    double wallNow() const { return executor.virtualClock().wallClock(); }
+    double wallNow() { return executor.virtualClock().wallClock(); }
 
     // The published target of a window's card, under the item id "item<window>".
     WorkspaceController::RemoteTarget target(std::uint32_t window) {
@@ -122,7 +123,7 @@ TEST_F(RemoteCommandWorld, BothCardsClosedCompletesWithoutAskingForTheMac) {
 }
 
 TEST_F(RemoteCommandWorld, ASavePromptIsReportedAndAnAnswerWithinTheWaitCompletes) {
-    stepTime = 1.0;
+    stepTime = 2.0;
     failures[OfficeKind::excel][ids.at(8)] = SaveCloseError::of(SaveCloseFailure::closeFailed);
     const RemoteCommand made = command(RemoteAction::saveAndClose, {7, 8});
     auto task = start(made, {target(7), target(8)});
@@ -259,6 +260,7 @@ public:
         link->stop();
         executor.advance(10);
         linkedManager->controllers.clear();
+        RemoteCommandWorld::TearDown();
     }
 
     std::string itemOf(std::uint32_t window) const {
@@ -289,6 +291,7 @@ TEST_F(RemoteLinkedPanelTest, ACommandIsAcceptedAtOnceRunsOnceAndEveryArrivalIsA
     made.runtimeEpoch = published.runtimeEpoch;
     made.expectedRevision = published.revision;
     made.itemIDs = {itemOf(7), itemOf(8)};
+    made.expiresAt = static_cast<std::int64_t>(wallNow()) + 25;
     linkedRelay->calls.clear();
 
     linkedRelay->report(RemoteRelayEvent::received(made));
@@ -311,6 +314,93 @@ TEST_F(RemoteLinkedPanelTest, ACommandIsAcceptedAtOnceRunsOnceAndEveryArrivalIsA
     EXPECT_EQ(std::count_if(journal->begin(), journal->end(),
                             [](const std::string& line) { return line.find("closeSaving") != std::string::npos; }),
               2);
+}
+
+// ---- Opening a saved card ----
+
+// A started panel whose folder holds the document folder /Users/a/Docs, which Finder shows.
+class RemoteOpenTest : public PanelWorld {
+public:
+    ScriptedFileServices files;
+    ScopedFileServices installedFiles{files};
+    std::shared_ptr<WorkspaceController> instance;
+    SavedFileReference docs;
+    Uuid folderID;
+    int needsMacCalls = 0;
+
+    void SetUp() override {
+        files.addDirectory("/Users/a/Docs");
+        files.addDirectory(folder.path().string());  // where the saved sets are stored
+        sim.addApplication(60, "com.apple.finder", "Finder");
+        instance = started();
+        docs = SavedFileReference::make(*FileUrl::fromPath("/Users/a/Docs", true), "folders", 4, true).value();
+        folderID = folderOf({docs});
+    }
+
+    RemoteCardTarget target() const {
+        OfficeDocument card;
+        card.id = docs.id;
+        card.kind = OfficeKind::folders;
+        card.title = "Docs";
+        card.savedFileID = docs.id;
+        card.savedOnly = true;
+        return {card, folderID, instance->openingConfiguration(docs, folderID), std::nullopt, false};
+    }
+
+    Task<WorkspaceController::RemoteOpenOutcome> open(RemoteCardTarget card) {
+        return spawn(instance->remoteOpen(std::move(card), [] { return true; }, [this] { ++needsMacCalls; }));
+    }
+};
+
+TEST_F(RemoteOpenTest, AFolderShownInFinderIsOpened) {
+    auto task = open(target());
+    executor.runUntilIdle();
+    EXPECT_TRUE(*instance->openingSavedSet);
+    executor.advance(5);
+    ASSERT_TRUE(task.isFinished());
+    EXPECT_EQ(*task.result(), WorkspaceController::RemoteOpenOutcome::opened);
+    EXPECT_FALSE(*instance->openingSavedSet);
+    EXPECT_EQ(needsMacCalls, 0);
+
+    RemoteCardTarget unconfigured = target();
+    unconfigured.configuration.reset();
+    auto refused = open(unconfigured);
+    executor.advance(1);
+    EXPECT_EQ(*refused.result(), WorkspaceController::RemoteOpenOutcome::notOpened);
+}
+
+TEST_F(RemoteOpenTest, AnOpeningThatLosesItsFolderOrOutlivesItsLimit) {
+    const struct {
+        const char* name;
+        std::function<void(RemoteOpenTest&)> meanwhile;
+        double waited;
+        WorkspaceController::RemoteOpenOutcome outcome;
+    } cases[] = {
+        {"the folder is deleted",
+         [](RemoteOpenTest& t) {
+             ASSERT_TRUE(t.store->repository().removeFolder(t.folderID).has_value());
+             t.store->publish();
+         },
+         1, WorkspaceController::RemoteOpenOutcome::notOpened},
+        {"over 20 seconds", [](RemoteOpenTest&) {}, 20.5, WorkspaceController::RemoteOpenOutcome::unconfirmed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualBackgroundExecutor held;  // the folder's resolution waits until it is let go
+        ScopedBackgroundExecutor installedHeld(held);
+        auto task = open(target());
+        executor.runUntilIdle();
+        ASSERT_EQ(held.pendingCount(), 1u);
+        c.meanwhile(*this);
+        executor.advance(c.waited);
+        if (c.waited < 20) held.runAll();
+        executor.advance(1);
+        ASSERT_TRUE(task.isFinished());
+        EXPECT_EQ(*task.result(), c.outcome);
+        EXPECT_FALSE(*instance->openingSavedSet);
+        held.runAll();
+        executor.runUntilIdle();
+    }
 }
 
 // ---- Pins and folders, one card at a time ----
@@ -391,6 +481,7 @@ TEST_F(RemoteSaveReferenceTest, RefusalsLeaveTheLibraryAlone) {
         {"add without a folder", {fileWindow(4, OfficeKind::word, "U.docx"), {}, {}, {}, true},
          RemoteAction::addToFolder, std::nullopt},
     };
+    executor.runUntilIdle();
     const SavedSetsLibrary before = *store->library;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
