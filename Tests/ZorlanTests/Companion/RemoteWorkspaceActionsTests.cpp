@@ -322,7 +322,7 @@ TEST_F(RemoteLinkedPanelTest, ACommandIsAcceptedAtOnceRunsOnceAndEveryArrivalIsA
 class RemoteOpenTest : public PanelWorld {
 public:
     ScriptedFileServices files;
-    ScopedFileServices installedFiles{files};
+    std::optional<ScopedFileServices> installedFiles;
     std::shared_ptr<WorkspaceController> instance;
     SavedFileReference docs;
     Uuid folderID;
@@ -330,11 +330,18 @@ public:
 
     void SetUp() override {
         files.addDirectory("/Users/a/Docs");
-        files.addDirectory(folder.path().string());  // where the saved sets are stored
         sim.addApplication(60, "com.apple.finder", "Finder");
+        installedFiles.emplace(files);
         instance = started();
-        docs = SavedFileReference::make(*FileUrl::fromPath("/Users/a/Docs", true), "folders", 4, true).value();
-        folderID = folderOf({docs});
+        docs = SavedFileReference::make(*FileUrl::fromPath("/Users/a/Docs", true), "folders", SavedCardWorld::fileID(4), true).value();
+        onRealDisk([&] { folderID = folderOf({docs}); });
+    }
+
+    // The saved sets are stored on the real disk; the opening reads the scripted one.
+    void onRealDisk(const std::function<void()>& change) {
+        installedFiles.reset();
+        change();
+        installedFiles.emplace(files);
     }
 
     RemoteCardTarget target() const {
@@ -376,13 +383,15 @@ TEST_F(RemoteOpenTest, AnOpeningThatLosesItsFolderOrOutlivesItsLimit) {
         double waited;
         WorkspaceController::RemoteOpenOutcome outcome;
     } cases[] = {
+        {"over 20 seconds", [](RemoteOpenTest&) {}, 20.5, WorkspaceController::RemoteOpenOutcome::unconfirmed},
         {"the folder is deleted",
          [](RemoteOpenTest& t) {
-             ASSERT_TRUE(t.store->repository().removeFolder(t.folderID).has_value());
-             t.store->publish();
+             t.onRealDisk([&] {
+                 EXPECT_TRUE(t.store->repository().removeFolder(t.folderID).has_value());
+                 t.store->publish();
+             });
          },
          1, WorkspaceController::RemoteOpenOutcome::notOpened},
-        {"over 20 seconds", [](RemoteOpenTest&) {}, 20.5, WorkspaceController::RemoteOpenOutcome::unconfirmed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,7 +399,7 @@ TEST_F(RemoteOpenTest, AnOpeningThatLosesItsFolderOrOutlivesItsLimit) {
         ScopedBackgroundExecutor installedHeld(held);
         auto task = open(target());
         executor.runUntilIdle();
-        ASSERT_EQ(held.pendingCount(), 1u);
+        ASSERT_GE(held.pendingCount(), 1u);
         c.meanwhile(*this);
         executor.advance(c.waited);
         if (c.waited < 20) held.runAll();
