@@ -83,6 +83,7 @@ public:
 
 void BM_CheckSixtyFourTargetsOnAPanelOf1024Cards(benchmark::State& state) {
     TargetCheckWorld world;
+    world.executor.runUntilIdle();  // what the world's making left to do is not part of the checks
     double total = 0;
     bool refused = true;
     for (auto _ : state) {

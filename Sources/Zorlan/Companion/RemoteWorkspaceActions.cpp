@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,17 +43,34 @@ CommandResult remoteResult(const RemoteCommand& command, CommandStatus status, s
 // Whether the card the command names may be acted on now: the command still may act and has not expired, the panel
 // shows icons, the card is still published as it was and still offers the action, and its window (if it has one)
 // is still exactly the one the companion saw.
+// The panel's catalog as it stands now, each key leading to its first entry. Checks made without a suspension in
+// between share one: nothing can change the panel meanwhile.
+struct RemoteCatalogNow {
+    std::vector<RemoteCatalogEntry> entries;
+    std::unordered_map<std::string, std::size_t> byKey;
+
+    explicit RemoteCatalogNow(const WorkspaceController& controller) : entries(controller.remoteCatalog()) {
+        byKey.reserve(entries.size());
+        for (std::size_t index = 0; index < entries.size(); ++index) byKey.try_emplace(entries[index].target.key(), index);
+    }
+    const RemoteCatalogEntry* find(const std::string& key) const {
+        const auto found = byKey.find(key);
+        return found == byKey.end() ? nullptr : &entries[found->second];
+    }
+};
+
 bool remoteTargetValid(const std::weak_ptr<WorkspaceController>& weak, const RemoteCommand& command,
-                       const RemotePermission& permitted, const RemoteCardTarget& target) {
+                       const RemotePermission& permitted, const RemoteCardTarget& target,
+                       std::optional<RemoteCatalogNow>* shared = nullptr) {
     if (!permitted || !permitted()) return false;
     if (!remoteBeforeExpiry(command)) return false;
     const auto self = weak.lock();
     if (!self || self->preferences->cardDisplayMode != CardDisplayMode::icons) return false;
-    const std::string key = target.key();
-    const std::vector<RemoteCatalogEntry> catalog = self->remoteCatalog();
-    const auto fresh = std::find_if(catalog.begin(), catalog.end(),
-                                    [&](const RemoteCatalogEntry& entry) { return entry.target.key() == key; });
-    if (fresh == catalog.end() || !target.matches(fresh->target)) return false;
+    std::optional<RemoteCatalogNow> own;
+    std::optional<RemoteCatalogNow>& catalog = shared ? *shared : own;
+    if (!catalog) catalog.emplace(*self);
+    const RemoteCatalogEntry* fresh = catalog->find(target.key());
+    if (!fresh || !target.matches(fresh->target)) return false;
     const std::vector<RemoteAction> actions = self->remoteActions(fresh->target.card);
     if (std::find(actions.begin(), actions.end(), command.action) == actions.end()) return false;
     if (target.card.savedOnly) return true;
@@ -62,8 +80,9 @@ bool remoteTargetValid(const std::weak_ptr<WorkspaceController>& weak, const Rem
 
 bool remoteAllValid(const std::weak_ptr<WorkspaceController>& weak, const RemoteCommand& command,
                     const RemotePermission& permitted, const std::vector<RemoteTarget>& targets) {
+    std::optional<RemoteCatalogNow> catalog;
     return std::all_of(targets.begin(), targets.end(), [&](const RemoteTarget& target) {
-        return remoteTargetValid(weak, command, permitted, target.second);
+        return remoteTargetValid(weak, command, permitted, target.second, &catalog);
     });
 }
 
