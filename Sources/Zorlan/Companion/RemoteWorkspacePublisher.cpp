@@ -157,9 +157,7 @@ void RemoteWorkspacePublisher::receive(const RemoteRelayEvent& event) {
     if (!enabled_) return;
     switch (event.kind) {
     case RemoteRelayEvent::Kind::command:
-        // Commands are taken in by the command intake, which is not part of this link yet: until then the
-        // companion's command goes unanswered and it gives up on it at its expiry.
-        publisherLog.notice("a companion command arrived; commands are not taken yet");
+        if (event.command) intake(*event.command);
         return;
     case RemoteRelayEvent::Kind::connected:
         connected_ = true;
@@ -265,24 +263,29 @@ Task<void> RemoteWorkspacePublisher::coalesce(std::weak_ptr<RemoteWorkspacePubli
 }
 
 void RemoteWorkspacePublisher::publish() {
-    // A cycle runs only while connected and not already running; the request stays (`dirty`) until then. What a
-    // cycle sends (results, the catalog, icons) comes with the command intake; for now it takes the request.
-    if (!connected_ || publishTask_.isValid()) return;
+    // A cycle runs only while connected and not already running; the request stays (`dirty`) until then.
+    if (!enabled_ || !connected_ || publishTask_.isValid()) return;
     ++publishCycles_;
-    dirty_ = false;
+    publishTask_ = spawn(publishCycle(weak_from_this(), generation_), "companion publish cycle");
 }
 
 void RemoteWorkspacePublisher::report(const CommandResult& result) {
     resultOutbox_.insert_or_assign(result.commandID, result);
+    // Not by age: the companion learns a lost outcome only by sending the command again.
+    if (resultOutbox_.size() > resultOutboxLimit) resultOutbox_.erase(resultOutbox_.begin());
     schedule();
 }
 
 Task<RemoteRelayResult<void>> RemoteWorkspacePublisher::send(std::string method, std::string encoded) {
+    return sendThrough(relay_, std::move(method), std::move(encoded));
+}
+
+Task<RemoteRelayResult<void>> RemoteWorkspacePublisher::sendThrough(std::shared_ptr<RemoteWorkspaceRelay> relay,
+                                                                    std::string method, std::string encoded) {
     if (encoded.size() > RemoteLimits::payloadBytes)
         co_return std::unexpected(RemoteRelayError{RemoteRelayError::Kind::invalidSnapshot,
                                                    "a payload of " + std::to_string(encoded.size()) +
                                                        " bytes is over the link's limit"});
-    auto relay = relay_;
     if (!relay) co_return std::unexpected(RemoteRelayError::offline());
     auto invoking = relay->invoke(std::move(method), std::move(encoded));
     const auto outcome = co_await std::move(invoking);

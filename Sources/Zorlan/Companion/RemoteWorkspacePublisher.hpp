@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Zorlan/Companion/RemoteCardTarget.hpp"
@@ -39,6 +40,7 @@ public:
     static constexpr double heartbeatInterval = 30;
     static constexpr double coalescingDelay = 0.1;
     static constexpr double stopFlushLimit = 5;
+    static constexpr std::size_t resultOutboxLimit = 4096;
 
     struct Configuration {
         std::weak_ptr<WorkspaceManager> manager;
@@ -70,8 +72,13 @@ public:
 
     // The one step every payload leaves through: refused with `invalidSnapshot` over 2 MiB, before the hub sees it.
     Task<RemoteRelayResult<void>> send(std::string method, std::string encoded);
-    // A command's result for the companion, delivered by the next publish cycle.
+    // A command's result for the companion, delivered by the next publish cycle. The outbox keeps each command's
+    // latest result, at most 4,096: over that, the first entry in the map's own order goes.
     void report(const CommandResult& result);
+    // A companion command is being carried out on some panel (the sign-out waits for it).
+    bool commandInFlight() const { return executor_ && executor_->inFlight(); }
+    // An icon name the hub may answer: 64 lower-case hexadecimal digits.
+    static bool isIconAlias(std::string_view text);
 
     RemoteConnectionStatus status() const { return status_; }
     bool enabled() const { return enabled_; }
@@ -101,6 +108,12 @@ private:
     void receive(const RemoteRelayEvent& event);
     void schedule();
     void publish();
+    // Takes in one companion command: resolves its cards and folder against the catalog and hands it to the
+    // executor with the function that carries it out (Companion/RemoteCommandIntake.cpp).
+    void intake(const RemoteCommand& command);
+    // Whether the command may still act on `controller`: the link runs, the panel is that controller and shows icons.
+    static bool commandPermitted(const std::weak_ptr<RemoteWorkspacePublisher>& weak,
+                                 const std::weak_ptr<WorkspaceController>& controller, const std::string& panelID);
     void setStatus(RemoteConnectionStatus status);
     std::vector<std::shared_ptr<WorkspaceController>> watchedControllers() const;
 
@@ -110,6 +123,20 @@ private:
     static Task<void> heartbeatLoop(std::weak_ptr<RemoteWorkspacePublisher> weak, Uuid generation);
     static Task<void> coalesce(std::weak_ptr<RemoteWorkspacePublisher> weak);
     static Task<void> revalidate(std::weak_ptr<RemoteWorkspacePublisher> weak);
+    using ResolvedTargets = std::vector<std::pair<std::string, RemoteCardTarget>>;
+    static Task<CommandResult> execute(std::weak_ptr<RemoteWorkspacePublisher> weak,
+                                       std::weak_ptr<WorkspaceController> controller, RemoteCommand command,
+                                       ResolvedTargets targets, std::optional<Uuid> destination,
+                                       RemoteCommandExecutor::Progress progress);
+    // Delivers the outbox in its order; the first failure ends it, leaving that result and the later ones.
+    static Task<RemoteRelayResult<void>> flushResults(std::weak_ptr<RemoteWorkspacePublisher> weak);
+    static Task<RemoteRelayResult<void>> sendThrough(std::shared_ptr<RemoteWorkspaceRelay> relay, std::string method,
+                                                     std::string encoded);
+    // One publish cycle (Companion/RemotePublishCycle.cpp) and its way out after a failed delivery.
+    static Task<void> publishCycle(std::weak_ptr<RemoteWorkspacePublisher> weak, Uuid generation);
+    static Task<void> publishFailed(std::weak_ptr<RemoteWorkspacePublisher> weak, Uuid generation,
+                                    RemoteRelayError error);
+    void endPublish(const Uuid& generation);
     static Task<void> flushOnStop(std::shared_ptr<RemoteWorkspaceRelay> relay, std::vector<CommandResult> results);
 
     std::weak_ptr<WorkspaceManager> manager_;

@@ -44,6 +44,7 @@
 #include "ZorlanCore/PanelGeometry.hpp"
 #include "ZorlanCore/PanelGestures.hpp"
 #include "ZorlanCore/PermissionSetupQueue.hpp"
+#include "ZorlanCore/RemoteCommand.hpp"
 #include "ZorlanCore/RemoteConnectionStatus.hpp"
 #include "ZorlanCore/RemoteWorkspaceModels.hpp"
 #include "ZorlanCore/SaveCloseBatch.hpp"
@@ -377,6 +378,38 @@ public:
     std::vector<RemoteCatalogEntry> remoteCatalog() const;
     // What the companion may offer for the card now, in a fixed order; empty while the panel cannot act.
     std::vector<RemoteAction> remoteActions(const OfficeDocument& card) const;
+
+    // ---- Companion commands on this panel (Companion/RemoteWorkspaceActions.cpp) ----
+    // A published card as a command names it: its item id and how it is reached again.
+    using RemoteTarget = std::pair<std::string, RemoteCardTarget>;
+    using RemotePermission = std::function<bool()>;
+    using RemoteProgress = std::function<void(const CommandResult&)>;
+    // How long the panel may take to come forward, and an activation to show, in checks this far apart.
+    static constexpr int remotePanelChecks = 20;
+    static constexpr int remoteActivationChecks = 15;
+    static constexpr double remoteCheckInterval = 0.1;
+    // The waits for the user at the Mac (wall clock) and their polls.
+    static constexpr double remoteDialogWait = 120;
+    static constexpr double remoteDialogPoll = 0.5;
+    static constexpr double remoteDialogWatch = 1.0;
+    static constexpr double remoteOpenLimit = 20;
+    // Carries out one accepted command on this panel: checks every card again, brings the panel forward when the
+    // action needs its desktop, acts, confirms each effect and answers one final result. Interim `needsMac`
+    // results go through `progress`. `permitted` is the link's word on whether the command may still act here.
+    Task<CommandResult> performRemote(RemoteCommand command, std::vector<RemoteTarget> targets,
+                                      std::optional<Uuid> destination, RemotePermission permitted,
+                                      RemoteProgress progress);
+    // What became of one remote opening.
+    enum class RemoteOpenOutcome { opened, notOpened, unconfirmed };
+    // Opens a saved card (file, folder or application) on this desktop within 20 seconds, bound to the situation it
+    // started in; `needsMac` is called at most once, when the opening waits for the user.
+    Task<RemoteOpenOutcome> remoteOpen(RemoteCardTarget target, RemotePermission permitted,
+                                       std::function<void()> needsMac);
+    // Pins, unpins or adds the card to a folder (`destination`); true when the library edit was made.
+    Task<bool> remoteSaveReference(RemoteCardTarget target, RemoteAction action, std::optional<Uuid> destination,
+                                   RemotePermission permitted);
+    // Whether the panel window stands on the active desktop, not minimised, with the program shown.
+    bool remotePanelVisible() const;
 
     // ---- Folder tabs (SavedSets/WorkspaceSavedSetTabs.cpp) ----
     Published<std::optional<SavedSetTabRevealRequest>> savedSetTabRevealRequest;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ public:
     std::deque<RemoteRelayResult<void>> startOutcomes;
     RemoteRelayResult<std::optional<std::string>> invokeOutcome = std::optional<std::string>();
     bool callsHang = false;
+    // Answers a call in place of `invokeOutcome` when it gives a value.
+    std::function<std::optional<RemoteRelayResult<std::optional<std::string>>>(const std::string& method)> answer;
     std::vector<double> starts;  // when each start began
     std::vector<std::string> calls;
     std::vector<double> stops;
@@ -49,6 +52,8 @@ public:
                                                               std::optional<std::string> json) override {
         using Outcome = RemoteRelayResult<std::optional<std::string>>;
         calls.push_back(method + (json ? " " + *json : std::string()));
+        if (answer)
+            if (auto scripted = answer(method)) co_return *scripted;
         if (!callsHang) co_return invokeOutcome;
         Outcome outcome = co_await withCompletion<Outcome>([this](Completion<Outcome> done) {
             hanging_.push_back(std::move(done));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "ZorlanCore/SavedSetsFile.hpp"
@@ -74,11 +75,12 @@ TEST_F(PublisherTest, RetryDoesNothingBeforeStart) {
 
 TEST_F(PublisherTest, AFailedHeartbeatReconnectsThirtySecondsLater) {
     startConnected();
+    const auto heartbeats = [&] { return std::count(relay->calls.begin(), relay->calls.end(), "Heartbeat"); };
     executor.advance(30);
-    EXPECT_EQ(relay->calls, std::vector<std::string>{"Heartbeat"});
+    EXPECT_EQ(heartbeats(), 1);
     relay->invokeOutcome = std::unexpected(RemoteRelayError::failed("gone"));
     executor.advance(30);
-    EXPECT_EQ(relay->calls.size(), 2u);
+    EXPECT_EQ(heartbeats(), 2);
     ASSERT_EQ(relay->stops.size(), 1u);
     EXPECT_EQ(publisher->status(), Status::offline);
     executor.advance(29.5);
