@@ -120,8 +120,8 @@ StripArrangementRowView::StripArrangementRowView(Arrangement::Row row,
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->addWidget(title, 1);
     select->setMinimumHeight(title->sizeHint().height() + 12);
-    connect(select, &QPushButton::clicked, this, [select = target_.select, token = row_.token] {
-        if (select) select(token);
+    connect(select, &QPushButton::clicked, this, [choose = target_.select, token = row_.token] {
+        if (choose) choose(token);
     });
     layout->addWidget(select, 1, Qt::AlignTop);
 
@@ -241,9 +241,10 @@ void StripArrangementView::rebuild() {
 void StripArrangementView::present(const Arrangement::Facts& facts, Arrangement::Target target) {
     section_ = Arrangement::build(facts, target);
     const auto controls = std::make_shared<const StripRuntimeControls>(facts.controls);
-    // The old content may hold the button whose press led here: it goes once the press is over.
+    // The old content may hold the button whose press led here: it leaves at once and goes once the press is over.
     if (content_) {
         content_->hide();
+        content_->setParent(nullptr);
         content_->deleteLater();
     }
     rows_.clear();

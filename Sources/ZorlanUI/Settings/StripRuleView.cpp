@@ -94,9 +94,10 @@ QMenu* StripRuleView::openAddMenu() {
 void StripRuleView::present(const Rules::Facts& facts, Rules::Target target) {
     section_ = Rules::build(facts, target, applicationName_);
     target_ = std::move(target);
-    // The old content may hold the button whose press led here: it goes once the press is over.
+    // The old content may hold the button whose press led here: it leaves at once and goes once the press is over.
     if (content_) {
         content_->hide();
+        content_->setParent(nullptr);
         content_->deleteLater();
     }
     content_ = new QWidget(this);

@@ -115,7 +115,9 @@ TEST(StripRuleControlsTest, WhatIsUsableFollowsTheModeTheBusyStripAndTheRulesFil
         for (const auto& card : section.rules) EXPECT_EQ(card.enabled, c.cardsOn);
         EXPECT_EQ(section.warning.has_value(), c.warning);
         EXPECT_EQ(section.busy.has_value(), c.busyShown);
-        if (c.busyShown) EXPECT_EQ(*section.busy, "Применяем настройки окон");
+        if (c.busyShown) {
+            EXPECT_EQ(*section.busy, "Применяем настройки окон");
+        }
     }
 }
 
