@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,9 @@ StripRuntimeControls arrangementViewControls() {
 void fitSettingsSection(QWidget& view) {
     view.setFixedWidth(380);
     settle();
-    view.adjustSize();
+    // Wrapped texts ask for their height at the width they are given.
+    const int height = view.hasHeightForWidth() ? view.heightForWidth(380) : view.sizeHint().height();
+    view.setFixedHeight(std::max(height, view.minimumSizeHint().height()));
     settle();
 }
 

@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include <algorithm>
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
@@ -26,7 +27,9 @@ using zorlan::testing::settle;
 void fitGlowSection(QWidget& view) {
     view.setFixedWidth(380);
     settle();
-    view.adjustSize();
+    // Wrapped texts ask for their height at the width they are given.
+    const int height = view.hasHeightForWidth() ? view.heightForWidth(380) : view.sizeHint().height();
+    view.setFixedHeight(std::max(height, view.minimumSizeHint().height()));
     settle();
 }
 

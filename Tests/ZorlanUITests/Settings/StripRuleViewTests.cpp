@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +27,9 @@ using zorlan::testing::settle;
 void fitRuleSection(QWidget& view) {
     view.setFixedWidth(380);
     settle();
-    view.adjustSize();
+    // Wrapped texts ask for their height at the width they are given.
+    const int height = view.hasHeightForWidth() ? view.heightForWidth(380) : view.sizeHint().height();
+    view.setFixedHeight(std::max(height, view.minimumSizeHint().height()));
     settle();
 }
 
@@ -83,7 +86,7 @@ TEST_F(StripRuleViewTest, FloatingWindowsAndRulesShowAsCardsAndSendTheirChanges)
     EXPECT_FALSE(control<QPushButton>(view, "strip-rejoin-1")->isEnabled());
     auto* mail = control<QComboBox>(view, "strip-app-rule-com.example.mail");
     EXPECT_EQ(mail->currentText(), "Исключить из Ленты");
-    EXPECT_EQ(zorlan::testing::accessibleName(*mail), "Поведение Почта");
+    EXPECT_EQ(mail->accessibleName(), "Поведение Почта");  // a combo box reads its choice as its name
     EXPECT_EQ(view.findChild<QProgressBar*>("strip-rules-busy"), nullptr);
 
     zorlan::testing::click(*control<QPushButton>(view, "strip-float-selected"));
