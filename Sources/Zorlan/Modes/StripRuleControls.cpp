@@ -21,13 +21,13 @@ namespace {
 constexpr StripAppDisposition ruleDispositions[] = {StripAppDisposition::managed, StripAppDisposition::floating,
                                                     StripAppDisposition::excluded};
 
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool ruleNameDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The run of digits or of other characters starting at `at`.
 std::string_view ruleNameChunk(std::string_view text, std::size_t at) {
-    const bool digits = isAsciiDigit(text[at]);
+    const bool digits = ruleNameDigit(text[at]);
     std::size_t end = at;
-    while (end < text.size() && isAsciiDigit(text[end]) == digits) ++end;
+    while (end < text.size() && ruleNameDigit(text[end]) == digits) ++end;
     return text.substr(at, end - at);
 }
 
@@ -90,7 +90,7 @@ bool finderOrder(std::string_view a, std::string_view b) {
         const std::string_view right = ruleNameChunk(b, j);
         i += left.size();
         j += right.size();
-        if (isAsciiDigit(left.front()) && isAsciiDigit(right.front())) {
+        if (ruleNameDigit(left.front()) && ruleNameDigit(right.front())) {
             // Numbers by value: fewer significant digits is smaller, then digit by digit.
             const std::string_view l = left.substr(std::min(left.find_first_not_of('0'), left.size()));
             const std::string_view r = right.substr(std::min(right.find_first_not_of('0'), right.size()));
