@@ -142,6 +142,8 @@ QMenu* StripArrangementRowView::openMenu() {
     return menu_;
 }
 
+QMenu* StripArrangementRowView::menu() const { return menu_; }
+
 void StripArrangementRowView::paintEvent(QPaintEvent*) {
     if (!row_.selected) return;
     QPainter painter(this);

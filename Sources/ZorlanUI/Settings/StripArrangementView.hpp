@@ -35,7 +35,7 @@ public:
     bool takeDrop(const QMimeData& data);
     // Builds the row's actions menu afresh and pops it up under the menu button; the menu while it is open.
     QMenu* openMenu();
-    QMenu* menu() const { return menu_; }
+    QMenu* menu() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

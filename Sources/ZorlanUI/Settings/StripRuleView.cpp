@@ -91,6 +91,8 @@ QMenu* StripRuleView::openAddMenu() {
     return menu_;
 }
 
+QMenu* StripRuleView::addMenu() const { return menu_; }
+
 void StripRuleView::present(const Rules::Facts& facts, Rules::Target target) {
     section_ = Rules::build(facts, target, applicationName_);
     target_ = std::move(target);

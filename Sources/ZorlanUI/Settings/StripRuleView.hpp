@@ -41,7 +41,7 @@ public:
     // Builds the add menu afresh from the running applications and pops it up under its button; the menu while it
     // is open.
     QMenu* openAddMenu();
-    QMenu* addMenu() const { return menu_; }
+    QMenu* addMenu() const;
 
 private:
     void rebuild();
