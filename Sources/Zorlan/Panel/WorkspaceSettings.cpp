@@ -159,6 +159,12 @@ void WorkspaceController::setPanelEdge(PanelEdge edge) {
     scheduleRefresh(edgeRefreshDelay);
 }
 
+void WorkspaceController::setShowsGroupNavigation(bool shows) {
+    if (preferences->showsGroupNavigation == shows) return;
+    preferences.modify([&](WorkspacePreferences& each) { each.showsGroupNavigation = shows; });
+    preferences->save(*workspaceDefaults);
+}
+
 // ---- Search ----
 
 void WorkspaceController::setSearchQuery(std::string text) {
