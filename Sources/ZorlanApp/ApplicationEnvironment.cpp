@@ -1,7 +1,9 @@
 #include "ZorlanApp/ApplicationEnvironment.hpp"
 
+#include "Zorlan/Account/AccountController.hpp"
 #include "Zorlan/Opening/DockApplicationDropRouter.hpp"
 #include "ZorlanUI/Kit/PanelWindow.hpp"
+#include "ZorlanUI/Settings/SettingsViewWidget.hpp"
 #include "ZorlanUI/Sidebar/SidebarHostingView.hpp"
 
 namespace zorlan {
@@ -13,6 +15,11 @@ WorkspaceEnvironment applicationInstanceEnvironment() {
         ui::installSidebarContent(controller, panel);
     };
     environment.dockRouter = DockApplicationDropRouter::shared();
+    // The account is the process's one controller, made when a settings window first needs it.
+    environment.makeSettingsWindow = [](WorkspaceController& controller,
+                                        const SettingsWindowConfiguration& configuration) {
+        return ui::QtSettingsWindow::factory(AccountController::shared())(controller, configuration);
+    };
     return environment;
 }
 

@@ -75,7 +75,7 @@ void SettingsView::retryConnection() const {
 
 void SettingsView::beginWidthEditing() const {
     // A drag of the panel's grip that runs already keeps its own begin; the slider's end still ends it.
-    (void)controller;  // PANEL-RESIZE-BEGIN
+    (void)controller.beginPanelResize();
 }
 
 void SettingsView::widthChanged(int percent) const {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "MacPlatform/System.hpp"
+#include "MacPlatform/Workspace.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
@@ -193,7 +194,6 @@ QWidget* AccountRowsView::make(std::size_t& index) {
                 auto* done = new QPushButton(rowText(row), footer);
                 done->setFont(systemFont(12));
                 done->setDefault(true);
-                done->setObjectName(QStringLiteral("account-done"));
                 connectAction(done, row);
                 footerLayout->addWidget(done);
                 return fullWidth(footer);

@@ -18,10 +18,10 @@ namespace zorlan::ui {
 
 namespace {
 
-QString text(const std::string& value) {
+QString generalText(const std::string& value) {
     return QString::fromStdString(value);
 }
-QString looked(std::string_view value) {
+QString generalLooked(std::string_view value) {
     return QString::fromStdString(L(value));
 }
 
@@ -53,7 +53,7 @@ GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> co
     auto* phoneIcon = new QLabel(link);
     phoneIcon->setPixmap(symbolIcon("iphone", colour(ColourRole::primary)).pixmap(14, 14));
     linkRow->addWidget(phoneIcon);
-    linkRow->addWidget(settingsText(looked("iPhone и iPad"), 13, ColourRole::primary, QFont::DemiBold, false, link));
+    linkRow->addWidget(settingsText(generalLooked("iPhone и iPad"), 13, ColourRole::primary, QFont::DemiBold, false, link));
     linkRow->addStretch(1);
     statusTitle_ = settingsText({}, 11, ColourRole::secondary, QFont::Normal, false, link);
     linkRow->addWidget(statusTitle_);
@@ -61,7 +61,7 @@ GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> co
     retry->setAutoRaise(true);
     retry->setIcon(symbolIcon("arrow.clockwise", colour(ColourRole::secondary)));
     retry->setIconSize(QSize(12, 12));
-    retry->setToolTip(looked("Повторить подключение"));
+    retry->setToolTip(generalLooked("Повторить подключение"));
     retry->setAccessibleName(retry->toolTip());
     retry_ = retry;
     connect(retry, &QToolButton::clicked, this, [this] {
@@ -77,25 +77,25 @@ GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> co
     auto* display = new QWidget(this);
     auto* displayLayout = generalBlock(display, 8);
     displayLayout->addWidget(
-        settingsText(looked("Вид карточек"), 13, ColourRole::primary, QFont::DemiBold, false, display));
+        settingsText(generalLooked("Вид карточек"), 13, ColourRole::primary, QFont::DemiBold, false, display));
     cardDisplay_ = new SegmentedControl(
-        QStringLiteral("card-display-mode"), looked("Вид карточек"),
-        {{text(title(CardDisplayMode::thumbnails)), symbolIcon("photo")},
-         {text(title(CardDisplayMode::icons)), symbolIcon("square.grid.2x2")}},
+        QStringLiteral("card-display-mode"), generalLooked("Вид карточек"),
+        {{generalText(title(CardDisplayMode::thumbnails)), symbolIcon("photo")},
+         {generalText(title(CardDisplayMode::icons)), symbolIcon("square.grid.2x2")}},
         display);
     cardDisplay_->chosen = [this](int index) {
         if (const auto panel = controller_.lock())
             panel->setCardDisplayMode(index == 0 ? CardDisplayMode::thumbnails : CardDisplayMode::icons);
     };
     displayLayout->addWidget(cardDisplay_);
-    displayLayout->addWidget(settingsText(looked("Для миниатюр нужен доступ к записи экрана."), 10,
+    displayLayout->addWidget(settingsText(generalLooked("Для миниатюр нужен доступ к записи экрана."), 10,
                                           ColourRole::secondary, QFont::Normal, true, display));
     layout->addWidget(display);
 
     // 4. The group jump bar.
     auto* jump = new QWidget(this);
     auto* jumpLayout = generalBlock(jump, 6);
-    groupNavigation_ = new QCheckBox(looked("Показывать быстрый переход к группам"), jump);
+    groupNavigation_ = new QCheckBox(generalLooked("Показывать быстрый переход к группам"), jump);
     groupNavigation_->setObjectName(QStringLiteral("show-group-navigation"));
     groupNavigation_->setFont(systemFont(12));
     connect(groupNavigation_, &QCheckBox::toggled, this, [this](bool on) {
@@ -103,7 +103,7 @@ GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> co
         if (const auto panel = controller_.lock()) panel->setShowsGroupNavigation(on);
     });
     jumpLayout->addWidget(groupNavigation_);
-    auto* jumpNote = settingsText(looked("Строка значков для прокрутки к Word, таблицам и другим группам."), 10,
+    auto* jumpNote = settingsText(generalLooked("Строка значков для прокрутки к Word, таблицам и другим группам."), 10,
                                   ColourRole::secondary, QFont::Normal, true, jump);
     jumpNote->setContentsMargins(20, 0, 0, 0);
     jumpLayout->addWidget(jumpNote);
@@ -113,16 +113,16 @@ GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> co
     edgeBlock_ = new QWidget(this);
     auto* edgeLayout = generalBlock(edgeBlock_, 8);
     edgeLayout->addWidget(
-        settingsText(looked("Край панели"), 13, ColourRole::primary, QFont::DemiBold, false, edgeBlock_));
-    edge_ = new SegmentedControl(QString(), looked("Край панели"),
-                                 {{text(title(PanelEdge::left)), symbolIcon("sidebar.left")},
-                                  {text(title(PanelEdge::right)), symbolIcon("sidebar.right")}},
+        settingsText(generalLooked("Край панели"), 13, ColourRole::primary, QFont::DemiBold, false, edgeBlock_));
+    edge_ = new SegmentedControl(QString(), generalLooked("Край панели"),
+                                 {{generalText(title(PanelEdge::left)), symbolIcon("sidebar.left")},
+                                  {generalText(title(PanelEdge::right)), symbolIcon("sidebar.right")}},
                                  edgeBlock_);
     edge_->chosen = [this](int index) {
         if (const auto panel = controller_.lock()) panel->setPanelEdge(index == 0 ? PanelEdge::left : PanelEdge::right);
     };
     edgeLayout->addWidget(edge_);
-    edgeLayout->addWidget(settingsText(looked("Документы займут оставшуюся часть экрана."), 11, ColourRole::secondary,
+    edgeLayout->addWidget(settingsText(generalLooked("Документы займут оставшуюся часть экрана."), 11, ColourRole::secondary,
                                        QFont::Normal, true, edgeBlock_));
     layout->addWidget(edgeBlock_);
 
@@ -131,7 +131,7 @@ GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> co
     auto* widthLayout = generalBlock(widthBlock_, 6);
     auto* widthRow = new QHBoxLayout;
     widthRow->addWidget(
-        settingsText(looked("Ширина панели"), 13, ColourRole::primary, QFont::DemiBold, false, widthBlock_));
+        settingsText(generalLooked("Ширина панели"), 13, ColourRole::primary, QFont::DemiBold, false, widthBlock_));
     widthRow->addStretch(1);
     widthValue_ = settingsText({}, 12, ColourRole::primary, QFont::Medium, false, widthBlock_);
     widthValue_->setObjectName(QStringLiteral("panel-width-value"));
@@ -145,7 +145,7 @@ GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> co
     slider_->setRange(SettingsView::General::minimumPercent, SettingsView::General::maximumPercent);
     slider_->setSingleStep(1);
     slider_->setPageStep(1);
-    slider_->setAccessibleName(looked("Ширина панели"));
+    slider_->setAccessibleName(generalLooked("Ширина панели"));
     connect(slider_, &QSlider::sliderPressed, this, [this] {
         if (controller_.lock()) model().beginWidthEditing();
     });
@@ -158,16 +158,16 @@ GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> co
     });
     widthLayout->addWidget(slider_);
     auto* ends = new QHBoxLayout;
-    ends->addWidget(settingsText(looked("15%"), 10, ColourRole::secondary, QFont::Normal, false, widthBlock_));
+    ends->addWidget(settingsText(generalLooked("15%"), 10, ColourRole::secondary, QFont::Normal, false, widthBlock_));
     ends->addStretch(1);
-    ends->addWidget(settingsText(looked("50%"), 10, ColourRole::secondary, QFont::Normal, false, widthBlock_));
+    ends->addWidget(settingsText(generalLooked("50%"), 10, ColourRole::secondary, QFont::Normal, false, widthBlock_));
     widthLayout->addLayout(ends);
-    widthLayout->addWidget(settingsText(looked("Можно также перетащить внутренний край панели."), 10,
+    widthLayout->addWidget(settingsText(generalLooked("Можно также перетащить внутренний край панели."), 10,
                                         ColourRole::secondary, QFont::Normal, true, widthBlock_));
     layout->addWidget(widthBlock_);
 
     // 7. Why the edge and width cannot be changed now.
-    busyNote_ = settingsText(looked("Настройки можно изменить после завершения операции."), 11, ColourRole::secondary,
+    busyNote_ = settingsText(generalLooked("Настройки можно изменить после завершения операции."), 11, ColourRole::secondary,
                              QFont::Normal, true, this);
     busyNote_->setObjectName(QStringLiteral("settings-busy-note"));
     layout->addWidget(busyNote_);
@@ -176,7 +176,7 @@ GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> co
     auto* footer = new QHBoxLayout;
     footer->setSpacing(12);
     footer->addWidget(
-        settingsText(looked("Изменения сохраняются сразу."), 10, ColourRole::secondary, QFont::Normal, false, this));
+        settingsText(generalLooked("Изменения сохраняются сразу."), 10, ColourRole::secondary, QFont::Normal, false, this));
     footer->addStretch(1);
     footer->addWidget(doneButton(
         [this] {
@@ -211,13 +211,13 @@ void GeneralSettingsView::refresh() {
     showHostHeader();
     const SettingsView::General general = model().generalSettings();
     updating_ = true;
-    statusTitle_->setText(text(general.statusTitle));
-    statusDetail_->setText(text(general.statusDetail));
+    statusTitle_->setText(generalText(general.statusTitle));
+    statusDetail_->setText(generalText(general.statusDetail));
     retry_->setVisible(general.showsRetry);
     cardDisplay_->setCurrent(general.cardDisplayMode == CardDisplayMode::thumbnails ? 0 : 1);
     groupNavigation_->setChecked(general.showsGroupNavigation);
     edge_->setCurrent(general.panelEdge == PanelEdge::left ? 0 : 1);
-    widthValue_->setText(text(general.widthText));
+    widthValue_->setText(generalText(general.widthText));
     // A drag under way keeps its own position; the value shown follows it.
     if (!slider_->isSliderDown()) slider_->setValue(general.widthPercent);
     edgeBlock_->setEnabled(general.panelControlsEnabled);

@@ -14,6 +14,8 @@
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanUI/Account/AccountWidget.hpp"
 #include "ZorlanUI/Kit/ConfirmationWindow.hpp"
+#include "ZorlanUI/Kit/ApplicationActivity.hpp"
+#include "ZorlanUI/Settings/ApplicationGroupSettingsView.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
@@ -87,6 +89,7 @@ SettingsViewWidget::SettingsViewWidget(const std::shared_ptr<WorkspaceController
         show(section);
         if (const auto panel = controller_.lock()) SettingsView{*panel}.sectionChanged(section);
     }));
+    subscriptions_.push_back(observeResignActive([this] { applicationResignedActive(); }));
     show(*controller->settingsSection);
 }
 
@@ -108,7 +111,7 @@ void SettingsViewWidget::show(SettingsSection section) {
     QWidget* content = nullptr;
     switch (section) {
         case SettingsSection::general: content = new GeneralSettingsView(panel); break;
-        case SettingsSection::documentTypes: content = new QWidget; break;  // GROUPS-WIP
+        case SettingsSection::documentTypes: content = new ApplicationGroupSettingsView(panel); break;
         case SettingsSection::opening: content = new OpeningSettingsView(panel); break;
         case SettingsSection::extensions: content = new ExtensionSettingsWidget(panel->extensionSettings, done); break;
         case SettingsSection::account: content = new AccountWidget(account_, done); break;
@@ -145,7 +148,7 @@ void SettingsViewWidget::refresh() {
     if (!page) return;
     if (auto* general = page->findChild<GeneralSettingsView*>()) general->refresh();
     if (auto* opening = page->findChild<OpeningSettingsView*>()) opening->refresh();
-    // GROUPS-WIP-REFRESH
+    if (auto* groups = page->findChild<ApplicationGroupSettingsView*>()) groups->refresh();
     if (auto* extensions = page->findChild<ExtensionSettingsWidget*>()) extensions->refresh();
 }
 

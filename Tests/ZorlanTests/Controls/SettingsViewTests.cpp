@@ -146,9 +146,10 @@ TEST_F(SettingsViewTest, TheOpeningRowsKeepThePanelsOrderWithoutFoldersApplicati
     const DocumentGroup custom = DocumentGroup::custom(Uuid::random());
     ASSERT_TRUE(groups->update([&](ApplicationGroupRules& rules) { rules.groups.push_back({custom, "Мои"}); }));
     instance->preferences = WorkspacePreferences({}, std::nullopt, std::nullopt, std::nullopt,
-                                                 {custom.rawValue(), "word", "folders", "tables", "applications"},
+                                                 {custom.rawValue(), "text", "folders", "tables", "applications", "word"},
                                                  false);
-    EXPECT_EQ(rowKeys(), (std::vector<std::string>{"word", "tables"}));
+    // The built-in groups the stored order leaves out follow in their default order.
+    EXPECT_EQ(rowKeys(), (std::vector<std::string>{"text", "tables", "word", "presentations", "pdf", "images"}));
 
     instance->preferences = WorkspacePreferences();
     const auto rows = view.openingDefaults().rows;

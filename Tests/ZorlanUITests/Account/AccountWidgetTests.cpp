@@ -122,6 +122,8 @@ TEST_F(AccountWidgetTest, TheSectionDrawsEachPhase) {
 }
 
 TEST_F(AccountWidgetTest, ShownWhileSignedInTheSectionAsksForOneStatusRefresh) {
+    // With a stored session, a status refresh asks the service.
+    secrets->items["refresh-token"] = "refresh-1";
     account->phase = Phase::signedIn;
     AccountWidget section(*account, {});
     pump();

@@ -125,6 +125,33 @@ TEST_F(SettingsWindowTest, TheGeneralSectionShowsTheLinkTheWidthAndAHostsHeader)
     EXPECT_TRUE(instance->preferences->showsGroupNavigation);
 }
 
+TEST_F(SettingsWindowTest, TheSliderDragsTheWidthAndLeavesAGripsDragAsTheGripSetIt) {
+    instance->start(nullptr, std::nullopt);
+    pump();
+    auto* general = shown<GeneralSettingsView>();
+    ASSERT_NE(general, nullptr);
+    QSlider* slider = general->widthSlider();
+
+    // The slider alone: its press begins the drag, its release ends and stores it.
+    slider->setSliderDown(true);
+    EXPECT_TRUE(*instance->resizingPanel);
+    slider->setValue(30);
+    EXPECT_DOUBLE_EQ(instance->preferences->panelFraction(), 0.3);
+    slider->setSliderDown(false);
+    EXPECT_FALSE(*instance->resizingPanel);
+    pump();
+    EXPECT_EQ(general->widthValue()->text(), "30%");
+
+    // The grip drags already: the slider's press leaves that drag alone, its release still ends it.
+    ASSERT_TRUE(instance->beginPanelResize());
+    slider->setSliderDown(true);
+    EXPECT_TRUE(*instance->resizingPanel);
+    slider->setValue(25);
+    EXPECT_TRUE(*instance->resizingPanel);
+    slider->setSliderDown(false);
+    EXPECT_FALSE(*instance->resizingPanel);
+}
+
 TEST_F(SettingsWindowTest, WhileDocumentsChangeTheEdgeAndWidthAreOffAndTheNoteSaysWhy) {
     auto* general = shown<GeneralSettingsView>();
     ASSERT_NE(general, nullptr);
