@@ -18,7 +18,7 @@ SignInWidget::SignInWidget(AccountController& account, std::function<const void*
     : AccountRowsView(account, Look::signIn, [this] { return view_.rows(); }, parent),
       view_{account, std::move(window), std::move(quit)} {
     setObjectName(QStringLiteral("gate-view"));
-    setFixedWidth(width);
+    setFixedWidth(contentWidth);
     rebuild();
 }
 
@@ -35,7 +35,7 @@ QtGateWindow::QtGateWindow(AccountController& account, std::function<void()> qui
         account, [self]() -> const void* { return self ? static_cast<const void*>(self.data()) : nullptr; },
         std::move(quit), this);
     layout->addWidget(content_);
-    resize(SignInWidget::width, 420);
+    resize(SignInWidget::contentWidth, 420);
     adjustSize();
     mac::OwnWindowStyle style;
     style.title = "Zorlan";

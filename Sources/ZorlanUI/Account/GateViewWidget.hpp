@@ -18,7 +18,7 @@ class SignInWidget final : public AccountRowsView {
     Q_OBJECT
 
 public:
-    static constexpr int width = 440;
+    static constexpr int contentWidth = 440;
     SignInWidget(AccountController& account, std::function<const void*()> window, std::function<void()> quit,
                  QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QIcon>
 #include <QLabel>
 #include <QString>
@@ -10,7 +11,6 @@
 
 #include "Zorlan/Controls/ColourRole.hpp"
 
-class QAbstractButton;
 class QButtonGroup;
 class QHBoxLayout;
 
