@@ -43,6 +43,7 @@ GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> co
     hostHeader_ = new QWidget(this);
     hostLayout_ = generalBlock(hostHeader_, static_cast<int>(SettingsView::generalSpacing));
     hostLayout_->addWidget(settingsDivider(hostHeader_));
+    hostHeader_->hide();  // until a host hands in its header
     layout->addWidget(hostHeader_);
 
     // 2. The companion link.

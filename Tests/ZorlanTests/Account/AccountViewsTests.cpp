@@ -180,7 +180,8 @@ TEST_F(AccountViewsTest, TheGatesQuitLinkQuitsThroughTheFunctionItWasMadeWith) {
     ASSERT_TRUE(quit->action);
     quit->action();
     EXPECT_EQ(quits, 1);
-    EXPECT_EQ(rows.size(), SignInView{*controller, {}}.rows().size());
+    const std::size_t signInRows = SignInView{*controller, {}}.rows().size();
+    EXPECT_EQ(rows.size(), signInRows);
 }
 
 }  // namespace

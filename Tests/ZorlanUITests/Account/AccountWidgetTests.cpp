@@ -74,6 +74,7 @@ public:
 TEST_F(AccountWidgetTest, TheSectionDrawsEachPhase) {
     AccountWidget section(*account, [this] { ++dones; });
     section.resize(430, 400);
+    section.show();
     // Starting: the spinner alone, no way to sign in yet.
     EXPECT_NE(find<BusyIndicator>(section, "progress"), nullptr);
     EXPECT_EQ(find(section, "account-sign-in"), nullptr);

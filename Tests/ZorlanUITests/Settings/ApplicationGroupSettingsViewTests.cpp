@@ -59,7 +59,9 @@ TEST_F(GroupSettingsViewTest, HeadersAre42PointsAndACustomGroupHasItsMenu) {
         const auto* menu = page->findChild<QToolButton*>(
             QString::fromStdString("application-group-menu-" + group.rawValue()));
         EXPECT_EQ(menu != nullptr, group == custom);
-        if (menu) EXPECT_EQ(menu->toolTip(), "Удаление группы возвращает программы к автоматической группировке");
+        if (menu) {
+            EXPECT_EQ(menu->toolTip(), "Удаление группы возвращает программы к автоматической группировке");
+        }
     }
     page->model().toggle(DocumentGroup::pdf());
     pump();
