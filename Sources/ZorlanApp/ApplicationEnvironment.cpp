@@ -2,15 +2,28 @@
 
 #include <utility>
 
+#include "Zorlan/Account/AccountController.hpp"
 #include "Zorlan/Opening/DockApplicationDropRouter.hpp"
 #include "ZorlanCompanionHub/SignalRWorkspaceRelay.hpp"
+#include "ZorlanUI/Kit/PanelWindow.hpp"
 #include "ZorlanUI/Kit/RemoteIconRendering.hpp"
+#include "ZorlanUI/Settings/SettingsViewWidget.hpp"
+#include "ZorlanUI/Sidebar/SidebarHostingView.hpp"
 
 namespace zorlan {
 
 WorkspaceEnvironment applicationInstanceEnvironment() {
     WorkspaceEnvironment environment;
+    environment.makePanel = []() -> std::shared_ptr<WorkspacePanel> { return std::make_shared<ui::PanelWindow>(); };
+    environment.installContent = [](WorkspaceController& controller, WorkspacePanel& panel) {
+        ui::installSidebarContent(controller, panel);
+    };
     environment.dockRouter = DockApplicationDropRouter::shared();
+    // The account is the process's one controller, made when a settings window first needs it.
+    environment.makeSettingsWindow = [](WorkspaceController& controller,
+                                        const SettingsWindowConfiguration& configuration) {
+        return ui::QtSettingsWindow::factory(AccountController::shared())(controller, configuration);
+    };
     return environment;
 }
 

@@ -6,8 +6,10 @@
 namespace zorlan {
 
 // What the running program wires every panel instance to, handed to the workspace manager as its
-// `instanceEnvironment`: the one Dock application drop router of the process, shared by all instances. (The
-// manager's default environment has none.)
+// `instanceEnvironment`: the side panel window (ZorlanUI's PanelWindow) with the side panel as its content, the
+// settings window (ZorlanUI's QtSettingsWindow over the process's account controller), and the
+// one Dock application drop router of the process, shared by all instances. (The manager's default environment has
+// none of them.)
 WorkspaceEnvironment applicationInstanceEnvironment();
 
 // What the running program makes its companion link of: the hub client over Qt WebSockets and the icons drawn with

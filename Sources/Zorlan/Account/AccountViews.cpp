@@ -62,6 +62,13 @@ std::vector<AccountViewRow> SignInView::rows() const {
     return rows;
 }
 
+std::vector<AccountViewRow> GateView::rows() const {
+    std::vector<Row> rows = SignInView{account, window}.rows();
+    // The quit link is the last row; the application's entry hands the quitting in.
+    if (!rows.empty() && rows.back().kind == Kind::link) rows.back().action = quit;
+    return rows;
+}
+
 std::string AccountView::format(const std::optional<double>& date) { return format(date, QLocale::system()); }
 
 std::string AccountView::format(const std::optional<double>& date, const QLocale& locale) {

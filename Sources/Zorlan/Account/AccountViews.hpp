@@ -55,6 +55,15 @@ struct SignInView {
     std::vector<AccountViewRow> rows() const;
 };
 
+// The sign-in window's root: the sign-in screen, its "Выйти из Zorlan" link quitting through `quit`.
+struct GateView {
+    AccountController& account;
+    std::function<const void*()> window;
+    std::function<void()> quit;
+
+    std::vector<AccountViewRow> rows() const;
+};
+
 // The account section of the settings.
 struct AccountView {
     AccountController& account;

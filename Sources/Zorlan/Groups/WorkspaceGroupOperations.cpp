@@ -103,10 +103,11 @@ bool WorkspaceController::canChangeGroups() const {
     return !stopped && !mutatingDocuments() && !*resizingPanel && *workspaceAvailable;
 }
 
-void WorkspaceController::assignApplication(const std::string& bundleID, const std::optional<DocumentGroup>& group) {
-    if (!canChangeGroups()) return;
+bool WorkspaceController::assignApplication(const std::string& bundleID, const std::optional<DocumentGroup>& group) {
+    if (!canChangeGroups()) return false;
     const bool stored = applicationGroups.update([&](ApplicationGroupRules& rules) { rules.assign(bundleID, group); });
     if (!stored) groupStorageError();
+    return stored;
 }
 
 void WorkspaceController::excludeApplication(const std::string& bundleID, bool excluded) {

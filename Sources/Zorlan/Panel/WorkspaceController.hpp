@@ -17,6 +17,7 @@
 #include "Zorlan/Automation/ExtensionSettings.hpp"
 #include "Zorlan/Companion/RemoteCardTarget.hpp"
 #include "Zorlan/Controls/CardSelection.hpp"
+#include "Zorlan/Controls/HostViewBuilder.hpp"
 #include "Zorlan/Controls/MenuModel.hpp"
 #include "Zorlan/Opening/ApplicationCatalog.hpp"
 #include "Zorlan/Opening/OpeningDecision.hpp"
@@ -248,8 +249,11 @@ public:
     std::weak_ptr<WorkspaceController> capturePermissionRequester;
     bool permissionSetupStarted = false;
     PermissionService permissions;
-    std::optional<SettingsSection> settingsSection;
+    // The section the settings window shows; it reopens on the last one.
+    Published<SettingsSection> settingsSection{SettingsSection::general};
     std::shared_ptr<SettingsWindow> settingsWindow;
+    // What the settings' general section shows above everything else (the mode picker); null: nothing.
+    Published<std::shared_ptr<const HostViewBuilder>> hostSettingsHeader;
     Logger permissionLogger{"com.zorlan.app", "Permissions"};
     Logger workspaceLogger{"com.zorlan.app", "Workspace"};
 
@@ -318,6 +322,10 @@ public:
     // The privacy pane's section for the permission that is missing.
     std::string permissionSettingsSection() const;
     void showSettings(std::optional<SettingsSection> section = std::nullopt);
+    // Takes the settings window off the screen; it is kept for the next showSettings.
+    void closeSettings();
+    // Asks the companion link to connect anew; nothing while the link does not run.
+    void retryRemoteConnection();
     // Opens the privacy pane of the system settings at `anchor`.
     void openPrivacy(const std::string& anchor);
     // Shows this running copy in a file viewer, so the user knows which copy to grant a permission to.
@@ -334,8 +342,13 @@ public:
     // During a width drag the panel follows at once but the width is stored, and the windows re-laid, only by
     // endPanelResize.
     void setPanelFraction(double fraction);
+    // Starts a width drag (the grip's or the settings slider's): refused, changing nothing, while the panel is
+    // stopped, busy with documents or already being resized; otherwise pending activations are cancelled.
+    bool beginPanelResize();
     void endPanelResize();
     void setPanelEdge(PanelEdge edge);
+    // Stores whether the group jump bar shows; the value already stored changes, publishes and saves nothing.
+    void setShowsGroupNavigation(bool shows);
     // Sets the search text: a new text clears the selection; any setting forgets the sections collapsed while
     // searching.
     void setSearchQuery(std::string text);
@@ -352,7 +365,8 @@ public:
     void extensionsChanged(const std::set<std::string>& bundles);
     // Changes of the shared group rules; refused silently while stopped, busy, resizing or off the desktop.
     bool canChangeGroups() const;
-    void assignApplication(const std::string& bundleID, const std::optional<DocumentGroup>& group);
+    // True only when the assignment is stored (also when it changed nothing); false when refused or not saved.
+    bool assignApplication(const std::string& bundleID, const std::optional<DocumentGroup>& group);
     void excludeApplication(const std::string& bundleID, bool excluded);
     // Only custom groups can be deleted.
     void deleteGroup(const DocumentGroup& group);

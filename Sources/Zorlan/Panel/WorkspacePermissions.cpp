@@ -181,7 +181,7 @@ std::string WorkspaceController::permissionSettingsSection() const {
 }
 
 void WorkspaceController::showSettings(std::optional<SettingsSection> section) {
-    if (section) settingsSection = section;
+    if (section) settingsSection = *section;
     if (const auto owner = manager.lock()) owner->setCurrentID(instanceID);
     if (settingsWindow) {
         settingsWindow->makeKeyAndOrderFront();
@@ -200,6 +200,14 @@ void WorkspaceController::showSettings(std::optional<SettingsSection> section) {
     }
     prepareOpeningSettings();
     if (environment_.application) environment_.application->activate();
+}
+
+void WorkspaceController::closeSettings() {
+    if (settingsWindow) settingsWindow->close();
+}
+
+void WorkspaceController::retryRemoteConnection() {
+    if (const auto owner = manager.lock()) owner->retryRemoteConnection();
 }
 
 void WorkspaceController::openPrivacy(const std::string& anchor) {

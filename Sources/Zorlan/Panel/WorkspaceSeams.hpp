@@ -78,6 +78,8 @@ public:
     // Whether another instance holds the window.
     virtual bool belongsToAnotherInstance(std::uint32_t windowID, OfficeKind kind,
                                           const WorkspaceController& instance) const = 0;
+    // The companion link connects anew (the settings' retry button); a manager whose link does not run does nothing.
+    virtual void retryRemoteConnection() {}
 };
 
 // The Dock's drop router: panel instances that manage documents take applications dragged out of the Dock.

@@ -139,6 +139,14 @@ void WorkspaceController::setPanelFraction(double fraction) {
     scheduleRefresh(widthRefreshDelay);
 }
 
+bool WorkspaceController::beginPanelResize() {
+    if (stopped || mutatingDocuments() || *resizingPanel) return false;
+    resizingPanel = true;
+    activationTask.cancel();
+    windowActivationTask.cancel();
+    return true;
+}
+
 void WorkspaceController::endPanelResize() {
     if (!*resizingPanel) return;
     resizingPanel = false;
@@ -157,6 +165,12 @@ void WorkspaceController::setPanelEdge(PanelEdge edge) {
     fitPanel(nullptr);
     settleUntil = now() + edgeSettle;
     scheduleRefresh(edgeRefreshDelay);
+}
+
+void WorkspaceController::setShowsGroupNavigation(bool shows) {
+    if (preferences->showsGroupNavigation == shows) return;
+    preferences.modify([&](WorkspacePreferences& each) { each.showsGroupNavigation = shows; });
+    preferences->save(*workspaceDefaults);
 }
 
 // ---- Search ----

@@ -172,5 +172,17 @@ TEST_F(AccountViewsTest, ShowKeepsOneWindowUntilItIsCleared) {
     EXPECT_EQ(static_cast<CountingWindow&>(*gate.window).centred, 1);
 }
 
+TEST_F(AccountViewsTest, TheGatesQuitLinkQuitsThroughTheFunctionItWasMadeWith) {
+    int quits = 0;
+    const auto rows = GateView{*controller, {}, [&] { ++quits; }}.rows();
+    const auto* quit = find(rows, "Выйти из Zorlan");
+    ASSERT_TRUE(quit);
+    ASSERT_TRUE(quit->action);
+    quit->action();
+    EXPECT_EQ(quits, 1);
+    const std::size_t signInRows = SignInView{*controller, {}}.rows().size();
+    EXPECT_EQ(rows.size(), signInRows);
+}
+
 }  // namespace
 }  // namespace zorlan

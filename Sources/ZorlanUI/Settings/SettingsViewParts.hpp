@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "Zorlan/Controls/ColourRole.hpp"
+
+class QButtonGroup;
+class QHBoxLayout;
+
+namespace zorlan::ui {
+
+// A text of the settings in the system font at `points`, in a colour role, wrapping when asked (fixed vertically,
+// free horizontally).
+QLabel* settingsText(const QString& text, double points, ColourRole role = ColourRole::primary,
+                     QFont::Weight weight = QFont::Normal, bool wraps = false, QWidget* parent = nullptr);
+// The "Готово" button: the default button of its window (Return presses it).
+QAbstractButton* doneButton(std::function<void()> action, QWidget* parent = nullptr);
+// A thin horizontal line.
+QWidget* settingsDivider(QWidget* parent = nullptr);
+
+// A borderless button showing its title in the accent colour at `points`, as a link does.
+QAbstractButton* linkButton(const QString& title, double points, QWidget* parent = nullptr);
+
+// A small indeterminate progress indicator: an arc that turns while it is shown.
+class BusyIndicator final : public QWidget {
+public:
+    explicit BusyIndicator(QWidget* parent = nullptr, int side = 16);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int angle_ = 0;
+    int timer_ = 0;
+};
+
+// A box drawing a rounded rectangle in a paint behind its children.
+class RoundedBox final : public QWidget {
+public:
+    RoundedBox(Paint fill, double radius, QWidget* parent = nullptr);
+    void setFill(Paint fill);
+    const Paint& fill() const { return fill_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Paint fill_;
+    double radius_;
+};
+
+// A segmented picker: one checkable segment per item, exactly one chosen. The control carries the accessibility
+// identifier and the (hidden) label; `chosen` runs when the user picks another segment.
+class SegmentedControl final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Segment {
+        QString title;
+        QIcon icon;
+    };
+    SegmentedControl(const QString& identifier, const QString& label, const std::vector<Segment>& segments,
+                     QWidget* parent = nullptr);
+
+    std::function<void(int index)> chosen;
+    // Shows `index` as chosen without running `chosen`.
+    void setCurrent(int index);
+    int current() const;
+    QAbstractButton* segment(int index) const;
+    int count() const;
+
+private:
+    QButtonGroup* group_ = nullptr;
+    int current_ = -1;
+};
+
+}  // namespace zorlan::ui

@@ -1,0 +1,229 @@
+// The settings window: its size, the section picker on the panel's section, Return, and each section's picture.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSlider>
+
+#include "SettingsTestSupport.hpp"
+#include "ZorlanUI/Account/AccountWidget.hpp"
+#include "ZorlanUI/Kit/Colours.hpp"
+#include "ZorlanUI/Kit/HostWidgetBuilder.hpp"
+#include "ZorlanUI/Kit/Icons.hpp"
+#include "ZorlanUI/Kit/OwnWindow.hpp"
+#include "ZorlanUI/Kit/TextBlock.hpp"
+#include "ZorlanUI/Settings/ExtensionSettingsWidget.hpp"
+#include "ZorlanUI/Settings/GeneralSettingsView.hpp"
+#include "ZorlanUI/Settings/OpeningSettingsView.hpp"
+#include "ZorlanUI/Settings/SettingsViewParts.hpp"
+
+namespace zorlan::ui {
+namespace {
+
+using testing::SettingsWorld;
+using zorlan::testing::screenshot;
+using zorlan::testing::settle;
+
+class SettingsWindowTest : public SettingsWorld {
+public:
+    template <typename T>
+    T* shown() {
+        QWidget* page = view().section();
+        return page ? page->findChild<T*>() : nullptr;
+    }
+    void choose(SettingsSection section) {
+        view().picker()->segment(static_cast<int>(section))->click();
+        pump();
+    }
+};
+
+// A host header of the test: a label.
+class LabelBuilder final : public HostWidgetBuilder {
+public:
+    QWidget* makeWidget(QWidget* parent) const override {
+        auto* label = new QLabel(QStringLiteral("Режим рабочего стола"), parent);
+        label->setObjectName(QStringLiteral("host-header-label"));
+        return label;
+    }
+};
+
+TEST_F(SettingsWindowTest, TheContentIsAsTallAsTheMainScreenAllows) {
+    EXPECT_EQ(view().size(), QSize(470, 650));  // the main screen is 900 points high
+    sim.removeDisplay(2).removeDisplay(1).addDisplay(3, {0, 0, 1000, 600});
+    SettingsViewWidget small(instance, *account);
+    EXPECT_EQ(small.size(), QSize(470, 500));
+    const auto frame = window().frame();
+    EXPECT_DOUBLE_EQ(frame.width, 470);
+}
+
+TEST_F(SettingsWindowTest, ThePickerFollowsTheSectionTheSettingsAreShownWith) {
+    QtSettingsWindow& settings = window();
+    EXPECT_TRUE(sim.ownWindows().isVisible(settings.ownWindow().number()));
+    EXPECT_EQ(view().picker()->objectName(), "settings-section");
+    EXPECT_EQ(view().picker()->accessibleName(), "Раздел настроек");
+    EXPECT_NE(shown<GeneralSettingsView>(), nullptr);
+
+    instance->showSettings(SettingsSection::account);
+    pump();
+    EXPECT_EQ(view().shownSection(), SettingsSection::account);
+    EXPECT_EQ(view().picker()->current(), 4);
+    EXPECT_NE(shown<AccountWidget>(), nullptr);
+
+    choose(SettingsSection::opening);
+    EXPECT_EQ(*instance->settingsSection, SettingsSection::opening);
+    EXPECT_NE(shown<OpeningSettingsView>(), nullptr);
+    EXPECT_GT(catalog.formatCount() + (catalog.isRefreshing(ApplicationCatalog::sample(DocumentGroup::word())) ? 1 : 0),
+              0u);
+
+    // Return presses the section's "Готово": the window goes and is kept.
+    QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&settings, &returnKey);
+    pump();
+    EXPECT_FALSE(sim.ownWindows().isVisible(settings.ownWindow().number()));
+    instance->showSettings();
+    pump();
+    EXPECT_EQ(&window(), &settings);
+    EXPECT_EQ(view().shownSection(), SettingsSection::opening);
+}
+
+TEST_F(SettingsWindowTest, TheGeneralSectionShowsTheLinkTheWidthAndAHostsHeader) {
+    instance->preferences.modify([](auto& each) { each.cardDisplayMode = CardDisplayMode::thumbnails; });
+    pump();
+    auto* general = shown<GeneralSettingsView>();
+    ASSERT_NE(general, nullptr);
+    EXPECT_EQ(general->statusDetail()->text(),
+              "Для управления этой панелью с iPhone или iPad выберите вид карточек «Значки».");
+    EXPECT_FALSE(general->retryButton()->isHidden());
+    EXPECT_TRUE(general->hostHeader()->isHidden());
+
+    instance->preferences.modify([](auto& each) { each.cardDisplayMode = CardDisplayMode::icons; });
+    instance->remoteConnectionStatus = RemoteConnectionStatus::online;
+    instance->preferences.modify([](auto& each) { each.setPanelFraction(0.155); });
+    instance->hostSettingsHeader = std::make_shared<LabelBuilder>();
+    pump();
+    EXPECT_EQ(general->statusTitle()->text(), "Подключено");
+    EXPECT_EQ(general->statusDetail()->text(), "Откройте Zorlan на iPhone или iPad и войдите в тот же аккаунт.");
+    EXPECT_TRUE(general->retryButton()->isHidden());
+    EXPECT_EQ(general->widthValue()->text(), "16%");
+    EXPECT_EQ(general->widthSlider()->value(), 16);
+    EXPECT_EQ(general->widthSlider()->minimum(), 15);
+    EXPECT_EQ(general->widthSlider()->maximum(), 50);
+    EXPECT_FALSE(general->hostHeader()->isHidden());
+    EXPECT_NE(general->findChild<QLabel*>("host-header-label"), nullptr);
+    const QImage picture = screenshot(view(), "Settings", "general");
+    EXPECT_EQ(picture.width(), 470);
+
+    instance->hostSettingsHeader = nullptr;
+    pump();
+    EXPECT_TRUE(general->hostHeader()->isHidden());
+    EXPECT_EQ(general->findChild<QLabel*>("host-header-label"), nullptr);
+
+    zorlan::testing::control<QCheckBox>(*general, "show-group-navigation")->click();
+    EXPECT_TRUE(instance->preferences->showsGroupNavigation);
+}
+
+TEST_F(SettingsWindowTest, TheSliderDragsTheWidthAndLeavesAGripsDragAsTheGripSetIt) {
+    instance->start(nullptr, std::nullopt);
+    pump();
+    auto* general = shown<GeneralSettingsView>();
+    ASSERT_NE(general, nullptr);
+    QSlider* slider = general->widthSlider();
+
+    // The slider alone: its press begins the drag, its release ends and stores it.
+    slider->setSliderDown(true);
+    EXPECT_TRUE(*instance->resizingPanel);
+    slider->setValue(30);
+    EXPECT_DOUBLE_EQ(instance->preferences->panelFraction(), 0.3);
+    slider->setSliderDown(false);
+    EXPECT_FALSE(*instance->resizingPanel);
+    pump();
+    EXPECT_EQ(general->widthValue()->text(), "30%");
+
+    // The grip drags already: the slider's press leaves that drag alone, its release still ends it.
+    ASSERT_TRUE(instance->beginPanelResize());
+    slider->setSliderDown(true);
+    EXPECT_TRUE(*instance->resizingPanel);
+    slider->setValue(25);
+    EXPECT_TRUE(*instance->resizingPanel);
+    slider->setSliderDown(false);
+    EXPECT_FALSE(*instance->resizingPanel);
+}
+
+TEST_F(SettingsWindowTest, WhileDocumentsChangeTheEdgeAndWidthAreOffAndTheNoteSaysWhy) {
+    auto* general = shown<GeneralSettingsView>();
+    ASSERT_NE(general, nullptr);
+    EXPECT_TRUE(general->busyNote()->isHidden());
+    instance->closingDocuments = true;
+    pump();
+    EXPECT_FALSE(general->edgeBlock()->isEnabled());
+    EXPECT_FALSE(general->widthBlock()->isEnabled());
+    EXPECT_TRUE(general->cardDisplayPicker()->isEnabled());
+    EXPECT_FALSE(general->busyNote()->isHidden());
+    EXPECT_EQ(general->busyNote()->text(), "Настройки можно изменить после завершения операции.");
+    screenshot(view(), "Settings", "general-busy");
+}
+
+TEST_F(SettingsWindowTest, TheOpeningSectionHasA38PointRowPerGroupAndIsOffOverAReadOnlyStore) {
+    choose(SettingsSection::opening);
+    auto* opening = shown<OpeningSettingsView>();
+    ASSERT_NE(opening, nullptr);
+    for (const char* key : {"word", "tables", "presentations", "pdf", "images", "text"}) {
+        SCOPED_TRACE(key);
+        QComboBox* menu = opening->menu(QString("opening-default-") + key);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_GE(menu->parentWidget()->height(), 38);
+    }
+    EXPECT_EQ(opening->menu("opening-default-word")->accessibleName(), "Приложение для Word");
+    EXPECT_EQ(opening->menu("opening-default-word")->itemText(0), "Как в macOS");
+    EXPECT_TRUE(opening->rowsBox()->isEnabled());
+    const QImage picture = screenshot(view(), "Settings", "opening");
+    EXPECT_EQ(picture.width(), 470);
+
+    instance->openingSavedSet = true;
+    pump();
+    EXPECT_FALSE(opening->rowsBox()->isEnabled());
+}
+
+TEST_F(SettingsWindowTest, TheExtensionsSectionStoresTheSwitchAndExplainsABlock) {
+    choose(SettingsSection::extensions);
+    auto* extensionsView = shown<ExtensionSettingsWidget>();
+    ASSERT_NE(extensionsView, nullptr);
+    QCheckBox* toggle = zorlan::testing::control<QCheckBox>(*extensionsView, "extension-sublimeTabs");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(extensionsView->errorText()->isHidden());
+    EXPECT_TRUE(extensionsView->busyNote()->isHidden());
+    // Sublime Text is not installed: switching is still stored.
+    EXPECT_NE(extensionsView->icon(ZorlanExtension::sublimeTabs), nullptr);
+    toggle->click();
+    pump();
+    EXPECT_TRUE(extensions.preferences->isEnabled(ZorlanExtension::sublimeTabs));
+    EXPECT_TRUE(toggle->isChecked());
+    screenshot(view(), "Settings", "extensions");
+
+    extensions.error = std::string("Не удалось подключить расширение к Sublime Text.");
+    instance->collectingWindows = true;
+    pump();
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_FALSE(extensionsView->busyNote()->isHidden());
+    EXPECT_EQ(extensionsView->busyNote()->text(), "Переключение доступно после завершения операции с документами.");
+    EXPECT_FALSE(extensionsView->errorText()->isHidden());
+    EXPECT_EQ(extensionsView->errorText()->palette().color(QPalette::WindowText), colour(ColourRole::orange));
+    screenshot(view(), "Settings", "extensions-busy");
+}
+
+TEST_F(SettingsWindowTest, TheAccountSectionSectionPicture) {
+    account->phase = AccountController::Phase::signedIn;
+    account->email = std::string("anna@example.test");
+    account->checkedAt = 1'700'000'000.0;
+    choose(SettingsSection::account);
+    ASSERT_NE(shown<AccountWidget>(), nullptr);
+    const QImage picture = screenshot(view(), "Settings", "account");
+    EXPECT_EQ(picture.width(), 470);
+}
+
+}  // namespace
+}  // namespace zorlan::ui
