@@ -33,9 +33,9 @@ struct CardDragState {
 struct CardCellContext {
     bool inSavedSet = false;
     bool selectionVisible = true;  // false in the still preview of a neighbouring folder
-    std::optional<std::uint64_t> draggedDocumentID;
-    std::optional<std::uint64_t> lastDragTarget;
-    std::optional<std::uint64_t> previewHoveredDocument;
+    std::optional<std::uint64_t> draggedDocumentID{};
+    std::optional<std::uint64_t> lastDragTarget{};
+    std::optional<std::uint64_t> previewHoveredDocument{};
 };
 
 // The open dot: a remembered file of a folder, or a file pinned to «Все», whose window is open.

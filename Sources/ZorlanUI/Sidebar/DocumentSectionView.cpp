@@ -1,6 +1,7 @@
 #include "ZorlanUI/Sidebar/DocumentSectionView.hpp"
 
 #include <QBoxLayout>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -33,6 +34,11 @@ QFont headerCountFont() {
     return font;
 }
 
+bool movedByKeyboard(const QFocusEvent& event) {
+    return event.reason() == Qt::TabFocusReason || event.reason() == Qt::BacktabFocusReason ||
+           event.reason() == Qt::ShortcutFocusReason;
+}
+
 // The room between the count and the drag handle: the spacer's own spacing on both sides.
 constexpr double headerSpacerGap = 2 * Header::rowSpacing;
 
@@ -43,6 +49,7 @@ constexpr double headerSpacerGap = 2 * Header::rowSpacing;
 GroupHeaderButton::GroupHeaderButton(DocumentGroup group, QWidget* parent)
     : QAbstractButton(parent), group_(std::move(group)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
     setObjectName(QStringLiteral("group-header-") + QString::fromStdString(group_.rawValue()));
     setAccessibleRole(*this, QAccessible::Button);
 }
@@ -114,11 +121,16 @@ void GroupHeaderButton::paintEvent(QPaintEvent*) {
     painter.setPen(colour(ColourRole::secondary));
     painter.drawText(QRectF(x, 0, countWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, count);
 
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(colour(ColourRole::accent), 2));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
     }
+}
+
+void GroupHeaderButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = movedByKeyboard(*event);
+    QAbstractButton::focusInEvent(event);
 }
 
 // ---- GroupSectionMenuButton ----
@@ -126,6 +138,7 @@ void GroupHeaderButton::paintEvent(QPaintEvent*) {
 GroupSectionMenuButton::GroupSectionMenuButton(QWidget* parent) : QAbstractButton(parent) {
     const int side = int(GroupSectionMenuModel::side);
     setFixedSize(side, side);
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleRole(*this, QAccessible::ButtonMenu);
     connect(this, &QAbstractButton::clicked, this, [this] { pressed(); });
 }
@@ -147,10 +160,15 @@ void GroupSectionMenuButton::paintEvent(QPaintEvent*) {
     const QRect frame((width() - symbol) / 2, (height() - symbol) / 2, symbol, symbol);
     symbolIcon(GroupSectionMenuModel::symbol, colour(isEnabled() ? ColourRole::primary : ColourRole::secondary))
         .paint(&painter, frame);
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         painter.setPen(QPen(colour(ColourRole::accent), 2));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
     }
+}
+
+void GroupSectionMenuButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = movedByKeyboard(*event);
+    QAbstractButton::focusInEvent(event);
 }
 
 // ---- The runs ----
@@ -403,8 +421,12 @@ CardCell* DocumentSectionView::cell(std::uint64_t cardID) const {
     return nullptr;
 }
 
+bool DocumentSectionView::hasHeightForWidth() const {
+    return layout()->hasHeightForWidth();
+}
+
 int DocumentSectionView::heightForWidth(int width) const {
-    return layout()->totalHeightForWidth(width);
+    return hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
 }
 
 void DocumentSectionView::toggleCollapse() {

@@ -43,9 +43,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     DocumentGroup group_;
+    bool keyboardFocus_ = false;  // the ring shows only for focus the keyboard moved here
     GroupSectionHeaderModel model_;
 };
 
@@ -62,10 +64,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void pressed();
     QPointer<QMenu> menu_;
+    bool keyboardFocus_ = false;
 };
 
 // One group section of the card list (`documentSection`): the header row, and below it, unless the group is
@@ -76,8 +80,8 @@ class DocumentSectionView final : public QWidget {
 
 public:
     struct Inputs {
-        std::vector<OfficeDocument> documents;  // the group's cards matching the search, in card order
-        std::map<std::string, int> applicationWindows;
+        std::vector<OfficeDocument> documents{};  // the group's cards matching the search, in card order
+        std::map<std::string, int> applicationWindows{};
         bool inSavedSet = false;
         bool selectionVisible = true;
     };
@@ -103,7 +107,8 @@ public:
     std::vector<CardCell*> cells() const;
     CardCell* cell(std::uint64_t cardID) const;
 
-    bool hasHeightForWidth() const override { return true; }
+    // Collapsed, nothing in the section depends on its width.
+    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
 private:

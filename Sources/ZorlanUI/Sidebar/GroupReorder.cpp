@@ -74,6 +74,8 @@ GroupReorderView::~GroupReorderView() {
 }
 
 void GroupReorderView::resetCursorRects() {
+    // While the button is held the platform leaves cursor rectangles alone: the closed hand stays.
+    if (dragging_) return;
     const auto panel = controller.lock();
     if (groupReorder::gateHolds(panel.get()))
         setCursor(Qt::OpenHandCursor);
@@ -86,7 +88,8 @@ void GroupReorderView::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    startingPoint_ = event->globalPosition();
+    // Screen points kept as fine as the event's own position (Qt rounds the global position it hands widgets).
+    startingPoint_ = mapToGlobal(event->position());
     dragging_ = false;
     event->accept();
 }
@@ -96,7 +99,7 @@ void GroupReorderView::mouseMoveEvent(QMouseEvent* event) {
     const auto panel = controller.lock();
     if (!groupReorder::gateHolds(panel.get())) return;
     if (!startingPoint_) return;
-    const QPointF current = event->globalPosition();
+    const QPointF current = mapToGlobal(event->position());
     if (!dragging_) {
         // Still a click until the pointer is 4 points away; a refused start stays a click candidate and asks again.
         if (QLineF(*startingPoint_, current).length() < groupReorder::dragThreshold) return;
@@ -118,7 +121,7 @@ void GroupReorderView::mouseReleaseEvent(QMouseEvent* event) {
         // A drag that the panel no longer holds for this header (the panel went, or another drag replaced it) only
         // resets the view.
         if (panel && *panel->draggedGroup == source) {
-            const GroupReorderView* over = target(event->globalPosition());
+            const GroupReorderView* over = target(mapToGlobal(event->position()));
             const std::optional<DocumentGroup> destination =
                 over ? std::optional<DocumentGroup>(over->source) : std::nullopt;
             groupReorder::logger().notice("Group drop: source=" + source.rawValue() +

@@ -119,7 +119,7 @@ private:
 
     QWidget* content_ = nullptr;
     QGraphicsOpacityEffect* dimming_ = nullptr;
-    QWidget* bar_ = nullptr;
+    InsertionBar* bar_ = nullptr;
     GroupReorderView* view_ = nullptr;
     GroupReorderSurface surface_;
     bool barAtBottom_ = false;

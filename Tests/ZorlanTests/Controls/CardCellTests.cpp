@@ -89,7 +89,7 @@ TEST_F(CardCellTest, TheInsertionBarMarksOnlyTheLastTargetOfAMoveMadeOnRelease) 
         {"dragged upwards", 1, 3, 1, {.shown = true, .atBottom = false}},
         {"not the last target", 2, 1, 3, {}},
         {"no card dragged", 3, std::nullopt, 3, {}},
-        {"a live move", 5, 4, 5, {}},
+        {"a live move", 5, 4, 5, {.shown = false, .atBottom = true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -98,9 +98,10 @@ TEST_F(DocumentReorderDropTest, LiveMovesHappenOncePerEntry) {
     EXPECT_FALSE(drag.lastDragTarget->has_value());
     on(3).dropEntered(info);
     on(3).dropExited(info);
+    EXPECT_EQ(shown(), (std::vector<std::uint64_t>{2, 3, 1}));
     on(2).dropEntered(info);
     EXPECT_EQ(moves(), 3u);
-    EXPECT_EQ(shown(), (std::vector<std::uint64_t>{2, 1, 3}));
+    EXPECT_EQ(shown(), (std::vector<std::uint64_t>{1, 2, 3}));
 
     // The release repeats no live move.
     EXPECT_TRUE(on(2).performDrop(info));

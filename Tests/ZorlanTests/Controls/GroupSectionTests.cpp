@@ -238,13 +238,14 @@ class GroupSectionMenuOnThePanelTest : public ClosingWorld {};
 
 TEST_F(GroupSectionMenuOnThePanelTest, EachEntryClosesTheGroupInItsMode) {
     addDocument(7, 20, "Budget.xlsx", "/Users/anna/Budget.xlsx");
-    track();
+    const std::uint64_t budget = track().at(7);
     const DocumentGroup& tables = DocumentGroup::tables();
     ASSERT_TRUE(*instance->accessibilityAllowed);
     const auto model = [&] {
         return groupSectionState(*instance, tables, instance->cardDocuments(tables), {}).menu;
     };
     ASSERT_TRUE(model().enabled);
+    const MenuModel orphan = groupSectionMenu(instance, tables, model());
 
     // Discarding asks first, through the panel's sheet.
     EXPECT_TRUE(groupSectionMenu(instance, tables, model()).perform({2}));
@@ -252,14 +253,17 @@ TEST_F(GroupSectionMenuOnThePanelTest, EachEntryClosesTheGroupInItsMode) {
     EXPECT_TRUE(driverRequests.empty());
 
     EXPECT_TRUE(groupSectionMenu(instance, tables, model()).perform({0}));
-    executor.runUntilIdle();
-    EXPECT_EQ(driverRequests, std::vector<OfficeKind>{OfficeKind::excel});
+    finish();
+    EXPECT_EQ(*journal, (std::vector<std::string>{"excel prepare " + std::to_string(budget),
+                                                  "excel closeSaving " + std::to_string(budget)}));
 
     // A menu outliving its panel does nothing.
-    const MenuModel orphan = groupSectionMenu(instance, tables, model());
+    driverRequests.clear();
     instance->stop();
     instance.reset();
     EXPECT_TRUE(orphan.perform({0}));
+    executor.runUntilIdle();
+    EXPECT_TRUE(driverRequests.empty());
 }
 
 }  // namespace

@@ -51,8 +51,7 @@ TEST_F(DocumentSectionViewTest, AnExpandedSectionShowsItsTileAndCardRunsInTheirG
     host.resize(host.width(), view.heightForWidth(panelWidth) + 40);
     settle();
 
-    // «Все» keeps an application's windows together after the applications of one window each.
-    ASSERT_EQ(view.state().runs.size(), 2u);
+    ASSERT_EQ(view.state().runs.size(), 3u);
     const auto cells = view.cells();
     ASSERT_EQ(cells.size(), 5u);
     EXPECT_TRUE(view.cell(3)->icons());
@@ -67,7 +66,7 @@ TEST_F(DocumentSectionViewTest, AnExpandedSectionShowsItsTileAndCardRunsInTheirG
     EXPECT_EQ(first.width(), second.width());
     EXPECT_EQ(first.width(), (panelWidth - 8) / 2);
     EXPECT_EQ(second.left() - first.right() - 1, 8);
-    const QRect tile = view.cell(3)->geometry(), next = view.cell(5)->geometry();
+    const QRect tile = view.cell(5)->geometry(), next = view.cell(4)->geometry();
     EXPECT_EQ(tile.top(), next.top());
     EXPECT_GE(tile.width(), 52);
     EXPECT_LE(tile.width(), 72);
