@@ -333,6 +333,9 @@ public:
     // During a width drag the panel follows at once but the width is stored, and the windows re-laid, only by
     // endPanelResize.
     void setPanelFraction(double fraction);
+    // Starts a width drag (the grip's or the settings slider's): refused, changing nothing, while the panel is
+    // stopped, busy with documents or already being resized; otherwise pending activations are cancelled.
+    bool beginPanelResize();
     void endPanelResize();
     void setPanelEdge(PanelEdge edge);
     // Sets the search text: a new text clears the selection; any setting forgets the sections collapsed while

@@ -139,6 +139,14 @@ void WorkspaceController::setPanelFraction(double fraction) {
     scheduleRefresh(widthRefreshDelay);
 }
 
+bool WorkspaceController::beginPanelResize() {
+    if (stopped || mutatingDocuments() || *resizingPanel) return false;
+    resizingPanel = true;
+    activationTask.cancel();
+    windowActivationTask.cancel();
+    return true;
+}
+
 void WorkspaceController::endPanelResize() {
     if (!*resizingPanel) return;
     resizingPanel = false;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "MacPlatform/Simulated/SimulatedPermissions.hpp"
@@ -133,6 +134,49 @@ TEST_F(SettingsTest, AWidthDragStoresOnceOnRelease) {
     instance->endPanelResize();  // no drag runs: nothing
     executor.advance(0.5);
     EXPECT_EQ(passesSinceStart(), 1u);
+}
+
+TEST_F(SettingsTest, AWidthDragBeginsOnlyOnAFreePanelAndEndsItsPendingActivations) {
+    const auto waitForever = []() -> Task<void> {
+        const bool slept = co_await sleepFor(std::numeric_limits<double>::infinity());
+        (void)slept;
+    };
+    instance->activationTask = spawn(waitForever());
+    instance->windowActivationTask = spawn(waitForever());
+    executor.runUntilIdle();
+
+    struct Refusal {
+        const char* name;
+        std::function<void(WorkspaceController&)> make;
+        std::function<void(WorkspaceController&)> undo;
+    };
+    const Refusal refusals[] = {
+        {"busy", [](WorkspaceController& c) { c.closingDocuments = true; },
+         [](WorkspaceController& c) { c.closingDocuments = false; }},
+        {"already resizing", [](WorkspaceController& c) { c.resizingPanel = true; },
+         [](WorkspaceController& c) { c.resizingPanel = false; }},
+        {"stopped", [](WorkspaceController& c) { c.stopped = true; }, [](WorkspaceController& c) { c.stopped = false; }},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        refusal.make(*instance);
+        const bool resizing = *instance->resizingPanel;
+        EXPECT_FALSE(instance->beginPanelResize());
+        EXPECT_EQ(*instance->resizingPanel, resizing);
+        EXPECT_TRUE(instance->activationTask.isRunning());
+        EXPECT_TRUE(instance->windowActivationTask.isRunning());
+        refusal.undo(*instance);
+    }
+
+    EXPECT_TRUE(instance->beginPanelResize());
+    EXPECT_TRUE(*instance->resizingPanel);
+    executor.runUntilIdle();
+    EXPECT_FALSE(instance->activationTask.isRunning());
+    EXPECT_FALSE(instance->windowActivationTask.isRunning());
+    // A second start while the first drag runs is refused; the end lets the next one begin.
+    EXPECT_FALSE(instance->beginPanelResize());
+    instance->endPanelResize();
+    EXPECT_TRUE(instance->beginPanelResize());
 }
 
 TEST_F(SettingsTest, CardColumnsOutsideOneToThreeStoreOneWithoutAPass) {

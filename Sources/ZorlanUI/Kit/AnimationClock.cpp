@@ -1,0 +1,73 @@
+#include "ZorlanUI/Kit/AnimationClock.hpp"
+
+#include <QAnimationDriver>
+#include <QCoreApplication>
+
+#include <cmath>
+#include <cstdint>
+
+#include "ZorlanFoundation/MainExecutor.hpp"
+
+namespace zorlan::ui {
+
+namespace {
+
+constexpr double animationFrameInterval = 1.0 / 60;
+
+// Steps Qt's unified animation timer from the main executor. Each step schedules the next, so a step left behind
+// on an executor that has gone simply never runs; a step of an earlier run (the timer stopped and started again
+// meanwhile) sees another generation and ends. The time base follows the executor installed when the run began.
+class MainClockAnimationDriver final : public QAnimationDriver {
+public:
+    qint64 elapsed() const override {
+        if (!MainExecutor::hasCurrent()) return lastElapsed_;
+        const double seconds = MainExecutor::current().clock().uptime() - startedAt_;
+        lastElapsed_ = std::max<qint64>(lastElapsed_, static_cast<qint64>(std::llround(seconds * 1000)));
+        return lastElapsed_;
+    }
+
+protected:
+    void start() override {
+        QAnimationDriver::start();
+        ++generation_;
+        lastElapsed_ = 0;
+        if (!MainExecutor::hasCurrent()) return;
+        startedAt_ = MainExecutor::current().clock().uptime();
+        scheduleStep(generation_);
+    }
+    void stop() override {
+        ++generation_;
+        QAnimationDriver::stop();
+    }
+
+private:
+    void scheduleStep(std::uint64_t generation) {
+        MainExecutor::current().schedule(animationFrameInterval, [this, generation] {
+            if (generation != generation_ || !isRunning()) return;
+            advance();
+            if (generation == generation_ && isRunning()) scheduleStep(generation);
+        });
+    }
+
+    std::uint64_t generation_ = 0;
+    double startedAt_ = 0;
+    mutable qint64 lastElapsed_ = 0;
+};
+
+MainClockAnimationDriver* installedAnimationDriver = nullptr;
+
+}  // namespace
+
+void installAnimationClock() {
+    if (installedAnimationDriver) return;
+    // Owned by the application object, so it outlives every animation of the process.
+    installedAnimationDriver = new MainClockAnimationDriver;
+    installedAnimationDriver->setParent(QCoreApplication::instance());
+    installedAnimationDriver->install();
+}
+
+int animationMilliseconds(double seconds) {
+    return static_cast<int>(std::lround(seconds * 1000));
+}
+
+}  // namespace zorlan::ui

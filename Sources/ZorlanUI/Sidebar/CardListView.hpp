@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Zorlan/Controls/CardListModel.hpp"
+#include "ZorlanFoundation/Uuid.hpp"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace zorlan::ui {
+
+class GroupSectionView;
+class SidebarView;
+
+// The card list of one tab: the permission card, the saved-sets notice, then the empty-state text or one section per
+// shown group (made by SidebarView::documentSection, kept by group key while its group has a section), 8 points
+// apart, inset by the panel's horizontal inset and 8 points above the bottom. It keeps no state of its own beyond
+// its sections; what it shows is the model of the last rendering.
+class CardListView final : public QWidget {
+    Q_OBJECT
+
+public:
+    CardListView(SidebarView& sidebar, std::optional<Uuid> folderID, QWidget* parent = nullptr);
+
+    const std::optional<Uuid>& folderID() const { return folderID_; }
+    const CardListModel& model() const { return model_; }
+    void render(CardListModel model, bool compact);
+
+    // The section of a group; null while the group has none.
+    GroupSectionView* section(const DocumentGroup& group) const;
+    std::vector<GroupSectionView*> sections() const;
+    QWidget* permissionSlot() const { return permission_; }
+    QLabel* noticeLabel() const { return notice_; }
+    QLabel* emptyLabel() const { return empty_; }
+
+private:
+    SidebarView& sidebar_;
+    std::optional<Uuid> folderID_;
+    CardListModel model_;
+    QVBoxLayout* layout_ = nullptr;
+    QWidget* permission_ = nullptr;
+    QLabel* notice_ = nullptr;
+    QLabel* empty_ = nullptr;
+    std::map<std::string, QPointer<GroupSectionView>> sections_;
+    std::vector<std::string> order_;
+};
+
+}  // namespace zorlan::ui

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "Zorlan/Controls/PanelResizeGripModel.hpp"
+
+namespace zorlan {
+class WorkspaceController;
+}
+
+namespace zorlan::ui {
+
+// The width grip on the panel's inner edge: a 3 × 36 bar, the left-right resize cursor while resizing is allowed, a
+// drag tracked in screen coordinates that acts on the first click, and an accessible splitter stepped by one
+// percentage point. Made only in code.
+class PanelResizeGrip final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PanelResizeGrip(QWidget* parent = nullptr);
+    ~PanelResizeGrip() override;
+
+    // Asked when a drag starts (false refuses it), told each new fraction, told the drag has ended.
+    std::function<bool()> onBegin;
+    std::function<void(double)> onChange;
+    std::function<void()> onEnd;
+    // The screen x of a point of this view and the width of its screen's visible frame; none when it is on no screen.
+    std::function<std::optional<double>(QPoint)> screenX;
+    std::function<std::optional<double>()> screenWidth;
+
+    const PanelResizeGripModel& model() const { return model_; }
+    void setState(double fraction, PanelEdge edge, bool allowsResize);
+    bool accessibilityIncrement();
+    bool accessibilityDecrement();
+
+protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void endDrag();
+    void refreshAccessibility();
+
+    PanelResizeGripModel model_;
+};
+
+// Brings the grip up to date with the panel: its fraction, edge and whether it may resize, and the three closures,
+// each holding the panel weakly.
+namespace PanelResizeHandle {
+void update(PanelResizeGrip& grip, const std::shared_ptr<WorkspaceController>& controller);
+}
+
+}  // namespace zorlan::ui

@@ -1,0 +1,186 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Zorlan/Controls/CardListModel.hpp"
+#include "Zorlan/Controls/CardSelection.hpp"
+#include "Zorlan/Controls/SidebarLayout.hpp"
+#include "ZorlanCore/DocumentGroup.hpp"
+#include "ZorlanCore/OfficeDocument.hpp"
+#include "ZorlanFoundation/Signal.hpp"
+#include "ZorlanFoundation/Uuid.hpp"
+
+class QBoxLayout;
+class QLabel;
+class QScrollArea;
+class QVariantAnimation;
+
+namespace zorlan {
+class WorkspaceController;
+class WorkspaceObservation;
+}  // namespace zorlan
+
+namespace zorlan::ui {
+
+class CardListView;
+class CardSelectionBackground;
+class DocumentSearchField;
+class PanelResizeGrip;
+class SidebarView;
+
+// What one group's section of the card list is given, on every rendering of the list.
+struct GroupSectionInputs {
+    DocumentGroup group;
+    std::vector<OfficeDocument> documents;  // the group's cards that match the search, in card order
+    std::map<std::string, int> applicationWindows;
+    bool inSavedSet = false;
+    bool selectionVisible = true;
+    bool compact = false;
+};
+
+// One group's section of the card list. The list makes it when its group first gets a section
+// (SidebarView::documentSection), hands it every later state of its group through setInputs, and drops it when the
+// group has no section any more; its group key is its scroll identity.
+class GroupSectionView : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+    virtual void setInputs(const GroupSectionInputs& inputs) = 0;
+};
+
+// A row of the panel made by one of SidebarView's row members: made again when the compact switch flips, and told
+// to read the panel again on every rendering.
+class SidebarRow : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+    virtual void render() {}
+};
+
+// The side panel's root view: the rows of one panel instance from top to bottom (header, action box, display
+// controls, folder tabs, group jump bar, the search field above the scrolling card list, the selection bar, a
+// divider and the footer), the divider line and width grip on the inner edge, and the behaviours of the panel as a
+// whole. It observes the controller and renders again once per main-executor turn after any of its publications;
+// its view state lives as long as the view. Every control reaches the panel through the controller's members.
+class SidebarView final : public QWidget {
+    Q_OBJECT
+
+public:
+    SidebarView(std::shared_ptr<WorkspaceController> controller, std::optional<std::uint64_t> previewHoveredDocument,
+                QWidget* parent = nullptr);
+    ~SidebarView() override;
+
+    std::shared_ptr<WorkspaceController> controller() const { return controller_.lock(); }
+
+    // ---- View state, shared by the rows ----
+    std::optional<std::uint64_t> previewHoveredDocument;
+    bool permissionHelpVisible = false;
+    std::optional<std::uint64_t> draggedDocumentID;
+    std::optional<std::uint64_t> lastDragTarget;
+    std::optional<GroupNavigationRequest> navigationRequest;
+    std::optional<std::string> folderDropTarget;  // tab key
+    std::optional<Uuid> draggedSavedSetID;
+    std::optional<Uuid> folderReorderTarget;
+    bool contentDropTarget = false;
+
+    // A row changed view state above: render again on the coming turn.
+    void requestRender();
+    // Renders now (tests; the view otherwise renders on its own a turn after a change).
+    void render();
+    // Announced after every rendering.
+    Signal<> rendered{"SidebarView.rendered"};
+
+    // The jump bar's action: opens the group's section and scrolls the list to it.
+    void jump(const DocumentGroup& group);
+
+    const SidebarLayout& layout() const { return layout_; }
+    // The list shown for the current tab, and the search field above it.
+    CardListView* cardListView() const { return list_; }
+    DocumentSearchField* searchField() const { return search_; }
+    PanelResizeGrip* resizeGrip() const;
+    QScrollArea* scrollArea() const { return scroll_; }
+    // Whether the list is scrolling towards a group now.
+    bool navigating() const;
+
+    // ---- The rows. Each makes its row's content (null: the row is empty); later work fills them. ----
+    SidebarRow* header(bool compact);
+    SidebarRow* actionControls(bool compact);
+    SidebarRow* displayControls();
+    SidebarRow* folderNavigation(bool compact);
+    SidebarRow* sourceNavigation(bool compact, double width);
+    SidebarRow* selectionBar(bool compact);
+    SidebarRow* footer(bool compact);
+    // The card list of a tab (none: «Все») with those cards, rendered once; the panel's own list renders on.
+    CardListView* cardList(const std::optional<Uuid>& folderID, std::vector<OfficeDocument> documents, bool compact);
+    // One group's section of a card list (Sidebar/SidebarDocumentSection.cpp).
+    GroupSectionView* documentSection(const GroupSectionInputs& inputs);
+    // The content of a neighbouring folder as the swipe preview shows it.
+    CardListView* folderSwipePreview(const std::optional<Uuid>& folderID, double width);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // The drops onto the card list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Row;
+    void buildRows();
+    void rebuildRowContents();
+    void renderRows();
+    void placeEdgeOverlay();
+    void presentSearch(bool presented, bool animated);
+    void scrollToTop();
+    void scrollToGroup(const DocumentGroup& group);
+    void reactToChanges();
+    void resignedActive();
+
+    std::weak_ptr<WorkspaceController> controller_;
+    std::unique_ptr<WorkspaceObservation> observation_;
+    Subscription resignActive_;
+    SidebarLayout layout_;
+    bool built_ = false;
+
+    CardSelectionBackground* background_ = nullptr;
+    QBoxLayout* rows_ = nullptr;
+    std::vector<std::unique_ptr<Row>> rowSlots_;
+    Row* headerRow_ = nullptr;
+    Row* actionRow_ = nullptr;
+    Row* displayRow_ = nullptr;
+    Row* folderRow_ = nullptr;
+    Row* jumpRow_ = nullptr;
+    Row* selectionRow_ = nullptr;
+    Row* footerRow_ = nullptr;
+    QWidget* actionBox_ = nullptr;
+    QWidget* listArea_ = nullptr;
+    QWidget* searchRow_ = nullptr;
+    DocumentSearchField* search_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    CardSelectionBackground* listBackground_ = nullptr;
+    CardListView* list_ = nullptr;
+    QWidget* dropHighlight_ = nullptr;
+    QWidget* divider_ = nullptr;
+    QWidget* edge_ = nullptr;
+    QWidget* edgeLine_ = nullptr;
+    QPointer<PanelResizeGrip> grip_;
+    QPointer<QVariantAnimation> scrollAnimation_;
+    QPointer<QVariantAnimation> searchAnimation_;
+
+    // What the last rendering saw, so the reactions act on changes only.
+    std::optional<std::vector<CardSelectionKey>> selectableKeys_;
+    std::optional<std::string> shownQuery_;
+    std::optional<std::optional<Uuid>> shownTab_;
+    std::optional<bool> searchShown_;
+    std::optional<GroupNavigationRequest> handledNavigation_;
+};
+
+}  // namespace zorlan::ui

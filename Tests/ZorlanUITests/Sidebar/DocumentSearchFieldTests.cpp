@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "SidebarTestWorld.hpp"
+#include "Support/ViewTestKit.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
+#include "ZorlanUI/Sidebar/DocumentSearchField.hpp"
+
+namespace zorlan::ui {
+namespace {
+
+using zorlan::testing::settle;
+
+// A field in a window of its own, wired as the side panel wires it but to a record of what it was told.
+class DocumentSearchFieldTest : public ::testing::Test {
+public:
+    ManualExecutor executor;
+    QWidget window;
+    QLineEdit* before = new QLineEdit(&window);
+    DocumentSearchField* field = new DocumentSearchField(&window);
+    std::string query;
+    std::vector<std::string> writes;
+    std::vector<std::string> heard;
+    int focusIns = 0;
+
+    DocumentSearchFieldTest() {
+        before->setObjectName("before");
+        before->setGeometry(0, 0, 200, 24);
+        field->setGeometry(0, 30, 200, 24);
+        window.resize(200, 60);
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        settle();
+    }
+
+    void update(int focusRequest, bool presented) {
+        field->update(DocumentSearchFieldInputs{
+            .query = query,
+            .setQuery =
+                [this](std::string text) {
+                    writes.push_back(text);
+                    query = text;
+                },
+            .focusRequest = focusRequest,
+            .presented = presented,
+            .submit = [this] { heard.push_back("submit"); },
+            .editingChanged = [this](bool editing) { heard.push_back(editing ? "editing" : "ended"); },
+            .dismiss = [this] { heard.push_back("dismiss"); },
+            .bringForward = [this] { heard.push_back("forward"); },
+        });
+        settle();
+    }
+    CardSearchControl& control() { return *field->control(); }
+    void runTurn() {
+        executor.runUntilIdle();
+        settle();
+    }
+};
+
+TEST_F(DocumentSearchFieldTest, EveryKeystrokeWritesTheQueryAndAQuerySetOutsideOnlyChangesTheText) {
+    update(0, true);
+    EXPECT_EQ(control().placeholderText().toStdString(), "Поиск документов");
+    EXPECT_EQ(control().font().pixelSize(), 11);
+    EXPECT_EQ(control().objectName(), "document-search");
+    control().setFocus();
+    QTest::keyClicks(&control(), "ab");
+    EXPECT_EQ(writes, (std::vector<std::string>{"a", "ab"}));
+
+    query = "";
+    update(0, true);
+    EXPECT_TRUE(control().text().isEmpty());
+    EXPECT_EQ(writes.size(), 2u);
+}
+
+TEST_F(DocumentSearchFieldTest, EachNewPositiveRequestTakesFocusOnceOnALaterTurnWhilePresented) {
+    update(0, true);
+    runTurn();
+    EXPECT_FALSE(control().hasFocus());
+
+    update(1, false);  // hidden: consumed without focus
+    runTurn();
+    EXPECT_FALSE(control().hasFocus());
+    update(1, true);  // the same value again: nothing
+    runTurn();
+    EXPECT_FALSE(control().hasFocus());
+
+    query = "отчёт";
+    update(2, true);
+    EXPECT_FALSE(control().hasFocus());  // not in the same turn
+    runTurn();
+    EXPECT_TRUE(control().hasFocus());
+    EXPECT_EQ(control().selectedText().toStdString(), "отчёт");
+}
+
+TEST_F(DocumentSearchFieldTest, OfTwoQuickRequestsOnlyTheLaterFocuses) {
+    update(0, true);
+    before->setFocus();
+    settle();
+    heard.clear();
+    update(1, true);
+    update(2, true);
+    runTurn();
+    EXPECT_TRUE(control().hasFocus());
+    EXPECT_EQ(heard, std::vector<std::string>{"editing"});
+}
+
+TEST_F(DocumentSearchFieldTest, AFieldMadeWithTheCounterAboveZeroFocusesAfterItsFirstUpdate) {
+    update(5, true);
+    runTurn();
+    EXPECT_TRUE(control().hasFocus());
+}
+
+TEST_F(DocumentSearchFieldTest, EscapeDismissesEmptiesAndEndsEditingWhileEnterOnlySubmits) {
+    query = "отчёт";
+    update(1, true);
+    runTurn();
+    heard.clear();
+
+    QTest::keyClick(&control(), Qt::Key_Return);
+    EXPECT_EQ(heard, std::vector<std::string>{"submit"});
+    EXPECT_EQ(control().text().toStdString(), "отчёт");
+    EXPECT_TRUE(control().hasFocus());
+
+    heard.clear();
+    QTest::keyClick(&control(), Qt::Key_Escape);
+    // The text is empty even though the host has not cleared the query yet.
+    EXPECT_EQ(heard, (std::vector<std::string>{"dismiss", "ended"}));
+    EXPECT_TRUE(control().text().isEmpty());
+    EXPECT_FALSE(control().hasFocus());
+    EXPECT_TRUE(writes.empty());
+}
+
+TEST_F(DocumentSearchFieldTest, HidingTheFieldWhileEditingEndsEditingAndAHiddenFieldTakesNoFocus) {
+    update(1, true);
+    runTurn();
+    ASSERT_TRUE(control().hasFocus());
+    heard.clear();
+    update(1, false);
+    EXPECT_EQ(heard, std::vector<std::string>{"ended"});
+    EXPECT_FALSE(control().isVisible());
+
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_FALSE(control().hasFocus());
+    control().setFocus();
+    EXPECT_FALSE(control().hasFocus());
+}
+
+}  // namespace
+}  // namespace zorlan::ui
