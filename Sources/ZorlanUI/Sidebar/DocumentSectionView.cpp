@@ -288,7 +288,7 @@ private:
 
 DocumentSectionView::DocumentSectionView(std::shared_ptr<WorkspaceController> controller,
                                    std::shared_ptr<CardDragState> drag, DocumentGroup group, QWidget* parent)
-    : QWidget(parent),
+    : GroupSectionView(parent),
       controller_(controller),
       drag_(std::move(drag)),
       group_(std::move(group)),
@@ -324,8 +324,7 @@ DocumentSectionView::DocumentSectionView(std::shared_ptr<WorkspaceController> co
         const auto panel = self->controller_.lock();
         if (!panel) return {};
         // Built from the state of the moment the menu opens.
-        const auto state = groupSectionState(*panel, self->group_, self->inputs_.documents,
-                                             self->inputs_.applicationWindows);
+        const auto state = groupSectionState(*panel, self->group_, self->documents_, self->applicationWindows_);
         return groupSectionMenu(panel, self->group_, state.menu);
     };
     row->addWidget(reorder_, 1, Qt::AlignVCenter);
@@ -378,8 +377,11 @@ void DocumentSectionView::scheduleRefresh() {
         Qt::QueuedConnection);
 }
 
-void DocumentSectionView::setInputs(Inputs inputs) {
-    inputs_ = std::move(inputs);
+void DocumentSectionView::setInputs(const GroupSectionInputs& inputs) {
+    documents_ = inputs.documents;
+    applicationWindows_ = inputs.applicationWindows;
+    inSavedSet_ = inputs.inSavedSet;
+    selectionVisible_ = inputs.selectionVisible;
     refresh();
 }
 
@@ -392,7 +394,7 @@ void DocumentSectionView::setPreviewHoveredDocument(std::optional<std::uint64_t>
 void DocumentSectionView::refresh() {
     const auto panel = controller_.lock();
     if (!panel) return;
-    state_ = groupSectionState(*panel, group_, inputs_.documents, inputs_.applicationWindows);
+    state_ = groupSectionState(*panel, group_, documents_, applicationWindows_);
     headerButton_->setModel(state_.header);
     headerRow_->setAccessibleName(QString::fromStdString(state_.header.rowAccessibilityLabel));
     menuButton_->setVisible(state_.menu.present);
@@ -400,8 +402,8 @@ void DocumentSectionView::refresh() {
     menuButton_->setAccessibleName(QString::fromStdString(state_.menu.accessibilityLabel));
     menuButton_->setToolTip(QString::fromStdString(state_.menu.help));
     const CardCellContext context{
-        .inSavedSet = inputs_.inSavedSet,
-        .selectionVisible = inputs_.selectionVisible,
+        .inSavedSet = inSavedSet_,
+        .selectionVisible = selectionVisible_,
         .draggedDocumentID = *drag_->draggedDocumentID,
         .lastDragTarget = *drag_->lastDragTarget,
         .previewHoveredDocument = previewHovered_,

@@ -18,6 +18,7 @@
 #include "ZorlanCore/DocumentGroup.hpp"
 #include "ZorlanCore/OfficeDocument.hpp"
 #include "ZorlanFoundation/Signal.hpp"
+#include "ZorlanUI/Sidebar/SidebarView.hpp"
 
 namespace zorlan {
 class WorkspaceController;
@@ -75,23 +76,18 @@ private:
 // One group section of the card list (`documentSection`): the header row, and below it, unless the group is
 // collapsed, the group's cards cut into runs of application tiles and runs of document cards, each run a grid. It
 // follows the panel's state by itself; the card list hands it the group's cards.
-class DocumentSectionView final : public QWidget {
+class DocumentSectionView final : public GroupSectionView {
     Q_OBJECT
 
 public:
-    struct Inputs {
-        std::vector<OfficeDocument> documents{};  // the group's cards matching the search, in card order
-        std::map<std::string, int> applicationWindows{};
-        bool inSavedSet = false;
-        bool selectionVisible = true;
-    };
-
     DocumentSectionView(std::shared_ptr<WorkspaceController> controller, std::shared_ptr<CardDragState> drag,
                      DocumentGroup group, QWidget* parent = nullptr);
     ~DocumentSectionView() override;
 
     const DocumentGroup& group() const { return group_; }
-    void setInputs(Inputs inputs);
+    // The group's cards matching the search in card order, the window counts per application of the whole tab,
+    // and the list's flags; the section's group stays the one it was made for.
+    void setInputs(const GroupSectionInputs& inputs) override;
     // The card drawn as hovered in the still preview of a neighbouring folder.
     void setPreviewHoveredDocument(std::optional<std::uint64_t> id);
     // Reads the panel again now (the section also does so by itself, once per turn, after a change it follows).
@@ -120,7 +116,10 @@ private:
     std::weak_ptr<WorkspaceController> controller_;
     std::shared_ptr<CardDragState> drag_;
     DocumentGroup group_;
-    Inputs inputs_;
+    std::vector<OfficeDocument> documents_;
+    std::map<std::string, int> applicationWindows_;
+    bool inSavedSet_ = false;
+    bool selectionVisible_ = true;
     std::optional<std::uint64_t> previewHovered_;
     GroupSectionState state_;
     QWidget* headerRow_ = nullptr;

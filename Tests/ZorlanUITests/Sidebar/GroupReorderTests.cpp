@@ -158,7 +158,8 @@ TEST_F(GroupReorderTest, AHeaderInAnotherWindowIsNeverATarget) {
     other.move(700, 100);
     other.resize(260, 80);
     auto* foreign = new DocumentSectionView(instance, drag, groups[3], &other);
-    foreign->setInputs({.documents = instance->cardDocuments(groups[3])});
+    foreign->setInputs(
+        {.group = groups[3], .documents = instance->cardDocuments(groups[3]), .applicationWindows = {}});
     foreign->setGeometry(10, 10, 236, 40);
     other.show();
     settle();

@@ -49,10 +49,12 @@ public:
     DocumentSectionView& section(const DocumentGroup& group, std::vector<OfficeDocument> documents,
                               std::map<std::string, int> windows = {}, bool inSavedSet = false) {
         auto* view = new DocumentSectionView(instance, drag, group, &host);
-        view->setInputs({.documents = std::move(documents),
+        view->setInputs({.group = group,
+                         .documents = std::move(documents),
                          .applicationWindows = std::move(windows),
                          .inSavedSet = inSavedSet,
-                         .selectionVisible = true});
+                         .selectionVisible = true,
+                         .compact = false});
         stack->insertWidget(stack->count() - 1, view);
         host.show();
         settle();
@@ -61,11 +63,12 @@ public:
 
     // The section takes the group's cards as the panel has them now (as the card list would hand them over).
     void update(DocumentSectionView& view, std::map<std::string, int> windows = {}) {
-        auto inputs = DocumentSectionView::Inputs{.documents = instance->cardDocuments(view.group()),
-                                               .applicationWindows = std::move(windows),
-                                               .inSavedSet = instance->activeSavedSetID().has_value(),
-                                               .selectionVisible = true};
-        view.setInputs(std::move(inputs));
+        view.setInputs({.group = view.group(),
+                        .documents = instance->cardDocuments(view.group()),
+                        .applicationWindows = std::move(windows),
+                        .inSavedSet = instance->activeSavedSetID().has_value(),
+                        .selectionVisible = true,
+                        .compact = false});
         settle();
     }
 

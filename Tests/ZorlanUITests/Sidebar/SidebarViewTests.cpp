@@ -251,8 +251,8 @@ TEST_F(SidebarViewTest, AnotherProgramComingForwardDropsDragsAndEndsSearchEditin
     instance->searchEditing = true;
     instance->draggedGroup = DocumentGroup::word();
     instance->groupDropTarget = DocumentGroup::pdf();
-    sidebar().draggedDocumentID = 1;
-    sidebar().lastDragTarget = 2;
+    sidebar().cardDrag->draggedDocumentID = 1;
+    sidebar().cardDrag->lastDragTarget = 2;
     pump();
 
     sim.setFrontmostApplication(ownPID);  // the program itself: nothing
@@ -264,8 +264,8 @@ TEST_F(SidebarViewTest, AnotherProgramComingForwardDropsDragsAndEndsSearchEditin
     EXPECT_FALSE(instance->searchEditing);
     EXPECT_FALSE(instance->draggedGroup->has_value());
     EXPECT_FALSE(instance->groupDropTarget->has_value());
-    EXPECT_FALSE(sidebar().draggedDocumentID);
-    EXPECT_FALSE(sidebar().lastDragTarget);
+    EXPECT_FALSE(sidebar().cardDrag->draggedDocumentID->has_value());
+    EXPECT_FALSE(sidebar().cardDrag->lastDragTarget->has_value());
     EXPECT_EQ(*instance->searchQuery, "отчёт");
 }
 
@@ -347,13 +347,13 @@ TEST_F(SidebarScrollTest, ANewQueryOrAnotherTabScrollsToTheTopAtOnce) {
     EXPECT_EQ(bar().value(), 0);
 
     bar().setValue(bar().maximum());
-    sidebar().draggedDocumentID = 3;
-    sidebar().lastDragTarget = 4;
+    sidebar().cardDrag->draggedDocumentID = 3;
+    sidebar().cardDrag->lastDragTarget = 4;
     instance->selectSavedSet(folder, false);
     pump();
     EXPECT_EQ(bar().value(), 0);
-    EXPECT_FALSE(sidebar().draggedDocumentID);
-    EXPECT_FALSE(sidebar().lastDragTarget);
+    EXPECT_FALSE(sidebar().cardDrag->draggedDocumentID->has_value());
+    EXPECT_FALSE(sidebar().cardDrag->lastDragTarget->has_value());
 }
 
 TEST_F(SidebarViewTest, AControllerStartedWithTheRealContentShowsThePanelWithItsControls) {
