@@ -44,10 +44,10 @@ TEST_F(CardDragRealInputTest, ACardDragReleasedOverNothingEndsAndIsForgotten) {
     const auto at = [](QPoint point) { return QStringList{QString::number(point.x()), QString::number(point.y())}; };
     QStringList script{"mousemove"};
     script << at(start) << "sleep" << "0.3" << "mousedown" << "1" << "sleep" << "0.2";
+    // Sideways within the card, then out of the panel's window to the right, over nothing that takes a drop.
     for (const int step : {6, 14, 30, 60})
-        script << "mousemove" << at(start + QPoint(step, step)) << "sleep" << "0.1";
-    // Far away from the panel's window, over nothing that takes a drop.
-    script << "mousemove" << at(start + QPoint(500, 400)) << "sleep" << "0.3" << "mouseup" << "1";
+        script << "mousemove" << at(start + QPoint(step, 0)) << "sleep" << "0.1";
+    script << "mousemove" << at(start + QPoint(500, 0)) << "sleep" << "0.3" << "mouseup" << "1";
     QProcess input;
     input.start(xdotool, script);
     ASSERT_TRUE(input.waitForStarted());
