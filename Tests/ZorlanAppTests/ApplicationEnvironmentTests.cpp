@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Zorlan/Opening/DockApplicationDropRouter.hpp"
+#include "ZorlanUI/Kit/PanelWindow.hpp"
 
 namespace zorlan {
 namespace {
@@ -13,6 +14,14 @@ TEST(ApplicationEnvironmentTest, EveryInstanceGetsTheProcessesOneDockRouter) {
     ASSERT_NE(first.dockRouter, nullptr);
     EXPECT_EQ(first.dockRouter, second.dockRouter);
     EXPECT_EQ(first.dockRouter, DockApplicationDropRouter::shared());
+}
+
+TEST(ApplicationEnvironmentTest, EveryInstanceGetsTheProgramsPanelWindowWithTheSidePanelAsContent) {
+    const auto environment = applicationInstanceEnvironment();
+    ASSERT_TRUE(environment.makePanel);
+    ASSERT_TRUE(environment.installContent);
+    const auto panel = environment.makePanel();
+    EXPECT_NE(dynamic_cast<ui::PanelWindow*>(panel.get()), nullptr);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "ZorlanUI/Kit/DragAndDrop.hpp"
 #include "ZorlanUI/Sidebar/DocumentSearchField.hpp"
 #include "ZorlanUI/Sidebar/PanelResizeHandle.hpp"
+#include "ZorlanUI/Sidebar/SavedSetEditorView.hpp"
 
 namespace zorlan::ui {
 namespace {
@@ -386,6 +387,19 @@ TEST_F(SidebarViewTest, AControllerStartedWithTheRealContentShowsThePanelWithIts
         EXPECT_TRUE(identifiers.contains(identifier)) << identifier;
     // The search field is not shown, so Accessibility does not find it.
     EXPECT_FALSE(identifiers.contains("document-search"));
+}
+
+TEST_F(SidebarViewTest, TheFolderEditorShowsAsASheetOnThePanelsWindow) {
+    startOn(2);
+    instance->presentSavedSetEditor(std::nullopt, std::nullopt);
+    pump();
+    auto* host = qtWindow().findChild<SavedSetEditorHost*>();
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(host->sheet(), nullptr);
+    EXPECT_EQ(host->sheet()->parentWidget(), &qtWindow());
+    instance->savedSetEditor = std::nullopt;
+    pump();
+    EXPECT_EQ(host->sheet(), nullptr);
 }
 
 TEST_F(SidebarViewTest, TheCloseButtonAsksThePanelFirst) {
