@@ -5,6 +5,7 @@
 #include "MacPlatform/ScreenCapture.hpp"
 #include "Zorlan/Opening/DockApplicationDropRouter.hpp"
 #include "ZorlanCompanionHub/SignalRWorkspaceRelay.hpp"
+#include "ZorlanUI/Kit/PanelWindow.hpp"
 
 namespace zorlan {
 namespace {
@@ -33,6 +34,14 @@ TEST(ApplicationEnvironmentTest, TheCompanionLinkIsMadeOfTheHubClientAndQtIcons)
     const auto png = sources.iconRenderer(picture);
     ASSERT_TRUE(png);
     EXPECT_TRUE(png->starts_with("\x89PNG"));
+}
+
+TEST(ApplicationEnvironmentTest, EveryInstanceGetsTheProgramsPanelWindowWithTheSidePanelAsContent) {
+    const auto environment = applicationInstanceEnvironment();
+    ASSERT_TRUE(environment.makePanel);
+    ASSERT_TRUE(environment.installContent);
+    const auto panel = environment.makePanel();
+    EXPECT_NE(dynamic_cast<ui::PanelWindow*>(panel.get()), nullptr);
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QPixmap>
 #include <QUrl>
 #include <QWidget>
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Zorlan/SavedSets/SavedCardDrag.hpp"
 
@@ -104,8 +106,9 @@ ScopedDragSession::~ScopedDragSession() {
     installedDragSession = previous_;
 }
 
-void QtDragSession::start(QWidget& source, const DropItem& item, const QPixmap& picture) {
-    auto* drag = new QDrag(&source);
+void QtDragSession::start(QWidget& source, const DropItem& item, const QPixmap& picture,
+                          std::function<void()> ended) {
+    const QPointer<QDrag> drag = new QDrag(&source);
     auto data = mimeDataFor(item);
     active_ = data.get();
     drag->setMimeData(data.release());
@@ -113,21 +116,31 @@ void QtDragSession::start(QWidget& source, const DropItem& item, const QPixmap& 
     // Runs its own event loop until the drag ends; drops on the program's own widgets happen inside it.
     drag->exec(Qt::CopyAction);
     active_ = nullptr;
-    drag->deleteLater();
+    // The source may have gone during the drag, taking the drag with it.
+    if (drag) drag->deleteLater();
+    if (ended) ended();
 }
 
 ScriptedDragSession::ScriptedDragSession() = default;
 ScriptedDragSession::~ScriptedDragSession() = default;
 
-void ScriptedDragSession::start(QWidget&, const DropItem& item, const QPixmap&) {
+void ScriptedDragSession::start(QWidget&, const DropItem& item, const QPixmap&, std::function<void()> ended) {
+    end();
     active_ = mimeDataFor(item);
+    ended_ = std::move(ended);
 }
 
 bool ScriptedDragSession::moveTo(QWidget& target, const QPoint& point) {
     if (!active_) return false;
-    QDragEnterEvent enter(point, Qt::CopyAction, active_.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&target, &enter);
-    if (!enter.isAccepted()) return false;
+    // As the window system does: the widget the drag was over hears that it left, a new one is entered, and a move
+    // follows every entry; the widget the drag is still over only hears the move.
+    if (over_ != &target) {
+        leave();
+        over_ = &target;
+        QDragEnterEvent enter(point, Qt::CopyAction, active_.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&target, &enter);
+        if (!enter.isAccepted()) return false;
+    }
     QDragMoveEvent move(point, Qt::CopyAction, active_.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&target, &move);
     return move.isAccepted();
@@ -138,6 +151,7 @@ bool ScriptedDragSession::drop(QWidget& target, const QPoint& point) {
     bool taken = false;
     if (moveTo(target, point)) {
         QDropEvent dropped(QPointF(point), Qt::CopyAction, active_.get(), Qt::LeftButton, Qt::NoModifier);
+        over_ = nullptr;  // a drop ends the visit without a leave
         QCoreApplication::sendEvent(&target, &dropped);
         taken = dropped.isAccepted();
     }
@@ -145,8 +159,18 @@ bool ScriptedDragSession::drop(QWidget& target, const QPoint& point) {
     return taken;
 }
 
+void ScriptedDragSession::leave() {
+    if (QWidget* left = std::exchange(over_, nullptr)) {
+        QDragLeaveEvent leaving;
+        QCoreApplication::sendEvent(left, &leaving);
+    }
+}
+
 void ScriptedDragSession::end() {
+    if (!active_) return;
+    leave();
     active_.reset();
+    if (const auto ended = std::exchange(ended_, nullptr)) ended();
 }
 
 }  // namespace zorlan::ui

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
 #include <memory>
 
 #include "Zorlan/SavedSets/DropItem.hpp"
@@ -7,7 +11,6 @@
 class QDropEvent;
 class QMimeData;
 class QPixmap;
-class QWidget;
 
 namespace zorlan::ui {
 
@@ -33,8 +36,10 @@ class DragSession {
 public:
     virtual ~DragSession() = default;
     // Drags `item` out of `source` with `picture` under the pointer. The real session returns when the drag ends;
-    // the scripted one at once, leaving the drag in progress until the test ends it.
-    virtual void start(QWidget& source, const DropItem& item, const QPixmap& picture) = 0;
+    // the scripted one at once, leaving the drag in progress until the test ends it. `ended` is told once when the
+    // drag ends, however it ends: dropped anywhere, released over nothing or cancelled.
+    virtual void start(QWidget& source, const DropItem& item, const QPixmap& picture,
+                       std::function<void()> ended = {}) = 0;
     // Whether `data` is the data of the drag this session has in progress.
     virtual bool isOwnDrag(const QMimeData* data) const = 0;
 
@@ -57,7 +62,8 @@ private:
 // The window system's drag: QDrag::exec, which returns when the drag ends.
 class QtDragSession final : public DragSession {
 public:
-    void start(QWidget& source, const DropItem& item, const QPixmap& picture) override;
+    void start(QWidget& source, const DropItem& item, const QPixmap& picture,
+               std::function<void()> ended = {}) override;
     bool isOwnDrag(const QMimeData* data) const override { return data && data == active_; }
 
 private:
@@ -71,20 +77,26 @@ public:
     ScriptedDragSession();
     ~ScriptedDragSession() override;
 
-    void start(QWidget& source, const DropItem& item, const QPixmap& picture) override;
+    void start(QWidget& source, const DropItem& item, const QPixmap& picture,
+               std::function<void()> ended = {}) override;
     bool isOwnDrag(const QMimeData* data) const override { return data && data == active_.get(); }
 
     bool inProgress() const { return active_ != nullptr; }
     const QMimeData* data() const { return active_.get(); }
-    // Moves the drag over `target` at `point` (the target's coordinates); whether the target accepts it there.
+    // Moves the drag over `target` at `point` (the target's coordinates); whether the target accepts it there. Moving
+    // onto another target tells the previous one that the drag left.
     bool moveTo(QWidget& target, const QPoint& point);
     // Drops it on `target` at `point` and ends the drag; whether the target took it.
     bool drop(QWidget& target, const QPoint& point);
-    // Ends the drag without a drop (Escape, or released over nothing).
+    // Ends the drag without a drop (Escape, or released over nothing); the target it was over hears that it left.
     void end();
 
 private:
+    void leave();
+
     std::unique_ptr<QMimeData> active_;
+    std::function<void()> ended_;
+    QPointer<QWidget> over_;
 };
 
 }  // namespace zorlan::ui

@@ -37,7 +37,8 @@ void PanelResizeGrip::setState(double fraction, PanelEdge edge, bool allowsResiz
             setCursor(Qt::SizeHorCursor);
         else
             unsetCursor();
-        setEnabled(allowsResize);
+        // A drag under way keeps its mouse, so its release still ends it and the panel stops resizing.
+        setEnabled(allowsResize || model_.dragging());
         update();
     }
     refreshAccessibility();
@@ -95,6 +96,7 @@ void PanelResizeGrip::mouseReleaseEvent(QMouseEvent* event) {
 
 void PanelResizeGrip::endDrag() {
     if (!model_.end()) return;
+    setEnabled(model_.allowsResize);
     update();
     if (const auto end = onEnd) end();
 }

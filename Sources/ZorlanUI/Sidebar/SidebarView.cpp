@@ -423,8 +423,7 @@ void SidebarView::reactToChanges() {
     const auto tab = panel->activeSavedSetID();
     if (shownTab_ && *shownTab_ != tab) {
         scrollToTop();
-        draggedDocumentID.reset();
-        lastDragTarget.reset();
+        cardDrag->clear();
     }
     shownTab_ = tab;
 }
@@ -472,8 +471,7 @@ void SidebarView::scrollToGroup(const DocumentGroup& group) {
 }
 
 void SidebarView::resignedActive() {
-    draggedDocumentID.reset();
-    lastDragTarget.reset();
+    cardDrag->clear();
     if (const auto panel = controller_.lock()) {
         panel->draggedGroup = std::nullopt;
         panel->groupDropTarget = std::nullopt;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Zorlan/Controls/CardCell.hpp"
 #include "Zorlan/Controls/CardListModel.hpp"
 #include "Zorlan/Controls/CardSelection.hpp"
 #include "Zorlan/Controls/SidebarLayout.hpp"
@@ -85,8 +86,8 @@ public:
     // ---- View state, shared by the rows ----
     std::optional<std::uint64_t> previewHoveredDocument;
     bool permissionHelpVisible = false;
-    std::optional<std::uint64_t> draggedDocumentID;
-    std::optional<std::uint64_t> lastDragTarget;
+    // The card drag this panel started (`draggedDocumentID`, `lastDragTarget`), shared with every card cell.
+    std::shared_ptr<CardDragState> cardDrag = std::make_shared<CardDragState>();
     std::optional<GroupNavigationRequest> navigationRequest;
     std::optional<std::string> folderDropTarget;  // tab key
     std::optional<Uuid> draggedSavedSetID;

@@ -56,6 +56,10 @@ TEST_F(PanelResizeHandleTest, DraggingTheGripTowardsTheWorkAreaWidensThePanelAnd
     EXPECT_DOUBLE_EQ(instance->panel->frame().width, 300);
     EXPECT_DOUBLE_EQ(stored(), 0.2);  // nothing saved during the drag
 
+    // While dragging the bar is the accent colour; idle it is grey again.
+    const QImage dragging = zorlan::testing::screenshot(grip(), "Sidebar", "grip-dragging");
+    const QColor bar = dragging.pixelColor(4, dragging.height() / 2);
+    EXPECT_GT(bar.blue(), bar.red() + 60);
     moveTo(start - 5000);
     EXPECT_DOUBLE_EQ(fraction(), 0.5);
     moveTo(start + 5000);
@@ -64,6 +68,9 @@ TEST_F(PanelResizeHandleTest, DraggingTheGripTowardsTheWorkAreaWidensThePanelAnd
     release(start - 100);
     EXPECT_FALSE(*instance->resizingPanel);
     EXPECT_NEAR(stored(), 0.30, 1e-9);
+    const QImage idle = zorlan::testing::screenshot(grip(), "Sidebar", "grip-idle");
+    const QColor grey = idle.pixelColor(4, idle.height() / 2);
+    EXPECT_LT(std::abs(grey.blue() - grey.red()), 12);
     // After the release the pointer moves the panel no more.
     moveTo(start - 200);
     EXPECT_NEAR(fraction(), 0.30, 1e-9);
@@ -94,6 +101,17 @@ TEST_F(PanelResizeHandleTest, ABusyPanelShowsAFaintBarNoResizeCursorAndADisabled
     pump();
     EXPECT_EQ(grip().cursor().shape(), Qt::SizeHorCursor);
     EXPECT_TRUE(grip().isEnabled());
+}
+
+TEST_F(PanelResizeHandleTest, ADocumentOperationStartingMidDragLetsTheReleaseStillEndTheDrag) {
+    const double start = instance->panel->frame().x + 4;
+    press(start);
+    instance->closingDocuments = true;
+    pump();
+    EXPECT_EQ(grip().model().bar(), Paint::of(ColourRole::accent, 0.2));
+    release(start);
+    EXPECT_FALSE(*instance->resizingPanel);
+    EXPECT_FALSE(grip().isEnabled());
 }
 
 TEST_F(PanelResizeHandleTest, TheSplitterReadsWholePercentagesAndEachStepIsSavedAtOnce) {

@@ -22,6 +22,7 @@
 #include "ZorlanUI/Kit/DragAndDrop.hpp"
 #include "ZorlanUI/Sidebar/DocumentSearchField.hpp"
 #include "ZorlanUI/Sidebar/PanelResizeHandle.hpp"
+#include "ZorlanUI/Sidebar/SavedSetEditorView.hpp"
 
 namespace zorlan::ui {
 namespace {
@@ -251,8 +252,8 @@ TEST_F(SidebarViewTest, AnotherProgramComingForwardDropsDragsAndEndsSearchEditin
     instance->searchEditing = true;
     instance->draggedGroup = DocumentGroup::word();
     instance->groupDropTarget = DocumentGroup::pdf();
-    sidebar().draggedDocumentID = 1;
-    sidebar().lastDragTarget = 2;
+    sidebar().cardDrag->draggedDocumentID = 1;
+    sidebar().cardDrag->lastDragTarget = 2;
     pump();
 
     sim.setFrontmostApplication(ownPID);  // the program itself: nothing
@@ -264,8 +265,8 @@ TEST_F(SidebarViewTest, AnotherProgramComingForwardDropsDragsAndEndsSearchEditin
     EXPECT_FALSE(instance->searchEditing);
     EXPECT_FALSE(instance->draggedGroup->has_value());
     EXPECT_FALSE(instance->groupDropTarget->has_value());
-    EXPECT_FALSE(sidebar().draggedDocumentID);
-    EXPECT_FALSE(sidebar().lastDragTarget);
+    EXPECT_FALSE(sidebar().cardDrag->draggedDocumentID->has_value());
+    EXPECT_FALSE(sidebar().cardDrag->lastDragTarget->has_value());
     EXPECT_EQ(*instance->searchQuery, "отчёт");
 }
 
@@ -347,13 +348,13 @@ TEST_F(SidebarScrollTest, ANewQueryOrAnotherTabScrollsToTheTopAtOnce) {
     EXPECT_EQ(bar().value(), 0);
 
     bar().setValue(bar().maximum());
-    sidebar().draggedDocumentID = 3;
-    sidebar().lastDragTarget = 4;
+    sidebar().cardDrag->draggedDocumentID = 3;
+    sidebar().cardDrag->lastDragTarget = 4;
     instance->selectSavedSet(folder, false);
     pump();
     EXPECT_EQ(bar().value(), 0);
-    EXPECT_FALSE(sidebar().draggedDocumentID);
-    EXPECT_FALSE(sidebar().lastDragTarget);
+    EXPECT_FALSE(sidebar().cardDrag->draggedDocumentID->has_value());
+    EXPECT_FALSE(sidebar().cardDrag->lastDragTarget->has_value());
 }
 
 TEST_F(SidebarViewTest, AControllerStartedWithTheRealContentShowsThePanelWithItsControls) {
@@ -386,6 +387,19 @@ TEST_F(SidebarViewTest, AControllerStartedWithTheRealContentShowsThePanelWithIts
         EXPECT_TRUE(identifiers.contains(identifier)) << identifier;
     // The search field is not shown, so Accessibility does not find it.
     EXPECT_FALSE(identifiers.contains("document-search"));
+}
+
+TEST_F(SidebarViewTest, TheFolderEditorShowsAsASheetOnThePanelsWindow) {
+    startOn(2);
+    instance->presentSavedSetEditor(std::nullopt, std::nullopt);
+    pump();
+    auto* host = qtWindow().findChild<SavedSetEditorHost*>();
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(host->sheet(), nullptr);
+    EXPECT_EQ(host->sheet()->parentWidget(), &qtWindow());
+    instance->savedSetEditor = std::nullopt;
+    pump();
+    EXPECT_EQ(host->sheet(), nullptr);
 }
 
 TEST_F(SidebarViewTest, TheCloseButtonAsksThePanelFirst) {

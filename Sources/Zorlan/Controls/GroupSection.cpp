@@ -1,0 +1,143 @@
+// A group section of the side panel's card list as plain values: the runs its cards are cut into, its header and
+// its close menu, read from the panel at the moment of asking.
+#include "Zorlan/Controls/GroupSection.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Zorlan/Groups/ApplicationGroupStore.hpp"
+#include "Zorlan/Panel/WorkspaceController.hpp"
+#include "ZorlanCore/ApplicationGroupRules.hpp"
+#include "ZorlanFoundation/Localization.hpp"
+
+namespace zorlan {
+
+bool drawsAsTile(const OfficeDocument& card, const std::map<std::string, int>& windows,
+                 const std::optional<std::string>& key) {
+    if (card.kind != OfficeKind::applications) return false;
+    if (card.isApplicationShortcut) return true;
+    const auto found = windows.find(key.value_or(""));
+    return (found == windows.end() ? 0 : found->second) < 2;
+}
+
+std::vector<CardRun> cardRuns(const std::vector<OfficeDocument>& documents, const std::map<std::string, int>& windows,
+                              const CardApplicationKey& key) {
+    std::vector<CardRun> runs;
+    for (const auto& card : documents) {
+        const bool icons = drawsAsTile(card, windows, card.kind == OfficeKind::applications ? key(card) : std::nullopt);
+        if (!runs.empty() && runs.back().icons == icons)
+            runs.back().documents.push_back(card);
+        else
+            runs.push_back(CardRun{.documents = {card}, .icons = icons});
+    }
+    return runs;
+}
+
+std::vector<CardRun> cardRuns(const WorkspaceController& controller, const std::vector<OfficeDocument>& documents,
+                              const std::map<std::string, int>& windows) {
+    return cardRuns(documents, windows, [&controller](const OfficeDocument& card) { return controller.bundleID(card); });
+}
+
+bool groupCollapsed(const DocumentGroup& group, bool searchActive, const std::set<DocumentGroup>& collapsed,
+                    const std::set<DocumentGroup>& searchCollapsed) {
+    return (searchActive ? searchCollapsed : collapsed).contains(group);
+}
+
+bool groupCollapsed(const WorkspaceController& controller, const DocumentGroup& group) {
+    return groupCollapsed(group, controller.cardSearch.isActive(), *controller.collapsedGroups,
+                          *controller.searchCollapsedGroups);
+}
+
+GroupSectionHeaderModel GroupSectionHeaderModel::make(const std::string& title, std::size_t count, bool collapsed) {
+    GroupSectionHeaderModel model;
+    model.title = title;
+    model.count = std::to_string(count);
+    model.collapsed = collapsed;
+    model.chevronDegrees = collapsed ? 0 : 90;
+    model.help = collapsed ? L("Нажмите, чтобы развернуть группу. Перетащите заголовок, чтобы изменить порядок.")
+                           : L("Нажмите, чтобы свернуть группу. Перетащите заголовок, чтобы изменить порядок.");
+    model.accessibilityLabel = collapsed ? L("Развернуть группу %1$@", title) : L("Свернуть группу %1$@", title);
+    model.accessibilityValue = L("Документов: %1$@", model.count);
+    model.rowAccessibilityLabel = L("Группа %1$@", title);
+    return model;
+}
+
+GroupSectionMenuModel GroupSectionMenuModel::make(const std::vector<OfficeDocument>& documents,
+                                                  const Inputs& inputs) {
+    GroupSectionMenuModel model;
+    model.present = std::ranges::any_of(documents, &OfficeDocument::canBatchClose);
+    if (!model.present) return model;
+    model.enabled = inputs.cardsAvailable && inputs.accessibilityAllowed;
+    model.accessibilityLabel = L("Действия группы %1$@", inputs.title);
+    model.help = inputs.searchActive ? L("Закрыть найденные документы группы %1$@", inputs.title)
+                                     : L("Закрыть документы группы %1$@", inputs.title);
+    if (inputs.searchActive) {
+        model.saveTitle = L("Сохранить и закрыть найденные");
+        model.discardTitle = L("Закрыть найденные без сохранения");
+    } else if (!inputs.folderShown) {
+        model.saveTitle = L("Сохранить и закрыть все");
+        model.discardTitle = L("Закрыть все без сохранения");
+    } else {
+        model.saveTitle = L("Сохранить и закрыть открытые");
+        model.discardTitle = L("Закрыть открытые без сохранения");
+    }
+    return model;
+}
+
+MenuModel GroupSectionMenuModel::menu(std::function<void()> save, std::function<void()> discard) const {
+    MenuModel menu;
+    menu.items.push_back(MenuItem{.title = saveTitle, .enabled = enabled, .action = std::move(save)});
+    menu.items.push_back(MenuItem::separatorItem());
+    menu.items.push_back(
+        MenuItem{.title = discardTitle, .enabled = enabled, .destructive = true, .action = std::move(discard)});
+    return menu;
+}
+
+GroupSectionState groupSectionState(const WorkspaceController& controller, const DocumentGroup& group,
+                                    const std::vector<OfficeDocument>& documents,
+                                    const std::map<std::string, int>& applicationWindows) {
+    const std::string title = controller.applicationGroups.rules->title(group);
+    const bool collapsed = groupCollapsed(controller, group);
+    GroupSectionState state{.group = group,
+                            .header = GroupSectionHeaderModel::make(title, documents.size(), collapsed),
+                            .menu = GroupSectionMenuModel::make(
+                                documents, {.title = title,
+                                            .searchActive = controller.cardSearch.isActive(),
+                                            .folderShown = controller.activeSavedSetID().has_value(),
+                                            .cardsAvailable = controller.cardsAvailable(),
+                                            .accessibilityAllowed = *controller.accessibilityAllowed}),
+                            .runs = {}};
+    if (!collapsed) state.runs = cardRuns(controller, documents, applicationWindows);
+    return state;
+}
+
+MenuModel groupSectionMenu(const std::weak_ptr<WorkspaceController>& controller, const DocumentGroup& group,
+                           const GroupSectionMenuModel& model) {
+    const auto closing = [controller, group](DocumentCloseMode mode) {
+        return [controller, group, mode] {
+            if (const auto panel = controller.lock()) panel->closeGroup(group, mode);
+        };
+    };
+    return model.menu(closing(DocumentCloseMode::saving), closing(DocumentCloseMode::discarding));
+}
+
+RunGridColumns RunGridColumns::make(bool icons, double width, int columnCount) {
+    RunGridColumns columns;
+    width = std::max(0.0, width);
+    if (icons) {
+        columns.spacing = tileSpacing;
+        columns.count = std::max(1, static_cast<int>(std::floor((width + tileSpacing) / (tileMinimum + tileSpacing))));
+        const double share = (width - tileSpacing * (columns.count - 1)) / columns.count;
+        columns.cellWidth = std::min(tileMaximum, share);
+    } else {
+        columns.spacing = cardSpacing;
+        columns.count = std::clamp(columnCount, 1, 3);
+        const double share = (width - cardSpacing * (columns.count - 1)) / columns.count;
+        columns.cellWidth = std::max(cardMinimum, share);
+    }
+    const double used = columns.count * columns.cellWidth + columns.spacing * (columns.count - 1);
+    columns.leading = std::max(0.0, (width - used) / 2);
+    return columns;
+}
+
+}  // namespace zorlan

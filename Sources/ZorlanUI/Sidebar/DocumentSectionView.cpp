@@ -1,0 +1,441 @@
+#include "ZorlanUI/Sidebar/DocumentSectionView.hpp"
+
+#include <QBoxLayout>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "Zorlan/Groups/ApplicationGroupStore.hpp"
+#include "Zorlan/Panel/WorkspaceController.hpp"
+#include "ZorlanUI/Kit/Accessibility.hpp"
+#include "ZorlanUI/Kit/CardIcons.hpp"
+#include "ZorlanUI/Kit/Colours.hpp"
+#include "ZorlanUI/Kit/Icons.hpp"
+#include "ZorlanUI/Kit/MenuPresenter.hpp"
+#include "ZorlanUI/Sidebar/CardCell.hpp"
+#include "ZorlanUI/Sidebar/GroupReorder.hpp"
+
+namespace zorlan::ui {
+
+namespace {
+
+using Header = GroupSectionHeaderModel;
+
+QFont headerTitleFont() {
+    return systemFont(Header::titlePoints, QFont::DemiBold);
+}
+
+QFont headerCountFont() {
+    QFont font = systemFont(Header::countPoints);
+    font.setFamily(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+bool movedByKeyboard(const QFocusEvent& event) {
+    return event.reason() == Qt::TabFocusReason || event.reason() == Qt::BacktabFocusReason ||
+           event.reason() == Qt::ShortcutFocusReason;
+}
+
+// The room between the count and the drag handle: the spacer's own spacing on both sides.
+constexpr double headerSpacerGap = 2 * Header::rowSpacing;
+
+}  // namespace
+
+// ---- GroupHeaderButton ----
+
+GroupHeaderButton::GroupHeaderButton(DocumentGroup group, QWidget* parent)
+    : QAbstractButton(parent), group_(std::move(group)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    setObjectName(QStringLiteral("group-header-") + QString::fromStdString(group_.rawValue()));
+    setAccessibleRole(*this, QAccessible::Button);
+}
+
+void GroupHeaderButton::setModel(const GroupSectionHeaderModel& model) {
+    model_ = model;
+    setToolTip(QString::fromStdString(model_.help));
+    setAccessibleName(QString::fromStdString(model_.accessibilityLabel));
+    setAccessibleValue(*this, QString::fromStdString(model_.accessibilityValue));
+    updateGeometry();
+    update();
+}
+
+QSize GroupHeaderButton::sizeHint() const {
+    const double fixed = Header::chevronWidth + Header::iconSide + Header::handleWidth + 3 * Header::rowSpacing +
+                         headerSpacerGap;
+    const int text = QFontMetrics(headerTitleFont()).horizontalAdvance(QString::fromStdString(model_.title)) +
+                     QFontMetrics(headerCountFont()).horizontalAdvance(QString::fromStdString(model_.count));
+    return {static_cast<int>(fixed) + text, static_cast<int>(Header::buttonMinimumHeight)};
+}
+
+QSize GroupHeaderButton::minimumSizeHint() const {
+    return {static_cast<int>(Header::chevronWidth + Header::iconSide + Header::handleWidth),
+            static_cast<int>(Header::buttonMinimumHeight)};
+}
+
+void GroupHeaderButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double middle = height() / 2.0;
+    double x = 0;
+
+    // The chevron turns about its own centre: right when collapsed, down when expanded.
+    const double chevron = Header::chevronPoints;
+    painter.save();
+    painter.translate(x + Header::chevronWidth / 2, middle);
+    painter.rotate(model_.chevronDegrees);
+    symbolIcon(Header::chevronSymbol, colour(ColourRole::secondary))
+        .paint(&painter, QRect(int(-chevron / 2), int(-chevron / 2), int(chevron), int(chevron)));
+    painter.restore();
+    x += Header::chevronWidth + Header::rowSpacing;
+
+    const int icon = int(Header::iconSide);
+    groupIcon(group_).paint(&painter, QRect(int(x), int(middle - icon / 2.0), icon, icon));
+    x += Header::iconSide + Header::rowSpacing;
+
+    // The drag handle at the trailing edge.
+    const int handle = int(Header::handlePoints);
+    const double handleLeft = width() - Header::handleWidth;
+    symbolIcon(Header::handleSymbol, colour(ColourRole::tertiary))
+        .paint(&painter, QRect(int(handleLeft + (Header::handleWidth - handle) / 2), int(middle - handle / 2.0),
+                               handle, handle));
+
+    // The title takes what is left after the count; one line, cut at the end.
+    const QString count = QString::fromStdString(model_.count);
+    const QFontMetrics countMetrics(headerCountFont());
+    const int countWidth = countMetrics.horizontalAdvance(count);
+    const QFontMetrics titleMetrics(headerTitleFont());
+    const int room = std::max(0, int(handleLeft - headerSpacerGap - countWidth - Header::rowSpacing - x));
+    const QString title =
+        titleMetrics.elidedText(QString::fromStdString(model_.title), Qt::ElideRight, room);
+    painter.setFont(headerTitleFont());
+    painter.setPen(colour(isEnabled() ? ColourRole::primary : ColourRole::secondary));
+    const QRectF titleBox(x, 0, titleMetrics.horizontalAdvance(title), height());
+    painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter, title);
+    x += titleBox.width() + Header::rowSpacing;
+    painter.setFont(headerCountFont());
+    painter.setPen(colour(ColourRole::secondary));
+    painter.drawText(QRectF(x, 0, countWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, count);
+
+    if (hasFocus() && keyboardFocus_) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(colour(ColourRole::accent), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+    }
+}
+
+void GroupHeaderButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = movedByKeyboard(*event);
+    QAbstractButton::focusInEvent(event);
+}
+
+// ---- GroupSectionMenuButton ----
+
+GroupSectionMenuButton::GroupSectionMenuButton(QWidget* parent) : QAbstractButton(parent) {
+    const int side = int(GroupSectionMenuModel::side);
+    setFixedSize(side, side);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleRole(*this, QAccessible::ButtonMenu);
+    connect(this, &QAbstractButton::clicked, this, [this] { pressed(); });
+}
+
+QSize GroupSectionMenuButton::sizeHint() const {
+    const int side = int(GroupSectionMenuModel::side);
+    return {side, side};
+}
+
+void GroupSectionMenuButton::pressed() {
+    if (!isEnabled() || !menu) return;
+    menu_ = MenuPresenter::popUp(menu(), *this, QPoint(0, height()));
+}
+
+void GroupSectionMenuButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int symbol = int(GroupSectionMenuModel::symbolPoints);
+    const QRect frame((width() - symbol) / 2, (height() - symbol) / 2, symbol, symbol);
+    symbolIcon(GroupSectionMenuModel::symbol, colour(isEnabled() ? ColourRole::primary : ColourRole::secondary))
+        .paint(&painter, frame);
+    if (hasFocus() && keyboardFocus_) {
+        painter.setPen(QPen(colour(ColourRole::accent), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+    }
+}
+
+void GroupSectionMenuButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = movedByKeyboard(*event);
+    QAbstractButton::focusInEvent(event);
+}
+
+// ---- The runs ----
+
+// Lays the section's cells out run by run: each run a grid of its own columns, 8 points between rows, the runs 7
+// apart. Cells are kept by the card's display key, so a card keeps its cell (and a drag from it its source) while
+// the cards around it change.
+class DocumentSectionView::RunsView final : public QWidget {
+public:
+    RunsView(std::weak_ptr<WorkspaceController> controller, std::shared_ptr<CardDragState> drag, QWidget* parent)
+        : QWidget(parent), controller_(std::move(controller)), drag_(std::move(drag)) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setObjectName(QStringLiteral("group-runs"));
+    }
+
+    void setRuns(const std::vector<CardRun>& runs, const CardCellContext& context, int columnCount) {
+        columnCount_ = columnCount;
+        std::multimap<std::uint64_t, CardCell*> previous = std::move(byKey_);
+        byKey_.clear();
+        runs_.clear();
+        for (const auto& run : runs) {
+            Run laid{.icons = run.icons, .cells = {}};
+            for (const auto& card : run.documents) {
+                CardCell* cell = nullptr;
+                if (auto found = previous.find(card.displayOrderID()); found != previous.end()) {
+                    cell = found->second;
+                    previous.erase(found);
+                } else {
+                    cell = new CardCell(controller_, drag_, this);
+                }
+                cell->setCard(card, run.icons, context);
+                cell->show();
+                byKey_.emplace(card.displayOrderID(), cell);
+                laid.cells.push_back(cell);
+            }
+            runs_.push_back(std::move(laid));
+        }
+        // A cell whose card left is let go; the one a drag runs from waits, hidden, for its drag to end.
+        for (const auto& [key, cell] : previous) {
+            cell->hide();
+            if (cell->dragInProgress())
+                retired_.emplace_back(cell);
+            else
+                cell->deleteLater();
+        }
+        std::erase_if(retired_, [](const QPointer<CardCell>& cell) {
+            if (!cell) return true;
+            if (cell->dragInProgress()) return false;
+            cell->deleteLater();
+            return true;
+        });
+        updateGeometry();
+        arrange(width(), true);
+    }
+
+    std::vector<CardCell*> cells() const {
+        std::vector<CardCell*> ordered;
+        for (const auto& run : runs_) ordered.insert(ordered.end(), run.cells.begin(), run.cells.end());
+        return ordered;
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override { return {width() > 0 ? width() : 236, arrange(width() > 0 ? width() : 236, false)}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        arrange(width(), true);
+    }
+
+private:
+    struct Run {
+        bool icons = false;
+        std::vector<CardCell*> cells;
+    };
+
+    // The height the runs take at `width`; with `place`, the cells are put where they belong.
+    int arrange(int width, bool place) const {
+        double y = 0;
+        for (std::size_t index = 0; index < runs_.size(); ++index) {
+            const Run& run = runs_[index];
+            if (index > 0) y += GroupSectionHeaderModel::sectionSpacing;
+            const auto columns = RunGridColumns::make(run.icons, width, columnCount_);
+            const int cellWidth = static_cast<int>(columns.cellWidth);
+            for (std::size_t first = 0; first < run.cells.size(); first += std::size_t(columns.count)) {
+                if (first > 0) y += RunGridColumns::rowSpacing;
+                const std::size_t end = std::min(run.cells.size(), first + std::size_t(columns.count));
+                int rowHeight = 0;
+                for (std::size_t at = first; at < end; ++at)
+                    rowHeight = std::max(rowHeight, run.cells[at]->heightForWidth(cellWidth));
+                if (place) {
+                    for (std::size_t at = first; at < end; ++at) {
+                        CardCell* cell = run.cells[at];
+                        const int height = cell->heightForWidth(cellWidth);
+                        const int column = static_cast<int>(at - first);
+                        // A cell shorter than its row sits in the row's middle.
+                        cell->setGeometry(static_cast<int>(columns.x(column)),
+                                          static_cast<int>(y) + (rowHeight - height) / 2, cellWidth, height);
+                    }
+                }
+                y += rowHeight;
+            }
+        }
+        return static_cast<int>(y);
+    }
+
+    std::weak_ptr<WorkspaceController> controller_;
+    std::shared_ptr<CardDragState> drag_;
+    int columnCount_ = 1;
+    std::vector<Run> runs_;
+    std::multimap<std::uint64_t, CardCell*> byKey_;
+    std::vector<QPointer<CardCell>> retired_;
+};
+
+// ---- DocumentSectionView ----
+
+DocumentSectionView::DocumentSectionView(std::shared_ptr<WorkspaceController> controller,
+                                   std::shared_ptr<CardDragState> drag, DocumentGroup group, QWidget* parent)
+    : GroupSectionView(parent),
+      controller_(controller),
+      drag_(std::move(drag)),
+      group_(std::move(group)),
+      state_(GroupSectionState{.group = group_, .header = {}, .menu = {}, .runs = {}}) {
+    setObjectName(QStringLiteral("group-section-") + QString::fromStdString(group_.rawValue()));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, int(Header::sectionTopPadding), 0, 0);
+    layout->setSpacing(int(Header::sectionSpacing));
+
+    headerRow_ = new QWidget(this);
+    headerRow_->setObjectName(QStringLiteral("group-header-row-") + QString::fromStdString(group_.rawValue()));
+    headerRow_->setMinimumHeight(int(Header::rowMinimumHeight));
+    setAccessibleContainer(*headerRow_);
+    auto* row = new QHBoxLayout(headerRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(int(Header::rowSpacing));
+    headerButton_ = new GroupHeaderButton(group_);
+    const QPointer<DocumentSectionView> self(this);
+    const auto toggle = [self] {
+        if (self) self->toggleCollapse();
+    };
+    connect(headerButton_, &QAbstractButton::clicked, this, toggle);
+    reorder_ = new GroupReorderModifier(
+        headerButton_,
+        GroupReorderSurface{
+            .source = group_, .controller = controller_, .click = toggle, .applicationDrop = {},
+            .applicationDropHighlight = {}},
+        headerRow_);
+    menuButton_ = new GroupSectionMenuButton(headerRow_);
+    menuButton_->setObjectName(QStringLiteral("group-actions-") + QString::fromStdString(group_.rawValue()));
+    menuButton_->menu = [self]() -> MenuModel {
+        if (!self) return {};
+        const auto panel = self->controller_.lock();
+        if (!panel) return {};
+        // Built from the state of the moment the menu opens.
+        const auto state = groupSectionState(*panel, self->group_, self->documents_, self->applicationWindows_);
+        return groupSectionMenu(panel, self->group_, state.menu);
+    };
+    row->addWidget(reorder_, 1, Qt::AlignVCenter);
+    row->addWidget(menuButton_, 0, Qt::AlignVCenter);
+    layout->addWidget(headerRow_);
+
+    runs_ = new RunsView(controller_, drag_, this);
+    layout->addWidget(runs_);
+    follow();
+}
+
+DocumentSectionView::~DocumentSectionView() = default;
+
+QWidget* DocumentSectionView::runsView() const {
+    return runs_;
+}
+
+void DocumentSectionView::follow() {
+    const auto panel = controller_.lock();
+    if (!panel) return;
+    const auto later = [this](const auto&) { scheduleRefresh(); };
+    subscriptions_.push_back(panel->collapsedGroups.onChange(later));
+    subscriptions_.push_back(panel->searchCollapsedGroups.onChange(later));
+    subscriptions_.push_back(panel->searchQuery.onChange(later));
+    subscriptions_.push_back(panel->columnCount.onChange(later));
+    subscriptions_.push_back(panel->preferences.onChange(later));
+    subscriptions_.push_back(panel->selectedCardKeys.onChange(later));
+    subscriptions_.push_back(panel->selectedSavedSetID.onChange(later));
+    subscriptions_.push_back(panel->cardThumbnails.onChange(later));
+    subscriptions_.push_back(panel->uncertainDocumentIDs.onChange(later));
+    subscriptions_.push_back(panel->applicationGroups.rules.onChange(later));
+    for (Published<bool>* flag :
+         {&panel->accessibilityAllowed, &panel->membershipStale, &panel->workspaceActive, &panel->workspaceAvailable,
+          &panel->resizingPanel, &panel->collectingWindows, &panel->closingDocuments, &panel->requestingDocumentClose,
+          &panel->openingSavedSet, &panel->preparingSelectedFiles})
+        subscriptions_.push_back(flag->onChange(later));
+    subscriptions_.push_back(drag_->draggedDocumentID.onChange(later));
+    subscriptions_.push_back(drag_->lastDragTarget.onChange(later));
+}
+
+void DocumentSectionView::scheduleRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshPending_ = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void DocumentSectionView::setInputs(const GroupSectionInputs& inputs) {
+    documents_ = inputs.documents;
+    applicationWindows_ = inputs.applicationWindows;
+    inSavedSet_ = inputs.inSavedSet;
+    selectionVisible_ = inputs.selectionVisible;
+    refresh();
+}
+
+void DocumentSectionView::setPreviewHoveredDocument(std::optional<std::uint64_t> id) {
+    if (previewHovered_ == id) return;
+    previewHovered_ = id;
+    refresh();
+}
+
+void DocumentSectionView::refresh() {
+    const auto panel = controller_.lock();
+    if (!panel) return;
+    state_ = groupSectionState(*panel, group_, documents_, applicationWindows_);
+    headerButton_->setModel(state_.header);
+    headerRow_->setAccessibleName(QString::fromStdString(state_.header.rowAccessibilityLabel));
+    menuButton_->setVisible(state_.menu.present);
+    menuButton_->setEnabled(state_.menu.enabled);
+    menuButton_->setAccessibleName(QString::fromStdString(state_.menu.accessibilityLabel));
+    menuButton_->setToolTip(QString::fromStdString(state_.menu.help));
+    const CardCellContext context{
+        .inSavedSet = inSavedSet_,
+        .selectionVisible = selectionVisible_,
+        .draggedDocumentID = *drag_->draggedDocumentID,
+        .lastDragTarget = *drag_->lastDragTarget,
+        .previewHoveredDocument = previewHovered_,
+    };
+    runs_->setRuns(state_.runs, context, *panel->columnCount);
+    runs_->setVisible(!state_.header.collapsed);
+    updateGeometry();
+}
+
+std::vector<CardCell*> DocumentSectionView::cells() const {
+    return runs_->cells();
+}
+
+CardCell* DocumentSectionView::cell(std::uint64_t cardID) const {
+    for (CardCell* each : runs_->cells())
+        if (each->card().id == cardID) return each;
+    return nullptr;
+}
+
+bool DocumentSectionView::hasHeightForWidth() const {
+    return layout()->hasHeightForWidth();
+}
+
+int DocumentSectionView::heightForWidth(int width) const {
+    return hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
+}
+
+void DocumentSectionView::toggleCollapse() {
+    const auto panel = controller_.lock();
+    if (!panel) return;
+    // Read at the click, from the set that applies at that moment.
+    panel->setGroupCollapsed(group_, !groupCollapsed(*panel, group_));
+}
+
+}  // namespace zorlan::ui

@@ -1,0 +1,262 @@
+#include "ZorlanUI/Sidebar/GroupReorder.hpp"
+
+#include <QAbstractScrollArea>
+#include <QGraphicsOpacityEffect>
+#include <QLineF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "Zorlan/Controls/GroupReorderRules.hpp"
+#include "Zorlan/Panel/WorkspaceController.hpp"
+#include "ZorlanUI/Kit/Accessibility.hpp"
+#include "ZorlanUI/Kit/Colours.hpp"
+
+namespace zorlan::ui {
+
+namespace {
+
+// Scrolls the nearest scroll area by the distance the pointer went past its viewport's top or bottom edge, as the
+// platform's autoscroll does while something is dragged.
+void autoscrollFor(QWidget& view, const QPointF& screenPoint) {
+    for (QWidget* parent = view.parentWidget(); parent; parent = parent->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(parent);
+        if (!area) continue;
+        QWidget* viewport = area->viewport();
+        const double y = viewport->mapFromGlobal(screenPoint).y();
+        QScrollBar* bar = area->verticalScrollBar();
+        if (y < 0)
+            bar->setValue(bar->value() + static_cast<int>(y));
+        else if (y > viewport->height())
+            bar->setValue(bar->value() + static_cast<int>(y - viewport->height()));
+        return;
+    }
+}
+
+}  // namespace
+
+// ---- InsertionBar ----
+
+InsertionBar::InsertionBar(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleHidden(*this, true);
+    setObjectName(QStringLiteral("insertion-bar"));
+    hide();
+}
+
+void InsertionBar::placeAt(const QRect& area, bool bottom) {
+    const int height = static_cast<int>(groupReorder::barHeight);
+    setGeometry(area.left(), bottom ? area.bottom() + 1 - height : area.top(), area.width(), height);
+    raise();
+}
+
+void InsertionBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour(ColourRole::accent));
+    const double radius = groupReorder::barCornerRadius;
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+}
+
+// ---- GroupReorderView ----
+
+GroupReorderView::GroupReorderView(DocumentGroup group, std::weak_ptr<WorkspaceController> panel, QWidget* parent)
+    : QWidget(parent), source(std::move(group)), controller(std::move(panel)) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAccessibleHidden(*this, true);
+    setObjectName(QStringLiteral("group-reorder-") + QString::fromStdString(source.rawValue()));
+}
+
+GroupReorderView::~GroupReorderView() {
+    leaveWindow();
+}
+
+void GroupReorderView::resetCursorRects() {
+    // While the button is held the platform leaves cursor rectangles alone: the closed hand stays.
+    if (dragging_) return;
+    const auto panel = controller.lock();
+    if (groupReorder::gateHolds(panel.get()))
+        setCursor(Qt::OpenHandCursor);
+    else
+        unsetCursor();
+}
+
+void GroupReorderView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    // Screen points kept as fine as the event's own position (Qt rounds the global position it hands widgets).
+    startingPoint_ = mapToGlobal(event->position());
+    dragging_ = false;
+    event->accept();
+}
+
+void GroupReorderView::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    const auto panel = controller.lock();
+    if (!groupReorder::gateHolds(panel.get())) return;
+    if (!startingPoint_) return;
+    const QPointF current = mapToGlobal(event->position());
+    if (!dragging_) {
+        // Still a click until the pointer is 4 points away; a refused start stays a click candidate and asks again.
+        if (QLineF(*startingPoint_, current).length() < groupReorder::dragThreshold) return;
+        if (!panel->beginGroupDrag(source)) return;
+        dragging_ = true;
+    }
+    setCursor(Qt::ClosedHandCursor);
+    autoscrollFor(*this, current);
+    const GroupReorderView* over = target(current);
+    panel->groupDropTarget = over ? std::optional<DocumentGroup>(over->source) : std::nullopt;
+}
+
+void GroupReorderView::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton) return;
+    const QPointer<GroupReorderView> self(this);
+    if (startingPoint_ && dragging_) {
+        const auto panel = controller.lock();
+        // A drag that the panel no longer holds for this header (the panel went, or another drag replaced it) only
+        // resets the view.
+        if (panel && *panel->draggedGroup == source) {
+            const GroupReorderView* over = target(mapToGlobal(event->position()));
+            const std::optional<DocumentGroup> destination =
+                over ? std::optional<DocumentGroup>(over->source) : std::nullopt;
+            groupReorder::logger().notice("Group drop: source=" + source.rawValue() +
+                                          " target=" + (destination ? destination->rawValue() : "none"));
+            const DocumentGroup dragged = source;
+            panel->draggedGroup = std::nullopt;
+            panel->groupDropTarget = std::nullopt;
+            if (destination) panel->reorderGroup(dragged, *destination);
+        }
+    } else if (startingPoint_ && rect().contains(event->position().toPoint())) {
+        // A click; one released outside the header does nothing.
+        if (const auto action = click) action();
+    }
+    if (!self) return;
+    startingPoint_.reset();
+    dragging_ = false;
+    setCursor(Qt::ArrowCursor);
+}
+
+bool GroupReorderView::event(QEvent* event) {
+    if (event->type() == QEvent::ParentAboutToChange || event->type() == QEvent::Hide) leaveWindow();
+    return QWidget::event(event);
+}
+
+GroupReorderView* GroupReorderView::target(const QPointF& screenPoint) const {
+    QWidget* top = window();
+    if (!top) return nullptr;
+    QWidget* hit = top->childAt(top->mapFromGlobal(screenPoint).toPoint());
+    GroupReorderView* found = nullptr;
+    for (QWidget* each = hit; each && !found; each = each->parentWidget())
+        found = qobject_cast<GroupReorderView*>(each);
+    if (!found || found == this || found->source == source) return nullptr;
+    return found;
+}
+
+void GroupReorderView::leaveWindow() {
+    if (!dragging_) return;
+    if (const auto panel = controller.lock()) {
+        panel->draggedGroup = std::nullopt;
+        panel->groupDropTarget = std::nullopt;
+    }
+    dragging_ = false;
+    startingPoint_.reset();
+}
+
+// ---- GroupReorderSurface ----
+
+GroupReorderView* GroupReorderSurface::makeView(QWidget* parent) const {
+    auto* view = new GroupReorderView(source, controller, parent);
+    update(*view);
+    return view;
+}
+
+void GroupReorderSurface::update(GroupReorderView& view) const {
+    view.source = source;
+    view.controller = controller;
+    view.click = click;
+    view.applicationDrop = applicationDrop;
+    view.applicationDropHighlight = applicationDropHighlight;
+    view.resetCursorRects();
+}
+
+// ---- GroupReorderModifier ----
+
+GroupReorderModifier::GroupReorderModifier(QWidget* content, GroupReorderSurface surface, QWidget* parent)
+    : QWidget(parent), content_(content), surface_(std::move(surface)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content_);
+    dimming_ = new QGraphicsOpacityEffect(content_);
+    dimming_->setOpacity(1);
+    dimming_->setEnabled(false);
+    content_->setGraphicsEffect(dimming_);
+    bar_ = new InsertionBar(this);
+    view_ = surface_.makeView(this);
+    setSurface(surface_);
+}
+
+GroupReorderModifier::~GroupReorderModifier() = default;
+
+void GroupReorderModifier::setSurface(GroupReorderSurface surface) {
+    surface_ = std::move(surface);
+    subscriptions_.clear();
+    if (const auto panel = surface_.controller.lock()) {
+        // Everything the dimming, the bar and the drag gate read.
+        const auto rerender = [this](const auto&) { render(); };
+        subscriptions_.push_back(panel->draggedGroup.onChange(rerender));
+        subscriptions_.push_back(panel->groupDropTarget.onChange(rerender));
+        subscriptions_.push_back(panel->preferences.onChange(rerender));
+        subscriptions_.push_back(panel->resizingPanel.onChange(rerender));
+        subscriptions_.push_back(panel->workspaceAvailable.onChange(rerender));
+        for (Published<bool>* busy : {&panel->collectingWindows, &panel->closingDocuments,
+                                      &panel->requestingDocumentClose, &panel->openingSavedSet,
+                                      &panel->preparingSelectedFiles})
+            subscriptions_.push_back(busy->onChange(rerender));
+    }
+    render();
+}
+
+double GroupReorderModifier::contentOpacity() const {
+    return dimming_->isEnabled() ? dimming_->opacity() : 1.0;
+}
+
+bool GroupReorderModifier::showsBar() const {
+    return !bar_->isHidden();
+}
+
+QSize GroupReorderModifier::sizeHint() const {
+    return content_->sizeHint();
+}
+
+QSize GroupReorderModifier::minimumSizeHint() const {
+    return content_->minimumSizeHint();
+}
+
+void GroupReorderModifier::render() {
+    const auto panel = surface_.controller.lock();
+    const bool dragged = panel && *panel->draggedGroup == surface_.source;
+    dimming_->setOpacity(dragged ? groupReorder::draggedOpacity : 1.0);
+    dimming_->setEnabled(dragged);
+    barAtBottom_ = panel && groupReorder::insertBelow(*panel, surface_.source);
+    bar_->setVisible(panel && *panel->groupDropTarget == surface_.source);
+    surface_.update(*view_);
+    place();
+}
+
+void GroupReorderModifier::place() {
+    bar_->placeAt(rect(), barAtBottom_);
+    view_->setGeometry(rect());
+    view_->raise();
+}
+
+void GroupReorderModifier::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+}  // namespace zorlan::ui

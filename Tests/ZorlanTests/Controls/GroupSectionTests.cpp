@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Zorlan/Controls/GroupSection.hpp"
+#include "ZorlanFoundation/Localization.hpp"
+#include "ZorlanTests/Panel/WorkspaceClosingFixture.hpp"
+#include "ZorlanTests/SavedSets/SavedCardWorld.hpp"
+
+namespace zorlan {
+namespace {
+
+OfficeDocument sectionCard(std::uint64_t id, OfficeKind kind, std::optional<std::string> bundle = std::nullopt) {
+    OfficeDocument card;
+    card.id = id;
+    card.windowID = static_cast<std::uint32_t>(100 + id);
+    card.kind = kind;
+    card.title = "card " + std::to_string(id);
+    card.applicationBundleID = std::move(bundle);
+    return card;
+}
+
+OfficeDocument sectionShortcut(std::uint64_t id, std::string bundle) {
+    OfficeDocument card = sectionCard(id, OfficeKind::applications, std::move(bundle));
+    card.isApplicationShortcut = true;
+    return card;
+}
+
+// A run as (tiles?, card ids).
+using RunShape = std::pair<bool, std::vector<std::uint64_t>>;
+
+std::vector<RunShape> shapesOf(const std::vector<CardRun>& runs) {
+    std::vector<RunShape> shapes;
+    for (const auto& run : runs) {
+        std::vector<std::uint64_t> ids;
+        for (const auto& card : run.documents) ids.push_back(card.id);
+        shapes.emplace_back(run.icons, ids);
+    }
+    return shapes;
+}
+
+TEST(CardRunsTest, CardsOfOneLookThatFollowEachOtherShareARun) {
+    const auto word = [](std::uint64_t id) { return sectionCard(id, OfficeKind::word); };
+    const auto app = [](std::uint64_t id, std::optional<std::string> bundle) {
+        return sectionCard(id, OfficeKind::applications, std::move(bundle));
+    };
+    const struct {
+        const char* name;
+        std::vector<OfficeDocument> cards;
+        std::map<std::string, int> windows;
+        std::vector<RunShape> runs;
+    } cases[] = {
+        {"document, tile, tile, document",
+         {word(1), app(2, "com.example.A"), app(3, "com.example.B"), word(4)},
+         {{"com.example.A", 1}, {"com.example.B", 1}},
+         {{false, {1}}, {true, {2, 3}}, {false, {4}}}},
+        // Two windows in the tab, one of them matching the search: the counts come from the whole tab.
+        {"an application with two windows", {app(1, "com.example.A")}, {{"com.example.A", 2}}, {{false, {1}}}},
+        {"an application counted nowhere", {app(1, "com.example.A")}, {}, {{true, {1}}}},
+        {"an application shortcut", {sectionShortcut(1, "com.example.A")}, {{"com.example.A", 5}}, {{true, {1}}}},
+        {"applications without a bundle id share a count",
+         {app(1, std::nullopt), app(2, std::nullopt)},
+         {{"", 2}},
+         {{false, {1, 2}}}},
+        {"a folder", {sectionCard(1, OfficeKind::folders)}, {}, {{false, {1}}}},
+        {"no cards", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto runs =
+            cardRuns(c.cards, c.windows, [](const OfficeDocument& card) { return card.applicationBundleID; });
+        EXPECT_EQ(shapesOf(runs), c.runs);
+        for (const auto& run : runs) EXPECT_EQ(run.id(), run.documents.front().id);
+    }
+}
+
+TEST(RunGridColumnsTest, TilesFitAdaptiveCellsAndCardsTakeTheColumnCount) {
+    const struct {
+        const char* name;
+        bool icons;
+        double width;
+        int columnCount;
+        int count;
+        double cellWidth, leading;
+    } cases[] = {
+        {"tiles in a regular panel", true, 236, 1, 4, 54.5, 0},
+        {"tiles at their widest", true, 160, 1, 2, 72, 5},
+        {"tiles narrower than one cell", true, 40, 1, 1, 40, 0},
+        {"one card column", false, 236, 1, 1, 236, 0},
+        {"three card columns", false, 236, 3, 3, 220.0 / 3, 0},
+        {"card columns never narrower than 10", false, 20, 3, 3, 10, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto columns = RunGridColumns::make(c.icons, c.width, c.columnCount);
+        EXPECT_EQ(columns.count, c.count);
+        EXPECT_DOUBLE_EQ(columns.cellWidth, c.cellWidth);
+        EXPECT_DOUBLE_EQ(columns.leading, c.leading);
+        EXPECT_DOUBLE_EQ(columns.spacing, c.icons ? 6 : 8);
+    }
+}
+
+TEST(GroupSectionHeaderTest, TheChevronAndTextsFollowTheCollapse) {
+    const auto collapsed = GroupSectionHeaderModel::make("Word", 3, true);
+    EXPECT_EQ(collapsed.chevronDegrees, 0);
+    EXPECT_EQ(collapsed.count, "3");
+    EXPECT_EQ(collapsed.help, "Нажмите, чтобы развернуть группу. Перетащите заголовок, чтобы изменить порядок.");
+    EXPECT_EQ(collapsed.accessibilityLabel, "Развернуть группу Word");
+    EXPECT_EQ(collapsed.accessibilityValue, "Документов: 3");
+    EXPECT_EQ(collapsed.rowAccessibilityLabel, "Группа Word");
+
+    const auto expanded = GroupSectionHeaderModel::make("Word", 1, false);
+    EXPECT_EQ(expanded.chevronDegrees, 90);
+    EXPECT_EQ(expanded.help, "Нажмите, чтобы свернуть группу. Перетащите заголовок, чтобы изменить порядок.");
+    EXPECT_EQ(expanded.accessibilityLabel, "Свернуть группу Word");
+}
+
+TEST(GroupSectionMenuTest, OnlyCardsABatchCanCloseGiveASectionAMenu) {
+    const auto with = [](auto change) {
+        OfficeDocument card = sectionCard(1, OfficeKind::word);
+        change(card);
+        return card;
+    };
+    const struct {
+        const char* name;
+        std::vector<OfficeDocument> cards;
+        bool present;
+    } cases[] = {
+        {"folders", {sectionCard(1, OfficeKind::folders), sectionCard(2, OfficeKind::folders)}, false},
+        {"applications", {sectionCard(1, OfficeKind::applications), sectionShortcut(2, "com.example.A")}, false},
+        {"full screen", {with([](OfficeDocument& card) { card.fullScreen = true; })}, false},
+        {"saved only", {with([](OfficeDocument& card) { card.savedOnly = true; })}, false},
+        {"one document among folders", {sectionCard(1, OfficeKind::folders), sectionCard(2, OfficeKind::word)}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto model = GroupSectionMenuModel::make(
+            c.cards, {.title = "Word", .searchActive = false, .folderShown = false, .cardsAvailable = true,
+                      .accessibilityAllowed = true});
+        EXPECT_EQ(model.present, c.present);
+    }
+}
+
+TEST(GroupSectionMenuTest, TheWordingFollowsTheSearchFirstAndTheTabAfter) {
+    const std::vector<OfficeDocument> cards{sectionCard(1, OfficeKind::word)};
+    const struct {
+        const char* name;
+        bool search, folder, available, trusted;
+        const char *save, *discard, *help;
+        bool enabled;
+    } cases[] = {
+        {"searching in a folder", true, true, true, true, "Сохранить и закрыть найденные",
+         "Закрыть найденные без сохранения", "Закрыть найденные документы группы Word", true},
+        {"«Все»", false, false, true, true, "Сохранить и закрыть все", "Закрыть все без сохранения",
+         "Закрыть документы группы Word", true},
+        {"a folder", false, true, true, true, "Сохранить и закрыть открытые", "Закрыть открытые без сохранения",
+         "Закрыть документы группы Word", true},
+        {"busy", false, false, false, true, "Сохранить и закрыть все", "Закрыть все без сохранения",
+         "Закрыть документы группы Word", false},
+        {"without Accessibility", false, false, true, false, "Сохранить и закрыть все",
+         "Закрыть все без сохранения", "Закрыть документы группы Word", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto model = GroupSectionMenuModel::make(cards, {.title = "Word",
+                                                               .searchActive = c.search,
+                                                               .folderShown = c.folder,
+                                                               .cardsAvailable = c.available,
+                                                               .accessibilityAllowed = c.trusted});
+        ASSERT_TRUE(model.present);
+        EXPECT_EQ(model.enabled, c.enabled);
+        EXPECT_EQ(model.accessibilityLabel, "Действия группы Word");
+        EXPECT_EQ(model.help, c.help);
+        int saved = 0, discarded = 0;
+        const MenuModel menu = model.menu([&] { ++saved; }, [&] { ++discarded; });
+        ASSERT_EQ(menu.items.size(), 3u);
+        EXPECT_EQ(menu.items[0].title, c.save);
+        EXPECT_FALSE(menu.items[0].destructive);
+        EXPECT_TRUE(menu.items[1].separator);
+        EXPECT_EQ(menu.items[2].title, c.discard);
+        EXPECT_TRUE(menu.items[2].destructive);
+        EXPECT_EQ(menu.perform({0}), c.enabled);
+        EXPECT_EQ(menu.perform({2}), c.enabled);
+        EXPECT_EQ(saved, c.enabled ? 1 : 0);
+        EXPECT_EQ(discarded, c.enabled ? 1 : 0);
+    }
+}
+
+// ---- On the panel ----
+
+class GroupSectionStateTest : public SavedCardWorld {};
+
+TEST_F(GroupSectionStateTest, ASectionCollapsedDuringASearchOpensAgainWhenTheSearchIsCleared) {
+    instance->documents = {window(1, OfficeKind::word, "/Users/me/1.docx"),
+                           window(2, OfficeKind::word, "/Users/me/2.docx")};
+    const DocumentGroup& word = DocumentGroup::word();
+    const auto state = [&] { return groupSectionState(*instance, word, instance->cardDocuments(word), {}); };
+    ASSERT_EQ(state().runs.size(), 1u);
+
+    instance->setSearchQuery("window");
+    instance->setGroupCollapsed(word, true);
+    EXPECT_TRUE(state().header.collapsed);
+    EXPECT_EQ(state().header.count, "2");  // the header still counts the matching cards
+    EXPECT_TRUE(state().runs.empty());
+    EXPECT_TRUE(instance->collapsedGroups->empty());
+
+    instance->setSearchQuery("");
+    EXPECT_FALSE(state().header.collapsed);
+    EXPECT_EQ(state().runs.size(), 1u);
+
+    // Collapsed outside the search: open while searching, closed again after.
+    instance->setGroupCollapsed(word, true);
+    instance->setSearchQuery("window");
+    EXPECT_FALSE(state().header.collapsed);
+    instance->setSearchQuery("");
+    EXPECT_TRUE(state().header.collapsed);
+}
+
+TEST_F(GroupSectionStateTest, TheTitleIsTheGroupsNameInTheRules) {
+    const DocumentGroup custom = DocumentGroup::custom(Uuid::random());
+    ASSERT_TRUE(groups->update([&](ApplicationGroupRules& rules) {
+        rules.groups.push_back({custom, "Почта"});
+        rules.assign("com.example.Mail", custom);
+    }));
+    executor.runUntilIdle();
+    const auto state = groupSectionState(*instance, custom, {applicationWindow(1, "com.example.Mail")}, {});
+    EXPECT_EQ(state.header.title, "Почта");
+    EXPECT_FALSE(state.menu.present);
+    ASSERT_EQ(state.runs.size(), 1u);
+    EXPECT_TRUE(state.runs[0].icons);
+}
+
+class GroupSectionMenuOnThePanelTest : public ClosingWorld {};
+
+TEST_F(GroupSectionMenuOnThePanelTest, EachEntryClosesTheGroupInItsMode) {
+    addDocument(7, 20, "Budget.xlsx", "/Users/anna/Budget.xlsx");
+    const std::uint64_t budget = track().at(7);
+    const DocumentGroup& tables = DocumentGroup::tables();
+    ASSERT_TRUE(*instance->accessibilityAllowed);
+    const auto model = [&] {
+        return groupSectionState(*instance, tables, instance->cardDocuments(tables), {}).menu;
+    };
+    ASSERT_TRUE(model().enabled);
+    const MenuModel orphan = groupSectionMenu(instance, tables, model());
+
+    // Discarding asks first, through the panel's sheet.
+    EXPECT_TRUE(groupSectionMenu(instance, tables, model()).perform({2}));
+    EXPECT_EQ(alerts->sheets.size(), 1u);
+    EXPECT_TRUE(driverRequests.empty());
+
+    EXPECT_TRUE(groupSectionMenu(instance, tables, model()).perform({0}));
+    finish();
+    EXPECT_EQ(*journal, (std::vector<std::string>{"excel prepare " + std::to_string(budget),
+                                                  "excel closeSaving " + std::to_string(budget)}));
+
+    // A menu outliving its panel does nothing.
+    driverRequests.clear();
+    instance->stop();
+    instance.reset();
+    EXPECT_TRUE(orphan.perform({0}));
+    executor.runUntilIdle();
+    EXPECT_TRUE(driverRequests.empty());
+}
+
+}  // namespace
+}  // namespace zorlan

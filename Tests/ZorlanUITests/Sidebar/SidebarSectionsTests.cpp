@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+#include "SidebarTestWorld.hpp"
+#include "Support/ViewTestKit.hpp"
+#include "ZorlanUI/Cards/DocumentCard.hpp"
+#include "ZorlanUI/Kit/DragAndDrop.hpp"
+#include "ZorlanUI/Sidebar/CardCell.hpp"
+#include "ZorlanUI/Sidebar/DocumentSectionView.hpp"
+
+namespace zorlan::ui {
+namespace {
+
+using testing::SidebarWorld;
+using testing::sidebarCard;
+using zorlan::testing::screenshot;
+
+// The side panel's own card list with its group sections, on a 300-point panel.
+class SidebarSectionsTest : public SidebarWorld {
+public:
+    static OfficeDocument panelApplication(std::uint64_t id, const std::string& bundle, const std::string& title) {
+        OfficeDocument card = sidebarCard(id, OfficeKind::applications, title);
+        card.applicationBundleID = bundle;
+        return card;
+    }
+
+    void fill() {
+        instance->documents = {sidebarCard(1, OfficeKind::word, "Отчёт за квартал"),
+                               sidebarCard(2, OfficeKind::word, "Письмо"),
+                               sidebarCard(3, OfficeKind::word, "Договор аренды"),
+                               sidebarCard(4, OfficeKind::pdf, "Счёт"),
+                               panelApplication(5, "com.example.Mail", "Почта"),
+                               panelApplication(6, "com.example.Notes", "Заметки — список"),
+                               panelApplication(7, "com.example.Notes", "Заметки — план")};
+        pump();
+    }
+    DocumentSectionView& sectionOf(const DocumentGroup& group) {
+        auto* section = dynamic_cast<DocumentSectionView*>(list().section(group));
+        EXPECT_NE(section, nullptr);
+        return *section;
+    }
+    std::vector<std::uint64_t> cellsOf(const DocumentGroup& group) {
+        std::vector<std::uint64_t> ids;
+        for (CardCell* cell : sectionOf(group).cells()) ids.push_back(cell->card().id);
+        return ids;
+    }
+};
+
+TEST_F(SidebarSectionsTest, TheListShowsTheGroupSectionsWithTheirRunsInCardsAndInColumns) {
+    startOn(2);
+    fill();
+    ASSERT_EQ(list().sections().size(), 3u);
+    EXPECT_EQ(cellsOf(DocumentGroup::word()), (std::vector<std::uint64_t>{1, 2, 3}));
+    // Notes has two windows in the tab: each is a card; Mail's only window is a tile.
+    const auto runs = sectionOf(DocumentGroup::applications()).state().runs;
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_TRUE(runs[0].icons);
+    EXPECT_FALSE(runs[1].icons);
+    screenshot(qtWindow(), "GroupSection", "panel-one-column");
+
+    instance->setColumnCount(2);
+    pump();
+    const auto cells = sectionOf(DocumentGroup::word()).cells();
+    EXPECT_EQ(cells[0]->y(), cells[1]->y());
+    EXPECT_GT(cells[2]->y(), cells[0]->y());
+    screenshot(qtWindow(), "GroupSection", "panel-two-columns");
+}
+
+TEST_F(SidebarSectionsTest, ALiveCardDragReordersTheSectionsCellsThroughThePanel) {
+    ScriptedDragSession session;
+    const ScopedDragSession installed(session);
+    startOn(2);
+    fill();
+    CardCell& dragged = *sectionOf(DocumentGroup::word()).cell(1);
+    QWidget& body = *dragged.findChild<CardButton*>(QStringLiteral("document-1"));
+    const QPointF middle = QRectF(body.rect()).center();
+    testing::sendMouse(body, QEvent::MouseButtonPress, middle);
+    testing::sendMouse(body, QEvent::MouseMove, middle + QPointF(QApplication::startDragDistance() + 2, 0));
+    ASSERT_TRUE(session.inProgress());
+    EXPECT_EQ(*sidebar().cardDrag->draggedDocumentID, 1u);
+
+    CardCell& target = *sectionOf(DocumentGroup::word()).cell(3);
+    EXPECT_TRUE(session.moveTo(target, target.rect().center()));
+    pump();
+    EXPECT_EQ(cellsOf(DocumentGroup::word()), (std::vector<std::uint64_t>{2, 3, 1}));
+    EXPECT_EQ(sectionOf(DocumentGroup::word()).cell(1), &dragged);  // the drag keeps its source
+
+    session.end();
+    pump();
+    EXPECT_FALSE(sidebar().cardDrag->draggedDocumentID->has_value());
+    testing::sendMouse(body, QEvent::MouseButtonRelease, middle);
+}
+
+}  // namespace
+}  // namespace zorlan::ui
