@@ -4,6 +4,7 @@
 
 #include "MacPlatform/ScreenCapture.hpp"
 #include "Zorlan/Opening/DockApplicationDropRouter.hpp"
+#include "Zorlan/Program/ProgramInfo.hpp"
 #include "ZorlanCompanionHub/SignalRWorkspaceRelay.hpp"
 
 namespace zorlan {
@@ -33,6 +34,13 @@ TEST(ApplicationEnvironmentTest, TheCompanionLinkIsMadeOfTheHubClientAndQtIcons)
     const auto png = sources.iconRenderer(picture);
     ASSERT_TRUE(png);
     EXPECT_TRUE(png->starts_with("\x89PNG"));
+}
+
+TEST(ApplicationEnvironmentTest, TheProgramsInfoValuesSwitchTheCompanionLinkOff) {
+    const auto sources = applicationRemoteLinkSources(ProgramInfo::value);
+    EXPECT_EQ(sources.infoValue("ZorlanWorkspaceRelayEnabled"), PropertyList{false});
+    const ProgramInfo::ScopedValue on("ZorlanWorkspaceRelayEnabled", PropertyList{true});
+    EXPECT_EQ(sources.infoValue("ZorlanWorkspaceRelayEnabled"), PropertyList{true});
 }
 
 }  // namespace
