@@ -18,6 +18,7 @@
 #include "Zorlan/Modes/StripHomePreferences.hpp"
 #include "Zorlan/Modes/StripInputPreferences.hpp"
 #include "Zorlan/Modes/StripRulePreferences.hpp"
+#include "Zorlan/Program/SingleCopy.hpp"
 #include "Zorlan/SavedSets/SavedCardDrag.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanFoundation/Json.hpp"
@@ -283,6 +284,13 @@ void cardDrag() {
     write("CardDrag", "application-url-upper.txt", "file:///Applications/Some%20Tool.APP");
 }
 
+// The messages one running copy sends another (the fuzz target reads them as addressed to process 4242).
+void instanceMessages() {
+    write("InstanceMessage", "hand-off", InstanceMessage{InstanceMessage::Kind::openAnotherInstance, 4242, {}}.encoded());
+    write("InstanceMessage", "address",
+          InstanceMessage{InstanceMessage::Kind::openURL, 4242, "zorlan://strip/next"}.encoded());
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: FuzzSeedWriter CORPUS_FOLDER\n");
@@ -296,5 +304,6 @@ int main(int argc, char** argv) {
     companion();
     stripPreferences();
     cardDrag();
+    instanceMessages();
     return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program and opens the stand-in desktop on the demo scenario. Arguments go to the program:
-# --scenario FILE opens another scenario, --print prints what the window platform sees instead, --help says more.
+# --scenario FILE opens another scenario, --diagnostics prints the snapshot of what the program sees instead, --help
+# says more.
 # Without a display it says how to run it on a virtual one (xvfb-run -a ./scripts/run.sh, or Qt's VNC platform).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

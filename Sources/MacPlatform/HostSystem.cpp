@@ -133,6 +133,12 @@ public:
     std::string ownBundleIdentifier() const override { return "com.zorlan.app"; }
     bool accessibilityDisplayShouldReduceMotion() const override { return false; }
     NotificationCenter& notificationCenter() override { return center_; }
+    // The desktop's opener, with the address as its one argument (no shell); an address that could read as an
+    // option or holds spaces or control characters is not handed on.
+    bool openURL(const std::string& url) override {
+        if (!isOpenableURL(url)) return false;
+        return System::current().processLauncher().launch(kDesktopOpener, {url}, [](ProcessTermination) {}).has_value();
+    }
     // The desktop has no viewer that selects an item: the folders holding the items are opened with the desktop's
     // opener instead, each once.
     void activateFileViewerSelecting(const std::vector<std::string>& urls) override {
@@ -306,6 +312,16 @@ FileChooser& HostSystem::fileChooser() {
 void HostSystem::setFileChooser(std::shared_ptr<FileChooser> chooser) {
     std::lock_guard lock(areas_->chooserMutex);
     areas_->fileChooser = std::move(chooser);
+}
+
+bool isOpenableURL(std::string_view url) {
+    const auto colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == url.size()) return false;
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!isLetter(url.front())) return false;
+    for (const char c : url.substr(0, colon))
+        if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+    return std::all_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7f; });
 }
 
 std::vector<std::string> containingFolders(const std::vector<std::string>& urls) {

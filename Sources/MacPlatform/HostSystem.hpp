@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MacPlatform/System.hpp"
@@ -47,6 +48,10 @@ private:
     struct Areas;
     std::unique_ptr<Areas> areas_;
 };
+
+// Whether the host hands the address to the desktop's opener: a scheme (a letter, then letters, digits, "+", "-"
+// or "."), a colon, something after it, and no spaces or control characters anywhere.
+bool isOpenableURL(std::string_view url);
 
 // The folders holding the items of file URLs, each once, in order; text that is no file URL is skipped. The host's
 // file viewer opens these, as it cannot select an item inside one.

@@ -19,6 +19,8 @@
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "StandInDesktop/StandInDesktop.hpp"
 #include "Zorlan/Program/CommandLine.hpp"
+#include "Zorlan/Program/ProgramInfo.hpp"
+#include "ZorlanApp/LoopbackBrowser.hpp"
 #include "ZorlanApp/QtMainExecutor.hpp"
 #include "ZorlanApp/StandInState.hpp"
 #include "ZorlanApp/StandInWindowHost.hpp"
@@ -70,8 +72,11 @@ private:
 int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::string& scenario) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorlan"));
+    QApplication::setApplicationVersion(QString::fromStdString(ProgramInfo::version()));
     QtMainExecutor executor;
     const mac::ScopedSystem installed(simulated);
+    // Addresses the program opens on this machine (its sign-in against a local service) are gone through.
+    const auto browser = LoopbackBrowser::installOn(simulated);
     standin::StandInDesktop desktop(simulated);
     // The program's own windows are drawn inside the stand-in, among the windows they manage.
     const StandInWindowHost host(desktop);
@@ -114,8 +119,8 @@ std::string noDisplayMessage() {
            "    xvfb-run -a ./scripts/run.sh [--scenario FILE]\n"
            "or on Qt's VNC platform, and look at it with a VNC viewer on port 5900:\n"
            "    QT_QPA_PLATFORM=vnc ./scripts/run.sh [--scenario FILE]\n"
-           "or print what the window platform sees instead:\n"
-           "    ./scripts/run.sh --print [--scenario FILE]\n";
+           "or print the diagnostics snapshot of the scenario instead:\n"
+           "    ./scripts/run.sh --diagnostics [--scenario FILE]\n";
 }
 
 std::string demoScenarioPath() {
@@ -125,8 +130,8 @@ std::string demoScenarioPath() {
 int runZorlan(int& argc, char** argv) {
     loadDefaultStringTable();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (const auto ended = runProgram(arguments, std::cout, std::cerr)) return *ended;
     const auto options = parseProgramOptions(arguments);
-    if (!options || options->help || options->print) return runProgram(arguments, std::cout, std::cerr);
 
     mac::SimulatedMac simulated;
     const std::string scenario = options->scenario.value_or(demoScenarioPath());

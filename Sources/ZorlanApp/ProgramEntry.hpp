@@ -6,7 +6,7 @@
 namespace zorlan {
 
 // The `zorlan` executable: the stand-in desktop showing the scenario (the demo's without --scenario) in a window;
-// the report of Zorlan/Program for --print, --help and a command line it refuses. Answers the exit status: 1 for a
+// the command line of Zorlan/Program for --diagnostics, --help and a command line it refuses. Answers the exit status: 1 for a
 // scenario it cannot load or when there is no display to open the window on.
 //
 // With ZORLAN_STAND_IN_STATE naming a folder, the stand-in writes what it shows there (StandInState.hpp) when it

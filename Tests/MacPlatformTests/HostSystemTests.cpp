@@ -175,5 +175,32 @@ TEST(HostSystemTest, TheFileViewerOpensEachFolderHoldingTheItemsOnce) {
               (std::vector<std::string>{"/home/me", "/"}));
 }
 
+// The desktop's opener takes the address as its one argument: only an address that cannot read as an option or
+// carry more than one word is handed on.
+TEST(HostSystemTest, OnlyAnAddressWithASchemeGoesToTheDesktopsOpener) {
+    const struct {
+        const char* url;
+        bool opened;
+    } cases[] = {
+        {"https://account.example/connect/authorize?a=1&b=2", true},
+        {"http://127.0.0.1:8080/", true},
+        {"mailto:anna@example.com", true},
+        {"x-scheme+1.a-b:rest", true},
+        {"", false},
+        {"--help", false},
+        {"-x:y", false},
+        {"1http://a", false},
+        {"noscheme", false},
+        {"https:", false},
+        {":path", false},
+        {"https://a b", false},
+        {"https://a\nb", false},
+        {"https://a\tb", false},
+        {"ht tp://a", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isOpenableURL(c.url), c.opened) << c.url;
+    EXPECT_FALSE(HostSystem().workspace().openURL("--version"));
+}
+
 }  // namespace
 }  // namespace mac

@@ -4,6 +4,7 @@
 
 #include "MacPlatform/ScreenCapture.hpp"
 #include "Zorlan/Opening/DockApplicationDropRouter.hpp"
+#include "Zorlan/Program/ProgramInfo.hpp"
 #include "ZorlanCompanionHub/SignalRWorkspaceRelay.hpp"
 #include "ZorlanUI/Kit/PanelWindow.hpp"
 
@@ -42,6 +43,13 @@ TEST(ApplicationEnvironmentTest, EveryInstanceGetsTheProgramsPanelWindowWithTheS
     ASSERT_TRUE(environment.installContent);
     const auto panel = environment.makePanel();
     EXPECT_NE(dynamic_cast<ui::PanelWindow*>(panel.get()), nullptr);
+}
+
+TEST(ApplicationEnvironmentTest, TheProgramsInfoValuesSwitchTheCompanionLinkOff) {
+    const auto sources = applicationRemoteLinkSources(ProgramInfo::value);
+    EXPECT_EQ(sources.infoValue("ZorlanWorkspaceRelayEnabled"), PropertyList{false});
+    const ProgramInfo::ScopedValue on("ZorlanWorkspaceRelayEnabled", PropertyList{true});
+    EXPECT_EQ(sources.infoValue("ZorlanWorkspaceRelayEnabled"), PropertyList{true});
 }
 
 }  // namespace

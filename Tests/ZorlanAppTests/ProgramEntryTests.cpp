@@ -45,7 +45,7 @@ TEST(ProgramEntryTest, OpensAWindowOnlyWhereThereIsADisplay) {
     }
     // Without one it says how to run it anyway.
     EXPECT_NE(noDisplayMessage().find("xvfb-run -a ./scripts/run.sh"), std::string::npos);
-    EXPECT_NE(noDisplayMessage().find("--print"), std::string::npos);
+    EXPECT_NE(noDisplayMessage().find("--diagnostics"), std::string::npos);
 }
 
 TEST(ProgramEntryTest, TheDemoScenarioComesWithTheProgram) {

@@ -1,5 +1,7 @@
 #include "MacPlatform/Simulated/SimulatedPermissions.hpp"
 
+#include <utility>
+
 #include "MacPlatform/AppleEvents.hpp"
 #include "MacPlatform/Simulated/SimulatedAppleEvents.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
@@ -62,9 +64,29 @@ std::int32_t SimulatedPermissions::automationStatus(const std::string& bundleID)
     return found == automation_.end() ? 0 : found->second;
 }
 
-void SimulatedPermissions::openURL(const std::string& url) {
+bool isLoopbackHTTP(std::string_view url) {
+    for (const std::string_view origin : {"http://127.0.0.1", "http://localhost"}) {
+        if (!url.starts_with(origin)) continue;
+        const auto rest = url.substr(origin.size());
+        if (rest.empty() || rest.front() == ':' || rest.front() == '/') return true;
+    }
+    return false;
+}
+
+void SimulatedPermissions::setURLFollower(URLFollower follower) {
     std::lock_guard lock(mutex_);
-    openedURLs_.push_back(url);
+    follower_ = std::move(follower);
+}
+
+void SimulatedPermissions::openURL(const std::string& url) {
+    URLFollower follower;
+    {
+        std::lock_guard lock(mutex_);
+        openedURLs_.push_back(url);
+        follower = follower_;
+    }
+    // Outside the lock: a follower may open further addresses.
+    if (follower && isLoopbackHTTP(url)) follower(url);
 }
 
 void SimulatedPermissions::showInFileViewer(const std::vector<std::string>& urls) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mac {
@@ -37,6 +39,12 @@ public:
     // or a script sent to it meets.
     std::int32_t automationStatus(const std::string& bundleID) const;
 
+    // A browser for the addresses the workspace opens: when one is installed, every opened http address of this
+    // machine (127.0.0.1 or localhost) is handed to it after being recorded, so a sign-in page can be gone through
+    // (the application installs one that fetches pages over the network). Others are only recorded.
+    using URLFollower = std::function<void(const std::string& url)>;
+    void setURLFollower(URLFollower follower);
+
     bool requestCapture();
     std::int32_t determineAutomation(const std::string& bundleID, bool validTarget, bool askUserIfNeeded);
     void openURL(const std::string& url);
@@ -57,6 +65,10 @@ private:
     std::vector<AutomationRequest> automationRequests_;
     std::vector<std::string> openedURLs_;
     std::vector<std::vector<std::string>> fileViewerSelections_;
+    URLFollower follower_;
 };
+
+// An http address of this machine: "http://127.0.0.1" or "http://localhost", then the end, a port or a path.
+bool isLoopbackHTTP(std::string_view url);
 
 }  // namespace mac

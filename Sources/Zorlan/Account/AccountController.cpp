@@ -2,10 +2,9 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QProcess>
-#include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "MacPlatform/System.hpp"
@@ -92,6 +91,10 @@ AccountController::~AccountController() {
 AccountController& AccountController::shared() {
     static const std::shared_ptr<AccountController> controller = [] {
         Dependencies dependencies;
+        // A developer may point the program at a local test service; `resolve` takes only loopback http.
+        const char* override = std::getenv("ZORLAN_ACCOUNT_BASE_URL");
+        dependencies.configuration =
+            AccountConfiguration::resolve(override && *override ? std::optional<std::string>(override) : std::nullopt);
         dependencies.store = std::make_shared<KeychainAccountStore>(KeychainAccountStore::defaultService);
         dependencies.transport = std::make_shared<QtAccountTransport>();
         dependencies.recoveryDelays = {15, 30, 60};
@@ -100,10 +103,9 @@ AccountController& AccountController::shared() {
             for (const auto& language : QLocale::system().uiLanguages()) languages.push_back(language.toStdString());
             return languages;
         };
-        // The desktop's default browser; the account folder stays free of Qt's GUI modules.
-        dependencies.openURL = [](const std::string& url) {
-            return QProcess::startDetached(QStringLiteral("xdg-open"), QStringList{QString::fromStdString(url)});
-        };
+        // The platform's browser: the desktop's opener on the host, a recorded (and perhaps followed) address on
+        // the simulated Mac.
+        dependencies.openURL = [](const std::string& url) { return mac::System::current().workspace().openURL(url); };
         dependencies.activateApplication = [] {
             auto& workspace = mac::System::current().workspace();
             if (auto own = workspace.runningApplication(workspace.ownProcessIdentifier()))

@@ -1,5 +1,6 @@
 #include "Zorlan/Program/CommandLine.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +10,8 @@
 #include "MacPlatform/Simulated/ScenarioLoader.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "MacPlatform/System.hpp"
-#include "Zorlan/Program/DesktopReport.hpp"
-#include "ZorlanFoundation/AtomicFile.hpp"
+#include "Zorlan/Program/Diagnostics.hpp"
+#include "Zorlan/Program/SingleCopy.hpp"
 
 namespace zorlan {
 
@@ -18,7 +19,7 @@ namespace {
 
 constexpr std::string_view usage =
     "Usage: zorlan [--scenario FILE]\n"
-    "       zorlan --print [--scenario FILE]\n"
+    "       zorlan --diagnostics [--scenario FILE]\n"
     "       zorlan --help\n"
     "\n"
     "Opens the stand-in desktop: the simulated Mac of a scenario drawn in a window (the demo scenario without\n"
@@ -26,13 +27,16 @@ constexpr std::string_view usage =
     "a display; without one, run it on a virtual display (xvfb-run -a zorlan), or on Qt's VNC platform\n"
     "(QT_QPA_PLATFORM=vnc zorlan) and look at it with a VNC viewer on port 5900.\n"
     "\n"
-    "With --print it shows instead what the window platform sees of the scenario: the displays and their desktops,\n"
-    "and every window, front to back.\n"
+    "With --diagnostics it prints instead one JSON snapshot of what the program sees (permissions, its processes,\n"
+    "screens and panel geometry, preferences, desktops and the windows it could manage) and exits: of the scenario's\n"
+    "simulated Mac with --scenario, of this machine without.\n"
     "\n"
     "Options:\n"
     "  --scenario FILE   the scenario to load (JSON; see Resources/Scenarios/demo.json)\n"
-    "  --print           print what the window platform sees and exit\n"
-    "  -h, --help        print this help and exit\n";
+    "  --diagnostics     print the diagnostics snapshot and exit\n"
+    "  -h, --help        print this help and exit\n"
+    "A \"zorlan:\" address goes to the running copy (Resources/Linux/zorlan.desktop makes the desktop pass them).\n"
+    "Other arguments are named on standard error and ignored.\n";
 
 // Scenario files are far smaller; reading stops one byte past this so the loader still sees an oversized file.
 constexpr std::size_t readLimit = 4 * 1024 * 1024;
@@ -56,16 +60,22 @@ std::string_view programUsage() {
 
 std::expected<ProgramOptions, std::string> parseProgramOptions(std::span<const std::string_view> arguments) {
     ProgramOptions options;
+    // The snapshot is asked for by the whole argument wherever it stands, also after `--help`.
+    const bool wantsDiagnostics = std::ranges::find(arguments, std::string_view("--diagnostics")) != arguments.end();
+    const auto ignore = [&](std::string_view argument) {
+        if (std::find(options.ignored.begin(), options.ignored.end(), argument) == options.ignored.end())
+            options.ignored.emplace_back(argument);
+    };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
+        if (argument == "--diagnostics") {
+            options.diagnostics = true;
+            continue;
+        }
         if (argument == "--help" || argument == "-h") {
+            if (wantsDiagnostics) continue;
             options.help = true;
             return options;
-        }
-        if (argument == "--print") {
-            if (options.print) return std::unexpected(std::string("--print given more than once"));
-            options.print = true;
-            continue;
         }
         std::optional<std::string_view> file;
         if (argument == "--scenario") {
@@ -76,10 +86,12 @@ std::expected<ProgramOptions, std::string> parseProgramOptions(std::span<const s
         } else if (argument.starts_with("--scenario=")) {
             file = argument.substr(std::string_view("--scenario=").size());
             if (file->empty()) return std::unexpected(std::string("--scenario needs a file"));
-        } else if (argument.starts_with("-")) {
-            return std::unexpected("unknown option " + std::string(argument));
+        } else if (!options.url && SingleCopy::isProgramURL(argument)) {
+            options.url = std::string(argument);
+            continue;
         } else {
-            return std::unexpected("unexpected argument " + std::string(argument));
+            ignore(argument);
+            continue;
         }
         if (options.scenario) return std::unexpected(std::string("--scenario given more than once"));
         options.scenario = std::string(*file);
@@ -95,34 +107,29 @@ std::expected<void, std::string> loadProgramScenario(mac::SimulatedMac& simulate
     return {};
 }
 
-int runProgram(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
+std::optional<int> runProgram(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
     const auto options = parseProgramOptions(arguments);
     if (!options) {
         err << "zorlan: " << options.error() << "\n\n" << usage;
         return 2;
     }
+    for (const auto& argument : options->ignored)
+        err << "zorlan: ignoring " << (argument.starts_with("-") ? "unknown option " : "argument ") << argument
+            << "\n";
     if (options->help) {
         out << usage;
         return 0;
     }
+    if (!options->diagnostics) return std::nullopt;
 
-    // Everything that can fail happens before the first line of output.
+    if (!options->scenario) return Diagnostics::printSnapshot(out, err);
     mac::SimulatedMac simulated;
-    if (options->scenario) {
-        if (const auto loaded = loadProgramScenario(simulated, *options->scenario); !loaded) {
-            err << loaded.error() << "\n";
-            return 1;
-        }
-    }
-
-    out << "Zorlan\nApplication Support: " << applicationSupportDirectory().string() << "\n";
-    if (!options->scenario) {
-        out << "No scenario given (--scenario FILE); nothing to show.\n";
-        return 0;
+    if (const auto loaded = loadProgramScenario(simulated, *options->scenario); !loaded) {
+        err << loaded.error() << "\n";
+        return 1;
     }
     const mac::ScopedSystem installed(simulated);
-    out << desktopReport();
-    return 0;
+    return Diagnostics::printSnapshot(out, err);
 }
 
 }  // namespace zorlan

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,13 +12,15 @@
 #include "Support/FileTestSupport.hpp"
 #include "ZorlanFoundation/Resources.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace zorlan {
 namespace {
 
 const std::string demoPath = (resourceFolder() / "Scenarios" / "demo.json").string();
 
 struct ProgramRun {
-    int status = 0;
+    std::optional<int> status;
     std::string out;
     std::string err;
 };
@@ -25,7 +28,7 @@ struct ProgramRun {
 ProgramRun run(std::vector<std::string_view> arguments) {
     std::ostringstream out;
     std::ostringstream err;
-    const int status = runProgram(arguments, out, err);
+    const auto status = runProgram(arguments, out, err);
     return {status, out.str(), err.str()};
 }
 
@@ -36,14 +39,29 @@ TEST(ProgramOptionsTest, ReadsTheCommandLine) {
         ProgramOptions options;
     } cases[] = {
         {"nothing", {}, {}},
-        {"a scenario", {"--scenario", "a.json"}, {false, "a.json"}},
-        {"a scenario with =", {"--scenario=a b.json"}, {false, "a b.json"}},
-        {"help", {"--help"}, {true, std::nullopt}},
-        {"short help", {"-h"}, {true, std::nullopt}},
-        {"help after a scenario", {"--scenario", "a.json", "--help"}, {true, "a.json"}},
-        {"help before anything wrong", {"--help", "--bogus"}, {true, std::nullopt}},
-        {"the report", {"--print"}, {false, std::nullopt, true}},
-        {"the report of a scenario", {"--scenario", "a.json", "--print"}, {false, "a.json", true}},
+        {"a scenario", {"--scenario", "a.json"}, {.scenario = "a.json"}},
+        {"a scenario with =", {"--scenario=a b.json"}, {.scenario = "a b.json"}},
+        {"help", {"--help"}, {.help = true}},
+        {"short help", {"-h"}, {.help = true}},
+        {"help after a scenario", {"--scenario", "a.json", "--help"}, {.help = true, .scenario = "a.json"}},
+        {"help before anything", {"--help", "--bogus"}, {.help = true}},
+        {"diagnostics", {"--diagnostics"}, {.diagnostics = true}},
+        {"diagnostics of a scenario", {"--scenario", "a.json", "--diagnostics"},
+         {.diagnostics = true, .scenario = "a.json"}},
+        {"diagnostics wins over help, wherever it stands", {"--help", "--diagnostics"}, {.diagnostics = true}},
+        {"diagnostics twice", {"--diagnostics", "--diagnostics"}, {.diagnostics = true}},
+        {"a system's own argument", {"-psn_0_1"}, {.ignored = {"-psn_0_1"}}},
+        {"a stray word", {"demo.json"}, {.ignored = {"demo.json"}}},
+        {"each ignored once, in order", {"b", "--verbose", "b", "-x", "--verbose"},
+         {.ignored = {"b", "--verbose", "-x"}}},
+        {"only the whole argument asks for the snapshot",
+         {"--diagnostics=1", "-diagnostics", "--diagnosticsx", "x--diagnostics"},
+         {.ignored = {"--diagnostics=1", "-diagnostics", "--diagnosticsx", "x--diagnostics"}}},
+        {"the report is gone", {"--print"}, {.ignored = {"--print"}}},
+        {"the program's address", {"zorlan://strip/next"}, {.url = "zorlan://strip/next"}},
+        {"a second address is ignored", {"zorlan://strip/next", "zorlan://settings"},
+         {.url = "zorlan://strip/next", .ignored = {"zorlan://settings"}}},
+        {"another scheme is a stray word", {"https://example.com"}, {.ignored = {"https://example.com"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,20 +71,17 @@ TEST(ProgramOptionsTest, ReadsTheCommandLine) {
     }
 }
 
-TEST(ProgramOptionsTest, RefusesWhatItDoesNotKnow) {
+TEST(ProgramOptionsTest, RefusesAScenarioItCannotTake) {
     const struct {
         const char* name;
         std::vector<std::string_view> arguments;
         const char* reason;
     } cases[] = {
-        {"unknown option", {"--verbose"}, "unknown option --verbose"},
-        {"unknown short option", {"-x"}, "unknown option -x"},
-        {"stray argument", {"demo.json"}, "unexpected argument demo.json"},
         {"scenario without a file", {"--scenario"}, "--scenario needs a file"},
         {"scenario followed by an option", {"--scenario", "--help"}, "--scenario needs a file"},
+        {"scenario followed by diagnostics", {"--scenario", "--diagnostics"}, "--scenario needs a file"},
         {"empty scenario with =", {"--scenario="}, "--scenario needs a file"},
         {"scenario twice", {"--scenario", "a.json", "--scenario", "b.json"}, "--scenario given more than once"},
-        {"print twice", {"--print", "--print"}, "--print given more than once"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,7 +91,7 @@ TEST(ProgramOptionsTest, RefusesWhatItDoesNotKnow) {
     }
 }
 
-TEST(CommandLineTest, HelpGoesToStandardOutputAndRefusalsToStandardError) {
+TEST(CommandLineTest, HelpGoesToStandardOutputRefusalsAndIgnoredArgumentsToStandardError) {
     const ProgramRun help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, programUsage());
@@ -86,7 +101,12 @@ TEST(CommandLineTest, HelpGoesToStandardOutputAndRefusalsToStandardError) {
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "zorlan: --scenario needs a file\n\n" + std::string(programUsage()));
-    EXPECT_EQ(run({"--frobnicate"}).status, 2);
+
+    // The program runs on, having named what it ignores once each.
+    const ProgramRun ignored = run({"-psn_0_1", "word", "-psn_0_1", "--scenario", "a.json"});
+    EXPECT_EQ(ignored.status, std::nullopt);
+    EXPECT_EQ(ignored.out, "");
+    EXPECT_EQ(ignored.err, "zorlan: ignoring unknown option -psn_0_1\nzorlan: ignoring argument word\n");
 }
 
 TEST(CommandLineTest, AScenarioThatCannotBeReadIsTheOnlyOutput) {
@@ -105,52 +125,28 @@ TEST(CommandLineTest, AScenarioThatCannotBeReadIsTheOnlyOutput) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProgramRun result = run({"--scenario", c.path});
+        const ProgramRun result = run({"--diagnostics", "--scenario", c.path});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.message);
     }
-    const ProgramRun invalid = run({"--scenario", broken});
+    const ProgramRun invalid = run({"--scenario", broken, "--diagnostics"});
     EXPECT_EQ(invalid.status, 1);
     EXPECT_EQ(invalid.out, "");
     EXPECT_TRUE(invalid.err.starts_with("zorlan: cannot load scenario " + broken + ": ")) << invalid.err;
 }
 
-TEST(CommandLineTest, WithoutAScenarioSaysSo) {
-    const testing::TemporaryDirectory home;
-    const testing::ScopedEnvironment environment("ZORLAN_HOME", home.path().string());
-    const ProgramRun result = run({});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "Zorlan\nApplication Support: " + home.path().string() +
-                              "\nNo scenario given (--scenario FILE); nothing to show.\n");
-    EXPECT_EQ(result.err, "");
-}
-
-TEST(CommandLineTest, ShowsTheDemoDesktopInWords) {
-    const testing::TemporaryDirectory home;
-    const testing::ScopedEnvironment environment("ZORLAN_HOME", home.path().string());
-    const ProgramRun result = run({"--scenario", demoPath});
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out,
-              "Zorlan\n"
-              "Application Support: " +
-                  home.path().string() +
-                  "\n"
-                  "Desktop functions: available\n"
-                  "Displays:\n"
-                  "  display 1 (main) \"Built-in Retina Display\": desktops 1-3, 1 full screen; showing desktop 1\n"
-                  "  display 2 \"DELL U2720Q\": desktops 1-2; showing desktop 1\n"
-                  "Windows, front to back (number, application, title, where, frame):\n"
-                  "  1001  Microsoft Word  \"Квартальный отчёт.docx\"  display 1 (main), desktop 1  80,60 900x700\n"
-                  "  1002  Microsoft Word  \"Договор.docx\"  display 2, desktop 1  1600,80 1000x800\n"
-                  "  1101  Microsoft Excel  \"Бюджет 2027.xlsx\"  display 1 (main), desktop 2  200,120 1100x750\n"
-                  "  1102  Microsoft Excel  \"Продажи.xlsx\"  display 1 (main), full screen (Microsoft Excel)  0,0 "
-                  "1512x982  [full screen]\n"
-                  "  1201  Preview  \"Презентация.pdf\"  display 1 (main), desktop 1  300,200 800x600\n"
-                  "  1202  Preview  \"Скан.pdf\"  display 2, desktop 2  320,220 800x600  [minimised]\n"
-                  "  1301  TextEdit  \"Заметки.txt\"  display 2, desktop 1  1700,300 600x500\n");
-    EXPECT_EQ(run({"--print", "--scenario", demoPath}).out, result.out);  // what the entry hands over
+TEST(CommandLineTest, DiagnosticsAnywherePrintsTheScenariosSnapshot) {
+    for (const auto& arguments : {std::vector<std::string_view>{"--diagnostics", "--scenario", demoPath},
+                                  std::vector<std::string_view>{"--scenario", demoPath, "x", "--diagnostics"}}) {
+        const ProgramRun result = run(arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const auto snapshot = nlohmann::json::parse(result.out);
+        ASSERT_TRUE(snapshot.is_object());
+        EXPECT_EQ(snapshot.size(), 21u);
+        ASSERT_EQ(snapshot["screens"].size(), 2u);  // the demo's two displays, not this machine's
+        EXPECT_EQ(snapshot["screens"][0]["name"], "Built-in Retina Display");
+    }
 }
 
 }  // namespace

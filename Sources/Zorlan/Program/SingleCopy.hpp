@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ZorlanModeContracts/NativeProcessIdentity.hpp"
+
+namespace zorlan {
+
+// The single running copy on Linux. Each copy listens on a socket of its own, named by its process id, in a folder
+// only the user can enter (`$XDG_RUNTIME_DIR/zorlan`, 0700). A second launch finds the copies there, takes their
+// start times from the kernel's process records and hands over to the earliest: it sends it one short, fixed message
+// and quits. The receiving copy reads nothing else and drops anything malformed. Only the copies' own sockets
+// count, never the applications of the platform layer (a simulated desktop lists its scenario's).
+namespace SingleCopy {
+
+inline constexpr std::string_view folderName = "zorlan";
+
+// One copy found in the folder; no launch date when the kernel would not tell.
+struct Copy {
+    std::int32_t pid = 0;
+    std::optional<double> launchDate{};  // seconds since 1970
+
+    friend bool operator==(const Copy&, const Copy&) = default;
+};
+
+// The copy to hand over to: of the copies other than this one that started strictly earlier (a copy without a
+// launch date counts as the earliest; when this copy has none, every other copy is earlier), the earliest, the first
+// listed winning a tie. None: this copy is the first.
+std::optional<std::int32_t> handOffTarget(std::int32_t ownPID, std::optional<double> ownLaunch,
+                                          std::span<const Copy> copies);
+
+// The folder of the copies' sockets under the runtime folder; none without one (then no copy is looked for).
+std::optional<std::filesystem::path> socketFolder(const char* runtimeFolder);
+// The socket of the copy with this process id.
+std::filesystem::path socketPath(const std::filesystem::path& folder, std::int32_t pid);
+
+// Makes the folder when it is missing (0700) and checks it: a real folder (no link), owned by this user, entered by
+// no one else. Fails with the reason otherwise; nothing in such a folder is trusted.
+std::expected<void, std::string> prepareFolder(const std::filesystem::path& folder);
+
+// The copies whose sockets are in the folder, other than `ownPID`, in process-id order, with their start times;
+// `alive` tells whether a process id still runs (a socket left by a copy that ended is skipped). Entries that are
+// not a socket named by a decimal process id are ignored.
+std::vector<Copy> copiesIn(const std::filesystem::path& folder, std::int32_t ownPID,
+                           const NativeProcessIdentity::ProcessInfoQuery& query,
+                           const std::function<bool(std::int32_t)>& alive);
+
+// Whether the argument is a "zorlan:" address a launch forwards to the running copy: at most `maximumURL` bytes of
+// printable ASCII.
+inline constexpr std::size_t maximumURL = 2048;
+bool isProgramURL(std::string_view text);
+
+}  // namespace SingleCopy
+
+// What one copy may tell another: open another instance (the hand-off), or take a "zorlan:" address as its get-URL
+// event. Each names the receiving copy's process id; a copy acts only on messages addressed to itself.
+struct InstanceMessage {
+    enum class Kind { openAnotherInstance, openURL };
+
+    static constexpr std::string_view openAnotherInstanceName = "com.zorlan.app.openAnotherInstance";
+    static constexpr std::string_view openURLName = "com.zorlan.app.getURL";
+    // No message is longer; a reader stops there.
+    static constexpr std::size_t maximumSize = 64 + SingleCopy::maximumURL;
+
+    Kind kind = Kind::openAnotherInstance;
+    std::int32_t pid = 0;
+    std::string url;  // openURL only
+
+    friend bool operator==(const InstanceMessage&, const InstanceMessage&) = default;
+
+    // One line: the name, the pid in decimal and, for an address, the address, separated by single spaces.
+    std::string encoded() const;
+    // The message addressed to `ownPID`; none for anything else (unknown names, another pid, extra or missing
+    // parts, a pid with a sign or leading zeros, an address that is not the program's, any byte too many).
+    static std::optional<InstanceMessage> read(std::string_view bytes, std::int32_t ownPID);
+};
+
+}  // namespace zorlan
