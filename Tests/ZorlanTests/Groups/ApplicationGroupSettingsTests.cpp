@@ -106,7 +106,8 @@ TEST_F(ApplicationGroupSettingsTest, ADropOnACollapsedHeaderAssignsAndOpensIt) {
     EXPECT_TRUE(page->expanded.contains(DocumentGroup::text()));
     EXPECT_EQ(groups->rules->assignments.at("com.example.Mail"), DocumentGroup::text());
     executor.runUntilIdle();
-    EXPECT_EQ(listed(DocumentGroup::text()), (std::vector<std::string>{"com.example.Mail"}));
+    // Listed beside TextEdit, which the text group holds by itself.
+    EXPECT_EQ(listed(DocumentGroup::text()), (std::vector<std::string>{"com.apple.TextEdit", "com.example.Mail"}));
 }
 
 TEST_F(ApplicationGroupSettingsTest, ARefusedDropAnswersFalseAndOpensNothing) {
