@@ -10,8 +10,6 @@
 #include <QTransform>
 #include <QVBoxLayout>
 
-#include <functional>
-
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanUI/Kit/Accessibility.hpp"
@@ -20,7 +18,9 @@
 #include "ZorlanUI/Kit/Icons.hpp"
 #include "ZorlanUI/Kit/MenuPresenter.hpp"
 #include "ZorlanUI/Kit/TextBlock.hpp"
+#include "ZorlanUI/Settings/ApplicationGroupDragView.hpp"
 #include "ZorlanUI/Settings/SettingsViewParts.hpp"
+#include "ZorlanUI/Sidebar/GroupReorder.hpp"
 
 namespace zorlan::ui {
 
@@ -52,19 +52,6 @@ QToolButton* groupMenuButton(const char* symbol, int side, const QString& toolTi
     button->setAccessibleName(toolTip);
     return button;
 }
-
-// The title area of a header: a click opens or closes its group.
-class GroupTitleArea final : public QWidget {
-public:
-    std::function<void()> click;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        event->accept();
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && click) click();
-    }
-};
 
 }  // namespace
 
@@ -226,8 +213,8 @@ QWidget* ApplicationGroupSettingsView::makeHeader(const ApplicationGroupSettings
     connect(enabled, &QCheckBox::toggled, this, [this, group](bool on) { model_->setGroupEnabled(group, on); });
     layout->addWidget(enabled);
 
-    // The title area: a click opens or closes the group.
-    auto* area = new GroupTitleArea;
+    // The title area: opens the group on a click, reorders the groups when dragged, takes applications dropped on it.
+    auto* area = new QWidget;
     area->setMinimumHeight(static_cast<int>(Page::titleMinimumHeight));
     auto* areaLayout = new QHBoxLayout(area);
     areaLayout->setContentsMargins(0, 0, 0, 0);
@@ -245,14 +232,26 @@ QWidget* ApplicationGroupSettingsView::makeHeader(const ApplicationGroupSettings
     areaLayout->addWidget(handle);
 
     const std::weak_ptr<ApplicationGroupSettings> page = model_;
-    area->click = [page, group] {
-        if (const auto self = page.lock()) self->toggle(group);
+    GroupReorderSurface surface{
+        .source = group,
+        .controller = model_->controller(),
+        .click = [page, group] {
+            if (const auto self = page.lock()) self->toggle(group);
+        },
+        .applicationDrop = [page, group](const std::string& bundleID) {
+            const auto self = page.lock();
+            return self && self->drop(bundleID, group);
+        },
+        .applicationDropHighlight = [page, group](bool on) {
+            if (const auto self = page.lock()) self->highlight(group, on);
+        },
     };
-    area->setObjectName(QString::fromStdString(header.headerIdentifier));
-    area->setAccessibleName(QString::fromStdString(header.headerLabel));
-    setAccessibleRole(*area, QAccessible::Button);
-    layout->addWidget(area, 1);
-    headerOf_[group.rawValue()] = area;
+    auto* reorder = new GroupReorderModifier(area, std::move(surface), line);
+    reorder->setObjectName(QString::fromStdString(header.headerIdentifier));
+    reorder->setAccessibleName(QString::fromStdString(header.headerLabel));
+    setAccessibleRole(*reorder, QAccessible::Button);
+    layout->addWidget(reorder, 1);
+    headerOf_[group.rawValue()] = reorder;
 
     if (header.custom) {
         QToolButton* more =
@@ -298,6 +297,10 @@ QWidget* ApplicationGroupSettingsView::makeRow(const ApplicationGroupSettings::R
                                  QFont::Normal, false, name);
     title->setObjectName(QString::fromStdString(row.identifier));
     nameLayout->addWidget(title, 0, 0);
+    auto* drag = new ApplicationGroupDragView(name);
+    ApplicationGroupDragSurface{bundle, model_->controller()}.update(*drag);
+    nameLayout->addWidget(drag, 0, 0);
+    drag->raise();
     layout->addWidget(name, 1);
 
     QToolButton* move = groupMenuButton("arrow.right.arrow.left", 10, QString::fromStdString(row.menuToolTip), line);

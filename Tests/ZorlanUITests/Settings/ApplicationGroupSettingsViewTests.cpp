@@ -13,8 +13,10 @@
 
 #include "SettingsTestSupport.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
+#include "ZorlanUI/Settings/ApplicationGroupDragView.hpp"
 #include "ZorlanUI/Settings/ApplicationGroupSettingsView.hpp"
 #include "ZorlanUI/Settings/SettingsViewParts.hpp"
+#include "ZorlanUI/Sidebar/GroupReorder.hpp"
 
 namespace zorlan::ui {
 namespace {
@@ -39,6 +41,24 @@ public:
         pump();
         page = view().section()->findChild<ApplicationGroupSettingsView*>();
         ASSERT_NE(page, nullptr);
+    }
+    GroupReorderView& headerView(const DocumentGroup& group) {
+        return *page->header(group)->findChild<GroupReorderView*>();
+    }
+    ApplicationGroupDragView& row(const std::string& bundle) {
+        QLabel* name = page->findChild<QLabel*>(QString::fromStdString("group-application-" + bundle));
+        return *name->parentWidget()->findChild<ApplicationGroupDragView*>();
+    }
+    // Records every highlight call of the headers, in order.
+    void recordLights() {
+        for (const auto& group : instance->configurableGroups()) {
+            GroupReorderView& header = headerView(group);
+            auto original = header.applicationDropHighlight;
+            header.applicationDropHighlight = [this, group, original](bool on) {
+                lights.push_back(group.rawValue() + (on ? " on" : " off"));
+                if (original) original(on);
+            };
+        }
     }
     static QPointF over(QWidget& from, QWidget& target) {
         return from.mapFrom(from.window(), target.mapTo(target.window(), QRectF(target.rect()).center().toPoint()));
@@ -82,26 +102,59 @@ TEST_F(GroupSettingsViewTest, AReadOnlyStoreDisablesTheListAndSaysSoInOrange) {
     screenshot(view(), "Settings", "groups-read-only");
 }
 
-TEST_F(GroupSettingsViewTest, AClickOnAHeaderOpensItsApplicationsAndAnotherClosesThem) {
+TEST_F(GroupSettingsViewTest, ARowDraggedFromHeaderToHeaderLightsOneAtATimeAndDropsOnTheLast) {
     open();
-    QWidget* header = page->header(DocumentGroup::applications());
-    ASSERT_NE(header, nullptr);
-    zorlan::testing::click(*header);
+    page->model().toggle(DocumentGroup::applications());
     pump();
-    EXPECT_TRUE(page->model().expanded.contains(DocumentGroup::applications()));
-    QLabel* mail = page->findChild<QLabel*>("group-application-com.example.Mail");
-    ASSERT_NE(mail, nullptr);
-    EXPECT_EQ(mail->parentWidget()->parentWidget()->height(), 30);
-    auto* include = page->findChild<QCheckBox*>("group-application-include-com.example.Mail");
-    ASSERT_NE(include, nullptr);
-    EXPECT_EQ(include->accessibleName(), "Учитывать Почта");
-    include->click();
+    recordLights();
+    ApplicationGroupDragView& mail = row("com.example.Mail");
+    settingsMouse(mail, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    settingsMouse(mail, QEvent::MouseMove, {5 + 3.9, 5}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_FALSE(mail.dragging());
+    settingsMouse(mail, QEvent::MouseMove, over(mail, headerView(DocumentGroup::pdf())), Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(mail.dragging());
+    EXPECT_EQ(page->model().dropTarget, DocumentGroup::pdf());
+    settingsMouse(mail, QEvent::MouseMove, over(mail, headerView(DocumentGroup::text())), Qt::NoButton,
+                  Qt::LeftButton);
     pump();
-    EXPECT_TRUE(groups->rules->excludedApplications.contains("com.example.Mail"));
-    screenshot(view(), "Settings", "groups-open");
-    zorlan::testing::click(*page->header(DocumentGroup::applications()));
+    EXPECT_EQ(lights, (std::vector<std::string>{"pdf on", "pdf off", "text on"}));
+    EXPECT_EQ(page->block(DocumentGroup::text())->fill(), Paint::of(ColourRole::accent, 0.08));
+    EXPECT_FALSE(instance->draggedGroup->has_value());
+    screenshot(view(), "Settings", "groups-drag");
+    settingsMouse(mail, QEvent::MouseButtonRelease, over(mail, headerView(DocumentGroup::text())), Qt::LeftButton,
+                  Qt::NoButton);
     pump();
-    EXPECT_FALSE(page->model().expanded.contains(DocumentGroup::applications()));
+    EXPECT_EQ(groups->rules->assignments.at("com.example.Mail"), DocumentGroup::text());
+    EXPECT_TRUE(page->model().expanded.contains(DocumentGroup::text()));
+    EXPECT_FALSE(page->model().dropTarget.has_value());
+}
+
+TEST_F(GroupSettingsViewTest, AReleaseAwayFromAHeaderOrWhileBusyDeliversNothing) {
+    open();
+    page->model().toggle(DocumentGroup::applications());
+    pump();
+    const struct {
+        const char* name;
+        bool busy;
+        bool overHeader;
+    } cases[] = {{"over a row", false, false}, {"while busy", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationGroupDragView& mail = row("com.example.Mail");
+        ApplicationGroupDragView& notes = row("com.example.Notes");
+        settingsMouse(mail, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+        settingsMouse(mail, QEvent::MouseMove, over(mail, headerView(DocumentGroup::text())), Qt::NoButton,
+                      Qt::LeftButton);
+        ASSERT_EQ(page->model().dropTarget, DocumentGroup::text());
+        instance->collectingWindows = c.busy;
+        const QPointF end = c.overHeader ? over(mail, headerView(DocumentGroup::text())) : over(mail, notes);
+        settingsMouse(mail, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        instance->collectingWindows = false;
+        pump();
+        EXPECT_FALSE(groups->rules->assignments.contains("com.example.Mail"));
+        EXPECT_FALSE(page->model().dropTarget.has_value());
+        EXPECT_FALSE(mail.dragging());
+    }
 }
 
 }  // namespace
