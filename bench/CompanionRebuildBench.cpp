@@ -130,7 +130,7 @@ void BM_RebuildIconsPanelOf500Cards(benchmark::State& state) {
     if (!rebuilt || items < cardCount)
         state.SkipWithError("the rebuild failed or published fewer cards than the panel holds");
     else if (state.iterations() >= 5 && perCall >= goalMilliseconds)
-        state.SkipWithError("a rebuild takes 5 ms of CPU or more");
+        state.SkipWithError(("a rebuild takes " + std::to_string(perCall) + " ms of CPU, 5 ms or more").c_str());
 }
 BENCHMARK(BM_RebuildIconsPanelOf500Cards)->Unit(benchmark::kMillisecond);
 
