@@ -1,9 +1,7 @@
 #include "ZorlanUI/Settings/ApplicationGroupDragView.hpp"
 
-#include <QAbstractScrollArea>
 #include <QLineF>
 #include <QMouseEvent>
-#include <QScrollBar>
 
 #include "Zorlan/Controls/GroupReorderRules.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
@@ -15,22 +13,6 @@ namespace zorlan::ui {
 namespace {
 
 constexpr double applicationDragThreshold = 4;
-
-// Scrolls the nearest scroll area by how far the pointer went past its viewport's top or bottom edge.
-void autoscrollApplicationDrag(QWidget& view, const QPointF& screenPoint) {
-    for (QWidget* parent = view.parentWidget(); parent; parent = parent->parentWidget()) {
-        auto* area = qobject_cast<QAbstractScrollArea*>(parent);
-        if (!area) continue;
-        QWidget* viewport = area->viewport();
-        const double y = viewport->mapFromGlobal(screenPoint).y();
-        QScrollBar* bar = area->verticalScrollBar();
-        if (y < 0)
-            bar->setValue(bar->value() + static_cast<int>(y));
-        else if (y > viewport->height())
-            bar->setValue(bar->value() + static_cast<int>(y - viewport->height()));
-        return;
-    }
-}
 
 }  // namespace
 
@@ -91,7 +73,7 @@ void ApplicationGroupDragView::mouseMoveEvent(QMouseEvent* event) {
         if (!dragging_) return;
     }
     setCursor(Qt::ClosedHandCursor);
-    autoscrollApplicationDrag(*this, event->globalPosition());
+    autoscrollFor(*this, event->globalPosition());
     highlight(headerAt(point));
 }
 

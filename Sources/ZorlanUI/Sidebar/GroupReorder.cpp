@@ -15,10 +15,6 @@
 
 namespace zorlan::ui {
 
-namespace {
-
-// Scrolls the nearest scroll area by the distance the pointer went past its viewport's top or bottom edge, as the
-// platform's autoscroll does while something is dragged.
 void autoscrollFor(QWidget& view, const QPointF& screenPoint) {
     for (QWidget* parent = view.parentWidget(); parent; parent = parent->parentWidget()) {
         auto* area = qobject_cast<QAbstractScrollArea*>(parent);
@@ -33,8 +29,6 @@ void autoscrollFor(QWidget& view, const QPointF& screenPoint) {
         return;
     }
 }
-
-}  // namespace
 
 // ---- InsertionBar ----
 

@@ -75,6 +75,10 @@ private:
     bool dragging_ = false;
 };
 
+// Scrolls the nearest scroll area around `view` by the distance the pointer went past its viewport's top or bottom
+// edge, as the platform's autoscroll does while something is dragged.
+void autoscrollFor(QWidget& view, const QPointF& screenPoint);
+
 // What the header's owner hands its tracking view; every update copies it into the view and lets the cursor follow
 // the drag gate of the moment.
 struct GroupReorderSurface {
