@@ -150,7 +150,7 @@ private:
     Environment environment_;
     std::shared_ptr<FinderDocumentRouting> finderRouter_;
     // The account whose sign-ins restart the link.
-    const AccountAccess* remoteAccount_ = nullptr;
+    std::weak_ptr<AccountAccess> remoteAccount_;
     Subscription remoteSignIn_;
 };
 

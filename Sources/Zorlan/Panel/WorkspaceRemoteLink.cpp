@@ -41,8 +41,9 @@ void WorkspaceManager::startRemoteWorkspaceIfEnabled(const std::shared_ptr<Accou
     const bool* enabled = value ? std::get_if<bool>(&value->value()) : nullptr;
     if (!enabled || !*enabled) return;
 
-    if (remoteAccount_ != account.get()) {
-        remoteAccount_ = account.get();
+    // Compared as a weak reference: a later account made at a freed one's address is still a new account.
+    if (remoteAccount_.owner_before(account) || account.owner_before(remoteAccount_) || remoteAccount_.expired()) {
+        remoteAccount_ = account;
         // A sign-in while the link runs may be another account's: the companion of the earlier one must lose what
         // it sees and can do, so the link is set up afresh (a new publisher, a new epoch).
         remoteSignIn_ = account->signedIn().connect(
