@@ -13,11 +13,15 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BATCH = 8
-# The batched targets: each module's folder (less the modules nested in it) and the application's tests.
+# The batched targets: each module's folder (less the modules nested in it) and the larger test binaries.
 TARGETS = {
     "ZorlanAccount": ("Sources/Zorlan/Account", []),
     "Zorlan": ("Sources/Zorlan", ["Sources/Zorlan/Account"]),
     "ZorlanTests": ("Tests/ZorlanTests", ["Tests/ZorlanTests/Account"]),
+    "ZorlanCoreTests": ("Tests/ZorlanCoreTests", []),
+    "ZorlanStripRuntimeTests": ("Tests/ZorlanStripRuntimeTests", []),
+    "ZorlanUITests": ("Tests/ZorlanUITests", []),
+    "ZorlanWindowPlatformTests": ("Tests/ZorlanWindowPlatformTests", []),
 }
 for name in sorted(os.listdir(os.path.join(ROOT, "Sources"))):
     if os.path.isdir(os.path.join(ROOT, "Sources", name)) and name not in TARGETS:

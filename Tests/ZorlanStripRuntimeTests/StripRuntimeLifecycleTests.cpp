@@ -19,7 +19,7 @@ using Access = StripModeRuntimeTestAccess;
 const std::string startedText = "Лента включена на экране «Display 1». Нажмите «Разместить окна», чтобы начать.";
 const std::string pausedText = "Управление окнами приостановлено.";
 const std::string displaysText = "Экраны изменились. Обновите окна для продолжения.";
-const std::string waitingText = "Лента ждёт возвращения на свой рабочий стол.";
+const std::string lifecycleWaitingText = "Лента ждёт возвращения на свой рабочий стол.";
 const std::string backText = "Лента снова доступна. Порядок окон сохранён.";
 
 WindowToken token(std::uint8_t n) {
@@ -191,13 +191,13 @@ TEST(StripRuntimeLifecycleTest, LeavingTheStripsDesktopWaitsOnceAndComingBackRes
     w.texts.clear();
     w.sim.setCurrentSpace(1, 102);
     w.tick(4);
-    EXPECT_EQ(w.texts, (std::vector<std::string>{waitingText}));
+    EXPECT_EQ(w.texts, (std::vector<std::string>{lifecycleWaitingText}));
     EXPECT_TRUE(Access::workspaceSuspended(w.runtime));
     EXPECT_FALSE(w.runtime.matches(*w.screen));
 
     w.sim.setCurrentSpace(1, 101);
     w.tick(4);
-    EXPECT_EQ(w.texts, (std::vector<std::string>{waitingText, backText}));
+    EXPECT_EQ(w.texts, (std::vector<std::string>{lifecycleWaitingText, backText}));
     EXPECT_EQ(w.paused, 0);
     EXPECT_TRUE(w.runtime.matches(*w.screen));
 }
