@@ -253,7 +253,7 @@ struct PolicyFailureCase {
 };
 
 class StripRuntimePolicyFailureTest : public StripRuntimePolicyTest,
-                                      public testing::WithParamInterface<PolicyFailureCase> {};
+                                      public ::testing::WithParamInterface<PolicyFailureCase> {};
 
 TEST_P(StripRuntimePolicyFailureTest, EveryCauseTakesTheOneFailurePath) {
     GetParam().act(*this);
@@ -273,7 +273,7 @@ TEST_P(StripRuntimePolicyFailureTest, EveryCauseTakesTheOneFailurePath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, StripRuntimePolicyFailureTest,
-    testing::Values(
+    ::testing::Values(
         PolicyFailureCase{"refusedMove",
                           [](StripRuntimePolicyTest& t) {
                               t.sim.window(8).writeError = mac::AXError::cannotComplete;
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                           0, false},
         PolicyFailureCase{"commitFalse", [](StripRuntimePolicyTest& t) { t.floatPreview(t.counted(false)); }, 1,
                           true}),
-    [](const testing::TestParamInfo<PolicyFailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PolicyFailureCase>& info) { return std::string(info.param.name); });
 
 // ---- Floating and rejoining one window ----
 
