@@ -607,4 +607,15 @@ void StandInDesktop::dockTileClicked(const DockTile& tile, Qt::MouseButton butto
     }
 }
 
+void StandInDesktop::menuBandClicked(MenuBandPart part, QPoint screen) {
+    if (part == MenuBandPart::statusItem) {
+        Q_EMIT statusMenuRequested(screen);
+        return;
+    }
+    // The application menu is the frontmost application's: the program's only while it is in front.
+    const auto world = mac_.worldSnapshot();
+    if (world.frontmostPID != 0 && world.frontmostPID == mac_.workspace().ownProcessIdentifier())
+        Q_EMIT applicationMenuRequested(screen);
+}
+
 }  // namespace zorlan::standin
