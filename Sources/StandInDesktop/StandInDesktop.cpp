@@ -356,7 +356,9 @@ bool StandInDesktop::handleKey(QKeyEvent& event) {
     press.modifierFlags = mac::modifierFlagsForQtModifiers(event.modifiers().toInt()) |
                           mac::intrinsicModifierFlags(press.keyCode);
     press.isRepeat = event.isAutoRepeat();
-    mac_.injectEvent(press);
+    // What the program's event taps swallow (a strip's chord) goes no further, as on a Mac.
+    const auto delivery = mac_.injectEvent(press);
+    if (delivery.destination == mac::SimInputDelivery::Destination::swallowedByTap) return true;
     if (sink_->keyChord({event.key(), event.modifiers(), event.isAutoRepeat()})) return true;
     // ⌃← and ⌃→ move between desktops, as the system's shortcuts do, before any window sees them.
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;

@@ -10,12 +10,10 @@ class SimulatedMac;
 
 namespace zorlan {
 
-// The stand-in's keys as the simulated Mac's keyboard: a chord with ⌃, ⌥ or ⌘ is typed on the simulated Mac (the
-// modifiers pressed one by one, the key down and up, the modifiers released), where the program's event taps see it
-// first; it counts as taken when a tap or a local monitor swallowed its key down. Keys without those modifiers go on
-// as the stand-in handles them (to the focused window). A swipe is three fingers on the simulated Mac's trackpad,
-// each phase a gesture event followed by the Dock's desktop-switch swipe, as the system sends them; it counts as
-// taken when a tap swallowed any of its events, else the stand-in switches the desktop. The Mac must outlive it.
+// The stand-in's swipes as three fingers on the simulated Mac's trackpad: each phase a gesture event followed by the
+// Dock's desktop-switch swipe, as the system sends them, where the program's event taps see them first; a swipe
+// counts as taken when a tap swallowed any of its events, else the stand-in switches the desktop. Keys take nothing
+// here: the stand-in types every key on the simulated Mac itself. The Mac must outlive it.
 class SimulatedMacInputSink final : public standin::InputSink {
 public:
     explicit SimulatedMacInputSink(mac::SimulatedMac& simulated) : simulated_(simulated) {}

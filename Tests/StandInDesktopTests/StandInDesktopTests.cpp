@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "MacPlatform/InputMonitors.hpp"
 #include "MacPlatform/Simulated/ScenarioLoader.hpp"
 #include "StandInDesktop/DesktopItems.hpp"
 #include "MacPlatform/Simulated/SimulatedWorldSnapshot.hpp"
@@ -263,6 +264,18 @@ TEST_F(StandInDesktopTest, KeysAndSwipesGoToTheInputSinkFirstAndWhatItTakesGoesN
     EXPECT_EQ(taking.swipes.back().phase, SwipePhase::ended);
     desktop->setInputSink(nullptr);
     EXPECT_EQ(desktop->recordedInput().chords.size(), 2u);
+}
+
+TEST_F(StandInDesktopTest, AKeyAnEventTapSwallowsGoesNoFurther) {
+    // As a strip's tap takes its chords: ⌃→ swallowed switches no desktop and reaches no sink.
+    const auto tap = sim.inputMonitors().createEventTap(
+        mac::EventTapLocation::session, mac::EventTapPlacement::headInsert, mac::EventTapOptions::active,
+        mac::eventMask(mac::InputEventType::keyDown),
+        [](const mac::InputEvent&) -> std::optional<mac::InputEvent> { return std::nullopt; });
+    ASSERT_TRUE(tap);
+    QTest::keyClick(&desktop->view(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(sim.display(1).currentSpace, 101u);
+    EXPECT_TRUE(desktop->recordedInput().chords.empty());
 }
 
 TEST_F(StandInDesktopTest, ThePointerOverThePictureIsTheSimulatedPointer) {

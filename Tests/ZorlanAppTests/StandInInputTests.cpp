@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "MacPlatform/InputMonitors.hpp"
-#include "MacPlatform/KeyCodes.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
 
@@ -39,28 +38,6 @@ protected:
     std::function<bool(const mac::InputEvent&)> swallows;
     mac::EventTapRef tap;
 };
-
-TEST_F(StandInInputTest, AChordIsTypedOnTheMacAndTakenOnlyWhenATapSwallowsItsKey) {
-    using Type = mac::InputEventType;
-    const standin::KeyChord chord{Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier};
-    EXPECT_FALSE(sink.keyChord(chord)) << "nothing swallowed it";
-    EXPECT_EQ(types(), (std::vector<Type>{Type::flagsChanged, Type::flagsChanged, Type::flagsChanged, Type::keyDown,
-                                          Type::keyUp, Type::flagsChanged, Type::flagsChanged, Type::flagsChanged}));
-    const auto& down = seen[3];
-    EXPECT_EQ(down.keyCode, mac::kVK_RightArrow);
-    constexpr std::uint64_t chordFlags =
-        mac::NSEventModifierFlagControl | mac::NSEventModifierFlagOption | mac::NSEventModifierFlagCommand;
-    EXPECT_EQ(down.modifierFlags & chordFlags, chordFlags);
-
-    swallows = [](const mac::InputEvent& event) { return event.type == mac::InputEventType::keyDown; };
-    EXPECT_TRUE(sink.keyChord(chord));
-
-    // Typing without ⌃ ⌥ ⌘ goes straight to the focused window; a modifier key alone is no chord.
-    seen.clear();
-    EXPECT_FALSE(sink.keyChord({Qt::Key_A, Qt::ShiftModifier}));
-    EXPECT_FALSE(sink.keyChord({Qt::Key_Control, Qt::ControlModifier}));
-    EXPECT_TRUE(seen.empty());
-}
 
 TEST_F(StandInInputTest, ASwipeIsThreeFingersAndTheDocksSwipeTakenWhenATapSwallowsEitherPart) {
     using Type = mac::InputEventType;

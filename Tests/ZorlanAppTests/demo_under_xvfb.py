@@ -80,6 +80,8 @@ class Demo:
             [os.path.join(options.root, "scripts", "with-keyring.sh"), "env", f"XDG_RUNTIME_DIR={self.runtime}",
              options.program, "--scenario", options.scenario], env=self.environment)
         self.pid = wait_for(self.program_pid, 20, "the program to listen for later launches")
+        # Its window is shown once its event loop runs, which takes the signals asked for below.
+        self.xdotool("search", "--sync", "--onlyvisible", "--name", "stand-in desktop")
 
     def program_pid(self):
         """The program's process id, from the socket it listens on for later launches."""
@@ -106,8 +108,9 @@ class Demo:
                               check=True, stdout=subprocess.PIPE, text=True, timeout=30).stdout
 
     def focus_stand_in(self):
+        # No window manager runs: the focus is given directly, and a click on the desktop's picture (away from every
+        # window, on the dark margin above the displays) puts it on the picture.
         window = self.xdotool("search", "--onlyvisible", "--name", "stand-in desktop").split()[0]
-        self.xdotool("windowactivate", "--sync", window)
         self.xdotool("windowfocus", "--sync", window)
 
     def second_launch(self, *arguments):
@@ -158,19 +161,23 @@ def main():
     demo = None
     try:
         demo = Demo(options, display, folder, account)
-        first = wait_for(lambda: (lambda s: s if window(s, WORD)["titleBar"] else None)(demo.state()), 20,
-                         "the desktop to be drawn")
+        def drawn(state):
+            own = own_windows(state)
+            return window(state, WORD)["titleBar"] and own and own[0]["titleBar"]
+        first = wait_for(lambda: (lambda s: s if drawn(s) else None)(demo.state()), 20,
+                         "the desktop and the sign-in window to be drawn")
         if len(first["displays"]) != 2:
             fail(f"both displays should be drawn: {first['displays']}")
         demo.picture("demo-1-sign-in.png")
 
-        # «Войти» is the sign-in window's default button.
+        # «Войти» is the sign-in window's default button, and the sign-in window the program's key window.
         demo.focus_stand_in()
         demo.xdotool("key", "Return")
         word_before = window(first, WORD)["frame"]
 
         def panel_with_columns():
             state = demo.state()
+            demo.picture("demo-2-panel.png")  # the last one seen, also when the panel never comes
             panels = [each for each in own_windows(state) if 101 in each["spaces"] and not each["minimized"]]
             word, preview = window(state, WORD), window(state, PREVIEW)
             if not panels or word["frame"] == word_before:
