@@ -199,6 +199,10 @@ void DesktopScene::presentWindows() {
         frontToBack.push_back(item);
     }
     coverWindows(frontToBack);
+    // The program's key window takes the keys typed into the picture, as the key window does on a Mac.
+    if (const auto key = hosted_.find(keyWindow); key != hosted_.end() && key->second.proxy &&
+                                                  key->second.proxy->scene() == this && focusItem() != key->second.proxy)
+        setFocusItem(key->second.proxy);
     for (auto it = windows_.begin(); it != windows_.end();) {
         if (drawn.contains(it->first)) {
             ++it;

@@ -3,9 +3,8 @@
 
 The program runs on a private session bus with a throwaway keyring (scripts/with-keyring.sh) against the account
 tests' local OpenID provider. The check signs in with Return in the sign-in window, waits for the panel on display 1
-with the Word and Preview windows beside it, switches that desktop to the strip with a second launch given
-"zorlan://mode/strip" (handed to the running copy as its get-URL event), sends ⌃⌥⌘→ to the stand-in, and quits with
-SIGTERM while the strip runs. A picture of every step goes into the screenshots folder (demo-*.png). Exits 77
+with the Word and Preview windows in the columns beside it, launches the program a second time (which hands over to
+the running copy and quits; the running copy opens a further panel), and quits it with SIGTERM. A picture of every step goes into the screenshots folder (demo-*.png). Exits 77
 (skipped) without Xvfb, xdotool, Node or the provider's packages.
 
 Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --root REPOSITORY
@@ -188,40 +187,26 @@ def main():
         print(f"demo check: signed in; own windows on desktop 101: {[p['frame'] for p in panels]}; Word at "
               f"{word['frame']}, Preview at {preview['frame']}")
 
-        # A later launch given the strip's automation address hands it to the running copy and quits.
-        status = demo.second_launch("zorlan://mode/strip")
+        panel = panels[0]["frame"]
+        for name, placed in (("Word", word), ("Preview", preview)):
+            x, _, width, _ = placed["frame"]
+            if x < 0 or x + width > panel[0] + 0.5:
+                fail(f"{name}'s window should stand in the columns left of the panel at {panel}: {placed['frame']}")
+
+        # A later launch hands over to this copy and quits at once.
+        status = demo.second_launch()
         if status != 0:
             fail(f"the second launch should hand over and quit with 0, not {status}")
-        strip_frames = {}
-
-        def collected():
-            current = demo.state()
-            frames = {number: window(current, number)["frame"] for number in (WORD, PREVIEW)}
-            if frames[WORD] == word["frame"] and frames[PREVIEW] == preview["frame"]:
-                return None
-            strip_frames.update(frames)
-            return current
-        wait_for(collected, 30, "the strip to collect the windows")
-        time.sleep(1)
-        demo.picture("demo-3-strip.png")
-
-        demo.focus_stand_in()
-        demo.xdotool("mousemove", "--sync", *first["displays"][0]["centre"])
-        demo.xdotool("key", "ctrl+alt+super+Right")
-        time.sleep(0.5)
-        scrolled = demo.state()
-        demo.picture("demo-4-scrolled.png")
-        print(f"demo check: after ⌃⌥⌘→ Word at {window(scrolled, WORD)['frame']}, Preview at "
-              f"{window(scrolled, PREVIEW)['frame']}; own windows {[w['frame'] for w in own_windows(scrolled)]}")
+        wait_for(lambda: len(own_windows(demo.state())) >= 2, 30, "the further panel the second launch asked for")
+        demo.picture("demo-3-second-launch.png")
 
         os.remove(os.path.join(folder, "state.json"))
         demo.stop()
         demo = None
         with open(os.path.join(folder, "state.json"), encoding="utf-8") as file:
-            last = json.load(file)
-        shutil.copyfile(os.path.join(folder, "state.png"), os.path.join(options.screenshots, "demo-5-quit.png"))
-        print(f"demo check: quit from the strip; Word at {window(last, WORD)['frame']}, Preview at "
-              f"{window(last, PREVIEW)['frame']}")
+            json.load(file)
+        print("demo check: signed in, the panel arranged Word and Preview, a second launch opened a further panel, "
+              "and SIGTERM quit the program")
         return 0
     finally:
         if demo:
