@@ -214,7 +214,9 @@ int runZorlan(int& argc, char** argv) {
     if (const auto ended = runProgram(arguments, std::cout, std::cerr)) return *ended;
     const auto options = parseProgramOptions(arguments);
 
-    mac::SimulatedMac simulated;
+    // Kept to the end of the process: the process-wide services (the application catalog, the account) observe it
+    // and let go of it only when they go, at exit.
+    static mac::SimulatedMac simulated;
     const std::string scenario = options->scenario.value_or(demoScenarioPath());
     if (const auto loaded = loadProgramScenario(simulated, scenario); !loaded) {
         std::cerr << loaded.error() << "\n";

@@ -3,8 +3,9 @@
 
 The program runs on a private session bus with a throwaway keyring (scripts/with-keyring.sh) against the account
 tests' local OpenID provider. The check signs in with Return in the sign-in window, waits for the panel on display 1
-with the Word and Preview windows in the columns beside it, launches the program a second time (which hands over to
-the running copy and quits; the running copy opens a further panel), and quits it with SIGTERM. A picture of every step goes into the screenshots folder (demo-*.png). Exits 77
+with the Word and Preview windows in the columns beside it, switches that desktop to the strip with a second launch
+given "zorlan://mode/strip" (handed to the running copy as its get-URL event), sends ⌃⌥⌘→ to the stand-in, and quits
+with SIGTERM while the strip runs, expecting exit status 0. A picture of every step goes into the screenshots folder (demo-*.png). Exits 77
 (skipped) without Xvfb, xdotool, Node or the provider's packages.
 
 Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --root REPOSITORY
@@ -118,6 +119,7 @@ class Demo:
                               env=environment, timeout=60).returncode
 
     def stop(self):
+        """Quits the program with SIGTERM; its exit status."""
         if self.wrapper.poll() is None:
             try:
                 os.kill(self.pid, signal.SIGTERM)
@@ -128,6 +130,7 @@ class Demo:
             except subprocess.TimeoutExpired:
                 self.wrapper.kill()
                 fail("the program did not quit on SIGTERM")
+        return self.wrapper.returncode
 
 
 def window(state, number):
@@ -193,20 +196,37 @@ def main():
             if x < 0 or x + width > panel[0] + 0.5:
                 fail(f"{name}'s window should stand in the columns left of the panel at {panel}: {placed['frame']}")
 
-        # A later launch hands over to this copy and quits at once.
-        status = demo.second_launch()
+        # A later launch given the strip's automation address hands it over as this copy's get-URL event and quits;
+        # the desktop under the pointer (display 1's) becomes a strip desktop: its panel goes.
+        status = demo.second_launch("zorlan://mode/strip")
         if status != 0:
             fail(f"the second launch should hand over and quit with 0, not {status}")
-        wait_for(lambda: len(own_windows(demo.state())) >= 2, 30, "the further panel the second launch asked for")
-        demo.picture("demo-3-second-launch.png")
+
+        def panel_gone():
+            current = demo.state()
+            return None if any(each["frame"] == panel for each in own_windows(current)) else current
+        wait_for(panel_gone, 30, "the strip to take display 1's desktop from the panel")
+        time.sleep(1)
+        demo.picture("demo-3-strip.png")
+
+        demo.focus_stand_in()
+        demo.xdotool("key", "ctrl+alt+super+Right")
+        time.sleep(1)
+        scrolled = demo.state()
+        demo.picture("demo-4-chord.png")
+        print(f"demo check: after ⌃⌥⌘→ Word at {window(scrolled, WORD)['frame']}, Preview at "
+              f"{window(scrolled, PREVIEW)['frame']}, own windows {[w['frame'] for w in own_windows(scrolled)]}")
 
         os.remove(os.path.join(folder, "state.json"))
-        demo.stop()
+        status = demo.stop()
         demo = None
+        if status != 0:
+            fail(f"the program should quit from the strip with status 0, not {status}")
         with open(os.path.join(folder, "state.json"), encoding="utf-8") as file:
-            json.load(file)
-        print("demo check: signed in, the panel arranged Word and Preview, a second launch opened a further panel, "
-              "and SIGTERM quit the program")
+            last = json.load(file)
+        shutil.copyfile(os.path.join(folder, "state.png"), os.path.join(options.screenshots, "demo-5-quit.png"))
+        print(f"demo check: quit from the strip; Word at {window(last, WORD)['frame']}, Preview at "
+              f"{window(last, PREVIEW)['frame']}")
         return 0
     finally:
         if demo:
