@@ -29,24 +29,33 @@ SERVICE = "ru.zorlan.app.account"
 KEY = "refresh-token"
 
 
+# Stores the token over the Secret Service on one bus connection (its session belongs to that connection), with
+# the attributes the program's keychain store reads items by. Run by an interpreter that has the dbus module.
+STORE_SCRIPT = f"""
+import dbus
+bus = dbus.SessionBus()
+service = dbus.Interface(bus.get_object("org.freedesktop.secrets", "/org/freedesktop/secrets"),
+                         "org.freedesktop.Secret.Service")
+_, session = service.OpenSession("plain", dbus.String("", variant_level=1))
+collection = dbus.Interface(bus.get_object("org.freedesktop.secrets", "/org/freedesktop/secrets/aliases/default"),
+                            "org.freedesktop.Secret.Collection")
+attributes = dbus.Dictionary({{"xdg:schema": "org.qt.keychain", "server": "{SERVICE}", "user": "{KEY}",
+                               "type": "plaintext"}}, signature="ss")
+properties = {{"org.freedesktop.Secret.Item.Label": "Zorlan", "org.freedesktop.Secret.Item.Attributes": attributes}}
+secret = dbus.Struct((session, dbus.ByteArray(b""), dbus.ByteArray(b"bench-refresh-token"), "text/plain"))
+collection.CreateItem(properties, secret, True)
+"""
+
+
 def store_session():
     """Puts a refresh token into the default keyring collection as the program's keychain store finds it."""
-    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS") or not shutil.which("gdbus"):
-        sys.exit("startup bench: needs a session bus with a keyring and gdbus; run it through scripts/with-keyring.sh")
-    opened = subprocess.run(
-        ["gdbus", "call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
-         "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.OpenSession", "plain", "<''>"],
-        check=True, capture_output=True, text=True).stdout
-    session = opened.split("objectpath '")[1].split("'")[0]
-    attributes = f"{{'xdg:schema': 'org.qt.keychain', 'server': '{SERVICE}', 'user': '{KEY}', 'type': 'plaintext'}}"
-    properties = (f"{{'org.freedesktop.Secret.Item.Label': <'Zorlan'>, "
-                  f"'org.freedesktop.Secret.Item.Attributes': <{attributes}>}}")
-    secret = f"(objectpath '{session}', @ay [], @ay {list(b'bench-refresh-token')}, 'text/plain')"
-    subprocess.run(
-        ["gdbus", "call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
-         "/org/freedesktop/secrets/aliases/default", "--method", "org.freedesktop.Secret.Collection.CreateItem",
-         properties, secret, "true"],
-        check=True, capture_output=True, text=True)
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        sys.exit("startup bench: needs a session bus with a keyring; run it through scripts/with-keyring.sh")
+    for interpreter in (sys.executable, "/usr/bin/python3"):
+        if subprocess.run([interpreter, "-c", "import dbus"], capture_output=True).returncode == 0:
+            subprocess.run([interpreter, "-c", STORE_SCRIPT], check=True)
+            return
+    sys.exit("startup bench: needs Python's dbus module (python3-dbus) to store the saved session")
 
 
 def marks(path):
