@@ -28,6 +28,9 @@ QRectF displaysBounds(const mac::SimWorldSnapshot& world);
 // The window's own buttons, left to right.
 enum class WindowButton { close, minimize, fullScreen };
 
+// What a press on the menu band hit: the frontmost application's name or the program's status item.
+enum class MenuBandPart { application, statusItem };
+
 // A window's title bar and its controls at a zoom. The bar is the window's top 28 points, as on a Mac; it, its text
 // and its buttons grow as the picture shrinks, so they stay readable and easy to hit on the Linux screen.
 struct TitleBarMetrics {

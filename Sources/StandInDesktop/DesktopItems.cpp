@@ -5,6 +5,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -292,15 +293,43 @@ void WindowItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
 
 // ---- MenuBandItem ----
 
-void MenuBandItem::set(const QRectF& rect, const QString& application, double zoom) {
+MenuBandItem::MenuBandItem(DesktopScene& scene) : scene_(scene) {
+    setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
+}
+
+void MenuBandItem::set(const QRectF& rect, const QString& application, double zoom, bool statusItem) {
     const double font = std::min(std::max(10 / std::max(zoom, 0.01), 13.0), rect.height() * 0.62);
     const bool changed =
         application_.set(application, font, rect.width() * 0.3, true) |
         menus_.set(QStringLiteral("File     Edit     View     Window     Help"), font, rect.width() * 0.5);
-    if (rect == rect_ && !changed) return;
+    if (rect == rect_ && !changed && statusItem == statusItem_) return;
     if (rect != rect_) prepareGeometryChange();
     rect_ = rect;
+    statusItem_ = statusItem;
     update();
+}
+
+QRectF MenuBandItem::applicationRect() const {
+    const double height = application_.height();
+    const double unit = height * 0.9;
+    const double top = rect_.top() + (rect_.height() - height) / 2;
+    return {rect_.left() + unit * 2.6, top, application_.width(), height};
+}
+
+QRectF MenuBandItem::statusItemRect() const {
+    if (!statusItem_) return {};
+    // A square of the band's height, one step in from the right end, as an 18-point template image in a band.
+    const double side = rect_.height();
+    return {rect_.right() - side * 2, rect_.top(), side, side};
+}
+
+void MenuBandItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    event->accept();
+    const QPointF at = event->scenePos();
+    if (statusItemRect().contains(at))
+        scene_.actions().menuBandClicked(MenuBandPart::statusItem, event->screenPos());
+    else if (applicationRect().adjusted(-4, -4, 4, 4).contains(at))
+        scene_.actions().menuBandClicked(MenuBandPart::application, event->screenPos());
 }
 
 void MenuBandItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -319,6 +348,20 @@ void MenuBandItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     application_.draw(*painter, {x, top});
     x += application_.width() + unit * 1.4;
     menus_.draw(*painter, {x, top});
+    if (statusItem_) {
+        // The status item's template image: a "Z" drawn in the menu text's colour, as the system tints it.
+        const QRectF mark = statusItemRect().adjusted(rect_.height() * 0.2, rect_.height() * 0.2,
+                                                      -rect_.height() * 0.2, -rect_.height() * 0.2);
+        QPen pen(look::menuText, std::max(1.0, mark.height() * 0.14));
+        pen.setJoinStyle(Qt::RoundJoin);
+        pen.setCapStyle(Qt::RoundCap);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(mark, mark.width() * 0.22, mark.width() * 0.22);
+        const QRectF inner = mark.adjusted(mark.width() * 0.27, mark.height() * 0.27, -mark.width() * 0.27,
+                                           -mark.height() * 0.27);
+        painter->drawPolyline(QPolygonF({inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight()}));
+    }
 }
 
 // ---- DockItem ----

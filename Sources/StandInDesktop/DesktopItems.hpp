@@ -118,14 +118,25 @@ private:
     std::optional<WindowButton> pressedButton_;
 };
 
-// The menu band: the system menu, the frontmost application's name and its menu titles.
+// The menu band: the system menu, the frontmost application's name and its menu titles, and at its right end the
+// program's status item (a "Z" mark) once the program has one. A press on the name or the mark goes to the scene's
+// actions.
 class MenuBandItem final : public QGraphicsItem {
 public:
-    void set(const QRectF& rect, const QString& application, double zoom);
+    explicit MenuBandItem(DesktopScene& scene);
+    void set(const QRectF& rect, const QString& application, double zoom, bool statusItem);
     QRectF boundingRect() const override { return rect_; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // Where the application's name and the status item are drawn (an empty rectangle: not drawn).
+    QRectF applicationRect() const;
+    QRectF statusItemRect() const;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    DesktopScene& scene_;
+    bool statusItem_ = false;
     QRectF rect_;
     CachedText application_;
     CachedText menus_;

@@ -62,7 +62,7 @@ DesktopScene::DesktopScene(DesktopActions& actions, QObject* parent) : QGraphics
     setBackgroundBrush(look::background);
     // Items move every frame while a strip scrolls; an index would be rebuilt as often as it is used.
     setItemIndexMethod(QGraphicsScene::NoIndex);
-    menuBand_ = new MenuBandItem;
+    menuBand_ = new MenuBandItem(*this);
     menuBand_->setZValue(layer::bands);
     addItem(menuBand_);
     dockItem_ = new DockItem(*this);
@@ -199,6 +199,10 @@ void DesktopScene::presentWindows() {
         frontToBack.push_back(item);
     }
     coverWindows(frontToBack);
+    // The program's key window takes the keys typed into the picture, as the key window does on a Mac.
+    if (const auto key = hosted_.find(keyWindow); key != hosted_.end() && key->second.proxy &&
+                                                  key->second.proxy->scene() == this && focusItem() != key->second.proxy)
+        setFocusItem(key->second.proxy);
     for (auto it = windows_.begin(); it != windows_.end();) {
         if (drawn.contains(it->first)) {
             ++it;
@@ -245,6 +249,12 @@ void DesktopScene::coverWindows(const std::vector<WindowItem*>& frontToBack) {
     }
 }
 
+void DesktopScene::setStatusItemShown(bool shown) {
+    if (statusItemShown_ == shown) return;
+    statusItemShown_ = shown;
+    presentBands();
+}
+
 void DesktopScene::presentBands() {
     if (world_.displays.empty()) {
         menuBand_->hide();
@@ -258,7 +268,7 @@ void DesktopScene::presentBands() {
     menuBand_->setVisible(!fullScreen);
     dockItem_->setVisible(!fullScreen);
     const QString front = world_.frontmostPID ? applicationName(world_.frontmostPID) : QStringLiteral("Finder");
-    menuBand_->set(menuBandRect(world_), front, zoom_);
+    menuBand_->set(menuBandRect(world_), front, zoom_, statusItemShown_);
 
     dock_ = layoutDock(world_, zoom_);
     std::vector<DockTilePicture> tiles;

@@ -41,6 +41,8 @@ public:
     virtual void titleBarDragEnded() = 0;
     virtual void windowButtonClicked(std::uint32_t window, WindowButton button) = 0;
     virtual void dockTileClicked(const DockTile& tile, Qt::MouseButton button, QPoint screen) = 0;
+    // The menu band's application name or the program's status item, pressed at a screen position.
+    virtual void menuBandClicked(MenuBandPart part, QPoint screen) { (void)part, (void)screen; }
 };
 
 // The simulated Mac as a graphics scene: a picture of each display's current desktop with its windows in
@@ -56,6 +58,9 @@ public:
     const mac::SimWorldSnapshot& world() const { return world_; }
     // How many pixels a scene point takes on the Linux screen; text and controls keep readable sizes with it.
     void setZoom(double zoom);
+    // Draws the program's status item at the right end of the menu band.
+    void setStatusItemShown(bool shown);
+    bool statusItemShown() const { return statusItemShown_; }
     double zoom() const { return zoom_; }
 
     // The widget takes the place of own window `number`, at its frame and level, while that window is shown. The
@@ -67,6 +72,7 @@ public:
     // Where a window is drawn now (its frame within its display), if it is.
     std::optional<QRectF> shownWindowRect(std::uint32_t number) const;
     const DockLayout& dock() const { return dock_; }
+    const MenuBandItem& menuBand() const { return *menuBand_; }
 
     // For the items.
     DesktopActions& actions() { return actions_; }
@@ -95,6 +101,7 @@ private:
     std::map<std::uint32_t, WindowItem*> windows_;
     std::map<std::uint32_t, Hosted> hosted_;
     MenuBandItem* menuBand_ = nullptr;
+    bool statusItemShown_ = false;
     DockItem* dockItem_ = nullptr;
 };
 

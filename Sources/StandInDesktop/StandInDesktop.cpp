@@ -356,7 +356,9 @@ bool StandInDesktop::handleKey(QKeyEvent& event) {
     press.modifierFlags = mac::modifierFlagsForQtModifiers(event.modifiers().toInt()) |
                           mac::intrinsicModifierFlags(press.keyCode);
     press.isRepeat = event.isAutoRepeat();
-    mac_.injectEvent(press);
+    // What the program's event taps swallow (a strip's chord) goes no further, as on a Mac.
+    const auto delivery = mac_.injectEvent(press);
+    if (delivery.destination == mac::SimInputDelivery::Destination::swallowedByTap) return true;
     if (sink_->keyChord({event.key(), event.modifiers(), event.isAutoRepeat()})) return true;
     // ⌃← and ⌃→ move between desktops, as the system's shortcuts do, before any window sees them.
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
@@ -605,6 +607,17 @@ void StandInDesktop::dockTileClicked(const DockTile& tile, Qt::MouseButton butto
         }
     } catch (const std::out_of_range&) {
     }
+}
+
+void StandInDesktop::menuBandClicked(MenuBandPart part, QPoint screen) {
+    if (part == MenuBandPart::statusItem) {
+        Q_EMIT statusMenuRequested(screen);
+        return;
+    }
+    // The application menu is the frontmost application's: the program's only while it is in front.
+    const auto world = mac_.worldSnapshot();
+    if (world.frontmostPID != 0 && world.frontmostPID == mac_.workspace().ownProcessIdentifier())
+        Q_EMIT applicationMenuRequested(screen);
 }
 
 }  // namespace zorlan::standin

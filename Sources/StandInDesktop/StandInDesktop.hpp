@@ -64,6 +64,9 @@ public:
     void hostWindow(QWidget* window, std::uint32_t number);
     void unhostWindow(QWidget* window);
 
+    // Shows the program's status item in the menu band.
+    void setStatusItemShown(bool shown) { scene_->setStatusItemShown(shown); }
+
     // Where keys and swipes go first; null puts back the stand-in's own, which takes nothing and records.
     void setInputSink(InputSink* sink);
     RecordingInputSink& recordedInput() { return recorded_; }
@@ -89,6 +92,10 @@ Q_SIGNALS:
     // The program's Dock tile: clicked (the Dock's reopen) and asked for its menu, at a global position.
     void dockReopenRequested();
     void dockMenuRequested(QPoint globalPosition);
+    // The program's application menu (its name in the menu band, while it is the frontmost application) and its
+    // status item's menu, asked for at a global position.
+    void applicationMenuRequested(QPoint globalPosition);
+    void statusMenuRequested(QPoint globalPosition);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -111,6 +118,7 @@ private:
     void titleBarDragEnded() override;
     void windowButtonClicked(std::uint32_t window, WindowButton button) override;
     void dockTileClicked(const DockTile& tile, Qt::MouseButton button, QPoint screen) override;
+    void menuBandClicked(MenuBandPart part, QPoint screen) override;
 
     struct Drag {
         std::uint32_t window = 0;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdlib>
@@ -18,12 +19,24 @@
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "StandInDesktop/StandInDesktop.hpp"
+#include "Zorlan/Account/AccountController.hpp"
+#include "Zorlan/Account/KeychainAccountStore.hpp"
+#include "Zorlan/Modes/ModeCoordinator.hpp"
+#include "Zorlan/Panel/WorkspaceManager.hpp"
 #include "Zorlan/Program/CommandLine.hpp"
 #include "Zorlan/Program/ProgramInfo.hpp"
+#include "Zorlan/Program/StartupTrace.hpp"
+#include "ZorlanApp/AppDelegate.hpp"
+#include "ZorlanApp/ApplicationEnvironment.hpp"
 #include "ZorlanApp/LoopbackBrowser.hpp"
 #include "ZorlanApp/QtMainExecutor.hpp"
+#include "ZorlanApp/SingleCopyChannel.hpp"
+#include "ZorlanApp/StandInInput.hpp"
+#include "ZorlanApp/StandInShell.hpp"
 #include "ZorlanApp/StandInState.hpp"
 #include "ZorlanApp/StandInWindowHost.hpp"
+#include "ZorlanUI/Account/GateViewWidget.hpp"
+#include "ZorlanUI/Strip/StripOverlayFactory.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanFoundation/Resources.hpp"
 
@@ -69,17 +82,73 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::string& scenario) {
+// The program as it runs: the application delegate over the workspace manager, the mode coordinator and the
+// process's account, shown in the stand-in desktop.
+std::shared_ptr<AppDelegate> makeApplicationDelegate(standin::StandInDesktop& desktop, StandInShell*& shellOut) {
+    WorkspaceManager::Environment environment;
+    environment.instanceEnvironment = applicationInstanceEnvironment;
+    auto workspaces = WorkspaceManager::make(std::move(environment));
+    workspaces->remoteLinkSources = applicationRemoteLinkSources(ProgramInfo::value);
+    auto& account = AccountController::shared();
+    auto shell = std::make_shared<StandInShell>(desktop);
+    shellOut = shell.get();
+    auto delegate = AppDelegate::make({
+        .workspaces = workspaces,
+        .account = account.shared_from_this(),
+        .keychain = std::make_shared<KeychainAccountStore>(KeychainAccountStore::defaultService),
+        .makeModes =
+            [](std::shared_ptr<WorkspaceManager> manager, std::shared_ptr<AccountController> controller) {
+                ModeCoordinator::Inputs inputs;
+                inputs.manager = std::move(manager);
+                inputs.account = std::move(controller);
+                inputs.overlays = std::make_shared<ui::QtStripOverlayFactory>();
+                return ModeCoordinator::make(std::move(inputs));
+            },
+        // The mode settings window and the mode picker hand themselves in here once they exist.
+        .installModeViews = {},
+        .makeSignInWindow =
+            [&account](std::function<void()> quit) { return ui::QtGateWindow::factory(account, std::move(quit))(); },
+        .shell = shell,
+    });
+    shell->connectDock(delegate);
+    return delegate;
+}
+
+int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::string& scenario,
+               const std::optional<std::string>& url) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorlan"));
     QApplication::setApplicationVersion(QString::fromStdString(ProgramInfo::version()));
     QtMainExecutor executor;
     const mac::ScopedSystem installed(simulated);
+    StartupTrace::mark("application");
+
+    // A later launch hands over to the earliest running copy and quits before it shows anything.
+    std::unique_ptr<SingleCopyChannel> channel;
+    std::weak_ptr<AppDelegate> receiver;
+    if (const auto sources = SingleCopyChannel::hostSources()) {
+        const auto launch = SingleCopyChannel::start(
+            *sources, url,
+            [&receiver, &simulated](const InstanceMessage& message) {
+                if (message.kind == InstanceMessage::Kind::openURL) {
+                    // A "zorlan:" link given to a later launch arrives as this copy's get-URL event.
+                    simulated.deliverGetURLEvent(message.url);
+                    return;
+                }
+                if (const auto delegate = receiver.lock()) delegate->externalInstanceRequest();
+            },
+            channel);
+        if (launch == SingleCopyChannel::Launch::handedOff) return 0;
+    }
+
     // Addresses the program opens on this machine (its sign-in against a local service) are gone through.
     const auto browser = LoopbackBrowser::installOn(simulated);
     standin::StandInDesktop desktop(simulated);
     // The program's own windows are drawn inside the stand-in, among the windows they manage.
     const StandInWindowHost host(desktop);
+    // Keys typed into the stand-in reach the program's event taps on the simulated Mac first.
+    SimulatedMacInputSink input(simulated);
+    desktop.setInputSink(&input);
     desktop.setWindowTitle(
         QStringLiteral("Zorlan — stand-in desktop (%1)").arg(QFileInfo(QString::fromStdString(scenario)).fileName()));
     if (const QScreen* screen = QApplication::primaryScreen()) {
@@ -88,6 +157,14 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
         desktop.move(available.center() - desktop.rect().center());
     }
     desktop.show();
+    StartupTrace::mark("desktop-shown");
+
+    StandInShell* shell = nullptr;
+    auto delegate = makeApplicationDelegate(desktop, shell);
+    receiver = delegate;
+    delegate->applicationDidFinishLaunching();
+    // A link this first copy was given is its own get-URL event, once the program listens for them.
+    if (url) QTimer::singleShot(0, [&simulated, text = *url] { simulated.deliverGetURLEvent(text); });
 
     const char* stateFolder = std::getenv("ZORLAN_STAND_IN_STATE");
     const auto writeState = [&] {
@@ -98,10 +175,13 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
         if (number == SIGUSR1)
             writeState();
         else
-            QApplication::quit();
+            delegate->terminate();
     });
     const int status = QApplication::exec();
     writeState();
+    // Quit accepted: the delegate and everything it made go while the executor and the simulated Mac still stand.
+    desktop.setInputSink(nullptr);
+    delegate.reset();
     return status;
 }
 
@@ -128,22 +208,30 @@ std::string demoScenarioPath() {
 }
 
 int runZorlan(int& argc, char** argv) {
+    StartupTrace::mark("main");
     loadDefaultStringTable();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     if (const auto ended = runProgram(arguments, std::cout, std::cerr)) return *ended;
     const auto options = parseProgramOptions(arguments);
 
-    mac::SimulatedMac simulated;
+    // Kept to the end of the process: the process-wide services (the application catalog, the account) observe it
+    // and let go of it only when they go, at exit.
+    static mac::SimulatedMac simulated;
     const std::string scenario = options->scenario.value_or(demoScenarioPath());
     if (const auto loaded = loadProgramScenario(simulated, scenario); !loaded) {
         std::cerr << loaded.error() << "\n";
         return 1;
     }
+    // This program is one of the simulated Mac's running applications and, just launched, the one in front, as a
+    // program a person opens is on a Mac.
+    if (auto& workspace = simulated.workspace(); !workspace.runningApplication(workspace.ownProcessIdentifier()))
+        simulated.addApplication(workspace.ownProcessIdentifier(), workspace.ownBundleIdentifier(), "Zorlan");
+    simulated.setFrontmostApplication(simulated.workspace().ownProcessIdentifier());
     if (!hasDisplay([](const char* name) { return std::getenv(name); })) {
         std::cerr << noDisplayMessage();
         return 1;
     }
-    return runStandIn(argc, argv, simulated, scenario);
+    return runStandIn(argc, argv, simulated, scenario, options->url);
 }
 
 }  // namespace zorlan

@@ -41,7 +41,10 @@ std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& si
             {"frame", {window.frame.x, window.frame.y, window.frame.width, window.frame.height}},
             {"spaces", window.spaces},
             {"minimized", window.minimized},
+            {"own", window.own},
         };
+        // The program's own windows: whether they are ordered in.
+        if (window.own) entry["shown"] = window.ownVisible && window.ownAlpha > 0;
         const auto titleBar = desktop.titleBarPoint(window.number);
         entry["titleBar"] = titleBar ? point(viewport.mapToGlobal(*titleBar)) : nlohmann::ordered_json();
         windows.push_back(std::move(entry));

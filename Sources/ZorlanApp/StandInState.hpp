@@ -10,10 +10,11 @@ namespace zorlan {
 
 // What the stand-in desktop shows, for a script that drives it from outside (the scripted check under Xvfb): the
 // zoom, each display's desktops and the one shown with its middle on the screen, and each window's frame, desktops
-// and, while it is drawn, the middle of its title bar on the screen (global coordinates):
+// and, while it is drawn, the middle of its title bar on the screen (global coordinates); the program's own windows
+// ("own") also say whether they are ordered in ("shown"):
 //     {"zoom": 0.44, "displays": [{"id": 1, "spaces": [101, 102], "currentSpace": 101, "centre": [x, y]}],
 //      "windows": [{"number": 1001, "title": "…", "frame": [x, y, w, h], "spaces": [101], "minimized": false,
-//                   "titleBar": [x, y] or null}]}
+//                   "own": false, "titleBar": [x, y] or null}]}
 std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& simulated);
 
 // Writes a picture of the stand-in, state.png, then state.json into `folder`, each replacing the last at once;

@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "MacPlatform/InputMonitors.hpp"
 #include "MacPlatform/Simulated/ScenarioLoader.hpp"
+#include "StandInDesktop/DesktopItems.hpp"
 #include "MacPlatform/Simulated/SimulatedWorldSnapshot.hpp"
 #include "Support/QtPump.hpp"
 #include "Support/ViewTestKit.hpp"
@@ -264,6 +266,18 @@ TEST_F(StandInDesktopTest, KeysAndSwipesGoToTheInputSinkFirstAndWhatItTakesGoesN
     EXPECT_EQ(desktop->recordedInput().chords.size(), 2u);
 }
 
+TEST_F(StandInDesktopTest, AKeyAnEventTapSwallowsGoesNoFurther) {
+    // As a strip's tap takes its chords: ⌃→ swallowed switches no desktop and reaches no sink.
+    const auto tap = sim.inputMonitors().createEventTap(
+        mac::EventTapLocation::session, mac::EventTapPlacement::headInsert, mac::EventTapOptions::active,
+        mac::eventMask(mac::InputEventType::keyDown),
+        [](const mac::InputEvent&) -> std::optional<mac::InputEvent> { return std::nullopt; });
+    ASSERT_TRUE(tap);
+    QTest::keyClick(&desktop->view(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(sim.display(1).currentSpace, 101u);
+    EXPECT_TRUE(desktop->recordedInput().chords.empty());
+}
+
 TEST_F(StandInDesktopTest, ThePointerOverThePictureIsTheSimulatedPointer) {
     const QPoint at = viewPoint({500, 300});
     mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
@@ -324,6 +338,29 @@ TEST_F(StandInDesktopTest, TheProgramsDockTileReachesTheProgramAndAnApplications
     ASSERT_NE(excel, tiles.end());
     click(viewPoint(excel->rect.center()));
     EXPECT_EQ(sim.worldSnapshot().frontmostPID, 502);
+}
+
+TEST_F(StandInDesktopTest, TheMenuBandOpensTheProgramsMenusFromItsStatusItemAndFromItsNameWhileInFront) {
+    QSignalSpy status(desktop.get(), &StandInDesktop::statusMenuRequested);
+    QSignalSpy application(desktop.get(), &StandInDesktop::applicationMenuRequested);
+    EXPECT_TRUE(desktop->scene().menuBand().statusItemRect().isEmpty()) << "no status item until the program has one";
+    desktop->setStatusItemShown(true);
+    showChanges();
+    const QRectF mark = desktop->scene().menuBand().statusItemRect();
+    ASSERT_FALSE(mark.isEmpty());
+    screenshot(*desktop, suite, "menu-band-status-item");
+    click(viewPoint(mark.center()));
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(status[0][0].toPoint(), viewport().mapToGlobal(viewPoint(mark.center())));
+
+    // The name in the band is Word's: the program's application menu opens only while the program is in front.
+    click(viewPoint(desktop->scene().menuBand().applicationRect().center()));
+    EXPECT_EQ(application.size(), 0);
+    sim.addApplication(999, "com.zorlan.app", "Zorlan").setFrontmostApplication(999);
+    showChanges();
+    click(viewPoint(desktop->scene().menuBand().applicationRect().center()));
+    EXPECT_EQ(application.size(), 1);
+    EXPECT_EQ(status.size(), 1);
 }
 
 TEST_F(StandInDesktopTest, TheMenuOpensTheNextApplicationsNextDocumentWindowInFront) {

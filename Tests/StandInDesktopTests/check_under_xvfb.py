@@ -59,6 +59,8 @@ class Program:
     def __init__(self, arguments, display, folder):
         environment = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR="1",
                            ZORLAN_STAND_IN_STATE=folder, ZORLAN_HOME=os.path.join(folder, "home"),
+                           # A runtime folder of its own: no other running copy is found and handed over to.
+                           XDG_RUNTIME_DIR=runtime_folder(folder),
                            # Qt's libraries keep a few allocations for the process's life: not this check's concern.
                            ASAN_OPTIONS="detect_leaks=0")
         environment.pop("QT_SCREEN_SCALE_FACTORS", None)
@@ -87,6 +89,12 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 fail("the program did not quit on SIGTERM")
+
+
+def runtime_folder(folder):
+    path = os.path.join(folder, "run")
+    os.makedirs(path, mode=0o700, exist_ok=True)
+    return path
 
 
 def xdotool(display, *arguments):

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Zorlan/Panel/WorkspacePanel.hpp"
+#include "Zorlan/Program/StartupTrace.hpp"
 #include "ZorlanFoundation/Signal.hpp"
 #include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/QtWindowAccess.hpp"
@@ -52,9 +53,19 @@ public:
 
     double alphaValue() const override;
     void setAlphaValue(double alpha) override;
-    void makeKeyAndOrderFront() override { own_->makeKeyAndOrderFront(); }
-    void orderFrontRegardless() override { own_->orderFrontRegardless(); }
-    void orderFront() override { own_->orderFront(); }
+    // The first panel brought forward is the start-up trace's "panel-shown".
+    void makeKeyAndOrderFront() override {
+        own_->makeKeyAndOrderFront();
+        StartupTrace::mark("panel-shown");
+    }
+    void orderFrontRegardless() override {
+        own_->orderFrontRegardless();
+        StartupTrace::mark("panel-shown");
+    }
+    void orderFront() override {
+        own_->orderFront();
+        StartupTrace::mark("panel-shown");
+    }
     void close() override { own_->close(); }
 
     void setButtonEnabled(Button button, bool enabled) override;

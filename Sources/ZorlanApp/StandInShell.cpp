@@ -1,0 +1,96 @@
+#include "ZorlanApp/StandInShell.hpp"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QObject>
+
+#include <utility>
+
+#include "StandInDesktop/StandInDesktop.hpp"
+#include "Zorlan/Program/ProgramInfo.hpp"
+#include "ZorlanFoundation/Localization.hpp"
+#include "ZorlanUI/Kit/MenuPresenter.hpp"
+
+namespace zorlan {
+
+namespace {
+
+// The editing items have no action of their own: they go to the focused control, as its standard shortcut would.
+void shellGiveEditingActions(MenuItem& edit) {
+    const std::pair<const char*, int> keys[] = {
+        {"cut:", Qt::Key_X}, {"copy:", Qt::Key_C}, {"paste:", Qt::Key_V}, {"selectAll:", Qt::Key_A}};
+    for (auto& item : edit.submenu)
+        for (const auto& [identifier, key] : keys)
+            if (item.identifier == identifier)
+                item.action = [key] {
+                    QWidget* focused = QApplication::focusWidget();
+                    if (!focused) return;
+                    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+                    QApplication::sendEvent(focused, &press);
+                    QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
+                    QApplication::sendEvent(focused, &release);
+                };
+}
+
+}  // namespace
+
+StandInShell::StandInShell(standin::StandInDesktop& desktop)
+    : desktop_(desktop), connections_(std::make_unique<QObject>()) {}
+
+StandInShell::~StandInShell() {
+    desktop_.setStatusItemShown(false);
+}
+
+void StandInShell::connectDock(const std::shared_ptr<AppDelegate>& delegate) {
+    delegate_ = delegate;
+    QObject::connect(&desktop_, &standin::StandInDesktop::dockReopenRequested, connections_.get(), [this] {
+        if (const auto owner = delegate_.lock()) owner->applicationShouldHandleReopen();
+    });
+    QObject::connect(&desktop_, &standin::StandInDesktop::dockMenuRequested, connections_.get(),
+                     [this](QPoint global) { openDockMenu(global); });
+}
+
+void StandInShell::installMenus(ProgramMenus& menus) {
+    menus_ = &menus;
+    desktop_.setStatusItemShown(true);
+    QObject::connect(&desktop_, &standin::StandInDesktop::applicationMenuRequested, connections_.get(),
+                     [this](QPoint global) { openMenu(ProgramMenuKind::application, global); });
+    QObject::connect(&desktop_, &standin::StandInDesktop::statusMenuRequested, connections_.get(),
+                     [this](QPoint global) { openMenu(ProgramMenuKind::statusItem, global); });
+}
+
+void StandInShell::openMenu(ProgramMenuKind kind, QPoint globalPosition) {
+    if (!menus_) return;
+    MenuModel& model = kind == ProgramMenuKind::application ? applicationMenu_ : statusMenu_;
+    menus_->update(kind, model);
+    MenuModel shown = model;
+    if (kind == ProgramMenuKind::application) {
+        // The main menu's other two menus follow the application menu in the band's one pop-up.
+        shown.items.push_back(MenuItem::separatorItem());
+        MenuItem edit = menus_->editMenu();
+        shellGiveEditingActions(edit);
+        shown.items.push_back(std::move(edit));
+        shown.items.push_back(menus_->windowMenu());
+    }
+    ui::MenuPresenter::popUp(std::move(shown), desktop_, desktop_.mapFromGlobal(globalPosition));
+}
+
+void StandInShell::openDockMenu(QPoint globalPosition) {
+    const auto owner = delegate_.lock();
+    if (!owner) return;
+    auto menu = owner->applicationDockMenu();
+    if (!menu) return;
+    ui::MenuPresenter::popUp(std::move(*menu), desktop_, desktop_.mapFromGlobal(globalPosition));
+}
+
+void StandInShell::showAbout() {
+    QMessageBox::about(&desktop_, QString::fromStdString(L("О программе Zorlan")),
+                       QStringLiteral("Zorlan %1").arg(QString::fromStdString(ProgramInfo::version())));
+}
+
+void StandInShell::exit() {
+    QApplication::quit();
+}
+
+}  // namespace zorlan

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include "Zorlan/Controls/MenuModel.hpp"
+#include "ZorlanApp/AppDelegate.hpp"
+
+class QObject;
+
+namespace zorlan::standin {
+class StandInDesktop;
+}
+
+namespace zorlan {
+
+// The application object's part on the stand-in desktop: the program's menus open from the stand-in's menu band
+// (its name, while it is in front, opens the application menu with "Правка" and "Окно" after it; the "Z" mark at the
+// band's right end is the status item), its Dock tile's click is the reopen and a secondary click the Dock menu,
+// and an accepted quit ends Qt's event loop. The desktop must outlive it.
+class StandInShell final : public ApplicationShell {
+public:
+    explicit StandInShell(standin::StandInDesktop& desktop);
+    ~StandInShell() override;
+    StandInShell(const StandInShell&) = delete;
+    StandInShell& operator=(const StandInShell&) = delete;
+
+    // The delegate whose Dock answers the Dock tile gives; held weakly.
+    void connectDock(const std::shared_ptr<AppDelegate>& delegate);
+
+    void installMenus(ProgramMenus& menus) override;
+    void showAbout() override;
+    void exit() override;
+
+    // The models the two menus were last filled with (kept while their state key holds, as the menus are).
+    const MenuModel& applicationMenu() const { return applicationMenu_; }
+    const MenuModel& statusMenu() const { return statusMenu_; }
+    // Fills and opens one of them at a global position, as a press on the band does.
+    void openMenu(ProgramMenuKind kind, QPoint globalPosition);
+    // The Dock tile's menu at a global position; nothing while the delegate has none.
+    void openDockMenu(QPoint globalPosition);
+
+private:
+    standin::StandInDesktop& desktop_;
+    ProgramMenus* menus_ = nullptr;
+    std::weak_ptr<AppDelegate> delegate_;
+    MenuModel applicationMenu_;
+    MenuModel statusMenu_;
+    std::unique_ptr<QObject> connections_;
+};
+
+}  // namespace zorlan

@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""Runs the whole program in the stand-in desktop on a virtual display, on the demo scenario, as run.sh does.
+
+The program runs on a private session bus with a throwaway keyring (scripts/with-keyring.sh) against the account
+tests' local OpenID provider. The check signs in with Return in the sign-in window, waits for the panel on display 1
+with the Word and Preview windows in the columns beside it, switches that desktop to the strip with a second launch
+given "zorlan://mode/strip" (handed to the running copy as its get-URL event), sends ⌃⌥⌘→ to the stand-in, and quits
+with SIGTERM while the strip runs, expecting exit status 0. A picture of every step goes into the screenshots folder (demo-*.png). Exits 77
+(skipped) without Xvfb, xdotool, Node or the provider's packages.
+
+Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --root REPOSITORY
+"""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIPPED = 77
+WORD, PREVIEW = 1001, 1201
+
+
+def fail(message):
+    print(f"demo check: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def wait_for(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        result = condition()
+        if result:
+            return result
+        time.sleep(0.1)
+    fail(f"timed out waiting for {what}")
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten",
+                               "tcp"], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        server.kill()
+        fail("Xvfb did not start")
+    return server, f":{number}"
+
+
+def start_provider(folder):
+    provider = subprocess.Popen(["node", "provider.mjs"], cwd=folder, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    line = provider.stdout.readline()
+    if not line.startswith("PORT "):
+        provider.kill()
+        fail("the local OpenID provider did not start")
+    return provider, f"http://127.0.0.1:{int(line.split()[1])}"
+
+
+class Demo:
+    def __init__(self, options, display, folder, account):
+        self.folder = folder
+        self.runtime = os.path.join(folder, "run")
+        os.makedirs(self.runtime, mode=0o700)
+        self.environment = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR="1",
+                                ZORLAN_STAND_IN_STATE=folder, ZORLAN_HOME=os.path.join(folder, "home"),
+                                ZORLAN_ACCOUNT_BASE_URL=account, ASAN_OPTIONS="detect_leaks=0")
+        self.environment.pop("QT_SCREEN_SCALE_FACTORS", None)
+        self.options = options
+        self.display = display
+        # The wrapper makes the bus and keyring and its own runtime folder; the program gets one the check knows, so
+        # a second launch finds it.
+        self.wrapper = subprocess.Popen(
+            [os.path.join(options.root, "scripts", "with-keyring.sh"), "env", f"XDG_RUNTIME_DIR={self.runtime}",
+             options.program, "--scenario", options.scenario], env=self.environment)
+        self.pid = wait_for(self.program_pid, 20, "the program to listen for later launches")
+        # Its window is shown once its event loop runs, which takes the signals asked for below.
+        self.xdotool("search", "--sync", "--onlyvisible", "--name", "stand-in desktop")
+
+    def program_pid(self):
+        """The program's process id, from the socket it listens on for later launches."""
+        try:
+            names = [name for name in os.listdir(os.path.join(self.runtime, "zorlan")) if name.isdigit()]
+        except FileNotFoundError:
+            return None
+        return int(names[0]) if names else None
+
+    def state(self):
+        path = os.path.join(self.folder, "state.json")
+        if os.path.exists(path):
+            os.remove(path)
+        os.kill(self.pid, signal.SIGUSR1)
+        wait_for(lambda: os.path.exists(path), 10, "the program's state")
+        with open(path, encoding="utf-8") as file:
+            return json.load(file)
+
+    def picture(self, name):
+        shutil.copyfile(os.path.join(self.folder, "state.png"), os.path.join(self.options.screenshots, name))
+
+    def xdotool(self, *arguments):
+        return subprocess.run(["xdotool", *map(str, arguments)], env=dict(os.environ, DISPLAY=self.display),
+                              check=True, stdout=subprocess.PIPE, text=True, timeout=30).stdout
+
+    def focus_stand_in(self):
+        # No window manager runs: the focus is given directly, and a click on the desktop's picture (away from every
+        # window, on the dark margin above the displays) puts it on the picture.
+        window = self.xdotool("search", "--onlyvisible", "--name", "stand-in desktop").split()[0]
+        self.xdotool("windowfocus", "--sync", window)
+
+    def second_launch(self, *arguments):
+        environment = dict(self.environment, XDG_RUNTIME_DIR=self.runtime)
+        return subprocess.run([self.options.program, "--scenario", self.options.scenario, *arguments],
+                              env=environment, timeout=60).returncode
+
+    def stop(self):
+        """Quits the program with SIGTERM; its exit status."""
+        if self.wrapper.poll() is None:
+            try:
+                os.kill(self.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                self.wrapper.wait(30)
+            except subprocess.TimeoutExpired:
+                self.wrapper.kill()
+                fail("the program did not quit on SIGTERM")
+        return self.wrapper.returncode
+
+
+def window(state, number):
+    return next(each for each in state["windows"] if each["number"] == number)
+
+
+def own_windows(state):
+    """The program's own windows that are ordered in."""
+    return [each for each in state["windows"] if each.get("own") and each.get("shown")]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("--program", "--scenario", "--screenshots", "--root"):
+        parser.add_argument(name, required=True)
+    options = parser.parse_args()
+    missing = [tool for tool in ("Xvfb", "xdotool", "node", "dbus-run-session", "gnome-keyring-daemon")
+               if not shutil.which(tool)]
+    provider_folder = os.path.join(options.root, "Tests", "ZorlanTests", "Account", "provider")
+    if not os.path.exists(os.path.join(provider_folder, "node_modules", "oidc-provider", "package.json")):
+        missing.append("the provider's Node packages")
+    if missing:
+        print(f"demo check skipped: {' and '.join(missing)} missing (scripts/bootstrap.sh installs them)")
+        return SKIPPED
+    os.makedirs(options.screenshots, exist_ok=True)
+
+    server, display = start_xvfb()
+    provider, account = start_provider(provider_folder)
+    folder = tempfile.mkdtemp(prefix="zorlan-demo-")
+    demo = None
+    try:
+        demo = Demo(options, display, folder, account)
+        def drawn(state):
+            own = own_windows(state)
+            return window(state, WORD)["titleBar"] and own and own[0]["titleBar"]
+        first = wait_for(lambda: (lambda s: s if drawn(s) else None)(demo.state()), 20,
+                         "the desktop and the sign-in window to be drawn")
+        if len(first["displays"]) != 2:
+            fail(f"both displays should be drawn: {first['displays']}")
+        demo.picture("demo-1-sign-in.png")
+
+        # «Войти» is the sign-in window's default button, and the sign-in window the program's key window.
+        demo.focus_stand_in()
+        demo.xdotool("key", "Return")
+        word_before = window(first, WORD)["frame"]
+
+        def panel_with_columns():
+            state = demo.state()
+            demo.picture("demo-2-panel.png")  # the last one seen, also when the panel never comes
+            panels = [each for each in own_windows(state) if 101 in each["spaces"] and not each["minimized"]]
+            word, preview = window(state, WORD), window(state, PREVIEW)
+            if not panels or word["frame"] == word_before:
+                return None
+            return state, panels, word, preview
+        state, panels, word, preview = wait_for(panel_with_columns, 30, "the panel after the sign-in")
+        demo.picture("demo-2-panel.png")
+        print(f"demo check: signed in; own windows on desktop 101: {[p['frame'] for p in panels]}; Word at "
+              f"{word['frame']}, Preview at {preview['frame']}")
+
+        panel = panels[0]["frame"]
+        for name, placed in (("Word", word), ("Preview", preview)):
+            x, _, width, _ = placed["frame"]
+            if x < 0 or x + width > panel[0] + 0.5:
+                fail(f"{name}'s window should stand in the columns left of the panel at {panel}: {placed['frame']}")
+
+        # A later launch given the strip's automation address hands it over as this copy's get-URL event and quits;
+        # the desktop under the pointer (display 1's) becomes a strip desktop: its panel goes.
+        status = demo.second_launch("zorlan://mode/strip")
+        if status != 0:
+            fail(f"the second launch should hand over and quit with 0, not {status}")
+
+        def panel_gone():
+            current = demo.state()
+            return None if any(each["frame"] == panel for each in own_windows(current)) else current
+        wait_for(panel_gone, 30, "the strip to take display 1's desktop from the panel")
+        time.sleep(1)
+        demo.picture("demo-3-strip.png")
+
+        demo.focus_stand_in()
+        demo.xdotool("key", "ctrl+alt+super+Right")
+        time.sleep(1)
+        scrolled = demo.state()
+        demo.picture("demo-4-chord.png")
+        print(f"demo check: after ⌃⌥⌘→ Word at {window(scrolled, WORD)['frame']}, Preview at "
+              f"{window(scrolled, PREVIEW)['frame']}, own windows {[w['frame'] for w in own_windows(scrolled)]}")
+
+        os.remove(os.path.join(folder, "state.json"))
+        status = demo.stop()
+        demo = None
+        if status != 0:
+            fail(f"the program should quit from the strip with status 0, not {status}")
+        with open(os.path.join(folder, "state.json"), encoding="utf-8") as file:
+            last = json.load(file)
+        shutil.copyfile(os.path.join(folder, "state.png"), os.path.join(options.screenshots, "demo-5-quit.png"))
+        print(f"demo check: quit from the strip; Word at {window(last, WORD)['frame']}, Preview at "
+              f"{window(last, PREVIEW)['frame']}")
+        return 0
+    finally:
+        if demo:
+            demo.stop()
+        provider.stdin.close()
+        provider.wait(10)
+        server.terminate()
+        server.wait(10)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
