@@ -152,7 +152,8 @@ private:
     std::map<const WorkspaceController*, std::vector<Subscription>> subscriptions_;
     std::map<std::string, std::shared_ptr<WorkspaceController>> panels_;
     std::map<std::string, std::map<std::string, RemoteCardTarget>> targets_;
-    std::map<std::string, RemoteCardTarget> localTargets_;
+    // The window behind each card key at the last committed rebuild: another window under a key gets a new item id.
+    std::map<std::string, std::optional<RemoteNativeIdentity>> localIdentities_;
     std::map<std::string, std::map<std::string, Uuid>> folders_;
     std::map<std::string, std::string> iconAliases_;
     std::map<std::string, std::set<std::string>> iconOwners_;

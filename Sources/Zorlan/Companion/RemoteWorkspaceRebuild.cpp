@@ -37,7 +37,7 @@ bool RemoteWorkspacePublisher::rebuild() {
     std::map<std::string, std::shared_ptr<WorkspaceController>> panels;
     std::map<std::string, std::map<std::string, RemoteCardTarget>> targets;
     std::map<std::string, std::map<std::string, Uuid>> folders;
-    std::map<std::string, RemoteCardTarget> localTargets;
+    std::map<std::string, std::optional<RemoteNativeIdentity>> localIdentities;
     std::map<std::string, std::set<std::string>> iconOwners;
     std::set<std::string> usedKeys;
     icons_.beginUse();
@@ -75,18 +75,18 @@ bool RemoteWorkspacePublisher::rebuild() {
             if (activeFolder == folder.id) panel.macSelectedFolderID = folderID;
         }
 
-        const auto catalog = controller->remoteCatalog();
+        auto catalog = controller->remoteCatalog();
         if (catalog.size() > RemoteLimits::cardsPerPanel) return false;
-        for (const RemoteCatalogEntry& entry : catalog) {
+        for (RemoteCatalogEntry& entry : catalog) {
             const RemoteCardTarget& target = entry.target;
             const OfficeDocument& card = target.card;
             const std::string cardKey = panelKey + ":" + target.key();
             usedKeys.insert(cardKey);
             // Another window under the same key is another card for the companion: it gets a new id.
-            if (const auto previous = localTargets_.find(cardKey);
-                previous != localTargets_.end() && previous->second.nativeIdentity != target.nativeIdentity)
+            if (const auto previous = localIdentities_.find(cardKey);
+                previous != localIdentities_.end() && previous->second != target.nativeIdentity)
                 identities_.invalidate(cardKey);
-            localTargets.insert_or_assign(cardKey, target);
+            localIdentities.insert_or_assign(cardKey, target.nativeIdentity);
             const auto iconID = icons_.icon(card);
             if (!iconID) return false;
             iconOwners[*iconID].insert(panelID);
@@ -105,7 +105,7 @@ bool RemoteWorkspacePublisher::rebuild() {
             item.isOpen = !card.savedOnly;
             item.actions = controller->remoteActions(card);
             item.isInAll = target.isInAll;
-            targets[panelID].insert_or_assign(item.id, target);
+            targets[panelID].insert_or_assign(item.id, std::move(entry.target));  // its last use here
             panel.items.push_back(std::move(item));
         }
         list.push_back(std::move(panel));
@@ -115,7 +115,7 @@ bool RemoteWorkspacePublisher::rebuild() {
     panels_ = std::move(panels);
     targets_ = std::move(targets);
     folders_ = std::move(folders);
-    localTargets_ = std::move(localTargets);
+    localIdentities_ = std::move(localIdentities);
     iconOwners_ = std::move(iconOwners);
     // Icons no card shows any more are forgotten, with the names the hub gave them.
     for (const std::string& dropped : icons_.commitUse()) iconAliases_.erase(dropped);

@@ -2,6 +2,7 @@
 #include <unordered_map>
 
 #include "Zorlan/Panel/WorkspaceController.hpp"
+#include "Zorlan/SavedSets/SavedSetTabCards.hpp"
 
 namespace zorlan {
 
@@ -11,14 +12,28 @@ std::vector<RemoteCatalogEntry> WorkspaceController::remoteCatalog() const {
     for (const auto& folder : library.folders) scopes.emplace_back(folder.id);
     scopes.emplace_back(std::nullopt);  // «Все»
 
+    // Every tab's cards at once: the windows are read and indexed once, not once per folder.
+    std::vector<std::vector<OfficeDocument>> tabs = documentsInSavedSets(*this, scopes);
+    std::size_t cardCount = 0;
+    for (const auto& tab : tabs) cardCount += tab.size();
+
+    // The library's files by id, the first of a repeated id winning as in its own lookup.
+    std::unordered_map<std::uint64_t, const SavedFileReference*> files;
+    files.reserve(library.files.size());
+    for (const SavedFileReference& file : library.files) files.try_emplace(file.id, &file);
+
     std::vector<RemoteCatalogEntry> entries;
+    entries.reserve(cardCount);
     std::unordered_map<std::string, std::size_t> indexByKey;
-    for (const auto& scope : scopes) {
-        for (const OfficeDocument& card : documentsInSavedSet(scope)) {
-            RemoteCardTarget target{card, scope, std::nullopt, std::nullopt, !scope.has_value()};
+    indexByKey.reserve(cardCount);
+    for (std::size_t position = 0; position < scopes.size(); ++position) {
+        const std::optional<Uuid>& scope = scopes[position];
+        for (OfficeDocument& shown : tabs[position]) {
+            RemoteCardTarget target{std::move(shown), scope, std::nullopt, std::nullopt, !scope.has_value()};
+            const OfficeDocument& card = target.card;
             if (card.savedFileID)
-                if (const SavedFileReference* reference = library.file(*card.savedFileID))
-                    target.configuration = openingConfiguration(*reference, scope);
+                if (const auto reference = files.find(*card.savedFileID); reference != files.end())
+                    target.configuration = openingConfiguration(*reference->second, scope);
             if (!card.savedOnly && !card.isApplicationShortcut)
                 if (const auto record = currentRecords.find(card.id); record != currentRecords.end())
                     target.nativeIdentity = RemoteNativeIdentity{record->second};

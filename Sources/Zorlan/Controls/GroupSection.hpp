@@ -51,6 +51,7 @@ bool groupCollapsed(const WorkspaceController& controller, const DocumentGroup& 
 // texts.
 struct GroupSectionHeaderModel {
     static constexpr double sectionSpacing = 7, sectionTopPadding = 3;
+    static constexpr double collapseSeconds = 0.18;  // a click's collapse or expansion, ease in and out
     static constexpr double rowSpacing = 5, rowMinimumHeight = 24, buttonMinimumHeight = 26;
     static constexpr double chevronPoints = 8, chevronWidth = 9;
     static constexpr double iconSide = 13;

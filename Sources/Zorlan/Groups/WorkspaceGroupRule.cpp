@@ -6,6 +6,7 @@
 #include "MacPlatform/System.hpp"
 #include "Zorlan/Groups/ApplicationGroupStore.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
+#include "Zorlan/SavedSets/SavedSetTabCards.hpp"
 #include "ZorlanCore/ApplicationGroupRules.hpp"
 #include "ZorlanWindowPlatform/Panel/WindowCatalog.hpp"
 
@@ -20,7 +21,7 @@ std::optional<std::string> runningBundleID(std::int32_t pid) {
 
 }  // namespace
 
-static DocumentGroupRule::CardFacts cardFacts(const OfficeDocument& card, const SavedSetsLibrary& library) {
+DocumentGroupRule::CardFacts cardFactsWithSavedFile(const OfficeDocument& card, const SavedFileReference* savedFile) {
     DocumentGroupRule::CardFacts facts{
         .kind = card.kind,
         .applicationBundleID = card.applicationBundleID,
@@ -30,10 +31,12 @@ static DocumentGroupRule::CardFacts cardFacts(const OfficeDocument& card, const 
         .savedReferenceBundleID = std::nullopt,
         .isApplicationShortcut = card.isApplicationShortcut,
     };
-    if (card.savedFileID) {
-        if (const auto* file = library.file(*card.savedFileID)) facts.savedReferenceBundleID = file->applicationBundleID;
-    }
+    if (savedFile) facts.savedReferenceBundleID = savedFile->applicationBundleID;
     return facts;
+}
+
+static DocumentGroupRule::CardFacts cardFacts(const OfficeDocument& card, const SavedSetsLibrary& library) {
+    return cardFactsWithSavedFile(card, card.savedFileID ? library.file(*card.savedFileID) : nullptr);
 }
 
 std::optional<std::string> WorkspaceController::bundleID(const OfficeDocument& card) const {

@@ -5,19 +5,19 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Zorlan/Groups/ApplicationGroupStore.hpp"
 #include "Zorlan/Opening/ApplicationCatalog.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
+#include "Zorlan/SavedSets/SavedSetTabCards.hpp"
 #include "ZorlanCore/ApplicationGroupRules.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 
 namespace zorlan {
 
 namespace {
-
-using WindowIndex = std::map<std::string, std::vector<std::size_t>>;
 
 std::string applicationTitle(const std::string& name) {
     constexpr std::string_view suffix = ".app";
@@ -32,54 +32,51 @@ std::optional<SavedOpeningRule> ruleIn(const SavedOpeningRules* rules, std::uint
     return found->second;
 }
 
-}  // namespace
+// The shown and full-screen windows, with where each stands by path and by imported file; and the library's files
+// by id, the first of a repeated id winning as in the library's own lookup.
+struct SavedCardIndex {
+    std::vector<OfficeDocument> windows;
+    std::map<std::string, std::vector<std::size_t>> byPath;
+    std::map<std::uint64_t, std::vector<std::size_t>> byImport;
+    std::unordered_map<std::uint64_t, const SavedFileReference*> files;
 
-std::vector<OfficeDocument> WorkspaceController::documentsInSavedSet(const std::optional<Uuid>& folder) const {
-    const SavedSetsLibrary& library = *savedSets.library;
-    if (folder) {
-        if (!library.folder(folder)) return {};
-        return savedReferenceCards(library.filesIn(*folder), folder);
+    const SavedFileReference* file(std::uint64_t id) const {
+        const auto found = files.find(id);
+        return found == files.end() ? nullptr : found->second;
     }
+};
 
-    // Which remembered file stands at a path; of several at one path one wins (the table has no order to prefer).
-    std::map<std::string, std::uint64_t> present;
-    for (const auto& [id, resolution] : *savedSets.resolutions)
-        if (resolution.status == SavedFileStatus::available && resolution.url)
-            present.try_emplace(resolution.url->path(), resolution.reference.id);
-
-    std::vector<OfficeDocument> cards = shownDocuments();
-    for (auto& card : cards) {
-        if (card.importedFileID && library.file(*card.importedFileID)) {
-            card.savedFileID = card.importedFileID;
-        } else if (card.fileURL) {
-            if (const auto found = present.find(card.fileURL->standardized().path()); found != present.end())
-                card.savedFileID = found->second;
-        }
+SavedCardIndex savedCardIndexOf(const WorkspaceController& self) {
+    SavedCardIndex index;
+    index.windows = self.shownDocuments();
+    index.windows.insert(index.windows.end(), self.fullScreenDocuments->begin(), self.fullScreenDocuments->end());
+    for (std::size_t position = 0; position < index.windows.size(); ++position) {
+        const OfficeDocument& window = index.windows[position];
+        if (window.fileURL) index.byPath[window.fileURL->standardized().path()].push_back(position);
+        if (window.importedFileID) index.byImport[*window.importedFileID].push_back(position);
     }
-    return allCardsWithPins(cards);
+    const SavedSetsLibrary& library = *self.savedSets.library;
+    index.files.reserve(library.files.size());
+    for (const SavedFileReference& file : library.files) index.files.try_emplace(file.id, &file);
+    return index;
 }
 
-std::vector<OfficeDocument> WorkspaceController::savedReferenceCards(const std::vector<SavedFileReference>& references,
-                                                                     const std::optional<Uuid>& folder) const {
-    const SavedSetsLibrary& library = *savedSets.library;
-    const auto& resolutions = *savedSets.resolutions;
-
-    std::vector<OfficeDocument> windows = shownDocuments();
-    windows.insert(windows.end(), fullScreenDocuments->begin(), fullScreenDocuments->end());
-    WindowIndex byPath;
-    std::map<std::uint64_t, std::vector<std::size_t>> byImport;
-    for (std::size_t index = 0; index < windows.size(); ++index) {
-        if (windows[index].fileURL) byPath[windows[index].fileURL->standardized().path()].push_back(index);
-        if (windows[index].importedFileID) byImport[*windows[index].importedFileID].push_back(index);
-    }
+std::vector<OfficeDocument> boundReferenceCards(const WorkspaceController& self,
+                                                const std::vector<const SavedFileReference*>& references,
+                                                const std::optional<Uuid>& folder, const SavedCardIndex& index) {
+    const SavedSetsLibrary& library = *self.savedSets.library;
+    const auto& resolutions = *self.savedSets.resolutions;
+    const std::vector<OfficeDocument>& windows = index.windows;
+    const auto& byPath = index.byPath;
+    const auto& byImport = index.byImport;
     // Opening notes belong to the tab that was opened.
     static const std::map<std::uint64_t, std::string> noNotes;
-    const auto& notes = folder == activeSavedSetID() ? *savedSetOpenNotes : noNotes;
+    const auto& notes = folder == self.activeSavedSetID() ? *self.savedSetOpenNotes : noNotes;
     const SavedSet* savedSet = folder ? library.folder(folder) : nullptr;
     const std::map<std::uint64_t, SavedCardWindowSelection>* bindings = nullptr;  // remembered windows by file
     if (!folder) {
-        bindings = &*pinnedOpenSelections;
-    } else if (const auto found = savedSetOpenSelections->find(*folder); found != savedSetOpenSelections->end()) {
+        bindings = &*self.pinnedOpenSelections;
+    } else if (const auto found = self.savedSetOpenSelections->find(*folder); found != self.savedSetOpenSelections->end()) {
         bindings = &found->second;
     }
     const SavedOpeningRules* ownRules = nullptr;  // a folder's rules, or the pins' rules without a folder
@@ -88,7 +85,8 @@ std::vector<OfficeDocument> WorkspaceController::savedReferenceCards(const std::
 
     std::vector<OfficeDocument> cards;
     cards.reserve(references.size());
-    for (const auto& given : references) {
+    for (const SavedFileReference* givenFile : references) {
+        const SavedFileReference& given = *givenFile;
         const auto resolved = resolutions.find(given.id);
         const SavedFileResolution* resolution = resolved == resolutions.end() ? nullptr : &resolved->second;
         const SavedFileReference& reference = resolution ? resolution->reference : given;
@@ -104,13 +102,13 @@ std::vector<OfficeDocument> WorkspaceController::savedReferenceCards(const std::
             note == notes.end() ? std::nullopt : std::optional<std::string>(note->second);
 
         if (*kind == OfficeKind::applications) {
-            const auto shown = applicationCardWindows.find(fileID);
+            const auto shown = self.applicationCardWindows.find(fileID);
             const OfficeDocument* window = nullptr;
             for (const auto& each : windows) {
                 const bool atPath =
                     each.kind == OfficeKind::applications && each.fileURL && each.fileURL->path() == referencePath;
                 const bool claimed =
-                    each.windowID && shown != applicationCardWindows.end() && shown->second == *each.windowID;
+                    each.windowID && shown != self.applicationCardWindows.end() && shown->second == *each.windowID;
                 if (atPath || claimed) {
                     window = &each;
                     break;
@@ -141,7 +139,7 @@ std::vector<OfficeDocument> WorkspaceController::savedReferenceCards(const std::
         }
 
         const auto ownRule = ruleIn(ownRules, fileID);
-        const FileOpeningTarget target = openingTarget(reference, ownRule, std::nullopt);
+        const FileOpeningTarget target = self.openingTarget(reference, ownRule, std::nullopt);
         std::optional<SavedOpeningRule> inheritedRule;
         if (!ownRule || !ownRule->application) inheritedRule = library.openingDefault(source(*kind).rawValue());
         const SavedCardWindowSelection* binding = nullptr;
@@ -192,7 +190,7 @@ std::vector<OfficeDocument> WorkspaceController::savedReferenceCards(const std::
             } else {
                 std::optional<OpeningApplication> listed;
                 if (const auto url = FileUrl::fromPath(referencePath))
-                    if (const auto format = openingApplications.format(*url))
+                    if (const auto format = self.openingApplications.format(*url))
                         for (const auto& each : format->applications)
                             if (each.bundleID == kindBundle) {
                                 listed = each;
@@ -226,11 +224,76 @@ std::vector<OfficeDocument> WorkspaceController::savedReferenceCards(const std::
     }
 
     // The same test the panel applies to its window cards.
-    const auto& excluded = applicationGroups.rules->excludedApplications;
+    const auto& excluded = self.applicationGroups.rules->excludedApplications;
     std::erase_if(cards, [&](const OfficeDocument& card) {
-        return !preferences->isEnabled(group(card)) || excluded.contains(bundleID(card).value_or(""));
+        const SavedFileReference* file = card.savedFileID ? index.file(*card.savedFileID) : nullptr;
+        const auto facts = cardFactsWithSavedFile(card, file);
+        return !self.preferences->isEnabled(DocumentGroupRule::groupForCard(*self.applicationGroups.rules, facts)) ||
+               excluded.contains(DocumentGroupRule::cardBundleID(facts).value_or(""));
     });
     return cards;
+}
+
+}  // namespace
+
+std::vector<OfficeDocument> WorkspaceController::documentsInSavedSet(const std::optional<Uuid>& folder) const {
+    const SavedSetsLibrary& library = *savedSets.library;
+    if (folder) {
+        if (!library.folder(folder)) return {};
+        return savedReferenceCards(library.filesIn(*folder), folder);
+    }
+
+    // Which remembered file stands at a path; of several at one path one wins (the table has no order to prefer).
+    std::map<std::string, std::uint64_t> present;
+    for (const auto& [id, resolution] : *savedSets.resolutions)
+        if (resolution.status == SavedFileStatus::available && resolution.url)
+            present.try_emplace(resolution.url->path(), resolution.reference.id);
+
+    std::vector<OfficeDocument> cards = shownDocuments();
+    for (auto& card : cards) {
+        if (card.importedFileID && library.file(*card.importedFileID)) {
+            card.savedFileID = card.importedFileID;
+        } else if (card.fileURL) {
+            if (const auto found = present.find(card.fileURL->standardized().path()); found != present.end())
+                card.savedFileID = found->second;
+        }
+    }
+    return allCardsWithPins(cards);
+}
+
+std::vector<OfficeDocument> WorkspaceController::savedReferenceCards(const std::vector<SavedFileReference>& references,
+                                                                     const std::optional<Uuid>& folder) const {
+    std::vector<const SavedFileReference*> given;
+    given.reserve(references.size());
+    for (const SavedFileReference& reference : references) given.push_back(&reference);
+    return boundReferenceCards(*this, given, folder, savedCardIndexOf(*this));
+}
+
+std::vector<std::vector<OfficeDocument>> documentsInSavedSets(const WorkspaceController& controller,
+                                                              const std::vector<std::optional<Uuid>>& folders) {
+    const SavedSetsLibrary& library = *controller.savedSets.library;
+    std::optional<SavedCardIndex> index;  // built for the first folder the library still holds
+    std::vector<std::vector<OfficeDocument>> tabs;
+    tabs.reserve(folders.size());
+    std::vector<const SavedFileReference*> references;
+    for (const auto& folder : folders) {
+        const SavedSet* savedSet = folder ? library.folder(folder) : nullptr;
+        if (!folder) {
+            tabs.push_back(controller.documentsInSavedSet(std::nullopt));
+            continue;
+        }
+        if (!savedSet) {
+            tabs.emplace_back();
+            continue;
+        }
+        if (!index) index = savedCardIndexOf(controller);
+        // The folder's files in its order, as the library lists them; ids it no longer holds are left out.
+        references.clear();
+        for (const std::uint64_t id : savedSet->fileIDs)
+            if (const SavedFileReference* file = index->file(id)) references.push_back(file);
+        tabs.push_back(boundReferenceCards(controller, references, folder, *index));
+    }
+    return tabs;
 }
 
 std::vector<DocumentGroup> WorkspaceController::presentedGroups() const {

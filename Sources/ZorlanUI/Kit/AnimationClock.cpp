@@ -56,6 +56,13 @@ private:
 
 MainClockAnimationDriver* installedAnimationDriver = nullptr;
 
+// The animation a change asked for, until the work it posted has run; a later request replaces it.
+struct RequestedChangeAnimation {
+    std::optional<double> seconds;
+    std::uint64_t generation = 0;
+};
+RequestedChangeAnimation requestedChangeAnimation;
+
 }  // namespace
 
 void installAnimationClock() {
@@ -68,6 +75,24 @@ void installAnimationClock() {
 
 int animationMilliseconds(double seconds) {
     return static_cast<int>(std::lround(seconds * 1000));
+}
+
+void animateChanges(double seconds, const std::function<void()>& change) {
+    const std::uint64_t generation = ++requestedChangeAnimation.generation;
+    requestedChangeAnimation.seconds = seconds;
+    if (change) change();
+    if (!MainExecutor::hasCurrent()) {
+        requestedChangeAnimation.seconds.reset();
+        return;
+    }
+    // Posted after the change, so it runs after the renderings the change posted.
+    MainExecutor::current().post([generation] {
+        if (requestedChangeAnimation.generation == generation) requestedChangeAnimation.seconds.reset();
+    });
+}
+
+std::optional<double> changeAnimation() {
+    return requestedChangeAnimation.seconds;
 }
 
 }  // namespace zorlan::ui

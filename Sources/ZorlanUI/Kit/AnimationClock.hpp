@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 namespace zorlan::ui {
 
 // Runs Qt's animations (property and variant animations, the style's own) on the main executor's clock: one step per
@@ -10,5 +13,12 @@ void installAnimationClock();
 
 // How long an animation of `seconds` is in Qt's milliseconds.
 int animationMilliseconds(double seconds);
+
+// Makes a change of the panel's state that its views show with an animation of `seconds`: the views render the
+// change on a coming turn of the main executor, so the request holds until the work the change posted has run
+// (the next one replaces it). Main thread only.
+void animateChanges(double seconds, const std::function<void()>& change);
+// The animation asked for by the change being rendered now, in seconds; none when it asked for none.
+std::optional<double> changeAnimation();
 
 }  // namespace zorlan::ui

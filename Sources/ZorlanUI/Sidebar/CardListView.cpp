@@ -2,9 +2,12 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
+#include "ZorlanUI/Kit/AnimationClock.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Sidebar/SidebarView.hpp"
 
@@ -29,10 +32,58 @@ QLabel* cardListText(double points, const char* identifier, QWidget* parent) {
 
 }  // namespace
 
+// The list's column. While sections move after a reorder, each is drawn offset from the place the column gives it
+// by what is left of its way there; wherever the column lays them out meanwhile, the offset follows.
+class CardListView::Layout final : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+
+    struct Moving {
+        QPointer<QWidget> section;
+        int offset = 0;    // from where it stood before the reorder to its new place
+        int finalTop = 0;  // its new place, as the column last laid it out
+    };
+
+    void setGeometry(const QRect& rect) override {
+        QVBoxLayout::setGeometry(rect);
+        for (Moving& each : moving_)
+            if (each.section) each.finalTop = each.section->y();
+        shift();
+    }
+    void startMoving(std::vector<Moving> moving) {
+        moving_ = std::move(moving);
+        for (Moving& each : moving_)
+            if (each.section) each.finalTop = each.section->y();
+        remaining_ = 1;
+        shift();
+    }
+    void setRemaining(double remaining) {
+        remaining_ = remaining;
+        shift();
+    }
+    void stopMoving() {
+        remaining_ = 0;
+        shift();
+        moving_.clear();
+    }
+
+private:
+    void shift() {
+        for (const Moving& each : moving_)
+            if (each.section)
+                each.section->move(each.section->x(),
+                                   each.finalTop + static_cast<int>(std::lround(each.offset * remaining_)));
+    }
+
+    std::vector<Moving> moving_;
+    double remaining_ = 0;
+};
+
 CardListView::CardListView(SidebarView& sidebar, std::optional<Uuid> folderID, QWidget* parent)
     : QWidget(parent), sidebar_(sidebar), folderID_(std::move(folderID)) {
     setObjectName(QStringLiteral("card-list"));
-    layout_ = new QVBoxLayout(this);
+    installAnimationClock();
+    layout_ = new Layout(this);
     layout_->setSpacing(static_cast<int>(CardListModel::spacing));
     permission_ = new QWidget(this);
     permission_->setObjectName(QStringLiteral("card-list-permission"));
@@ -90,13 +141,51 @@ void CardListView::render(CardListModel model, bool compact) {
             view->setInputs(inputs);
         }
     }
-    // Place the sections in the order of the shown groups, after the fixed items.
+    // Place the sections in the order of the shown groups, after the fixed items. A reorder that asked for an
+    // animation moves the sections that stay from where they stood.
     if (order != order_) {
+        std::map<std::string, int> before;
+        if (const auto seconds = changeAnimation(); seconds && isVisible())
+            for (const auto& key : order_)
+                if (const auto found = sections_.find(key); found != sections_.end() && found->second &&
+                                                            found->second->isVisible())
+                    before.emplace(key, found->second->y());
         for (const auto& key : order) layout_->removeWidget(sections_[key]);
         for (const auto& key : order) layout_->addWidget(sections_[key]);
         order_ = order;
+        for (const auto& key : order) sections_[key]->show();
+        if (!before.empty()) moveSections(before, *changeAnimation());
     }
     for (const auto& key : order) sections_[key]->show();
+}
+
+void CardListView::moveSections(const std::map<std::string, int>& before, double seconds) {
+    if (moveAnimation_) moveAnimation_->stop();
+    layout_->stopMoving();
+    layout_->activate();  // the new places, now
+    std::vector<Layout::Moving> moving;
+    for (const auto& [key, top] : before) {
+        const auto found = sections_.find(key);
+        if (found == sections_.end() || !found->second) continue;
+        const int offset = top - found->second->y();
+        if (offset != 0) moving.push_back({QPointer<QWidget>(found->second.data()), offset, 0});
+    }
+    if (moving.empty()) return;
+    layout_->startMoving(std::move(moving));
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    animation->setDuration(animationMilliseconds(seconds));
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, this,
+                     [this](const QVariant& value) { layout_->setRemaining(value.toDouble()); });
+    QObject::connect(animation, &QAbstractAnimation::finished, this, [this] { layout_->stopMoving(); });
+    moveAnimation_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool CardListView::movingSections() const {
+    return moveAnimation_ && moveAnimation_->state() == QAbstractAnimation::Running;
 }
 
 GroupSectionView* CardListView::section(const DocumentGroup& group) const {

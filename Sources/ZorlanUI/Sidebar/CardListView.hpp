@@ -12,7 +12,7 @@
 #include "ZorlanFoundation/Uuid.hpp"
 
 class QLabel;
-class QVBoxLayout;
+class QVariantAnimation;
 
 namespace zorlan::ui {
 
@@ -39,17 +39,23 @@ public:
     QWidget* permissionSlot() const { return permission_; }
     QLabel* noticeLabel() const { return notice_; }
     QLabel* emptyLabel() const { return empty_; }
+    // Sections moving to their new places after a reorder that asked for an animation.
+    bool movingSections() const;
 
 private:
+    class Layout;
+    void moveSections(const std::map<std::string, int>& before, double seconds);
+
     SidebarView& sidebar_;
     std::optional<Uuid> folderID_;
     CardListModel model_;
-    QVBoxLayout* layout_ = nullptr;
+    Layout* layout_ = nullptr;
     QWidget* permission_ = nullptr;
     QLabel* notice_ = nullptr;
     QLabel* empty_ = nullptr;
     std::map<std::string, QPointer<GroupSectionView>> sections_;
     std::vector<std::string> order_;
+    QPointer<QVariantAnimation> moveAnimation_;
 };
 
 }  // namespace zorlan::ui

@@ -4,12 +4,15 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Zorlan/Groups/ApplicationGroupStore.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanUI/Kit/Accessibility.hpp"
+#include "ZorlanUI/Kit/AnimationClock.hpp"
 #include "ZorlanUI/Kit/CardIcons.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
@@ -76,6 +79,12 @@ QSize GroupHeaderButton::minimumSizeHint() const {
             static_cast<int>(Header::buttonMinimumHeight)};
 }
 
+void GroupHeaderButton::setChevronTurn(std::optional<double> degrees) {
+    if (chevronTurn_ == degrees) return;
+    chevronTurn_ = degrees;
+    update();
+}
+
 void GroupHeaderButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -87,7 +96,7 @@ void GroupHeaderButton::paintEvent(QPaintEvent*) {
     const double chevron = Header::chevronPoints;
     painter.save();
     painter.translate(x + Header::chevronWidth / 2, middle);
-    painter.rotate(model_.chevronDegrees);
+    painter.rotate(drawnChevronDegrees());
     symbolIcon(Header::chevronSymbol, colour(ColourRole::secondary))
         .paint(&painter, QRect(int(-chevron / 2), int(-chevron / 2), int(chevron), int(chevron)));
     painter.restore();
@@ -174,8 +183,9 @@ void GroupSectionMenuButton::focusInEvent(QFocusEvent* event) {
 // ---- The runs ----
 
 // Lays the section's cells out run by run: each run a grid of its own columns, 8 points between rows, the runs 7
-// apart. Cells are kept by the card's display key, so a card keeps its cell (and a drag from it its source) while
-// the cards around it change.
+// apart, 7 below the header. Cells are kept by the card's display key, so a card keeps its cell (and a drag from it
+// its source) while the cards around it change. While the section collapses or expands it shows the part `reveal`
+// of its height (the gap above included), the cells clipped at its edge.
 class DocumentSectionView::RunsView final : public QWidget {
 public:
     RunsView(std::weak_ptr<WorkspaceController> controller, std::shared_ptr<CardDragState> drag, QWidget* parent)
@@ -230,9 +240,18 @@ public:
         return ordered;
     }
 
+    void setReveal(double reveal) {
+        if (reveal_ == reveal) return;
+        reveal_ = reveal;
+        updateGeometry();
+    }
+
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(width, false); }
-    QSize sizeHint() const override { return {width() > 0 ? width() : 236, arrange(width() > 0 ? width() : 236, false)}; }
+    int heightForWidth(int width) const override { return revealed(arrange(width, false)); }
+    QSize sizeHint() const override {
+        const int width = this->width() > 0 ? this->width() : 236;
+        return {width, revealed(arrange(width, false))};
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -246,9 +265,12 @@ private:
         std::vector<CardCell*> cells;
     };
 
-    // The height the runs take at `width`; with `place`, the cells are put where they belong.
+    int revealed(int height) const { return static_cast<int>(std::lround(height * reveal_)); }
+
+    // The height the runs take at `width`, the gap above them included; with `place`, the cells are put where they
+    // belong.
     int arrange(int width, bool place) const {
-        double y = 0;
+        double y = GroupSectionHeaderModel::sectionSpacing;
         for (std::size_t index = 0; index < runs_.size(); ++index) {
             const Run& run = runs_[index];
             if (index > 0) y += GroupSectionHeaderModel::sectionSpacing;
@@ -278,6 +300,7 @@ private:
 
     std::weak_ptr<WorkspaceController> controller_;
     std::shared_ptr<CardDragState> drag_;
+    double reveal_ = 1;
     int columnCount_ = 1;
     std::vector<Run> runs_;
     std::multimap<std::uint64_t, CardCell*> byKey_;
@@ -294,9 +317,10 @@ DocumentSectionView::DocumentSectionView(std::shared_ptr<WorkspaceController> co
       group_(std::move(group)),
       state_(GroupSectionState{.group = group_, .header = {}, .menu = {}, .runs = {}}) {
     setObjectName(QStringLiteral("group-section-") + QString::fromStdString(group_.rawValue()));
+    installAnimationClock();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, int(Header::sectionTopPadding), 0, 0);
-    layout->setSpacing(int(Header::sectionSpacing));
+    layout->setSpacing(0);  // the 7 points below the header belong to the runs, so that they fold away with them
 
     headerRow_ = new QWidget(this);
     headerRow_->setObjectName(QStringLiteral("group-header-row-") + QString::fromStdString(group_.rawValue()));
@@ -409,8 +433,42 @@ void DocumentSectionView::refresh() {
         .previewHoveredDocument = previewHovered_,
     };
     runs_->setRuns(state_.runs, context, *panel->columnCount);
-    runs_->setVisible(!state_.header.collapsed);
+    if (shownCollapsed_ != state_.header.collapsed) showCollapsed(state_.header.collapsed, clickedCollapse_);
     updateGeometry();
+}
+
+void DocumentSectionView::showCollapsed(bool collapsed, bool animated) {
+    const bool first = !shownCollapsed_.has_value();
+    shownCollapsed_ = collapsed;
+    if (collapseAnimation_) collapseAnimation_->stop();
+    const double target = collapsed ? 0 : 1;
+    if (first || !animated) {
+        setReveal(target, false);
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(reveal_);
+    animation->setEndValue(target);
+    animation->setDuration(animationMilliseconds(Header::collapseSeconds));
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, this,
+                     [this](const QVariant& value) { setReveal(value.toDouble(), true); });
+    QObject::connect(animation, &QAbstractAnimation::finished, this, [this, target] { setReveal(target, false); });
+    collapseAnimation_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void DocumentSectionView::setReveal(double reveal, bool turning) {
+    reveal_ = reveal;
+    runs_->setReveal(reveal);
+    runs_->setVisible(reveal > 0);
+    // The chevron turns with the runs: right (0°) collapsed, down (90°) expanded.
+    headerButton_->setChevronTurn(turning ? std::optional<double>(90 * reveal) : std::nullopt);
+    updateGeometry();
+}
+
+bool DocumentSectionView::collapseAnimating() const {
+    return collapseAnimation_ && collapseAnimation_->state() == QAbstractAnimation::Running;
 }
 
 std::vector<CardCell*> DocumentSectionView::cells() const {
@@ -435,7 +493,13 @@ void DocumentSectionView::toggleCollapse() {
     const auto panel = controller_.lock();
     if (!panel) return;
     // Read at the click, from the set that applies at that moment.
-    panel->setGroupCollapsed(group_, !groupCollapsed(*panel, group_));
+    const bool collapsed = groupCollapsed(*panel, group_);
+    panel->setGroupCollapsed(group_, !collapsed);
+    // The click's own change is shown now, animated; a change that comes any other way shows at once.
+    if (groupCollapsed(*panel, group_) == collapsed) return;
+    clickedCollapse_ = true;
+    refresh();
+    clickedCollapse_ = false;
 }
 
 }  // namespace zorlan::ui

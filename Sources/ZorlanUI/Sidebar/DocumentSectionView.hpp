@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QVariantAnimation;
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,6 +41,9 @@ public:
     explicit GroupHeaderButton(DocumentGroup group, QWidget* parent = nullptr);
     void setModel(const GroupSectionHeaderModel& model);
     const GroupSectionHeaderModel& model() const { return model_; }
+    // The chevron's turn while the section collapses or expands; none: as the model says.
+    void setChevronTurn(std::optional<double> degrees);
+    double drawnChevronDegrees() const { return chevronTurn_.value_or(model_.chevronDegrees); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -50,6 +55,7 @@ private:
     DocumentGroup group_;
     bool keyboardFocus_ = false;  // the ring shows only for focus the keyboard moved here
     GroupSectionHeaderModel model_;
+    std::optional<double> chevronTurn_;
 };
 
 // The "…" button beside a section's header: the menu that saves and closes, or closes without saving, the group's
@@ -103,6 +109,10 @@ public:
     std::vector<CardCell*> cells() const;
     CardCell* cell(std::uint64_t cardID) const;
 
+    // How much of the runs shows: 1 expanded, 0 collapsed, between while a click's change animates.
+    double reveal() const { return reveal_; }
+    bool collapseAnimating() const;
+
     // Collapsed, nothing in the section depends on its width.
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
@@ -110,6 +120,8 @@ public:
 private:
     class RunsView;
     void toggleCollapse();
+    void showCollapsed(bool collapsed, bool animated);
+    void setReveal(double reveal, bool turning);
     void scheduleRefresh();
     void follow();
 
@@ -128,6 +140,10 @@ private:
     GroupSectionMenuButton* menuButton_ = nullptr;
     RunsView* runs_ = nullptr;
     bool refreshPending_ = false;
+    std::optional<bool> shownCollapsed_;  // the collapse state the section shows or is animating to
+    bool clickedCollapse_ = false;        // the refresh that shows the header's own click
+    double reveal_ = 1;
+    QPointer<QVariantAnimation> collapseAnimation_;
     std::vector<Subscription> subscriptions_;
 };
 

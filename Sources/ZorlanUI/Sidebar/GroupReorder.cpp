@@ -11,6 +11,7 @@
 #include "Zorlan/Controls/GroupReorderRules.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanUI/Kit/Accessibility.hpp"
+#include "ZorlanUI/Kit/AnimationClock.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 
 namespace zorlan::ui {
@@ -123,7 +124,10 @@ void GroupReorderView::mouseReleaseEvent(QMouseEvent* event) {
             const DocumentGroup dragged = source;
             panel->draggedGroup = std::nullopt;
             panel->groupDropTarget = std::nullopt;
-            if (destination) panel->reorderGroup(dragged, *destination);
+            // The sections move to their new places with an animation.
+            if (destination)
+                animateChanges(groupReorder::animationSeconds,
+                               [&] { panel->reorderGroup(dragged, *destination); });
         }
     } else if (startingPoint_ && rect().contains(event->position().toPoint())) {
         // A click; one released outside the header does nothing.

@@ -189,6 +189,50 @@ TEST_F(RemoteCommandWorld, APromptLeftOpenOrCancelledEndsTheWait) {
     }
 }
 
+TEST_F(RemoteCommandWorld, AnActivationCountsOnlyOnceThePassesShowTheWindowActive) {
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> windows;
+        std::function<void(RemoteCommandWorld&)> meanwhile;  // 0.05 s in, while the first activation is checked
+        CommandStatus status;
+        std::optional<std::string> code;
+        std::vector<std::string> completed;
+    } cases[] = {
+        {"one window comes forward", {7}, {}, CommandStatus::completed, std::nullopt, {"item7"}},
+        {"the second window closes meanwhile", {7, 8},
+         [](RemoteCommandWorld& t) {
+             t.sim.window(8).attributeErrors["AXRole"] = mac::AXError::invalidUIElement;
+             t.sim.removeWindow(8);
+         },
+         CommandStatus::partial, "operation_unconfirmed", {"item7"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RemoteCommand made = command(RemoteAction::activate, c.windows);
+        std::vector<WorkspaceController::RemoteTarget> targets;
+        for (const auto window : c.windows) targets.push_back(target(window));
+        const CommandResult result = run(made, targets, [&] {
+            if (c.meanwhile) c.meanwhile(*this);
+        });
+        EXPECT_EQ(static_cast<int>(result.status), static_cast<int>(c.status));
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.completedItemIDs, c.completed);
+        EXPECT_TRUE(interim.empty());
+    }
+}
+
+TEST_F(RemoteCommandWorld, ACloseBatchThatNeverStartsIsRejectedAndClosesNothing) {
+    const RemoteCommand made = command(RemoteAction::closeWithoutSaving, {7, 8});
+    const std::vector<WorkspaceController::RemoteTarget> targets{target(7), target(8)};
+    // The cards still hold, but the panel's desktop is no longer the active one: the batch refuses to start.
+    instance->workspaceActive = false;
+    EXPECT_EQ(run(made, targets), expected(made, CommandStatus::rejected, "close_unavailable"));
+    EXPECT_TRUE(exists(7) && exists(8));
+    EXPECT_TRUE(journal->empty());
+    EXPECT_TRUE(interim.empty());
+    EXPECT_FALSE(*instance->closingDocuments);
+}
+
 TEST_F(RemoteCommandWorld, AMissingAutomationPermissionIsNamed) {
     failures[OfficeKind::excel][ids.at(8)] = SaveCloseError::of(SaveCloseFailure::permissionRequired);
     const RemoteCommand made = command(RemoteAction::saveAndClose, {8});

@@ -100,6 +100,8 @@ TEST_F(DocumentSectionViewTest, ACollapsedSectionShowsOnlyItsHeaderWithTheCountA
 
     clickHeader(view);
     EXPECT_TRUE(instance->collapsedGroups->contains(DocumentGroup::word()));
+    executor.advance(0.2);
+    settle();
     EXPECT_FALSE(view.runsView()->isVisible());
     GroupHeaderButton& header = *view.headerButton();
     EXPECT_EQ(header.model().chevronDegrees, 0);
@@ -121,7 +123,52 @@ TEST_F(DocumentSectionViewTest, ACollapsedSectionShowsOnlyItsHeaderWithTheCountA
 
     clickHeader(view);
     EXPECT_FALSE(instance->collapsedGroups->contains(DocumentGroup::word()));
+    executor.advance(0.2);
+    settle();
     EXPECT_TRUE(view.runsView()->isVisible());
+}
+
+TEST_F(DocumentSectionViewTest, AClickFoldsTheRunsAwayAndTurnsTheChevronInAboutAFifthOfASecond) {
+    instance->documents = {wordCard(1, "Отчёт"), wordCard(2, "Письмо"), wordCard(3, "Договор")};
+    auto& view = section(DocumentGroup::word(), instance->cardDocuments(DocumentGroup::word()));
+    const int expanded = view.height();
+    const int collapsed = 3 + view.headerRow()->height();
+    ASSERT_GT(expanded, collapsed + 40);
+
+    // Collapsing: half-way the section is part folded and the chevron part turned.
+    clickHeader(view);
+    EXPECT_TRUE(view.collapseAnimating());
+    executor.advance(0.09);
+    settle();
+    EXPECT_GT(view.reveal(), 0.2);
+    EXPECT_LT(view.reveal(), 0.8);
+    EXPECT_GT(view.headerButton()->drawnChevronDegrees(), 15);
+    EXPECT_LT(view.headerButton()->drawnChevronDegrees(), 75);
+    EXPECT_LT(view.height(), expanded);
+    EXPECT_GT(view.height(), collapsed);
+    EXPECT_TRUE(view.runsView()->isVisible());
+    screenshot(host, "GroupSection", "collapsing-half-way");
+    executor.advance(0.1);
+    settle();
+    EXPECT_FALSE(view.collapseAnimating());
+    EXPECT_FALSE(view.runsView()->isVisible());
+    EXPECT_EQ(view.height(), collapsed);
+    EXPECT_EQ(view.headerButton()->drawnChevronDegrees(), 0);
+
+    // Expanding runs the other way; a change that is not the header's own click shows at once.
+    clickHeader(view);
+    executor.advance(0.09);
+    settle();
+    EXPECT_GT(view.height(), collapsed);
+    EXPECT_LT(view.height(), expanded);
+    executor.advance(0.1);
+    settle();
+    EXPECT_EQ(view.height(), expanded);
+    EXPECT_EQ(view.headerButton()->drawnChevronDegrees(), 90);
+    instance->setGroupCollapsed(DocumentGroup::word(), true);
+    settle();
+    EXPECT_FALSE(view.collapseAnimating());
+    EXPECT_EQ(view.height(), collapsed);
 }
 
 TEST_F(DocumentSectionViewTest, CollapsingDuringASearchLastsOnlyAsLongAsTheSearch) {
@@ -132,6 +179,8 @@ TEST_F(DocumentSectionViewTest, CollapsingDuringASearchLastsOnlyAsLongAsTheSearc
     clickHeader(view);
     EXPECT_TRUE(instance->searchCollapsedGroups->contains(DocumentGroup::word()));
     EXPECT_TRUE(instance->collapsedGroups->empty());
+    executor.advance(0.2);
+    settle();
     EXPECT_FALSE(view.runsView()->isVisible());
     EXPECT_EQ(view.headerButton()->model().count, "1");
 

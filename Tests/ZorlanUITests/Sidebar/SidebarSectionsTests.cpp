@@ -11,6 +11,7 @@
 #include "ZorlanUI/Kit/DragAndDrop.hpp"
 #include "ZorlanUI/Sidebar/CardCell.hpp"
 #include "ZorlanUI/Sidebar/DocumentSectionView.hpp"
+#include "ZorlanUI/Sidebar/GroupReorder.hpp"
 
 namespace zorlan::ui {
 namespace {
@@ -68,6 +69,51 @@ TEST_F(SidebarSectionsTest, TheListShowsTheGroupSectionsWithTheirRunsInCardsAndI
     EXPECT_EQ(cells[0]->y(), cells[1]->y());
     EXPECT_GT(cells[2]->y(), cells[0]->y());
     screenshot(qtWindow(), "GroupSection", "panel-two-columns");
+}
+
+TEST_F(SidebarSectionsTest, ADroppedHeaderMovesTheSectionsToTheirNewPlacesInAFifthOfASecond) {
+    startOn(2);
+    fill();
+    const auto shown = list().sections();
+    ASSERT_EQ(shown.size(), 3u);
+    std::vector<int> tops;
+    for (auto* each : shown) tops.push_back(each->y());
+    auto& first = dynamic_cast<DocumentSectionView&>(*shown[0]);
+    auto& last = dynamic_cast<DocumentSectionView&>(*shown[2]);
+    GroupReorderView& header = *first.reorder()->trackingView();
+    GroupReorderView& target = *last.reorder()->trackingView();
+    const QPointF start(20, 10);
+    const QPointF onTarget = header.mapFromGlobal(target.mapToGlobal(QRectF(target.rect()).center()));
+    testing::sendMouse(header, QEvent::MouseButtonPress, start);
+    testing::sendMouse(header, QEvent::MouseMove, start + QPointF(0, 10));
+    testing::sendMouse(header, QEvent::MouseMove, onTarget);
+    testing::sendMouse(header, QEvent::MouseButtonRelease, onTarget);
+    pump();
+
+    // The order changed at once; the first section sets out from where it stood.
+    const auto moved = list().sections();
+    ASSERT_EQ(moved.size(), 3u);
+    EXPECT_EQ(moved[2], &first);
+    EXPECT_TRUE(list().movingSections());
+    EXPECT_EQ(first.y(), tops[0]);
+    executor.advance(0.09);
+    zorlan::testing::settle();
+    EXPECT_GT(first.y(), tops[0]);
+    const int halfWay = first.y();
+    screenshot(qtWindow(), "GroupSection", "reorder-half-way");
+    executor.advance(0.12);
+    pump();
+    EXPECT_FALSE(list().movingSections());
+    EXPECT_GT(first.y(), halfWay);
+    EXPECT_GT(first.y(), moved[1]->y());
+    EXPECT_EQ(moved[0]->y(), tops[0]);
+    screenshot(qtWindow(), "GroupSection", "reorder-done");
+
+    // A reorder made any other way shows at once.
+    instance->reorderGroup(first.group(), dynamic_cast<DocumentSectionView&>(*moved[0]).group());
+    pump();
+    EXPECT_FALSE(list().movingSections());
+    EXPECT_EQ(first.y(), tops[0]);
 }
 
 TEST_F(SidebarSectionsTest, ALiveCardDragReordersTheSectionsCellsThroughThePanel) {
