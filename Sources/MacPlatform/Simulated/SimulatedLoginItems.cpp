@@ -18,7 +18,8 @@ bool SimulatedLoginItems::registerMainApp() {
     }
     if (status_ == LoginItemStatus::notFound) return false;
     if (requiresApproval_) {
-        // The item is recorded, yet the call reports that the user has to allow it first.
+        // The item is recorded, yet the call reports that the user has to allow it first. Whether the system's call
+        // fails here is not documented; the simulation takes the stricter answer.
         status_ = LoginItemStatus::requiresApproval;
         return false;
     }

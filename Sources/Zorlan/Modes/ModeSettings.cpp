@@ -241,8 +241,8 @@ std::vector<Item> general(const Facts& facts, const std::vector<StripMacSetup::I
         Item button = settingsItem(key, Kind::button, L(title));
         button.symbol = symbol;
         button.enabled = navigation.enabled;
-        button.press = [send = target.navigate, offset] {
-            if (send) send(offset);
+        button.press = [send = target.navigate, by = offset] {
+            if (send) send(by);
         };
         navigation.children.push_back(std::move(button));
     }
