@@ -59,7 +59,9 @@ TEST_F(ModePickerTest, SwitchingDisablesBothQuittingOnlyTheSwitch) {
     };
     for (const auto& [switching, terminating, picker, modeSwitch] :
          {Case{false, false, true, true}, Case{true, false, false, false}, Case{false, true, true, false}}) {
-        const ModePicker::Facts facts{.switching = switching, .terminating = terminating};
+        ModePicker::Facts facts;
+        facts.switching = switching;
+        facts.terminating = terminating;
         EXPECT_EQ(ModePicker::view(facts).pickerEnabled, picker) << switching << terminating;
         EXPECT_EQ(ModePicker::modeSwitch(facts, WorkspaceMode::panel).enabled, modeSwitch) << switching << terminating;
     }

@@ -82,7 +82,7 @@ TEST(ModeSettingsSectionsTest, ThePickerNumbersTheFlagsAndChoosingClearsTheOther
     flags.help = true;  // as the host opens the pending help
     EXPECT_EQ(flags.shown(), ModeSettings::Section::help);
     flags.choose(3);
-    EXPECT_EQ(flags, (ModeSettings::SectionFlags{.arrangement = true}));
+    EXPECT_TRUE(flags.arrangement && !flags.help && !flags.account && !flags.windowRules);
     flags.choose(0);
     EXPECT_EQ(flags, ModeSettings::SectionFlags{});
     flags.choose(2);

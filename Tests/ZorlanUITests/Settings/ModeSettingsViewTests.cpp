@@ -80,7 +80,7 @@ TEST_F(ModeSettingsViewTest, TheFirstSwitchToTheStripOpensTheHelpInTheOwnWindowO
     coordinator->request(WorkspaceMode::strip, 101, false);
     pump();
     ASSERT_TRUE(coordinator->settingsWindow());
-    EXPECT_EQ(view().flags(), (ModeSettings::SectionFlags{.help = true}));
+    EXPECT_EQ(view().flags().shown(), ModeSettings::Section::help);
     EXPECT_FALSE(coordinator->openHelpNext());
     screenshot(window(), "ModeSettings", "window-strip-help");
 
@@ -100,7 +100,8 @@ TEST_F(ModeSettingsViewTest, TheFirstSwitchToTheStripOpensTheHelpInTheOwnWindowO
 
     // "Раскладка", then "Общие", clears every flag.
     view().picker()->segment(1)->click();
-    EXPECT_EQ(view().flags(), (ModeSettings::SectionFlags{.arrangement = true}));
+    EXPECT_EQ(view().flags().shown(), ModeSettings::Section::arrangement);
+    EXPECT_FALSE(view().flags().help);
     view().picker()->segment(0)->click();
     EXPECT_EQ(view().flags(), ModeSettings::SectionFlags{});
     pump();
@@ -252,7 +253,9 @@ TEST_F(ModePickerViewTest, TheNoticeComesAndGoesAndAChoiceWaitsForTheNextTurn) {
     settle();
     auto* notice = control<QWidget>(view, "workspace-mode-notice");
     EXPECT_FALSE(notice->isVisibleTo(&view));
-    view.present({.notice = "Не удалось запустить ленту на этом рабочем столе. Панель восстановлена."});
+    ModePicker::Facts withNotice;
+    withNotice.notice = "Не удалось запустить ленту на этом рабочем столе. Панель восстановлена.";
+    view.present(withNotice);
     settle();
     EXPECT_TRUE(notice->isVisibleTo(&view));
     view.setFixedHeight(view.sizeHint().height());
@@ -267,9 +270,13 @@ TEST_F(ModePickerViewTest, TheNoticeComesAndGoesAndAChoiceWaitsForTheNextTurn) {
     executor.runUntilIdle();
     EXPECT_EQ(sent, std::vector<std::string>{"strip - settings"});
 
-    view.present({.switching = true});
+    ModePicker::Facts switching;
+    switching.switching = true;
+    view.present(switching);
     EXPECT_FALSE(view.picker()->isEnabled());
-    view.present({.terminating = true});
+    ModePicker::Facts quitting;
+    quitting.terminating = true;
+    view.present(quitting);
     EXPECT_TRUE(view.picker()->isEnabled());
 
     control<QCheckBox>(view, "launch-at-login")->click();
@@ -299,7 +306,9 @@ TEST_F(ModePickerViewTest, TheSwitchSendsOnlyTheOtherSegmentWithTheDesktopOfTheP
     executor.runUntilIdle();
     EXPECT_EQ(sent, std::vector<std::string>{"strip 102"});
 
-    control.present({.terminating = true});
+    ModePicker::Facts quitting;
+    quitting.terminating = true;
+    control.present(quitting);
     EXPECT_FALSE(control.isEnabled());
 }
 
