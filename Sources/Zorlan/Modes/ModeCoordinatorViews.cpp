@@ -42,9 +42,10 @@ void ModeCoordinator::showSettings(bool accountSection, bool restoringPanelSelec
 
     // A new window every time: the old one is never reused.
     closeSettings();
+    // Without views nothing is shown, so the pending help waits for a window that is.
+    if (!views_) return;
     const bool help = !accountSection && openHelpNext_;
     openHelpNext_ = false;
-    if (!views_) return;
     auto window = views_->makeSettingsWindow(shared_from_this(), accountSection, help);
     if (!window) return;
     const std::optional<std::uint32_t> stripDisplay = workspaces_ ? workspaces_->selectedDisplayID() : std::nullopt;

@@ -65,7 +65,8 @@ TEST_F(StripWidthControlsTest, OnlyPlainPositiveDecimalsApplyAsPoints) {
     widths.submit();
     EXPECT_EQ(applied, (std::vector{WidthPreference::points(640.5), WidthPreference::points(640.5)}));
 
-    for (const std::string refused : {"0", "-5", "12.", ".5", "1e3", std::string(33, '1'), "", "12,5,0"}) {
+    const std::vector<std::string> refusedDrafts{"0", "-5", "12.", ".5", "1e3", std::string(33, '1'), "", "12,5,0"};
+    for (const std::string& refused : refusedDrafts) {
         widths.edit(refused);
         EXPECT_FALSE(widths.view().applyEnabled) << refused;
         widths.submit();
