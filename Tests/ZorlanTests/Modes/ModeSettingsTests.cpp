@@ -212,7 +212,8 @@ TEST(ModeSettingsGeneralTest, NotesAndDisabledStatesFollowTheFacts) {
 
     auto waiting = stripSettingsFacts();
     waiting.stripDisplayID.reset();
-    const Item& screens = *settingsItemAt(ModeSettings::general(waiting, {}, recorder.target()), "6a");
+    const auto waitingItems = ModeSettings::general(waiting, {}, recorder.target());
+    const Item& screens = *settingsItemAt(waitingItems, "6a");
     ASSERT_EQ(screens.choices.size(), 3u);
     EXPECT_EQ(screens.choices[0].label, "Ожидаем рабочий стол…");
     EXPECT_EQ(screens.selected, 0) << "the waiting row is the one shown";

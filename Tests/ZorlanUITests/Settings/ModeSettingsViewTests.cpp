@@ -189,6 +189,7 @@ TEST_F(ModeSettingsViewTest, OnlyAChangedShapeMakesTheGeneralWidgetsAnew) {
     coordinator->stripControls = controls;
     pump();
     EXPECT_EQ(general.builds(), builds + 1) << "texts and states only";
+    ASSERT_TRUE(general.item("11"));
     EXPECT_EQ(general.item("10"), status);
     EXPECT_EQ(general.item("7"), collect);
     EXPECT_EQ(static_cast<QLabel*>(status)->text(), "Готово");
@@ -295,7 +296,7 @@ TEST_F(ModePickerViewTest, TheSwitchSendsOnlyTheOtherSegmentWithTheDesktopOfTheP
     EXPECT_EQ(strip->objectName(), "header-mode-strip");
     EXPECT_EQ(panel->toolTip(), "Режим «Панель»");
     EXPECT_EQ(strip->toolTip(), "Переключить на «Лента»");
-    EXPECT_TRUE(zorlan::testing::accessibleSelected(*panel));
+    EXPECT_TRUE(panel->segment().selected);
     EXPECT_EQ(control.accessibleName(), "Режим работы");
 
     panel->click();
