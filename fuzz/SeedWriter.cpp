@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "MacPlatform/LoginItems.hpp"
 #include "ZorlanCore/ApplicationGroupRules.hpp"
 #include "ZorlanCore/RemoteCommand.hpp"
 #include "ZorlanCore/RemoteWorkspaceState.hpp"
@@ -291,6 +292,15 @@ void instanceMessages() {
           InstanceMessage{InstanceMessage::Kind::openURL, 4242, "zorlan://strip/next"}.encoded());
 }
 
+// Autostart entries: ours as the login item writes it, ours turned off by the desktop, and someone else's.
+void autostartEntries() {
+    write("AutostartEntry", "ours", *mac::AutostartEntry::compose("/home/user/Zorlan App/$bin/zorlan"));
+    write("AutostartEntry", "ours-hidden", *mac::AutostartEntry::compose("/usr/bin/zorlan") + "Hidden=true\n");
+    write("AutostartEntry", "foreign",
+          "[Desktop Entry]\nType=Application\nName=Other\nExec=other --flag %u\n[Desktop Action x]\n"
+          "X-Zorlan-Autostart=true\n");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: FuzzSeedWriter CORPUS_FOLDER\n");
@@ -305,5 +315,6 @@ int main(int argc, char** argv) {
     stripPreferences();
     cardDrag();
     instanceMessages();
+    autostartEntries();
     return 0;
 }

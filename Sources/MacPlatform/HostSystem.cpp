@@ -253,6 +253,8 @@ struct HostSystem::Areas {
     CancellingFileChooser cancellingChooser;
     std::mutex chooserMutex;
     std::shared_ptr<FileChooser> fileChooser;
+    XdgAutostartLoginItems loginItems{XdgAutostartLoginItems::defaultFolder(),
+                                      XdgAutostartLoginItems::runningExecutable()};
 };
 
 HostSystem::HostSystem() : areas_(std::make_unique<Areas>()) {}
@@ -301,6 +303,10 @@ InputEvents& HostSystem::inputEvents() {
 
 InputMonitors& HostSystem::inputMonitors() {
     return areas_->inputMonitors;
+}
+
+LoginItems& HostSystem::loginItems() {
+    return areas_->loginItems;
 }
 
 FileChooser& HostSystem::fileChooser() {

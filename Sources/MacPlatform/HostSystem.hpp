@@ -37,6 +37,8 @@ public:
     DisplayLinks& displayLinks() override;
     InputEvents& inputEvents() override;
     InputMonitors& inputMonitors() override;
+    // An autostart entry in the desktop's autostart folder opening the running executable (XdgAutostartLoginItems).
+    LoginItems& loginItems() override;
     // The open panel the application installed; until then every request is cancelled.
     FileChooser& fileChooser() override;
     // Installs the application's open panel (the views' dialog); set it once, before anything asks for one.

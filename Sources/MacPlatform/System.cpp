@@ -74,6 +74,11 @@ OwnWindows& System::ownWindows() {
     return *recordedOwnWindows_;
 }
 
+LoginItems& System::loginItems() {
+    static UnavailableLoginItems unavailable;
+    return unavailable;
+}
+
 Appearance& System::appearance() {
     static FixedAppearance fixed;
     return fixed;

@@ -16,6 +16,7 @@
 #include "MacPlatform/InputEvents.hpp"
 #include "MacPlatform/InputMonitors.hpp"
 #include "MacPlatform/LaunchServices.hpp"
+#include "MacPlatform/LoginItems.hpp"
 #include "MacPlatform/NotificationCenter.hpp"
 #include "MacPlatform/ObjCRuntime.hpp"
 #include "MacPlatform/OwnWindows.hpp"
@@ -91,6 +92,9 @@ public:
     // Light or dark and the accent colour; unless a system has its own, light with the default accent, never
     // changing (FixedAppearance).
     virtual Appearance& appearance();
+    // The main application's login item; unless a system has its own, none can be registered
+    // (UnavailableLoginItems).
+    virtual LoginItems& loginItems();
 
     // What the program keeps once per process (loaded entry points, the boot session) is kept once per System,
     // so every installed system starts as a fresh process would. `make` runs at most once per key and system,

@@ -205,6 +205,7 @@ class SimulatedLaunchServices;
 class SimulatedThumbnailGenerator;
 class SimulatedAppleEvents;
 class SimulatedPermissions;
+class SimulatedLoginItems;
 class SimulatedFinder;
 class SimulatedFinderSelection;
 class SimulatedProcessLauncher;
@@ -496,6 +497,10 @@ public:
     // Screen-capture and Automation permission requests, opened addresses and file viewer selections
     // (SimulatedPermissions.hpp); made on first use.
     SimulatedPermissions& simulatedPermissions();
+    // The main application's login item, its statuses and failures scripted (SimulatedLoginItems.hpp); made on
+    // first use.
+    LoginItems& loginItems() override;
+    SimulatedLoginItems& simulatedLoginItems();
     // The open panel: requests recorded, answers scripted, cancelled once the script runs out
     // (SimulatedFileChooser.hpp); made on first use.
     FileChooser& fileChooser() override;
@@ -736,6 +741,7 @@ private:
     std::uint64_t nextTouchIdentity_ = 1;
     std::deque<ReceivedInput> receivedInput_;             // bounded by recordedInputLimit                // for the fingers of injected swipes
     std::shared_ptr<SimulatedPermissions> permissions_;  // made on first use (SimulatedPermissions.cpp)
+    std::shared_ptr<SimulatedLoginItems> loginItems_;     // made on first use (SimulatedLoginItems.cpp)
     std::shared_ptr<SimulatedFinder> finder_;            // made on first use (SimulatedFinder.cpp)
     std::shared_ptr<SimulatedFinderSelection> finderSelection_;  // made on first use (SimulatedFinderSelection.cpp)
     std::shared_ptr<SimulatedProcessLauncher> processLauncher_;  // made on first use

@@ -57,7 +57,9 @@ ModeCoordinator::ModeCoordinator(Inputs inputs)
       layoutStore_(modeStoreOrDefault(std::move(inputs.layoutStore), layoutURLBeside(store_->url()))),
       homePreferences_(StripHomePreferences::urlBeside(store_->url())),
       decoration_(overlays_->makeFocusDecoration()),
-      indicator_(overlays_->makeScreenIndicator()) {
+      indicator_(overlays_->makeScreenIndicator()),
+      views_(std::move(inputs.views)) {
+    launchAtLogin = mac::System::current().loginItems().status() == mac::LoginItemStatus::enabled;
     windowPolicy = rulePreferences_->policy();
     const StripInputPreferences& stored = *inputPreferences_;
     swipeFingers = stored.fingers();
@@ -157,6 +159,7 @@ void ModeCoordinator::start() {
     }
     syncStripReservations();
     running = true;
+    installSettingsHeaders();
 
     if (stripDesktopExists() && activateStrip()) scheduleAutomaticPlacement();
 

@@ -38,6 +38,7 @@
 namespace zorlan {
 
 class AccountAccess;
+class ModeViewFactory;
 class SettingsWindow;
 class SublimeBridge;
 class WorkspaceManager;
@@ -64,6 +65,8 @@ public:
         std::unique_ptr<StripRulePreferences> rulePreferences;
         std::unique_ptr<StripLayoutStore> layoutStore;
         SublimeBridge* editorBridge = nullptr;
+        // The settings window, the mode picker and the mode switch; none: the coordinator shows no view.
+        std::shared_ptr<ModeViewFactory> views;
     };
 
     // The strip needs an ordinary desktop and the Accessibility permission.
@@ -172,8 +175,24 @@ public:
 
     // At most one URL every 0.05 s; everything refused is dropped without a word.
     void performAutomation(std::string_view url);
-    // Opens the settings window; the application installs it (none: the request goes nowhere).
+    // Told of every settings request before it is acted on (none: nobody listens).
     std::function<void(bool accountSection, bool restoringPanelSelection)> onShowSettings;
+
+    // ---- Settings window, panel headers and launch at login (ModeCoordinatorViews.cpp) ----
+
+    // Shows the settings as the active desktop's mode wants them: a panel instance's settings window in panel mode
+    // (the account section when asked, else the one shown last), the coordinator's own window in strip mode (a new
+    // one every time, centred on the selected strip's display, else on the pointer's). Nothing before the start.
+    void showSettings(bool accountSection, bool restoringPanelSelection);
+    // Gives every panel instance the mode picker for its general settings and the mode switch for its header.
+    void installSettingsHeaders();
+    // Closes the coordinator's own settings window and forgets it.
+    void closeSettings();
+    // Registers or unregisters the program as a login item; `launchAtLogin` shows the status read afterwards, and a
+    // change that did not take effect leaves a notice.
+    void setLaunchAtLogin(bool enabled);
+    // The coordinator's own settings window, null when none was opened since the last close.
+    const std::shared_ptr<SettingsWindow>& settingsWindow() const { return settingsWindow_; }
 
     // ---- Read access for the views and for tests ----
 
@@ -254,7 +273,6 @@ private:
     void stopWakeObservers();
     void startInputRepairTimer();
     void repairInput();
-    void showSettings(bool accountSection, bool restoringPanelSelection);
 
     // ---- Per-desktop settings (ModeCoordinatorSettings.cpp) ----
 
@@ -350,6 +368,7 @@ private:
     AutomationURLReceiver urlReceiver_;
     bool openHelpNext_ = false;
     std::shared_ptr<SettingsWindow> settingsWindow_;
+    std::shared_ptr<ModeViewFactory> views_;
 };
 
 }  // namespace zorlan

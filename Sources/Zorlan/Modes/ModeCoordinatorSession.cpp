@@ -262,8 +262,4 @@ void ModeCoordinator::repairInput() {
     (void)registerInput();  // a failure was reported when the session started
 }
 
-void ModeCoordinator::showSettings(bool accountSection, bool restoringPanelSelection) {
-    if (onShowSettings) onShowSettings(accountSection, restoringPanelSelection);
-}
-
 }  // namespace zorlan

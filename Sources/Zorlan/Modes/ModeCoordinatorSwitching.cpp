@@ -77,7 +77,10 @@ void ModeCoordinator::switchToStrip(const NativeWorkspaceIdentity& identity, boo
 
     if (!*stripRunning && !activateStrip()) {
         markStrip(identity, false);
-        if (const mac::ScreenRef target = screen(identity.displayID)) manager.openPanel(identity.spaceID, target);
+        if (const mac::ScreenRef target = screen(identity.displayID)) {
+            manager.openPanel(identity.spaceID, target);
+            installSettingsHeaders();
+        }
         setNotice("Не удалось запустить ленту на этом рабочем столе. Панель восстановлена.");
         switching = false;
         return;
@@ -100,7 +103,7 @@ void ModeCoordinator::switchToStrip(const NativeWorkspaceIdentity& identity, boo
     commitModeSelection();
     mode = WorkspaceMode::strip;
     scheduleAutomaticPlacement();
-    (void)openingSettings;  // the settings window opens here once the program has one
+    if (openingSettings || openHelpNext_) showSettings(false, false);
     switching = false;
 }
 
@@ -158,10 +161,11 @@ Task<void> ModeCoordinator::releaseToPanel(std::weak_ptr<ModeCoordinator> owner,
     WorkspaceManager& manager = self->panel_.manager();
     const mac::ScreenRef target = self->screen(identity.displayID);
     if (target && manager.openPanel(identity.spaceID, target)) {
+        self->installSettingsHeaders();
         self->status = std::string();
         self->commitModeSelection();
         self->mode = WorkspaceMode::panel;
-        (void)openingSettings;  // the settings window opens here once the program has one
+        if (openingSettings || self->openHelpNext_) self->showSettings(false, true);
         self->switching = false;
         co_return;
     }

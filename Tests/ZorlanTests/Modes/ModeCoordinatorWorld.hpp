@@ -11,6 +11,7 @@
 #include "../Panel/WorkspaceManagerFixture.hpp"
 #include "Support/RecordingStripOverlays.hpp"
 #include "Zorlan/Modes/ModeCoordinator.hpp"
+#include "Zorlan/Modes/ModeViewFactory.hpp"
 #include "ZorlanModeContracts/WindowDiagnosticLog.hpp"
 #include "ZorlanWindowPlatform/Strip/PlatformProcessInfo.hpp"
 
@@ -40,6 +41,7 @@ struct ModeCoordinatorTestAccess {
     static bool hasSessionDesktop(const ModeCoordinator& coordinator, const StripModeRuntime& runtime) {
         return coordinator.sessionDesktops_.contains(&runtime);
     }
+    static bool& openHelpNext(ModeCoordinator& coordinator) { return coordinator.openHelpNext_; }
     static void cancelAutomaticPlacement(ModeCoordinator& coordinator) {
         coordinator.automaticPlacement_ = ScopedTask();
     }
@@ -59,6 +61,7 @@ public:
         std::make_shared<testing::RecordingStripOverlayFactory>();
     std::shared_ptr<ModeCoordinator> coordinator;
     std::vector<std::string> diagnostics;  // "category: message"
+    std::shared_ptr<ModeViewFactory> views;  // handed to the coordinator `make()` builds; none by default
 
     ModeCoordinatorWorld() {
         sim.display(1).uuid = Uuid::random();
@@ -89,6 +92,7 @@ public:
             .rulePreferences = std::make_unique<StripRulePreferences>(modes() / "StripRules.json"),
             .layoutStore = nullptr,
             .editorBridge = &bridge,
+            .views = views,
         });
         WindowDiagnosticLog::setSink([this](const std::string& category, const std::string& message) {
             diagnostics.push_back(category + ": " + message);
