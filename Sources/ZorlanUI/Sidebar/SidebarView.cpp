@@ -27,6 +27,7 @@
 #include "ZorlanUI/Kit/PanelWindow.hpp"
 #include "ZorlanUI/Sidebar/CardListView.hpp"
 #include "ZorlanUI/Sidebar/DocumentSearchField.hpp"
+#include "ZorlanUI/Sidebar/FolderTabBar.hpp"
 #include "ZorlanUI/Sidebar/PanelResizeHandle.hpp"
 
 namespace zorlan::ui {
@@ -551,8 +552,8 @@ SidebarRow* SidebarView::actionControls(bool) {
 SidebarRow* SidebarView::displayControls() {
     return nullptr;
 }
-SidebarRow* SidebarView::folderNavigation(bool) {
-    return nullptr;
+SidebarRow* SidebarView::folderNavigation(bool compact) {
+    return new FolderTabBar(*this, compact);
 }
 SidebarRow* SidebarView::sourceNavigation(bool, double) {
     return nullptr;
