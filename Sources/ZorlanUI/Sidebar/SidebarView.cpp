@@ -29,6 +29,7 @@
 #include "ZorlanUI/Sidebar/DocumentSearchField.hpp"
 #include "ZorlanUI/Sidebar/FolderTabBar.hpp"
 #include "ZorlanUI/Sidebar/PanelResizeHandle.hpp"
+#include "ZorlanUI/Sidebar/ScrollSearchObserver.hpp"
 
 namespace zorlan::ui {
 
@@ -232,6 +233,8 @@ void SidebarView::buildRows() {
     listBackgroundLayout->addWidget(list_);
     listBackgroundLayout->addStretch(1);
     scroll_->setWidget(listBackground_);
+    // Behind the list: pull-to-search and the folder swipe.
+    (new ScrollSearchObserver(*this, listBackground_))->lower();
     listLayout->addWidget(scroll_, 1);
     dropHighlight_ = new CardListDropHighlight(scroll_);
     dropHighlight_->hide();
