@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -10,10 +13,6 @@
 
 #include "Zorlan/Controls/FolderSwipeMotion.hpp"
 #include "Zorlan/Controls/ScrollSearch.hpp"
-
-class QLabel;
-class QScrollArea;
-class QVariantAnimation;
 
 namespace zorlan {
 class WorkspaceController;
