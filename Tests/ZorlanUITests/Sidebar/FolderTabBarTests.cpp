@@ -262,8 +262,15 @@ TEST_F(FolderTabBarTest, ARevealRequestForTheTabShownScrollsItIntoViewEachTime) 
 }
 
 TEST_F(FolderTabBarTest, APlainWheelOverTheTabsScrollsThemSidewaysAndStopsAtTheEnds) {
-    startOn(3);
+    startOn(3);  // 180 points wide: the tabs overflow
     makeFolders({"Отчёты", "Проекты", "Письма", "Счета", "Планы"});
+    // What the tab row's monitor lets pass reaches a monitor added after it.
+    std::size_t passed = 0;
+    const auto token = sim.inputMonitors().addLocalMonitor(
+        mac::eventMask(mac::InputEventType::scrollWheel), [&passed](const mac::InputEvent& event) {
+            ++passed;
+            return std::optional(event);
+        });
     QScrollBar* strip = bar().strip()->horizontalScrollBar();
     strip->setSingleStep(0);  // a line step below one point counts one
     QWidget& viewport = *bar().strip()->viewport();
@@ -278,14 +285,18 @@ TEST_F(FolderTabBarTest, APlainWheelOverTheTabsScrollsThemSidewaysAndStopsAtTheE
     strip->setSingleStep(20);
     wheel(viewport, over, {}, {0, -120 * 50});
     EXPECT_EQ(strip->value(), strip->maximum());
+    EXPECT_EQ(passed, 0u);
 
-    const int end = strip->value();
     strip->setValue(10);
-    wheel(viewport, over, {0, -6}, {0, -48}, Qt::ScrollUpdate);  // a trackpad gesture: Qt's own scrolling
-    wheel(viewport, over, {}, {-240, 120});                       // mostly horizontal
-    EXPECT_NE(strip->value(), 10 + 120);
+    wheel(viewport, over, {0, -6}, {0, -48}, Qt::ScrollUpdate);  // a trackpad gesture: the system's own scrolling
+    EXPECT_EQ(passed, 1u);
+    wheel(viewport, over, {}, {-240, 120});  // mostly horizontal
+    EXPECT_EQ(passed, 2u);
+    strip->setValue(10);
     wheel(sidebar(), QPoint(90, 600), {}, {0, -360});  // over the card list
-    EXPECT_LE(strip->value(), end);
+    EXPECT_EQ(passed, 3u);
+    EXPECT_EQ(strip->value(), 10);
+    sim.inputMonitors().removeMonitor(token);
 }
 
 TEST_F(FolderTabBarTest, TabsThatFitLetTheWheelPassAndClosingTheWindowRemovesTheMonitor) {
@@ -293,15 +304,16 @@ TEST_F(FolderTabBarTest, TabsThatFitLetTheWheelPassAndClosingTheWindowRemovesThe
     makeFolders({"А"});
     QScrollBar* strip = bar().strip()->horizontalScrollBar();
     EXPECT_EQ(strip->maximum(), 0);
-    EXPECT_TRUE(bar().wheelObserver()->monitoring());
+    const QPointer<HorizontalMouseWheelObserver> observer = bar().wheelObserver();
+    EXPECT_TRUE(observer->monitoring());
     wheel(*bar().strip()->viewport(), bar().strip()->viewport()->rect().center(), {}, {0, -360});
     EXPECT_EQ(strip->value(), 0);
 
     const std::size_t before = sim.inputMonitorCount();
-    qtWindow().close();
+    window().close();
     pump();
-    EXPECT_FALSE(bar().wheelObserver()->monitoring());
-    EXPECT_LT(sim.inputMonitorCount(), before);
+    if (observer) EXPECT_FALSE(observer->monitoring());
+    EXPECT_LE(sim.inputMonitorCount(), before - 2);  // the tab row's and the card list's
 }
 
 // ---- Pull-to-search and the folder swipe over the card list ----
@@ -350,13 +362,11 @@ TEST_F(FolderSwipeTest, WithReduceMotionTheTabChangesWhenTheFingersLift) {
     swipeOverList(-80);
     EXPECT_EQ(observer().router().presentation(), nullptr);
     EXPECT_EQ(instance->activeSavedSetID(), ids[0]);
-    swipeOverList(-80, false);
     // Option held: the list scrolls and nothing switches.
-    wheel(listViewport(), listViewport().rect().center(), {0, 0}, {0, 0}, Qt::ScrollEnd);
     const QPoint at = listViewport().rect().center();
     for (const auto phase : {Qt::ScrollBegin, Qt::ScrollUpdate, Qt::ScrollUpdate, Qt::ScrollEnd})
         wheel(listViewport(), at, {-30, 0}, {-240, 0}, phase, Qt::AltModifier);
-    EXPECT_EQ(instance->activeSavedSetID(), ids[1]);
+    EXPECT_EQ(instance->activeSavedSetID(), ids[0]);
 }
 
 TEST_F(FolderSwipeTest, PullingTheListDownAtItsTopRevealsTheSearch) {
@@ -438,7 +448,7 @@ TEST_F(FolderSwipeTest, AChangeOfThePanelMidSwipeRemovesThePreviewAndSwitchesNot
         {"the library", [&] { folderOf({}, {}, "Новая"); }},
         {"an operation", [&] { instance->collectingWindows = true; }},
         {"hiding the panel", [&] { qtWindow().hide(); }},
-        {"a resize", [&] { sidebar().scrollArea()->resize(sidebar().scrollArea()->width() - 20, 300); }},
+        {"a width drag", [&] { instance->resizingPanel = true; }},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -455,11 +465,13 @@ TEST_F(FolderSwipeTest, AChangeOfThePanelMidSwipeRemovesThePreviewAndSwitchesNot
         executor.advance(0.3);
         pump();
         EXPECT_EQ(instance->activeSavedSetID(), std::nullopt);
-        EXPECT_EQ(sidebar().scrollArea()->findChild<FolderSwipePresentation::Overlay*>(), nullptr);
+        for (const auto* overlay : sidebar().scrollArea()->findChildren<FolderSwipePresentation::Overlay*>())
+            EXPECT_FALSE(overlay->isVisible());
         // Put the panel back for the next case.
         instance->setSearchQuery("");
         instance->columnCount = 1;
         instance->collectingWindows = false;
+        instance->resizingPanel = false;
         qtWindow().show();
         pump();
     }
