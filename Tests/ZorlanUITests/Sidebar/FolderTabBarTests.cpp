@@ -312,7 +312,9 @@ TEST_F(FolderTabBarTest, TabsThatFitLetTheWheelPassAndClosingTheWindowRemovesThe
     const std::size_t before = sim.inputMonitorCount();
     window().close();
     pump();
-    if (observer) EXPECT_FALSE(observer->monitoring());
+    if (observer) {
+        EXPECT_FALSE(observer->monitoring());
+    }
     EXPECT_LE(sim.inputMonitorCount(), before - 2);  // the tab row's and the card list's
 }
 
