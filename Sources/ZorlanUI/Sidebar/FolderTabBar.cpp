@@ -204,27 +204,33 @@ void FolderTabButton::paintEvent(QPaintEvent*) {
 
 void FolderTabButton::mousePressEvent(QMouseEvent* event) {
     pressedAt_.reset();
+    dragStarted_ = false;
     if (event->button() == Qt::LeftButton && tab_.isFolder) pressedAt_ = event->globalPosition().toPoint();
     QAbstractButton::mousePressEvent(event);
 }
 
 void FolderTabButton::mouseMoveEvent(QMouseEvent* event) {
+    if (dragStarted_) return;
     if (pressedAt_ && event->buttons().testFlag(Qt::LeftButton) &&
         (event->globalPosition().toPoint() - *pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
         pressedAt_.reset();
-        // The press became a drag: its release clicks nothing.
+        dragStarted_ = true;
         setDown(false);
         const QPointer<FolderTabButton> self(this);
         bar_.startDrag(*this);
         if (self) self->setDown(false);
         return;
     }
-    if (!isDown() && !pressedAt_ && event->buttons().testFlag(Qt::LeftButton)) return;
     QAbstractButton::mouseMoveEvent(event);
 }
 
 void FolderTabButton::mouseReleaseEvent(QMouseEvent* event) {
     pressedAt_.reset();
+    if (dragStarted_) {
+        dragStarted_ = false;
+        setDown(false);
+        return;
+    }
     QAbstractButton::mouseReleaseEvent(event);
 }
 

@@ -51,6 +51,7 @@ private:
     FolderTabBar& bar_;
     FolderTab tab_;
     std::optional<QPoint> pressedAt_;
+    bool dragStarted_ = false;  // this press became a drag: its moves and release click nothing
 };
 
 // The folder tab bar (the side panel's folder navigation row): a sideways scrolling strip of tabs — «Все», then the
