@@ -236,6 +236,7 @@ TEST_F(FolderTabsTest, ATabDropThatCannotReorderIsRefusedAndStillClearsTheDrag) 
             ASSERT_TRUE(store->repository().removeFolder(*each.target).has_value());
             store->publish();
         }
+        const auto before = folderTabOrder();
         drag = {.draggedSavedSetID = each.dragged, .folderReorderTarget = std::nullopt, .folderDropTarget = "x"};
         const DropInfo info = folderTabDragOf(each.dragged.value_or(b), each.own);
         EXPECT_FALSE(dropOn(each.target).validateDrop(info));
@@ -245,7 +246,7 @@ TEST_F(FolderTabsTest, ATabDropThatCannotReorderIsRefusedAndStillClearsTheDrag) 
         EXPECT_EQ(dropOn(each.target).dropUpdated(info), FolderTabDropProposal::none);
         EXPECT_FALSE(dropOn(each.target).performDrop(info));
         EXPECT_TRUE(dragCleared());
-        EXPECT_EQ(folderTabOrder(), (std::vector<Uuid>{a, b, c, d}));
+        EXPECT_EQ(folderTabOrder(), before);
     }
 }
 
