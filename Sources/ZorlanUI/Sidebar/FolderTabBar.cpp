@@ -133,12 +133,13 @@ FolderTabButton::FolderTabButton(FolderTabBar& bar, QWidget* parent) : QAbstract
 void FolderTabButton::setTab(const FolderTab& tab) {
     const bool resized = tab.name != tab_.name || tab.countText != tab_.countText || tab.selected != tab_.selected;
     tab_ = tab;
-    setObjectName(folderTabText(tab.identifier));
-    setToolTip(folderTabText(tab.help));
-    setAccessibleName(folderTabText(tab.accessibilityLabel));
+    // Marked before the name changes, so the first interface a screen reader gets is the one that reads the marks.
     setAccessibleValue(*this, folderTabText(tab.accessibilityValue));
     setAccessibleHint(*this, folderTabText(tab.help));
     setAccessibleSelected(*this, tab.selected);
+    setObjectName(folderTabText(tab.identifier));
+    setToolTip(folderTabText(tab.help));
+    setAccessibleName(folderTabText(tab.accessibilityLabel));
     setFixedSize(sizeHint());
     if (resized) updateGeometry();
     update();

@@ -92,7 +92,8 @@ bool ScrollWheelWatcher::event(QEvent* event) {
 }
 
 bool ScrollWheelWatcher::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Close) {
+    // Closing the window (which hides it) or hiding it stops the monitor; showing it again starts one anew.
+    if (watched == window_ && (event->type() == QEvent::Close || event->type() == QEvent::Hide)) {
         // After the window's own handling: a close it refuses keeps the monitor.
         const QPointer<ScrollWheelWatcher> self(this);
         const QPointer<QWidget> window = window_;

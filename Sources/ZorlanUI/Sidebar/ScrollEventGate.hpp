@@ -22,7 +22,7 @@ QScrollArea* scrollEventTarget(QWidget& observer, const mac::InputEvent& event);
 
 // An invisible view that watches the program's scroll-wheel events through a local monitor of the platform's input
 // area while it is in a window: installed when it enters a window (again when it moves to another), removed when it
-// leaves, its window closes or it goes. It never takes clicks. `receive` answers the event to pass on, or none to
+// leaves, its window closes or hides, or it goes. It never takes clicks. `receive` answers the event to pass on, or none to
 // swallow it.
 class ScrollWheelWatcher : public QWidget {
     Q_OBJECT

@@ -226,10 +226,16 @@ TEST_F(FolderTabBarTest, AFileOverAllLightsItAndItsReleaseProposesANewFolder) {
     QApplication::sendEvent(&tab("all"), &leave);
     EXPECT_FALSE(sidebar().folderDropTarget.has_value());
 
+    QDragEnterEvent again(all.rect().center(), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&tab("all"), &again);
+    QDragMoveEvent move(all.rect().center(), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&tab("all"), &move);
+    EXPECT_TRUE(move.isAccepted());
     QDropEvent drop(QPointF(all.rect().center()), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&tab("all"), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(log.messages("SavedSetDrop"), std::vector<std::string>{"Drop received items=1"});
+    EXPECT_FALSE(sidebar().folderDropTarget.has_value());
 }
 
 TEST_F(FolderTabBarTest, ARevealRequestForTheTabShownScrollsItIntoViewEachTime) {
@@ -250,7 +256,11 @@ TEST_F(FolderTabBarTest, ARevealRequestForTheTabShownScrollsItIntoViewEachTime) 
     executor.advance(0.2);
     pump();
     EXPECT_FALSE(bar().revealing());
-    EXPECT_EQ(strip->value(), strip->maximum());
+    const auto revealedAt = [&] {
+        const QRect last = tab(ids[4]).geometry();
+        return last.x() + last.width() - bar().strip()->viewport()->width();  // the last tab's right edge in view
+    };
+    EXPECT_EQ(strip->value(), revealedAt());
 
     // Scrolled away, the same folder asked again scrolls again; with reduce motion at once.
     strip->setValue(0);
@@ -258,7 +268,7 @@ TEST_F(FolderTabBarTest, ARevealRequestForTheTabShownScrollsItIntoViewEachTime) 
     instance->savedSetTabRevealRequest = SavedSetTabRevealRequest{.folderID = ids[4]};
     pump();
     EXPECT_FALSE(bar().revealing());
-    EXPECT_EQ(strip->value(), strip->maximum());
+    EXPECT_EQ(strip->value(), revealedAt());
 }
 
 TEST_F(FolderTabBarTest, APlainWheelOverTheTabsScrollsThemSidewaysAndStopsAtTheEnds) {
@@ -433,6 +443,7 @@ TEST_F(FolderSwipeTest, OnTheFirstTabARightwardSwipeIsDampedAndSpringsBack) {
     EXPECT_TRUE(preview->neighbours().empty());
     bool completed = false;
     preview->finish(FolderSwipeGesture::Direction::previous, [&] { completed = true; });
+    settle();  // Qt starts its animation timer on a later turn of its own
     executor.advance(0.3);
     pump();
     EXPECT_TRUE(completed);
@@ -456,6 +467,7 @@ TEST_F(FolderSwipeTest, AChangeOfThePanelMidSwipeRemovesThePreviewAndSwitchesNot
         SCOPED_TRACE(each.name);
         auto preview = FolderSwipePresentation::make(*sidebar().scrollArea(), sidebar(), instance);
         ASSERT_NE(preview, nullptr);
+        const QPointer<QWidget> overlay = preview->overlay();
         preview->update(-30);
         each.change();
         pump();
@@ -467,8 +479,7 @@ TEST_F(FolderSwipeTest, AChangeOfThePanelMidSwipeRemovesThePreviewAndSwitchesNot
         executor.advance(0.3);
         pump();
         EXPECT_EQ(instance->activeSavedSetID(), std::nullopt);
-        for (const auto* overlay : sidebar().scrollArea()->findChildren<FolderSwipePresentation::Overlay*>())
-            EXPECT_FALSE(overlay->isVisible());
+        EXPECT_TRUE(!overlay || overlay->isHidden());
         // Put the panel back for the next case.
         instance->setSearchQuery("");
         instance->columnCount = 1;
