@@ -392,7 +392,10 @@ bool FolderTabBar::eventFilter(QObject* watched, QEvent* event) {
 void FolderTabBar::reveal(const std::string& key) {
     FolderTabButton* button = tab(key);
     if (!button) return;
+    // The tabs as this rendering left them (a newly selected tab is wider), and the strip's range with them.
     tabs_->activate();
+    const int needed = std::max(strip_->viewport()->width(), content_->minimumSizeHint().width());
+    if (content_->width() != needed) content_->resize(needed, content_->height());
     QScrollBar* bar = strip_->horizontalScrollBar();
     const int visible = strip_->viewport()->width();
     const int left = button->x();
