@@ -14,6 +14,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 #include "MacPlatform/System.hpp"
 #include "MacPlatform/Workspace.hpp"
@@ -45,6 +46,11 @@ QFont folderTabCountFont() {
 
 QString folderTabText(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// The room a text takes, rounded up: the painter lays glyphs out at fractional widths.
+int folderTabTextWidth(const QFont& font, const std::string& text) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(folderTabText(text))));
 }
 
 // The reorder insertion marks of every tab, drawn over the strip's content (a mark reaches 2 points beyond its tab).
@@ -146,24 +152,21 @@ void FolderTabButton::setTab(const FolderTab& tab) {
 }
 
 QSize FolderTabButton::sizeHint() const {
-    const int name = QFontMetrics(folderTabNameFont(tab_.selected)).horizontalAdvance(folderTabText(tab_.name));
-    int width = static_cast<int>(2 * style::horizontalPadding) + name;
+    int width = static_cast<int>(2 * style::horizontalPadding) + folderTabTextWidth(folderTabNameFont(tab_.selected), tab_.name);
     if (!tab_.countText.empty())
-        width += static_cast<int>(style::labelSpacing) +
-                 QFontMetrics(folderTabCountFont()).horizontalAdvance(folderTabText(tab_.countText));
+        width += static_cast<int>(style::labelSpacing) + folderTabTextWidth(folderTabCountFont(), tab_.countText);
     return {std::min(width, static_cast<int>(style::maximumWidth)), static_cast<int>(style::height)};
 }
 
 int FolderTabButton::nameRoom() const {
     int room = width() - static_cast<int>(2 * style::horizontalPadding);
     if (!tab_.countText.empty())
-        room -= static_cast<int>(style::labelSpacing) +
-                QFontMetrics(folderTabCountFont()).horizontalAdvance(folderTabText(tab_.countText));
+        room -= static_cast<int>(style::labelSpacing) + folderTabTextWidth(folderTabCountFont(), tab_.countText);
     return std::max(room, 0);
 }
 
 bool FolderTabButton::nameElided() const {
-    return QFontMetrics(folderTabNameFont(tab_.selected)).horizontalAdvance(folderTabText(tab_.name)) > nameRoom();
+    return folderTabTextWidth(folderTabNameFont(tab_.selected), tab_.name) > nameRoom();
 }
 
 void FolderTabButton::paintEvent(QPaintEvent*) {
@@ -176,13 +179,14 @@ void FolderTabButton::paintEvent(QPaintEvent*) {
 
     const QFont nameFont = folderTabNameFont(tab_.selected);
     const QFontMetrics nameMetrics(nameFont);
-    const QString name =
-        nameMetrics.elidedText(folderTabText(tab_.name), Qt::ElideRight, nameRoom());
+    const QString name = nameElided() ? nameMetrics.elidedText(folderTabText(tab_.name), Qt::ElideRight, nameRoom())
+                                      : folderTabText(tab_.name);
     const int x = static_cast<int>(style::horizontalPadding);
     painter.setFont(nameFont);
     painter.setPen(colour(tab_.selected ? ColourRole::accent : ColourRole::primary));
-    const int nameWidth = nameMetrics.horizontalAdvance(name);
-    painter.drawText(QRect(x, 0, nameWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, name);
+    const int nameWidth = std::min(folderTabTextWidth(nameFont, name.toStdString()), nameRoom());
+    painter.drawText(QRect(x, 0, nameWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                     name);
     if (!tab_.countText.empty()) {
         painter.setFont(folderTabCountFont());
         painter.setPen(colour(ColourRole::secondary));
