@@ -13,17 +13,23 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BATCH = 8
-# The batched targets: each module's folder (less the modules nested in it) and the application's tests.
+# The batched targets: each module's folder (less the modules nested in it) and the larger test binaries.
 TARGETS = {
     "ZorlanAccount": ("Sources/Zorlan/Account", []),
     "Zorlan": ("Sources/Zorlan", ["Sources/Zorlan/Account"]),
     "ZorlanTests": ("Tests/ZorlanTests", ["Tests/ZorlanTests/Account"]),
+    "ZorlanCoreTests": ("Tests/ZorlanCoreTests", []),
+    "ZorlanStripRuntimeTests": ("Tests/ZorlanStripRuntimeTests", []),
+    "ZorlanUITests": ("Tests/ZorlanUITests", []),
+    "ZorlanWindowPlatformTests": ("Tests/ZorlanWindowPlatformTests", []),
 }
 for name in sorted(os.listdir(os.path.join(ROOT, "Sources"))):
     if os.path.isdir(os.path.join(ROOT, "Sources", name)) and name not in TARGETS:
         TARGETS[name] = ("Sources/" + name, [])
 
 ALIAS = re.compile(r"^(?:using|namespace)\s+(\w+)\s*=\s*(.*?);")
+# `using other::name;` brings a name in as well: next to a function of that name a call becomes ambiguous.
+USING = re.compile(r"^using\s+((?:\w+::)+(\w+))\s*;")
 TYPE = re.compile(r"^(?:template\s*<[^>]*>\s*)?(?:struct|class|enum class|enum|union)\s+(\w+)")
 FUNCTION = re.compile(r"^(?:template\s*<[^>]*>\s*)?(?:static\s+|inline\s+|constexpr\s+)*[\w:<>,\*&\s]+?[\s\*&](\w+)\s*\((.*)$")
 VARIABLE = re.compile(r"^(?:static\s+|inline\s+|constexpr\s+|const\s+|thread_local\s+)*[\w:<>,\*&\s]+?[\s\*&](\w+)\s*(?:=|\{|\[|;)")
@@ -39,6 +45,10 @@ def declarations(path):
         for line in block.split("\n"):
             if not line or line[0] in " \t/#})" or line.startswith(("using namespace", "TEST", "INSTANTIATE")):
                 continue
+            using = USING.match(line)
+            if using:
+                found.add((using.group(2), "using", using.group(1)))
+                continue
             for kind, pattern in (("alias", ALIAS), ("type", TYPE), ("function", FUNCTION), ("variable", VARIABLE)):
                 match = pattern.match(line)
                 if match:
@@ -51,6 +61,9 @@ def declarations(path):
 def clash(first, second):
     # Aliases to one and the same thing may repeat; anything else of one name clashes (functions of one name too:
     # even when their parameters differ, a call can become ambiguous).
+    # Two using-declarations of one name almost always name one thing, however spelt.
+    if first[1] == second[1] == "using":
+        return False
     return not (first[1] == second[1] == "alias" and first[2] == second[2])
 
 

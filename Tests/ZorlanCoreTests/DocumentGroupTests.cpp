@@ -147,7 +147,7 @@ TEST(ApplicationWindowPresentationTest, IconOnlyForShortcutsAndSingleWindows) {
         {false, 0, true}, {false, 1, true}, {false, 2, false}, {false, 5, false}, {true, 2, true}, {true, 0, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.shortcut << " " << c.windows);
+        SCOPED_TRACE(::testing::Message() << c.shortcut << " " << c.windows);
         EXPECT_EQ(ApplicationWindowPresentation::usesIconOnly(c.shortcut, c.windows), c.iconOnly);
     }
 }

@@ -49,7 +49,7 @@ TEST(DocumentSearchTest, EveryTermMustOccurInTheFoldedText) {
         {"docx", "Отчёт.DOCX", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.query << " / " << c.text);
+        SCOPED_TRACE(::testing::Message() << c.query << " / " << c.text);
         EXPECT_EQ(DocumentSearch(c.query).matches(c.text), c.matches);
     }
 }

@@ -9,12 +9,12 @@
 namespace zorlan {
 namespace {
 
-using IDs = MembershipSnapshotGate::IDs;
+using GateIDs = MembershipSnapshotGate::IDs;
 
 // One reading handed to the gate, or (with `invalidate`) a desktop change at that time.
 struct Step {
     double at;
-    IDs ids;
+    GateIDs ids;
     bool accepted = false;
     bool invalidate = false;
 };
@@ -25,14 +25,14 @@ Step changeDesktop(double at) {
 
 struct Timeline {
     const char* name;
-    IDs displayed;
-    IDs confirmed;
+    GateIDs displayed;
+    GateIDs confirmed;
     std::vector<Step> steps;
 };
 
 // The displayed set stays fixed through a timeline, as it does for a panel whose readings keep being refused; an
 // accepted reading is checked and the timeline goes on against the same displayed set.
-void run(const Timeline& timeline) {
+void runGate(const Timeline& timeline) {
     SCOPED_TRACE(timeline.name);
     MembershipSnapshotGate gate;
     for (std::size_t i = 0; i < timeline.steps.size(); ++i) {
@@ -97,7 +97,7 @@ TEST(MembershipSnapshotGateTest, Timelines) {
          {2},
          {{0.5, {1, 3}}, {0.75, {1, 3}, true}}},
     };
-    for (const auto& timeline : timelines) run(timeline);
+    for (const auto& timeline : timelines) runGate(timeline);
 }
 
 TEST(MembershipSnapshotGateTest, ATimeThatIsNotANumberNeverEndsAWait) {

@@ -11,7 +11,7 @@ namespace {
 
 using namespace fixtures;
 
-const Uuid epoch = remoteUuid("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
+const Uuid journalEpoch = remoteUuid("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
 constexpr double now = 1'800'000'000;
 
 RemoteDevice publishedDevice() {
@@ -20,10 +20,10 @@ RemoteDevice publishedDevice() {
         {remoteCard("c-1", {RemoteAction::activate, RemoteAction::closeWithoutSaving, RemoteAction::addToFolder}),
          remoteCard("c-2", {RemoteAction::pin})},
         {{"f-1", "Проекты"}});
-    panel.runtimeEpoch = epoch;
+    panel.runtimeEpoch = journalEpoch;
     panel.revision = 5;
     RemotePanel thumbnails = remotePanel("p-2");
-    thumbnails.runtimeEpoch = epoch;
+    thumbnails.runtimeEpoch = journalEpoch;
     thumbnails.displayMode = DisplayMode::thumbnails;
     return {"d-1", "Mac", true, {panel, thumbnails}};
 }
@@ -33,7 +33,7 @@ RemoteCommand commandFor(std::vector<std::string> items, RemoteAction action = R
     command.commandID = Uuid::random();
     command.deviceID = "d-1";
     command.panelID = "p-1";
-    command.runtimeEpoch = epoch;
+    command.runtimeEpoch = journalEpoch;
     command.expectedRevision = 5;
     command.itemIDs = std::move(items);
     command.action = action;

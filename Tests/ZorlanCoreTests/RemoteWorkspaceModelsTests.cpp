@@ -12,11 +12,11 @@ namespace {
 
 using namespace fixtures;
 
-const Uuid epoch = remoteUuid("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+const Uuid modelsEpoch = remoteUuid("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
 
 RemotePanel samplePanel() {
     RemotePanel panel = remotePanel("p-1", {remoteCard("c-1")}, {{"f-1", "Проекты"}});
-    panel.runtimeEpoch = epoch;
+    panel.runtimeEpoch = modelsEpoch;
     panel.revision = 41;
     return panel;
 }
@@ -74,7 +74,7 @@ TEST(RemoteJSONTest, PanelsAndDeltasRoundTrip) {
     const WorkspaceDelta plain = WorkspaceDelta::against("d-1", samplePanel(), {remoteCard("c-1")}, {});
     EXPECT_EQ(plain.protocolVersion, 1);
     EXPECT_EQ(plain.panelID, "p-1");
-    EXPECT_EQ(plain.runtimeEpoch, epoch);
+    EXPECT_EQ(plain.runtimeEpoch, modelsEpoch);
     EXPECT_EQ(plain.baseRevision, 41u);
     EXPECT_EQ(plain.revision, 42u);
     const std::string plainText = RemoteJSON::encode(plain);

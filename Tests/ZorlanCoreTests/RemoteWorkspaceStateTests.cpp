@@ -12,7 +12,7 @@ namespace {
 
 using namespace fixtures;
 
-const Uuid epoch = remoteUuid("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
+const Uuid stateEpoch = remoteUuid("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
 
 std::vector<RemotePanel> twoPanels() {
     return {remotePanel("p-1", {remoteCard("c-1"), remoteCard("c-2")}, {{"f-1", "Проекты"}}),
@@ -22,7 +22,7 @@ std::vector<RemotePanel> twoPanels() {
 // A state that has published `panels` once and then once more with the first panel's first card renamed, so its
 // revisions are 1 and 0.
 RemoteWorkspaceState publishedTwice() {
-    RemoteWorkspaceState state(epoch);
+    RemoteWorkspaceState state(stateEpoch);
     auto panels = twoPanels();
     (void)state.update("d-1", "Mac", panels);
     panels[0].items[0].title = "Новое имя";
@@ -37,7 +37,7 @@ std::vector<std::uint64_t> revisionsOf(const RemoteDevice& device) {
 }
 
 TEST(RemoteWorkspaceStateTest, FirstUpdateIsASnapshotStampedWithTheRun) {
-    RemoteWorkspaceState state(epoch);
+    RemoteWorkspaceState state(stateEpoch);
     auto panels = twoPanels();
     panels[0].revision = 7;
     panels[0].runtimeEpoch = Uuid::random();
@@ -46,7 +46,7 @@ TEST(RemoteWorkspaceStateTest, FirstUpdateIsASnapshotStampedWithTheRun) {
     const auto* device = std::get_if<RemoteDevice>(&published[0]);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(revisionsOf(*device), (std::vector<std::uint64_t>{0, 0}));
-    for (const auto& panel : device->panels) EXPECT_EQ(panel.runtimeEpoch, epoch);
+    for (const auto& panel : device->panels) EXPECT_EQ(panel.runtimeEpoch, stateEpoch);
     EXPECT_TRUE(device->isOnline);
     EXPECT_EQ(state.device(), *device);
 }
@@ -113,7 +113,7 @@ TEST(RemoteWorkspaceStateTest, DeltasCarryOnlyTheChangedParts) {
     const auto& first = std::get<WorkspaceDelta>(published[0]);
     EXPECT_EQ(first.panelID, "p-1");
     EXPECT_EQ(first.deviceID, "d-1");
-    EXPECT_EQ(first.runtimeEpoch, epoch);
+    EXPECT_EQ(first.runtimeEpoch, stateEpoch);
     EXPECT_EQ(first.baseRevision, 1u);
     EXPECT_EQ(first.revision, 2u);
     ASSERT_EQ(first.upsertedItems.size(), 1u);
@@ -131,7 +131,7 @@ TEST(RemoteWorkspaceStateTest, DeltasCarryOnlyTheChangedParts) {
 }
 
 TEST(RemoteWorkspaceStateTest, AThumbnailsPanelPublishesNoCardsFoldersOrSelection) {
-    RemoteWorkspaceState state(epoch);
+    RemoteWorkspaceState state(stateEpoch);
     auto panels = twoPanels();
     panels[0].displayMode = DisplayMode::thumbnails;
     panels[0].macSelectedFolderID = "f-1";

@@ -21,7 +21,7 @@ Item window(std::uint64_t id, const char* app, const DocumentGroup& group = Docu
     return {id, group, std::string(app), false};
 }
 
-Ids idsOf(const std::vector<Item>& items) {
+Ids cardOrderIDs(const std::vector<Item>& items) {
     Ids ids;
     for (const Item& item : items) ids.push_back(item.id);
     return ids;
@@ -51,7 +51,7 @@ TEST(WindowCardOrderTest, OrdersStandaloneCardsFirstThenClustersPerGroup) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(idsOf(WindowCardOrder::ordered(c.items)), c.expected);
+        EXPECT_EQ(cardOrderIDs(WindowCardOrder::ordered(c.items)), c.expected);
     }
 }
 
@@ -98,7 +98,7 @@ TEST(WindowCardOrderTest, MovingACardOrItsWholeApplication) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(idsOf(WindowCardOrder::moving(c.source, c.target, group)), c.expected);
+        EXPECT_EQ(cardOrderIDs(WindowCardOrder::moving(c.source, c.target, group)), c.expected);
     }
     EXPECT_TRUE(WindowCardOrder::moving(1, 2, {}).empty());
 }
@@ -106,9 +106,9 @@ TEST(WindowCardOrderTest, MovingACardOrItsWholeApplication) {
 TEST(WindowCardOrderTest, RefusedMovesReturnCardOrderNotInputOrder) {
     const std::vector<Item> input = {document(D1), window(A1, "A"), window(B1, "B"), window(A2, "A")};
     const Ids inCardOrder = {B1, D1, A1, A2};
-    EXPECT_EQ(idsOf(WindowCardOrder::moving(D1, D1, input)), inCardOrder);
-    EXPECT_EQ(idsOf(WindowCardOrder::moving(D1, 99, input)), inCardOrder);
-    EXPECT_EQ(idsOf(WindowCardOrder::moving(B1, D1, input)), inCardOrder);
+    EXPECT_EQ(cardOrderIDs(WindowCardOrder::moving(D1, D1, input)), inCardOrder);
+    EXPECT_EQ(cardOrderIDs(WindowCardOrder::moving(D1, 99, input)), inCardOrder);
+    EXPECT_EQ(cardOrderIDs(WindowCardOrder::moving(B1, D1, input)), inCardOrder);
 }
 
 TEST(WindowCardOrderTest, ReplacingVisibleIdsKeepsHiddenOnesInPlace) {

@@ -9,7 +9,7 @@ constexpr std::uint64_t user1 = 11, user2 = 12, other = 99;
 const std::set<std::uint64_t> userSpaces{user1, user2};
 const std::set<std::string> serviceTitles{"Word", "Microsoft Excel"};
 
-CollectionWindowCandidate window(std::uint32_t id, std::string title, std::vector<std::uint64_t> spaces = {user1}) {
+CollectionWindowCandidate planWindow(std::uint32_t id, std::string title, std::vector<std::uint64_t> spaces = {user1}) {
     return {.id = id, .title = std::move(title), .spaces = std::move(spaces)};
 }
 
@@ -47,27 +47,27 @@ TEST(WindowCollectionPlanTest, JudgesEachWindowByTheFirstRuleThatApplies) {
         CollectionWindowCandidate candidate;
         std::optional<CollectionExclusion> reason;  // none: eligible
     } cases[] = {
-        {"titled window on one user desktop", window(1, "Report.docx"), std::nullopt},
-        {"known document without title", known(window(1, "")), std::nullopt},
-        {"service title", window(1, "Word"), serviceWindow},
-        {"service title with spaces and a line break", window(1, "  Microsoft Excel\n"), serviceWindow},
-        {"service title but known document", known(window(1, " Word ")), std::nullopt},
-        {"service titles compare exactly", window(1, "word"), std::nullopt},
-        {"untitled unknown document", window(1, ""), unknownDocument},
-        {"white-space title counts as untitled", window(1, " \t\r\n"), unknownDocument},
-        {"untitled with a sheet: title test first", sheet(window(1, "")), unknownDocument},
-        {"service title with a sheet", sheet(window(1, "Word")), serviceWindow},
-        {"sheet", sheet(window(1, "A")), modalWindow},
-        {"sheet and full screen", full(sheet(window(1, "A"))), modalWindow},
-        {"full screen", full(window(1, "A")), fullScreen},
-        {"full screen and no desktop", full(window(1, "A", {})), fullScreen},
-        {"no desktop", window(1, "A", {}), sharedOrUnknownSpace},
-        {"a user desktop and another desktop", window(1, "A", {user1, other}), fullScreen},
-        {"only another desktop", window(1, "A", {other}), fullScreen},
-        {"two user desktops", window(1, "A", {user1, user2}), sharedOrUnknownSpace},
-        {"same user desktop listed twice", window(1, "A", {user1, user1}), sharedOrUnknownSpace},
-        {"held by another instance", managed(window(1, "A")), managedByOtherInstance},
-        {"held by another instance on two desktops", managed(window(1, "A", {user1, user2})), sharedOrUnknownSpace},
+        {"titled window on one user desktop", planWindow(1, "Report.docx"), std::nullopt},
+        {"known document without title", known(planWindow(1, "")), std::nullopt},
+        {"service title", planWindow(1, "Word"), serviceWindow},
+        {"service title with spaces and a line break", planWindow(1, "  Microsoft Excel\n"), serviceWindow},
+        {"service title but known document", known(planWindow(1, " Word ")), std::nullopt},
+        {"service titles compare exactly", planWindow(1, "word"), std::nullopt},
+        {"untitled unknown document", planWindow(1, ""), unknownDocument},
+        {"white-space title counts as untitled", planWindow(1, " \t\r\n"), unknownDocument},
+        {"untitled with a sheet: title test first", sheet(planWindow(1, "")), unknownDocument},
+        {"service title with a sheet", sheet(planWindow(1, "Word")), serviceWindow},
+        {"sheet", sheet(planWindow(1, "A")), modalWindow},
+        {"sheet and full screen", full(sheet(planWindow(1, "A"))), modalWindow},
+        {"full screen", full(planWindow(1, "A")), fullScreen},
+        {"full screen and no desktop", full(planWindow(1, "A", {})), fullScreen},
+        {"no desktop", planWindow(1, "A", {}), sharedOrUnknownSpace},
+        {"a user desktop and another desktop", planWindow(1, "A", {user1, other}), fullScreen},
+        {"only another desktop", planWindow(1, "A", {other}), fullScreen},
+        {"two user desktops", planWindow(1, "A", {user1, user2}), sharedOrUnknownSpace},
+        {"same user desktop listed twice", planWindow(1, "A", {user1, user1}), sharedOrUnknownSpace},
+        {"held by another instance", managed(planWindow(1, "A")), managedByOtherInstance},
+        {"held by another instance on two desktops", managed(planWindow(1, "A", {user1, user2})), sharedOrUnknownSpace},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,10 +85,10 @@ TEST(WindowCollectionPlanTest, JudgesEachWindowByTheFirstRuleThatApplies) {
 
 TEST(WindowCollectionPlanTest, KeepsCandidateOrderSkipsUnknownAndRepeatedIds) {
     const std::vector candidates{
-        window(5, "E"), window(0, "no number"), window(3, "", {}),
-        window(2, "B"), window(5, "", {}),  // repeats 5: the first occurrence decided
-        window(3, "C"),                     // repeats 3: stays excluded
-        window(1, "A"),
+        planWindow(5, "E"), planWindow(0, "no number"), planWindow(3, "", {}),
+        planWindow(2, "B"), planWindow(5, "", {}),  // repeats 5: the first occurrence decided
+        planWindow(3, "C"),                     // repeats 3: stays excluded
+        planWindow(1, "A"),
     };
     const WindowCollectionPlan plan(candidates, userSpaces, serviceTitles);
     EXPECT_EQ(plan.eligible, (std::vector<std::uint32_t>{5, 2, 1}));
@@ -100,7 +100,7 @@ TEST(WindowCollectionPlanTest, EmptyInputsGiveNoEligibleWindows) {
     EXPECT_TRUE(none.eligible.empty());
     EXPECT_TRUE(none.excluded.empty());
 
-    const std::vector candidates{window(1, "A", {user1}), window(2, "B", {})};
+    const std::vector candidates{planWindow(1, "A", {user1}), planWindow(2, "B", {})};
     const WindowCollectionPlan noUserSpaces(candidates, {}, serviceTitles);
     EXPECT_TRUE(noUserSpaces.eligible.empty());
     EXPECT_EQ(noUserSpaces.excluded,

@@ -13,7 +13,7 @@ Rect at(double x) {
     return {x, 50, 500, 400};
 }
 
-WindowCandidate window(std::uint32_t id, std::string title, double x) {
+WindowCandidate resolverWindow(std::uint32_t id, std::string title, double x) {
     return {id, std::move(title), at(x)};
 }
 
@@ -31,78 +31,78 @@ TEST(WindowMembershipResolverTest, ResolvesRecordsToLiveWindows) {
         WindowMembershipResolution expected;
     } cases[] = {
         {"nothing", {}, {}, {}, {}},
-        {"a record that fits no window stands nowhere", {record(1, "A", 0)}, {window(5, "A", 200)}, {5}, {}},
-        {"one record, one local window", {record(1, "A", 0)}, {window(5, "A", 0)}, {5}, {{1}, {{1, 5}}, {}}},
-        {"one record, one window elsewhere", {record(1, "A", 0)}, {window(5, "A", 0)}, {}, {{}, {{1, 5}}, {}}},
+        {"a record that fits no window stands nowhere", {record(1, "A", 0)}, {resolverWindow(5, "A", 200)}, {5}, {}},
+        {"one record, one local window", {record(1, "A", 0)}, {resolverWindow(5, "A", 0)}, {5}, {{1}, {{1, 5}}, {}}},
+        {"one record, one window elsewhere", {record(1, "A", 0)}, {resolverWindow(5, "A", 0)}, {}, {{}, {{1, 5}}, {}}},
         {"a known live window is the record's only candidate and closed to others",
          {record(1, "A", 0, 5), record(2, "A", 0)},
-         {window(5, "A", 0), window(6, "A", 0)},
+         {resolverWindow(5, "A", 0), resolverWindow(6, "A", 0)},
          {5},
          {{1}, {{1, 5}, {2, 6}}, {}}},
         {"a known window wins over a better fit",
          {record(1, "A", 200, 5)},
-         {window(5, "Other", 0), window(6, "A", 200)},
+         {resolverWindow(5, "Other", 0), resolverWindow(6, "A", 200)},
          {6},
          {{}, {{1, 5}}, {}}},
         {"a known window that is not live is ignored",
          {record(1, "A", 0, 9)},
-         {window(5, "A", 0)},
+         {resolverWindow(5, "A", 0)},
          {5},
          {{1}, {{1, 5}}, {}}},
         {"a window named by two records is claimed by neither: both matched by title",
          {record(1, "A", 0, 5), record(2, "B", 0, 5)},
-         {window(5, "A", 0), window(6, "B", 0)},
+         {resolverWindow(5, "A", 0), resolverWindow(6, "B", 0)},
          {5, 6},
          {{1, 2}, {{1, 5}, {2, 6}}, {}}},
         {"a window named by two records is open to a third record",
          {record(1, "A", 0, 5), record(2, "A", 0, 5), record(3, "", 0)},
-         {window(5, "A", 0)},
+         {resolverWindow(5, "A", 0)},
          {5},
          {{}, {}, {1, 2, 3}}},
         {"twins with two local windows: local, undetermined",
          {record(1, "A", 0), record(2, "A", 0)},
-         {window(5, "A", 0), window(6, "A", 0)},
+         {resolverWindow(5, "A", 0), resolverWindow(6, "A", 0)},
          {5, 6},
          {{1, 2}, {}, {}}},
         {"twins with one of two windows local: unresolved",
          {record(1, "A", 0), record(2, "A", 0)},
-         {window(5, "A", 0), window(6, "A", 0)},
+         {resolverWindow(5, "A", 0), resolverWindow(6, "A", 0)},
          {5},
          {{}, {}, {1, 2}}},
         {"R1 fits W1 and W2, R2 only W2",
          {record(1, "", 0), record(2, "B", 0)},
-         {window(5, "A", 0), window(6, "B", 0)},
+         {resolverWindow(5, "A", 0), resolverWindow(6, "B", 0)},
          {5},
          {{1}, {{1, 5}, {2, 6}}, {}}},
         {"two records for one local window: unresolved",
          {record(1, "A", 0), record(2, "A", 0)},
-         {window(5, "A", 0)},
+         {resolverWindow(5, "A", 0)},
          {5},
          {{}, {}, {1, 2}}},
         {"two records for one window elsewhere: nothing",
          {record(1, "A", 0), record(2, "A", 0)},
-         {window(5, "A", 0)},
+         {resolverWindow(5, "A", 0)},
          {},
          {}},
         {"a window one record must have is ruled out for the others",
          // Records 1 and 2 fit windows 5 and 6; record 3 fits 6 and 7, but 6 is needed by records 1 and 2.
          {record(1, "A", 0), record(2, "A", 0), record(3, "C", 0)},
-         {window(5, "A", 0), window(6, "", 0), window(7, "C", 0)},
+         {resolverWindow(5, "A", 0), resolverWindow(6, "", 0), resolverWindow(7, "C", 0)},
          {5, 6},
          {{1, 2}, {{3, 7}}, {}}},
         {"separate groups are judged separately",
          {record(1, "A", 0), record(2, "A", 0), record(3, "B", 200)},
-         {window(5, "A", 0), window(6, "B", 200)},
+         {resolverWindow(5, "A", 0), resolverWindow(6, "B", 200)},
          {5, 6},
          {{3}, {{3, 6}}, {1, 2}}},
         {"a repeated record id counts once",
          {record(1, "A", 0), record(1, "A", 0)},
-         {window(5, "A", 0)},
+         {resolverWindow(5, "A", 0)},
          {5},
          {{1}, {{1, 5}}, {}}},
         {"a live window listed twice is one candidate",
          {record(1, "A", 0)},
-         {window(5, "A", 0), window(5, "A", 0)},
+         {resolverWindow(5, "A", 0), resolverWindow(5, "A", 0)},
          {5},
          {{1}, {{1, 5}}, {}}},
     };
@@ -118,7 +118,7 @@ TEST(WindowMembershipResolverTest, ResolvesRecordsToLiveWindows) {
 TEST(WindowMembershipResolverTest, ARecordWithSomeLocalOptionsIsUnresolvedNeverBoth) {
     // Three interchangeable records compete for three windows, two of them local.
     const std::vector records{record(1, "A", 0), record(2, "A", 0), record(3, "A", 0)};
-    const std::vector windows{window(5, "A", 0), window(6, "A", 0), window(7, "A", 0)};
+    const std::vector windows{resolverWindow(5, "A", 0), resolverWindow(6, "A", 0), resolverWindow(7, "A", 0)};
     const auto resolution = WindowMembershipResolver::resolve(records, windows, {5, 6});
     EXPECT_TRUE(resolution.localIDs.empty());
     EXPECT_TRUE(resolution.windowIDs.empty());

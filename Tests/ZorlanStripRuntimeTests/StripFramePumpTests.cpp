@@ -21,16 +21,16 @@ namespace {
 using fixtures::token;
 using Reason = WindowBlockReason;
 
-NativeWindowIdentity identity(std::uint32_t n) {
+NativeWindowIdentity pumpIdentity(std::uint32_t n) {
     return NativeWindowIdentity{token(n), static_cast<std::int32_t>(100 + n), n, 1'700'000'000};
 }
 
 // Window n somewhere on the strip's display; `shift` moves it right.
 StripFrameTarget target(std::uint32_t n, double shift = 0) {
-    return StripFrameTarget{identity(n), {static_cast<double>(n % 1000) + shift, 100, 400, 300}};
+    return StripFrameTarget{pumpIdentity(n), {static_cast<double>(n % 1000) + shift, 100, 400, 300}};
 }
 
-std::vector<StripFrameTarget> targets(std::uint32_t count, double shift = 0) {
+std::vector<StripFrameTarget> pumpTargets(std::uint32_t count, double shift = 0) {
     std::vector<StripFrameTarget> list;
     for (std::uint32_t n = 1; n <= count; ++n) list.push_back(target(n, shift));
     return list;
@@ -41,7 +41,7 @@ NativeDisplay mainDisplay() {
 }
 
 // The strip's display (1) showing desktop 7; a second display far to the right changes the context.
-NativePlacementContext stripContext(bool withSecondDisplay = false) {
+NativePlacementContext pumpContext(bool withSecondDisplay = false) {
     NativePlacementContext context{1, 7, {0, 25, 1440, 875}, {mainDisplay()}};
     if (withSecondDisplay) context.displays.push_back({2, {5000, 0, 1920, 1080}, {5000, 25, 1920, 1055}, 9});
     return context;
@@ -102,7 +102,7 @@ struct PumpWorld {
     PumpWorld() { EXPECT_TRUE(pump.begin(lease)); }
     // Submits and ticks the windows until each is confirmed at its target.
     void settle(const std::vector<StripFrameTarget>& list) {
-        ASSERT_TRUE(pump.submit(list, stripContext(), true));
+        ASSERT_TRUE(pump.submit(list, pumpContext(), true));
         for (int frame = 0; frame < 10 && pump.state() != StripPumpState::idle(); ++frame) advanceAndTick();
         ASSERT_EQ(pump.state(), StripPumpState::idle());
     }
@@ -129,7 +129,7 @@ TEST(StripFramePumpLifecycleTest, AFreshPumpIsStoppedAndRefusesWorkUntilBegun) {
     StripFramePump pump(platform.closures(), 0.006);
     EXPECT_EQ(pump.state(), StripPumpState::stopped());
     EXPECT_FALSE(pump.owns(someLease()));
-    EXPECT_FALSE(pump.submit(targets(2), stripContext(), false));
+    EXPECT_FALSE(pump.submit(pumpTargets(2), pumpContext(), false));
     EXPECT_EQ(pump.tick(), StripPumpTick{});
     EXPECT_EQ(pump.state(), StripPumpState::stopped());
     EXPECT_TRUE(platform.moves.empty());
@@ -175,7 +175,7 @@ TEST(StripFramePumpLifecycleTest, ARefusedLeaseHaltsWithItsReasonAndAHaltedPumpS
 
     platform.leaseRefusal.reset();
     EXPECT_FALSE(pump.begin(someLease()));
-    EXPECT_FALSE(pump.submit(targets(1), stripContext(), false));
+    EXPECT_FALSE(pump.submit(pumpTargets(1), pumpContext(), false));
     EXPECT_EQ(pump.tick(), StripPumpTick{});
     EXPECT_EQ(pump.state(), StripPumpState::halted(Reason::expired));
 
@@ -185,13 +185,13 @@ TEST(StripFramePumpLifecycleTest, ARefusedLeaseHaltsWithItsReasonAndAHaltedPumpS
 }
 
 TEST_F(StripFramePumpTest, HaltKeepsTheLastContextAndStopForgetsIt) {
-    ASSERT_TRUE(pump.submit(targets(2), stripContext(), false));
+    ASSERT_TRUE(pump.submit(pumpTargets(2), pumpContext(), false));
     pump.tick();
     pump.halt(Reason::locked);
     EXPECT_EQ(pump.state(), StripPumpState::halted(Reason::locked));
     EXPECT_FALSE(pump.owns(lease));
     EXPECT_EQ(pump.pendingCount(), 0u);
-    EXPECT_EQ(pump.lastContext(), stripContext());
+    EXPECT_EQ(pump.lastContext(), pumpContext());
 
     pump.stop();
     EXPECT_EQ(pump.lastContext(), std::nullopt);
@@ -201,37 +201,37 @@ TEST_F(StripFramePumpTest, HaltKeepsTheLastContextAndStopForgetsIt) {
 // ---- Admission ----
 
 TEST_F(StripFramePumpTest, AnEmptyListDropsAllWorkAndMemoryAndLeavesThePumpIdle) {
-    settle(targets(2));
-    ASSERT_TRUE(pump.submit(targets(3, 50), stripContext(), false));
+    settle(pumpTargets(2));
+    ASSERT_TRUE(pump.submit(pumpTargets(3, 50), pumpContext(), false));
     ASSERT_EQ(pump.state(), StripPumpState::moving());
 
-    EXPECT_TRUE(pump.submit({}, stripContext(), false));
+    EXPECT_TRUE(pump.submit({}, pumpContext(), false));
     EXPECT_EQ(pump.state(), StripPumpState::idle());
     EXPECT_EQ(pump.pendingCount(), 0u);
     EXPECT_TRUE(pump.confirmedFrames().empty());
     // Nothing is remembered as written either: the same frames are written again.
-    ASSERT_TRUE(pump.submit(targets(2), stripContext(), false));
+    ASSERT_TRUE(pump.submit(pumpTargets(2), pumpContext(), false));
     EXPECT_EQ(pump.pendingCount(), 2u);
 }
 
 TEST_F(StripFramePumpTest, TakesUpTo512WindowsInOneList) {
-    EXPECT_TRUE(pump.submit(targets(512), stripContext(), false));
+    EXPECT_TRUE(pump.submit(pumpTargets(512), pumpContext(), false));
     EXPECT_EQ(pump.pendingCount(), 512u);
     EXPECT_EQ(pump.state(), StripPumpState::moving());
 
-    EXPECT_FALSE(pump.submit(targets(513), stripContext(), false));
+    EXPECT_FALSE(pump.submit(pumpTargets(513), pumpContext(), false));
     EXPECT_EQ(pump.state(), StripPumpState::halted(Reason::unsafePlacement));
     EXPECT_EQ(pump.pendingCount(), 0u);
 }
 
 TEST_F(StripFramePumpTest, HaltsOnAListItCannotWriteSafelyAndQueuesNoneOfIt) {
     const auto withInvalid = [](std::function<void(NativeWindowIdentity&)> spoil) {
-        auto list = targets(3);
+        auto list = pumpTargets(3);
         spoil(list[2].identity);
         return list;
     };
     const auto withFrame = [](StripRect frame) {
-        auto list = targets(3);
+        auto list = pumpTargets(3);
         list[2].frame = frame;
         return list;
     };
@@ -252,8 +252,8 @@ TEST_F(StripFramePumpTest, HaltsOnAListItCannotWriteSafelyAndQueuesNoneOfIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PumpWorld world;
-        ASSERT_TRUE(world.pump.submit(targets(5, 20), stripContext(), false));
-        EXPECT_FALSE(world.pump.submit(c.list, stripContext(), false));
+        ASSERT_TRUE(world.pump.submit(pumpTargets(5, 20), pumpContext(), false));
+        EXPECT_FALSE(world.pump.submit(c.list, pumpContext(), false));
         EXPECT_EQ(world.pump.state(), StripPumpState::halted(Reason::unsafePlacement));
         EXPECT_EQ(world.pump.pendingCount(), 0u);
         world.pump.tick();
@@ -262,21 +262,21 @@ TEST_F(StripFramePumpTest, HaltsOnAListItCannotWriteSafelyAndQueuesNoneOfIt) {
 }
 
 TEST_F(StripFramePumpTest, RoundsFramesOnceOnAdmissionHalvesAwayFromZero) {
-    const StripFrameTarget fractional{identity(1), {-10.5, 100.5, 100.5, 20.4}};
-    ASSERT_TRUE(pump.submit({fractional}, stripContext(), false));
+    const StripFrameTarget fractional{pumpIdentity(1), {-10.5, 100.5, 100.5, 20.4}};
+    ASSERT_TRUE(pump.submit({fractional}, pumpContext(), false));
     pump.tick();
     ASSERT_EQ(platform.moves.size(), 1u);
     EXPECT_EQ(platform.moves[0].frame, (StripRect{-11, 101, 101, 20}));
     // The same fractional target again is the frame already written.
-    ASSERT_TRUE(pump.submit({fractional}, stripContext(), false));
+    ASSERT_TRUE(pump.submit({fractional}, pumpContext(), false));
     EXPECT_EQ(pump.pendingCount(), 0u);
 }
 
 TEST_F(StripFramePumpTest, AFrameAlreadyWrittenIsNotQueuedAgain) {
-    ASSERT_TRUE(pump.submit(targets(3), stripContext(), false));
+    ASSERT_TRUE(pump.submit(pumpTargets(3), pumpContext(), false));
     pump.tick();
     clearCalls();
-    ASSERT_TRUE(pump.submit(targets(3), stripContext(), false));
+    ASSERT_TRUE(pump.submit(pumpTargets(3), pumpContext(), false));
     EXPECT_EQ(pump.pendingCount(), 0u);
     EXPECT_EQ(pump.state(), StripPumpState::idle());
     pump.tick();
@@ -284,21 +284,21 @@ TEST_F(StripFramePumpTest, AFrameAlreadyWrittenIsNotQueuedAgain) {
 }
 
 TEST_F(StripFramePumpTest, AWindowRetargetedBeforeItsWriteIsWrittenOnceWithTheNewestFrameInItsOldPlace) {
-    ASSERT_TRUE(pump.submit({target(1), target(2)}, stripContext(), false));
-    ASSERT_TRUE(pump.submit({target(2), target(1, 10)}, stripContext(), false));
-    ASSERT_TRUE(pump.submit({target(2), target(1, 20)}, stripContext(), false));
+    ASSERT_TRUE(pump.submit({target(1), target(2)}, pumpContext(), false));
+    ASSERT_TRUE(pump.submit({target(2), target(1, 10)}, pumpContext(), false));
+    ASSERT_TRUE(pump.submit({target(2), target(1, 20)}, pumpContext(), false));
     EXPECT_EQ(pump.pendingCount(), 2u);
     pump.tick();
     EXPECT_EQ(platform.moves, (std::vector<StripFrameTarget>{target(1, 20), target(2)}));
 }
 
 TEST_F(StripFramePumpTest, AChangedContextForgetsEveryRememberedFrame) {
-    settle(targets(3));
+    settle(pumpTargets(3));
     ASSERT_EQ(pump.confirmedFrames().size(), 3u);
-    ASSERT_TRUE(pump.submit(targets(3), stripContext(true), false));
+    ASSERT_TRUE(pump.submit(pumpTargets(3), pumpContext(true), false));
     EXPECT_TRUE(pump.confirmedFrames().empty());
     EXPECT_EQ(pump.pendingCount(), 3u);
-    EXPECT_EQ(pump.lastContext(), stripContext(true));
+    EXPECT_EQ(pump.lastContext(), pumpContext(true));
 }
 
 TEST_F(StripFramePumpTest, AWindowLeftOutOfTheListLosesItsWriteItsMemoryAndItsRetry) {
@@ -308,17 +308,17 @@ TEST_F(StripFramePumpTest, AWindowLeftOutOfTheListLosesItsWriteItsMemoryAndItsRe
             return WindowFrameSubmission{WindowFrameSubmissionStatus::rejected(Reason::unavailable), 0, std::nullopt};
         return WindowFrameSubmission{WindowFrameSubmissionStatus::submitted(), 1, std::nullopt};
     };
-    ASSERT_TRUE(pump.submit({target(1, 5), target(2), target(3)}, stripContext(), false));
+    ASSERT_TRUE(pump.submit({target(1, 5), target(2), target(3)}, pumpContext(), false));
     pump.tick();
     ASSERT_EQ(pump.readRecoveryCount(), 1u);
 
-    ASSERT_TRUE(pump.submit({target(2)}, stripContext(), false));
+    ASSERT_TRUE(pump.submit({target(2)}, pumpContext(), false));
     EXPECT_EQ(pump.readRecoveryCount(), 0u);
     EXPECT_EQ(pump.pendingCount(), 0u);
     EXPECT_EQ(pump.confirmedFrames().size(), 1u);
     EXPECT_TRUE(pump.confirmedFrames().contains(token(2)));
     // Window 1 comes back: nothing was remembered about it, so it is written again.
-    ASSERT_TRUE(pump.submit({target(1, 5), target(2)}, stripContext(), false));
+    ASSERT_TRUE(pump.submit({target(1, 5), target(2)}, pumpContext(), false));
     EXPECT_EQ(pump.pendingCount(), 1u);
 }
 
@@ -331,7 +331,7 @@ TEST_F(StripFramePumpTest, InvalidatingWhileSettlingReadsTheWindowBackAgainWithi
             return WindowMutationResult{WindowMutationStatus::rejected(Reason::notConfirmed), 0, std::nullopt};
         return WindowMutationResult{WindowMutationStatus::completed(), 0, t.frame};
     };
-    ASSERT_TRUE(pump.submit({target(1), target(2)}, stripContext(), true));
+    ASSERT_TRUE(pump.submit({target(1), target(2)}, pumpContext(), true));
     advanceAndTick();
     advanceAndTick();
     ASSERT_EQ(pump.state(), StripPumpState::settling());
@@ -362,18 +362,18 @@ TEST_F(StripFramePumpTest, InvalidatingWhileSettlingReadsTheWindowBackAgainWithi
 }
 
 TEST_F(StripFramePumpTest, InvalidatingOutsideSettlingOnlyForgets) {
-    settle(targets(2));
+    settle(pumpTargets(2));
     pump.invalidate(token(1));
     EXPECT_EQ(pump.pendingCount(), 0u);
     EXPECT_EQ(pump.state(), StripPumpState::idle());
     EXPECT_FALSE(pump.confirmedFrames().contains(token(1)));
     EXPECT_TRUE(pump.confirmedFrames().contains(token(2)));
-    ASSERT_TRUE(pump.submit(targets(2), stripContext(), false));
+    ASSERT_TRUE(pump.submit(pumpTargets(2), pumpContext(), false));
     EXPECT_EQ(pump.pendingCount(), 1u);
 
     pump.invalidate(std::nullopt);
     EXPECT_TRUE(pump.confirmedFrames().empty());
-    ASSERT_TRUE(pump.submit(targets(2), stripContext(), false));
+    ASSERT_TRUE(pump.submit(pumpTargets(2), pumpContext(), false));
     EXPECT_EQ(pump.pendingCount(), 2u);
     EXPECT_EQ(pump.state(), StripPumpState::moving());
 }
@@ -381,7 +381,7 @@ TEST_F(StripFramePumpTest, InvalidatingOutsideSettlingOnlyForgets) {
 // ---- Ticks ----
 
 TEST_F(StripFramePumpTest, ServesAtMost64WindowsPerTickAndTheRestNextTick) {
-    ASSERT_TRUE(pump.submit(targets(100), stripContext(), false));
+    ASSERT_TRUE(pump.submit(pumpTargets(100), pumpContext(), false));
     EXPECT_EQ(pump.tick(), figures(64, 64, 0, 0, 36));
     EXPECT_EQ(pump.state(), StripPumpState::moving());
     EXPECT_EQ(pump.tick(), figures(36, 36, 0, 0, 0));
@@ -401,7 +401,7 @@ TEST_F(StripFramePumpTest, StopsServingOnceTheBudgetIsSpentButAlwaysServesOne) {
         SCOPED_TRACE(c.name);
         PumpWorld world;
         world.platform.moveCost = c.moveCost;
-        ASSERT_TRUE(world.pump.submit(targets(10), stripContext(), false));
+        ASSERT_TRUE(world.pump.submit(pumpTargets(10), pumpContext(), false));
         const auto tick = world.pump.tick();
         EXPECT_EQ(tick.requests, c.served);
         EXPECT_EQ(tick.remaining, 10 - c.served);
@@ -413,15 +413,15 @@ TEST_F(StripFramePumpTest, AWriteFoundUnnecessaryCountsACacheSkipButNoNativeWrit
     platform.onMove = [](const StripFrameTarget&) {
         return WindowFrameSubmission{WindowFrameSubmissionStatus::unchanged(), 0, std::nullopt};
     };
-    ASSERT_TRUE(pump.submit(targets(1), stripContext(), false));
+    ASSERT_TRUE(pump.submit(pumpTargets(1), pumpContext(), false));
     EXPECT_EQ(pump.tick(), figures(1, 0, 1, 0, 0));
     // It counts as written.
-    ASSERT_TRUE(pump.submit(targets(1), stripContext(), false));
+    ASSERT_TRUE(pump.submit(pumpTargets(1), pumpContext(), false));
     EXPECT_EQ(pump.pendingCount(), 0u);
 }
 
 TEST_F(StripFramePumpTest, AnExpiredLeaseHaltsTheTickBeforeAnyWrite) {
-    ASSERT_TRUE(pump.submit(targets(3), stripContext(), false));
+    ASSERT_TRUE(pump.submit(pumpTargets(3), pumpContext(), false));
     platform.leaseRefusal = Reason::expired;
     EXPECT_EQ(pump.tick(), figures(0, 0, 0, 0, 0));
     EXPECT_EQ(pump.state(), StripPumpState::halted(Reason::expired));
@@ -474,7 +474,7 @@ TEST_F(StripFramePumpTest, HaltsWithTheReasonOfAnyWriteOrReadBackItCannotAbsorb)
         PumpWorld world;
         if (c.move) world.platform.onMove = [r = *c.move](const StripFrameTarget&) { return r; };
         if (c.read) world.platform.onSettle = [r = *c.read](const StripFrameTarget&) { return r; };
-        ASSERT_TRUE(world.pump.submit({target(1), target(2)}, stripContext(), true));
+        ASSERT_TRUE(world.pump.submit({target(1), target(2)}, pumpContext(), true));
         world.advanceAndTick();
         world.advanceAndTick();
         EXPECT_EQ(world.pump.state(), StripPumpState::halted(c.reason));
@@ -488,7 +488,7 @@ TEST(StripFramePumpTaskTest, ATickInsideACancelledTaskHaltsWithCancelled) {
     ScriptedPlatform platform;
     StripFramePump pump(platform.closures(), 0.006);
     ASSERT_TRUE(pump.begin(someLease()));
-    ASSERT_TRUE(pump.submit(targets(2), stripContext(), false));
+    ASSERT_TRUE(pump.submit(pumpTargets(2), pumpContext(), false));
 
     // A task cancelled before its first turn never runs, so the cancellation comes while it waits.
     std::optional<StripPumpTick> tick;
@@ -510,7 +510,7 @@ TEST(StripFramePumpTaskTest, ATickInsideACancelledTaskHaltsWithCancelled) {
 // ---- Settling ----
 
 TEST_F(StripFramePumpTest, ConfirmsASettlingWriteAtTheEarliestOnTheNextTick) {
-    ASSERT_TRUE(pump.submit(targets(1), stripContext(), true));
+    ASSERT_TRUE(pump.submit(pumpTargets(1), pumpContext(), true));
     EXPECT_EQ(pump.state(), StripPumpState::settling());
     EXPECT_EQ(advanceAndTick(), figures(1, 1, 0, 0, 1));
     EXPECT_EQ(pump.state(), StripPumpState::settling());
@@ -520,7 +520,7 @@ TEST_F(StripFramePumpTest, ConfirmsASettlingWriteAtTheEarliestOnTheNextTick) {
     EXPECT_EQ(pump.state(), StripPumpState::idle());
     EXPECT_EQ(pump.confirmedFrames().at(token(1)), target(1).frame);
     // The settled frame needs no further write.
-    ASSERT_TRUE(pump.submit(targets(1), stripContext(), false));
+    ASSERT_TRUE(pump.submit(pumpTargets(1), pumpContext(), false));
     EXPECT_EQ(pump.pendingCount(), 0u);
 }
 
@@ -546,7 +546,7 @@ TEST_F(StripFramePumpTest, ReadsASlowWindowBackUntilItArrivesWithinAQuarterSecon
                 return WindowMutationResult{WindowMutationStatus::rejected(Reason::notConfirmed), 0, std::nullopt};
             return WindowMutationResult{WindowMutationStatus::completed(), 0, t.frame};
         };
-        ASSERT_TRUE(world.pump.submit(targets(1), stripContext(), true));
+        ASSERT_TRUE(world.pump.submit(pumpTargets(1), pumpContext(), true));
         for (int frame = 0; frame < 30; ++frame) world.advanceAndTick();
         EXPECT_EQ(world.pump.state(), c.outcome);
         EXPECT_EQ(world.platform.moves.size(), 1u);
@@ -565,7 +565,7 @@ TEST_F(StripFramePumpTest, RetriesAnUnreadableWindowAndLeavesNoTraceOnceWritten)
         if (++attempts == 1) return unreadable();
         return WindowFrameSubmission{WindowFrameSubmissionStatus::submitted(), 1, std::nullopt};
     };
-    ASSERT_TRUE(pump.submit(targets(1), stripContext(), false));
+    ASSERT_TRUE(pump.submit(pumpTargets(1), pumpContext(), false));
     EXPECT_EQ(pump.tick(), figures(1, 0, 0, 0, 1));
     EXPECT_EQ(pump.readRecoveryCount(), 1u);
     // Not again before 20 ms have passed.
@@ -588,7 +588,7 @@ TEST_F(StripFramePumpTest, GivesUpOnAnUnreadableWindowAfterThreeFailuresOr120Mil
         SCOPED_TRACE(c.name);
         PumpWorld world;
         world.platform.onMove = [](const StripFrameTarget&) { return unreadable(); };
-        ASSERT_TRUE(world.pump.submit(targets(1), stripContext(), false));
+        ASSERT_TRUE(world.pump.submit(pumpTargets(1), pumpContext(), false));
         world.pump.tick();
         world.advanceAndTick(c.firstRetryAfter);
         for (int frame = 0; frame < 10 && world.pump.state() == StripPumpState::moving(); ++frame)
@@ -646,12 +646,12 @@ TEST(StripFramePumpOverExecutorTest, WritesAndConfirmsThroughTheExecutor) {
     ExecutorPumpWorld world;
     const NativeDisplay display = mainDisplay();
     world.backend->displayList = {display};
-    const auto window = identity(7);
+    const auto window = pumpIdentity(7);
     world.backend->window = NativeWindowSnapshot{window, {100, 100, 800, 600}, 7, true, true, std::nullopt, true};
     const auto lease = *world.authority.grant(WorkspaceMode::strip, world.now(), world.now() + 100);
     ASSERT_TRUE(world.pump.begin(lease));
 
-    ASSERT_TRUE(world.pump.submit({{window, {200.4, 100, 800, 600}}}, stripContext(), true));
+    ASSERT_TRUE(world.pump.submit({{window, {200.4, 100, 800, 600}}}, pumpContext(), true));
     const auto written = world.pump.tick();
     EXPECT_EQ(written.requests, 1);
     EXPECT_EQ(written.nativeWrites, 1);

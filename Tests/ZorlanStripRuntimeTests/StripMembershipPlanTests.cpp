@@ -20,19 +20,19 @@ using Tokens = StripMembershipPlan::Tokens;
 constexpr double started = 1'700'000'000;
 
 // A 1440 x 900 display with a second display to its right; the strip's viewport is the first one's usable area.
-NativePlacementContext context() {
+NativePlacementContext planContext() {
     const NativeDisplay main{1, {0, 0, 1440, 900}, {0, 25, 1440, 875}, 7};
     const NativeDisplay right{2, {1440, 0, 1920, 1080}, {1440, 25, 1920, 1055}, 9};
     return NativePlacementContext{1, 7, {0, 25, 1440, 875}, {main, right}};
 }
 
-NativeWindowIdentity identity(std::uint32_t n, std::int32_t pid = 100) {
+NativeWindowIdentity planIdentity(std::uint32_t n, std::int32_t pid = 100) {
     return NativeWindowIdentity{token(n), pid, n, started};
 }
 
 // A fresh, writable reading on the strip's desktop.
-NativeWindowSnapshot reading(std::uint32_t n, StripRect frame = {100, 100, 400, 300}, std::int32_t pid = 100) {
-    return NativeWindowSnapshot{identity(n, pid), frame, 7, true, true, std::nullopt, true};
+NativeWindowSnapshot planReading(std::uint32_t n, StripRect frame = {100, 100, 400, 300}, std::int32_t pid = 100) {
+    return NativeWindowSnapshot{planIdentity(n, pid), frame, 7, true, true, std::nullopt, true};
 }
 
 Snapshots snapshotsOf(std::initializer_list<NativeWindowSnapshot> readings) {
@@ -46,7 +46,7 @@ std::vector<StripScrollWindow> strip(std::initializer_list<std::uint32_t> window
     std::vector<StripScrollWindow> list;
     double x = 0;
     for (const auto n : windows) {
-        list.push_back(StripScrollWindow{identity(n), {x, 100, 400, 300}});
+        list.push_back(StripScrollWindow{planIdentity(n), {x, 100, 400, 300}});
         x += 412;
     }
     return list;
@@ -67,7 +67,7 @@ std::vector<WindowToken> tokens(std::initializer_list<std::uint32_t> ns) {
 Snapshots readingsOf(const std::vector<StripScrollWindow>& windows) {
     Snapshots snapshots;
     for (const auto& w : windows) {
-        auto r = reading(w.identity.windowID, w.frameAtZeroOffset);
+        auto r = planReading(w.identity.windowID, w.frameAtZeroOffset);
         snapshots.emplace(r.identity.token, r);
     }
     return snapshots;
@@ -90,14 +90,14 @@ TEST(StripMembershipPlanTest, EligibilityFailsOnAnUnusableReading) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto snapshot = reading(1);
+        auto snapshot = planReading(1);
         c.change(snapshot);
-        EXPECT_FALSE(StripMembershipPlan::eligible(snapshot, context(), false, true));
+        EXPECT_FALSE(StripMembershipPlan::eligible(snapshot, planContext(), false, true));
     }
     // A size that cannot be written does not matter.
-    auto fixed = reading(1);
+    auto fixed = planReading(1);
     fixed.sizeWritable = false;
-    EXPECT_TRUE(StripMembershipPlan::eligible(fixed, context(), true, false));
+    EXPECT_TRUE(StripMembershipPlan::eligible(fixed, planContext(), true, false));
 }
 
 TEST(StripMembershipPlanTest, AdmitsOnlyWindowsShowingEnoughOfThemselves) {
@@ -118,11 +118,11 @@ TEST(StripMembershipPlanTest, AdmitsOnlyWindowsShowingEnoughOfThemselves) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // The check is made where the right display cannot interfere: it lies beside, not below.
-        auto ctx = context();
+        auto ctx = planContext();
         ctx.displays.pop_back();
-        EXPECT_EQ(StripMembershipPlan::eligible(reading(1, c.frame), ctx, true, false), c.admitted);
+        EXPECT_EQ(StripMembershipPlan::eligible(planReading(1, c.frame), ctx, true, false), c.admitted);
         // A member that slid out of view stays.
-        EXPECT_TRUE(StripMembershipPlan::eligible(reading(1, c.frame), ctx, false, false));
+        EXPECT_TRUE(StripMembershipPlan::eligible(planReading(1, c.frame), ctx, false, false));
     }
 }
 
@@ -143,7 +143,7 @@ TEST(StripMembershipPlanTest, KeepsWindowsOffOtherDisplaysAndWithinTheViewportSi
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(StripMembershipPlan::eligible(reading(1, c.frame), context(), true, c.allowOversized), c.eligible);
+        EXPECT_EQ(StripMembershipPlan::eligible(planReading(1, c.frame), planContext(), true, c.allowOversized), c.eligible);
     }
 }
 
@@ -154,7 +154,7 @@ TEST(StripMembershipPlanTest, AnUnusableMemberKeepsItsPlaceUntilItComesBack) {
     auto snapshots = readingsOf(current);
 
     snapshots.at(token(2)).blockReason = WindowBlockReason::minimized;
-    const auto hidden = plan.reconcile(snapshots, {}, current, 0, std::nullopt, context(), {});
+    const auto hidden = plan.reconcile(snapshots, {}, current, 0, std::nullopt, planContext(), {});
     ASSERT_TRUE(hidden);
     EXPECT_EQ(tokensOf(hidden->windows), tokens({1, 3}));
     EXPECT_EQ(hidden->windows[1].frameAtZeroOffset, (StripRect{412, 100, 400, 300}));
@@ -163,7 +163,7 @@ TEST(StripMembershipPlanTest, AnUnusableMemberKeepsItsPlaceUntilItComesBack) {
 
     snapshots.at(token(2)).blockReason.reset();
     const auto restored =
-        plan.reconcile(snapshots, {}, hidden->windows, hidden->selectedIndex, std::nullopt, context(), {});
+        plan.reconcile(snapshots, {}, hidden->windows, hidden->selectedIndex, std::nullopt, planContext(), {});
     ASSERT_TRUE(restored);
     EXPECT_EQ(tokensOf(restored->windows), tokens({1, 2, 3}));
     EXPECT_EQ(restored->windows, current);
@@ -186,13 +186,13 @@ TEST(StripMembershipPlanTest, AReadingThatCannotBeTrustedKeepsTheSlotAsItWas) {
         auto snapshots = readingsOf(current);
         // Window 2 reads as moved and far too large, window 3 as minimised.
         snapshots.at(token(3)).blockReason = WindowBlockReason::minimized;
-        const auto first = plan.reconcile(snapshots, {}, current, 0, std::nullopt, context(), {});
+        const auto first = plan.reconcile(snapshots, {}, current, 0, std::nullopt, planContext(), {});
         ASSERT_TRUE(first);
         snapshots.at(token(2)).frame = {50, 60, 2000, 2000};
         c.spoil(snapshots.at(token(2)));
         snapshots.at(token(3)).blockReason.reset();
         c.spoil(snapshots.at(token(3)));
-        EXPECT_EQ(plan.reconcile(snapshots, {}, first->windows, 0, std::nullopt, context(), {}), std::nullopt);
+        EXPECT_EQ(plan.reconcile(snapshots, {}, first->windows, 0, std::nullopt, planContext(), {}), std::nullopt);
         EXPECT_EQ(plan.activeSlotCount(), 2u);
     }
 }
@@ -200,12 +200,12 @@ TEST(StripMembershipPlanTest, AReadingThatCannotBeTrustedKeepsTheSlotAsItWas) {
 TEST(StripMembershipPlanTest, NewcomersFollowTheSelectionInProcessOrderOrComeLast) {
     const auto current = strip({1, 2, 3});
     auto snapshots = readingsOf(current);
-    for (const auto& r : {reading(10, {100, 100, 400, 300}, 300), reading(11, {900, 200, 300, 300}, 200)})
+    for (const auto& r : {planReading(10, {100, 100, 400, 300}, 300), planReading(11, {900, 200, 300, 300}, 200)})
         snapshots.emplace(r.identity.token, r);
 
     StripMembershipPlan selected;
     selected.reset(current);
-    const auto after = selected.reconcile(snapshots, {}, current, 0, std::nullopt, context(), {});
+    const auto after = selected.reconcile(snapshots, {}, current, 0, std::nullopt, planContext(), {});
     ASSERT_TRUE(after);
     EXPECT_EQ(tokensOf(after->windows), tokens({1, 11, 10, 2, 3}));
     EXPECT_EQ(after->selectedIndex, 0);
@@ -214,12 +214,12 @@ TEST(StripMembershipPlanTest, NewcomersFollowTheSelectionInProcessOrderOrComeLas
     EXPECT_EQ(after->windows[1].frameAtZeroOffset, (StripRect{412, 200, 300, 300}));
     EXPECT_EQ(after->windows[2].frameAtZeroOffset, (StripRect{724, 100, 400, 300}));
     // The result fed back in changes nothing.
-    EXPECT_EQ(selected.reconcile(snapshots, {}, after->windows, after->selectedIndex, std::nullopt, context(), {}),
+    EXPECT_EQ(selected.reconcile(snapshots, {}, after->windows, after->selectedIndex, std::nullopt, planContext(), {}),
               std::nullopt);
 
     StripMembershipPlan unselected;
     unselected.reset(current);
-    const auto appended = unselected.reconcile(snapshots, {}, current, -1, std::nullopt, context(), {});
+    const auto appended = unselected.reconcile(snapshots, {}, current, -1, std::nullopt, planContext(), {});
     ASSERT_TRUE(appended);
     EXPECT_EQ(tokensOf(appended->windows), tokens({1, 2, 3, 11, 10}));
     EXPECT_EQ(appended->selectedIndex, 0);
@@ -230,31 +230,31 @@ TEST(StripMembershipPlanTest, KeepsOutSuppressedRetiredAndOversizedWindows) {
     const auto current = strip({1, 2});
     plan.reset(current);
     auto snapshots = readingsOf(current);
-    for (const auto& r : {reading(10), reading(11), reading(12, {0, 25, 1441, 300})})
+    for (const auto& r : {planReading(10), planReading(11), planReading(12, {0, 25, 1441, 300})})
         snapshots.emplace(r.identity.token, r);
     snapshots.at(token(2)).frame = {412, 25, 1441, 300};  // a member grew wider than the viewport
 
-    const auto change = plan.reconcile(snapshots, {token(11)}, current, 0, std::nullopt, context(), {token(10)});
+    const auto change = plan.reconcile(snapshots, {token(11)}, current, 0, std::nullopt, planContext(), {token(10)});
     ASSERT_TRUE(change);
     EXPECT_EQ(tokensOf(change->windows), tokens({1}));
     EXPECT_EQ(plan.slotCount(), 2u);  // the grown member stays as an inactive slot
     // Candidates are the windows without a slot that are neither suppressed nor too large.
-    const auto candidates = plan.focusCandidates(snapshots, context(), {token(10)});
+    const auto candidates = plan.focusCandidates(snapshots, planContext(), {token(10)});
     ASSERT_EQ(candidates.size(), 1u);
-    EXPECT_EQ(candidates[0], identity(11));
-    EXPECT_EQ(plan.focusCandidates(snapshots, context(), {}).size(), 2u);
+    EXPECT_EQ(candidates[0], planIdentity(11));
+    EXPECT_EQ(plan.focusCandidates(snapshots, planContext(), {}).size(), 2u);
 }
 
 TEST(StripMembershipPlanTest, AdmitsNoMoreThanFiveHundredTwelveSlots) {
     std::vector<StripScrollWindow> current;
-    for (std::uint32_t n = 1; n <= 510; ++n) current.push_back(StripScrollWindow{identity(n), {0, 100, 10, 300}});
+    for (std::uint32_t n = 1; n <= 510; ++n) current.push_back(StripScrollWindow{planIdentity(n), {0, 100, 10, 300}});
     StripMembershipPlan plan;
     plan.reset(current);
     const auto snapshots =
-        snapshotsOf({reading(1001, {100, 100, 400, 300}, 105), reading(1002, {100, 100, 400, 300}, 101),
-                     reading(1003, {100, 100, 400, 300}, 104), reading(1004, {100, 100, 400, 300}, 102),
-                     reading(1005, {100, 100, 400, 300}, 103)});
-    const auto change = plan.reconcile(snapshots, {}, current, -1, std::nullopt, context(), {});
+        snapshotsOf({planReading(1001, {100, 100, 400, 300}, 105), planReading(1002, {100, 100, 400, 300}, 101),
+                     planReading(1003, {100, 100, 400, 300}, 104), planReading(1004, {100, 100, 400, 300}, 102),
+                     planReading(1005, {100, 100, 400, 300}, 103)});
+    const auto change = plan.reconcile(snapshots, {}, current, -1, std::nullopt, planContext(), {});
     ASSERT_TRUE(change);
     EXPECT_EQ(plan.slotCount(), 512u);
     const auto admitted = tokensOf(change->windows);
@@ -264,12 +264,12 @@ TEST(StripMembershipPlanTest, AdmitsNoMoreThanFiveHundredTwelveSlots) {
 TEST(StripMembershipPlanTest, AFocusedNewcomerTakesTheSelectionAndAFocusedMemberDoesNot) {
     const auto current = strip({1, 2, 3});
     auto snapshots = readingsOf(current);
-    const auto newcomer = reading(10, {100, 100, 400, 300}, 300);
+    const auto newcomer = planReading(10, {100, 100, 400, 300}, 300);
     snapshots.emplace(newcomer.identity.token, newcomer);
 
     StripMembershipPlan plan;
     plan.reset(current);
-    const auto focused = plan.reconcile(snapshots, {}, current, 2, newcomer.identity, context(), {});
+    const auto focused = plan.reconcile(snapshots, {}, current, 2, newcomer.identity, planContext(), {});
     ASSERT_TRUE(focused);
     EXPECT_EQ(tokensOf(focused->windows), tokens({1, 2, 3, 10}));
     EXPECT_EQ(focused->selectedIndex, 3);
@@ -277,7 +277,7 @@ TEST(StripMembershipPlanTest, AFocusedNewcomerTakesTheSelectionAndAFocusedMember
 
     StripMembershipPlan member;
     member.reset(current);
-    const auto kept = member.reconcile(snapshots, {}, current, 2, identity(1), context(), {});
+    const auto kept = member.reconcile(snapshots, {}, current, 2, planIdentity(1), planContext(), {});
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->selectedIndex, 2);
     EXPECT_FALSE(kept->followsFocus);
@@ -287,7 +287,7 @@ TEST(StripMembershipPlanTest, AFocusedNewcomerTakesTheSelectionAndAFocusedMember
     other.reset(current);
     auto reborn = newcomer.identity;
     reborn.processStartedAt += 1;
-    const auto unmatched = other.reconcile(snapshots, {}, current, 2, reborn, context(), {});
+    const auto unmatched = other.reconcile(snapshots, {}, current, 2, reborn, planContext(), {});
     ASSERT_TRUE(unmatched);
     EXPECT_EQ(unmatched->selectedIndex, 2);
     EXPECT_FALSE(unmatched->followsFocus);
@@ -299,14 +299,14 @@ TEST(StripMembershipPlanTest, ARetiredSelectionFallsBackToTheClampedIndex) {
     plan.reset(current);
     auto snapshots = readingsOf(current);
     snapshots.erase(token(3));
-    const auto change = plan.reconcile(snapshots, {token(3)}, current, 2, std::nullopt, context(), {});
+    const auto change = plan.reconcile(snapshots, {token(3)}, current, 2, std::nullopt, planContext(), {});
     ASSERT_TRUE(change);
     EXPECT_EQ(tokensOf(change->windows), tokens({1, 2}));
     EXPECT_EQ(change->selectedIndex, 1);
     EXPECT_EQ(plan.lastSelection(), token(2));
 
     // Everything gone: an empty list selects index 0.
-    const auto empty = plan.reconcile({}, {token(1), token(2)}, change->windows, 1, std::nullopt, context(), {});
+    const auto empty = plan.reconcile({}, {token(1), token(2)}, change->windows, 1, std::nullopt, planContext(), {});
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->windows.empty());
     EXPECT_EQ(empty->selectedIndex, 0);
@@ -318,8 +318,8 @@ TEST(StripMembershipPlanTest, TheLastSelectionAnchorsWhenTheRuntimeLostItsOwn) {
     const auto current = strip({1, 2, 3});
     plan.reset(current);
     const auto snapshots = readingsOf(current);
-    ASSERT_EQ(plan.reconcile(snapshots, {}, current, 1, std::nullopt, context(), {}), std::nullopt);
-    const auto change = plan.reconcile(snapshots, {}, current, 7, std::nullopt, context(), {});
+    ASSERT_EQ(plan.reconcile(snapshots, {}, current, 1, std::nullopt, planContext(), {}), std::nullopt);
+    const auto change = plan.reconcile(snapshots, {}, current, 7, std::nullopt, planContext(), {});
     ASSERT_TRUE(change);
     EXPECT_EQ(change->selectedIndex, 1);
 }

@@ -12,7 +12,7 @@ namespace zorlan {
 namespace {
 
 using fixtures::token;
-using Tokens = std::unordered_set<WindowToken>;
+using RecoveryTokens = std::unordered_set<WindowToken>;
 
 WindowToken named(const char* text) {
     return WindowToken{*Uuid::parse(text)};
@@ -20,7 +20,7 @@ WindowToken named(const char* text) {
 
 TEST(StripMetadataRecoveryTest, ReReadsOnAGrowingBackOffAndNeverReopens) {
     StripMetadataRecovery recovery;
-    const Tokens eligible{token(1)};
+    const RecoveryTokens eligible{token(1)};
     recovery.begin(token(1), 100);
 
     // Re-reads fall at the first ticks 0.25, 0.75, 1.75 and 3.75 s after opening.
@@ -53,7 +53,7 @@ TEST(StripMetadataRecoveryTest, TakesTwoWindowsAPassByTheirUuidText) {
     const auto a = named("A0000000-0000-4000-8000-000000000002");
     const auto b = named("0B000000-0000-4000-8000-000000000003");
     for (const auto& t : {c, a, b}) recovery.begin(t, 0);
-    const Tokens eligible{a, b, c};
+    const RecoveryTokens eligible{a, b, c};
     EXPECT_EQ(recovery.due(0.3, eligible), (std::vector{b, a}));
     EXPECT_EQ(recovery.due(0.4, eligible), std::vector{c});
 }

@@ -18,18 +18,18 @@ namespace {
 
 using Access = StripModeRuntimeTestAccess;
 constexpr double startedAt = 1'700'000'000;
-constexpr std::int32_t textEdit = 42;
+constexpr std::int32_t modeTextEdit = 42;
 constexpr std::int32_t preview = 43;
 constexpr std::int32_t ownPID = 99;
 
-WindowToken token(std::uint8_t n) {
+WindowToken modeToken(std::uint8_t n) {
     Uuid::Bytes bytes{};
     bytes[15] = n;
     return WindowToken{Uuid(bytes)};
 }
 
-StripScrollWindow stripWindow(std::uint8_t n, StripRect frame, std::int32_t pid = textEdit) {
-    return {{token(n), pid, n, startedAt}, frame};
+StripScrollWindow stripWindow(std::uint8_t n, StripRect frame, std::int32_t pid = modeTextEdit) {
+    return {{modeToken(n), pid, n, startedAt}, frame};
 }
 
 // Writes nothing and confirms every frame, so a test can move the scroll offset without windows.
@@ -62,11 +62,11 @@ protected:
 
     StripModeRuntimeTest() {
         sim.addDisplay(1, {0, 0, 1440, 900}).addSpace(101).addSpace(102);
-        sim.addApplication(textEdit, "com.apple.TextEdit", "TextEdit");
+        sim.addApplication(modeTextEdit, "com.apple.TextEdit", "TextEdit");
         sim.addApplication(preview, "com.apple.Preview", "Preview");
         sim.addApplication(ownPID, "com.varnel.app", "Zorlan");
         sim.setOwnProcess(ownPID, "com.varnel.app");
-        sim.setFrontmostApplication(textEdit);
+        sim.setFrontmostApplication(modeTextEdit);
         sim.setMouseLocation({700, 450});
         executor.runUntilIdle();
         const auto displays = MacWindowBackend().displays();
@@ -87,7 +87,7 @@ protected:
             const StripRect frame{x, 0, widths[i], 800};
             windows.push_back(stripWindow(static_cast<std::uint8_t>(i + 1), frame));
             // The arrangement only gives the columns their shape here; very wide windows are kept plannable.
-            items.push_back({token(static_cast<std::uint8_t>(i + 1)), {x, 0, std::min(widths[i], 1000.0), 800}, true});
+            items.push_back({modeToken(static_cast<std::uint8_t>(i + 1)), {x, 0, std::min(widths[i], 1000.0), 800}, true});
             x += widths[i] + 12;
         }
         StripArrangement arrangement;
@@ -99,13 +99,13 @@ protected:
     // Moves window `joining` into the column of window `into`, shown as given.
     void group(std::uint8_t joining, std::uint8_t into, ColumnPresentation as) {
         auto grouped = Access::arrangement(runtime).proposing(
-            StripArrangementAction::group(token(joining), token(into), as), context.viewport);
+            StripArrangementAction::group(modeToken(joining), modeToken(into), as), context.viewport);
         ASSERT_TRUE(grouped);
         Access::setArrangement(runtime, *grouped);
     }
 
     void present(std::uint8_t window, ColumnPresentation as) {
-        auto shown = Access::arrangement(runtime).proposing(StripArrangementAction::presentation(token(window), as),
+        auto shown = Access::arrangement(runtime).proposing(StripArrangementAction::presentation(modeToken(window), as),
                                                             context.viewport);
         ASSERT_TRUE(shown);
         Access::setArrangement(runtime, *shown);
@@ -116,8 +116,8 @@ protected:
     void bindForSaving(StripModeRuntime& into, int count) {
         StripLayoutRestoration restoration;
         for (int n = 1; n <= count; ++n) {
-            restoration.ids[token(static_cast<std::uint8_t>(n))] = fixtures::savedID(static_cast<std::uint32_t>(n));
-            restoration.hints[token(static_cast<std::uint8_t>(n))] =
+            restoration.ids[modeToken(static_cast<std::uint8_t>(n))] = fixtures::savedID(static_cast<std::uint32_t>(n));
+            restoration.hints[modeToken(static_cast<std::uint8_t>(n))] =
                 fixtures::windowHint(static_cast<std::uint32_t>(n));
         }
         Access::setRestoration(into, std::move(restoration));
@@ -309,7 +309,7 @@ TEST_F(StripModeRuntimeTest, OffsetCentresTheWholeColumnInTheScrollViewport) {
     EXPECT_EQ(Access::offset(runtime, 2), 1024 - 0.5 * (1440 - 600)) << "the column's widest window counts";
     EXPECT_EQ(Access::offset(runtime, -1), 0);
     EXPECT_EQ(Access::offset(runtime, 3), 0);
-    EXPECT_EQ(Access::selectedToken(runtime), token(1));
+    EXPECT_EQ(Access::selectedToken(runtime), modeToken(1));
     Access::setSelectedIndex(runtime, 3);
     EXPECT_FALSE(Access::selectedToken(runtime));
 }
@@ -354,14 +354,14 @@ TEST_F(StripModeRuntimeTest, APinnedColumnNarrowsTheScrollViewportAndNeverScroll
     Access::usePump(runtime, quietPump());
     strip({500, 600, 700});
     scrollTo(40);
-    Access::setPin(runtime, StripModeRuntime::Pin{token(1), StripModeRuntime::PinSide::left});
-    EXPECT_EQ(Access::pinnedTokens(runtime), std::unordered_set<WindowToken>{token(1)});
+    Access::setPin(runtime, StripModeRuntime::Pin{modeToken(1), StripModeRuntime::PinSide::left});
+    EXPECT_EQ(Access::pinnedTokens(runtime), std::unordered_set<WindowToken>{modeToken(1)});
     EXPECT_EQ(Access::pinnedWidth(runtime), 500);
     EXPECT_EQ(Access::scrollViewport(runtime, context), (StripRect{512, 0, 928, 900}));
     EXPECT_EQ(Access::target(runtime, 0), 40) << "the pinned window's target is the current offset";
     EXPECT_EQ(Access::target(runtime, 1), 512 - 512 - 0.5 * (928 - 600));
 
-    Access::setPin(runtime, StripModeRuntime::Pin{token(1), StripModeRuntime::PinSide::right});
+    Access::setPin(runtime, StripModeRuntime::Pin{modeToken(1), StripModeRuntime::PinSide::right});
     EXPECT_EQ(Access::scrollViewport(runtime, context), (StripRect{0, 0, 928, 900}));
 
     // 1440 − (1200 + 12) leaves 228 points: the pin takes nothing.
@@ -369,7 +369,7 @@ TEST_F(StripModeRuntimeTest, APinnedColumnNarrowsTheScrollViewportAndNeverScroll
     EXPECT_EQ(Access::scrollViewport(runtime, context), context.viewport);
 
     // A pin whose column has left the strip.
-    Access::setPin(runtime, StripModeRuntime::Pin{token(9), StripModeRuntime::PinSide::left});
+    Access::setPin(runtime, StripModeRuntime::Pin{modeToken(9), StripModeRuntime::PinSide::left});
     EXPECT_TRUE(Access::pinnedTokens(runtime).empty());
     EXPECT_EQ(Access::pinnedWidth(runtime), 0);
     EXPECT_EQ(Access::scrollViewport(runtime, context), context.viewport);
@@ -424,13 +424,13 @@ TEST_F(StripModeRuntimeTest, PublishesControlsAndTheSavedLayoutOnlyWhenTheyChang
     arm();
     strip({600, 600});
     bindForSaving(2);
-    Access::resizeCapabilities(runtime)[token(1)] = true;
+    Access::resizeCapabilities(runtime)[modeToken(1)] = true;
     Access::publishControls(runtime);
     Access::publishControls(runtime);
     EXPECT_EQ(out.controls, 1);
     EXPECT_EQ(out.savedLayouts, 1);
     ASSERT_TRUE(runtime.savedLayout());
-    EXPECT_EQ(runtime.controls().selection, (StripWidthSelection{token(1), 600, true}));
+    EXPECT_EQ(runtime.controls().selection, (StripWidthSelection{modeToken(1), 600, true}));
     EXPECT_EQ(runtime.controls().windowCount, 2);
     EXPECT_TRUE(runtime.controls().arrangementAvailable);
     EXPECT_FALSE(runtime.controls().isBusy);
@@ -516,7 +516,7 @@ TEST_F(StripModeRuntimeTest, UntitledWindowsReadWindowInTheControlsAndNothingInT
     ASSERT_EQ(out.minimaps.size(), 1u);
     EXPECT_EQ(out.minimaps[0].tiles.at(0).title, "");
 
-    Access::setTitles(runtime, {{token(1), "Отчёт"}});
+    Access::setTitles(runtime, {{modeToken(1), "Отчёт"}});
     Access::publishControls(runtime);
     EXPECT_EQ(runtime.controls().columns.at(0).windows[0].title, "Отчёт");
     EXPECT_EQ(runtime.controls().columns.at(0).windows[1].title, "Окно");
@@ -561,7 +561,7 @@ TEST_F(StripModeRuntimeTest, TheTabHeaderSitsOverASelectedTabColumnWideEnoughAnd
     EXPECT_FALSE(header()) << "another application owning none of the column is frontmost";
     sim.setFrontmostApplication(ownPID);
     EXPECT_TRUE(header()) << "this program is frontmost";
-    sim.setFrontmostApplication(textEdit);
+    sim.setFrontmostApplication(modeTextEdit);
 
     // A column half scrolled out of the viewport: the bar is pushed back inside.
     strip({600, 600, 300, 300}, 2);
@@ -615,7 +615,7 @@ TEST_F(StripModeRuntimeTest, TheFocusFrameFollowsTheSelectedWindowWhileItIsOnScr
     }
 
     // A pinned window's border is drawn where the pin put it.
-    Access::setPinnedPlaced(runtime, {{token(1), StripRect{840, 0, 600, 800}}});
+    Access::setPinnedPlaced(runtime, {{modeToken(1), StripRect{840, 0, 600, 800}}});
     Access::publishFocus(runtime);
     ASSERT_TRUE(out.focusFrames.back());
     EXPECT_EQ(out.focusFrames.back()->frame, (StripRect{840, 0, 600, 800}));
@@ -685,11 +685,11 @@ TEST_F(StripModeRuntimeTest, MinimapTilesCarryTheirColumnsTypeAndRepresentative)
     group(2, 1, ColumnPresentation::stack);
     group(4, 3, ColumnPresentation::tabs);
     auto arrangement = Access::arrangement(runtime);
-    arrangement.select(token(4));
-    arrangement.select(token(5));
+    arrangement.select(modeToken(4));
+    arrangement.select(modeToken(5));
     Access::setArrangement(runtime, arrangement);
-    Access::setTypes(runtime, {{token(1), "word"}, {token(2), "word"}, {token(3), "word"}, {token(4), "pdf"}});
-    Access::setTitles(runtime, {{token(4), "Счёт.pdf"}});
+    Access::setTypes(runtime, {{modeToken(1), "word"}, {modeToken(2), "word"}, {modeToken(3), "word"}, {modeToken(4), "pdf"}});
+    Access::setTitles(runtime, {{modeToken(4), "Счёт.pdf"}});
     Access::setGroupsByType(runtime, true);
     Access::publishMinimap(runtime);
 
@@ -702,7 +702,7 @@ TEST_F(StripModeRuntimeTest, MinimapTilesCarryTheirColumnsTypeAndRepresentative)
     EXPECT_EQ(minimap.tiles[2].group, "applications");
     EXPECT_EQ(minimap.tiles[0].count, 2);
     // The tab column shows its selected window 4, but starts where its first strip window 3 does.
-    EXPECT_EQ(minimap.tiles[1].token, token(4));
+    EXPECT_EQ(minimap.tiles[1].token, modeToken(4));
     EXPECT_EQ(minimap.tiles[1].title, "Счёт.pdf");
     EXPECT_EQ(minimap.tiles[1].processID, preview);
     EXPECT_EQ(minimap.tiles[1].x, 350 - 150);
@@ -716,7 +716,7 @@ TEST_F(StripModeRuntimeTest, ALeftPinShiftsTheVisibleRangeButNotItsWidth) {
     out.attach(runtime);
     arm();
     strip({500, 600, 700});
-    Access::setPin(runtime, StripModeRuntime::Pin{token(1), StripModeRuntime::PinSide::left});
+    Access::setPin(runtime, StripModeRuntime::Pin{modeToken(1), StripModeRuntime::PinSide::left});
     runtime.refreshMinimap();
     ASSERT_EQ(out.minimaps.size(), 1u);
     EXPECT_EQ(out.minimaps[0].visibleX, 500 + 12);

@@ -20,7 +20,7 @@ namespace {
 
 using Access = StripModeRuntimeTestAccess;
 using Action = StripArrangementAction;
-constexpr std::int32_t textEdit = columnsTextEdit;
+constexpr std::int32_t arrangementTextEdit = columnsTextEdit;
 const std::string failedText = "Не удалось составить группу с этими размерами. Прежний порядок сохранён.";
 const std::string partialText =
     "Приложение ограничило раскладку. Часть окон могла изменить размер. Нажмите «Разместить окна» для продолжения.";
@@ -400,7 +400,7 @@ TEST_F(StripRuntimeArrangementTest, AdoptionTitlesAWindowByItsTitleElseByItsAppl
     sim.window(7).title = "Отчёт";
     sim.window(8).title = "";
     sim.window(9).title = "";
-    Access::setCurrentProcesses(runtime, {StripCatalogProcess(textEdit,
+    Access::setCurrentProcesses(runtime, {StripCatalogProcess(arrangementTextEdit,
                                                               *FileUrl::parse("file:///Applications/TextEdit.app/"),
                                                               std::nullopt, "com.apple.TextEdit", "TextEdit")});
     const auto all = Access::windows(runtime);
@@ -482,7 +482,7 @@ TEST_F(StripRuntimeArrangementTest, AHintWithoutABundleTakesTheProcesss) {
     StripLayoutRestoration restoration;
     restoration.hints[token(7)] = StripWindowHint{};
     Access::setRestoration(runtime, restoration);
-    Access::setCurrentProcesses(runtime, {StripCatalogProcess(textEdit,
+    Access::setCurrentProcesses(runtime, {StripCatalogProcess(arrangementTextEdit,
                                                               *FileUrl::parse("file:///Applications/TextEdit.app/"),
                                                               std::nullopt, "com.apple.TextEdit", "TextEdit")});
     Access::updateWindowTypes(runtime, {Access::windows(runtime).at(0)});

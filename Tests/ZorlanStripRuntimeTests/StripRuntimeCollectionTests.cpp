@@ -15,7 +15,7 @@ namespace {
 
 using Access = StripModeRuntimeTestAccess;
 using StripRuntimeCollectionTest = StripRuntimeWorld;
-constexpr std::int32_t preview = 43;
+constexpr std::int32_t collectionPreview = 43;
 const std::string waitingText = "Лента ждёт новых обычных окон на этом экране.";
 
 std::string collectedText(int windows) {
@@ -234,13 +234,13 @@ TEST_F(StripRuntimeCollectionTest, AWindowVanishingDuringTheCollectionIsCountedA
 }
 
 TEST_F(StripRuntimeCollectionTest, DiagnosticLinesNameEveryWindowLeftOutAndWhy) {
-    sim.addApplication(preview, "com.apple.Preview", "Preview");
+    sim.addApplication(collectionPreview, "com.apple.Preview", "Preview");
     sim.application(textEdit).listsWindowsOnAllDesktops = true;
     addWindow(7, {100, 100, 500, 500});
     addWindow(8, {200, 100, 500, 500});
     sim.window(8).minimized = true;
     addWindow(9, {300, 100, 500, 500}, textEdit, {102});
-    addWindow(12, {400, 100, 500, 500}, preview);
+    addWindow(12, {400, 100, 500, 500}, collectionPreview);
     sim.addApplication(44, "com.example.Notes", "Notes");
     addWindow(13, {500, 110, 500, 500}, 44);
     std::vector<std::string> lines;
@@ -254,7 +254,7 @@ TEST_F(StripRuntimeCollectionTest, DiagnosticLinesNameEveryWindowLeftOutAndWhy) 
     runtime.configureWorkspace(
         std::nullopt, {},
         [](const NativeWindowSnapshot& snapshot, const NativePlacementContext&) {
-            return snapshot.identity.processID != preview;
+            return snapshot.identity.processID != collectionPreview;
         },
         nullptr, nullptr);
     collect();

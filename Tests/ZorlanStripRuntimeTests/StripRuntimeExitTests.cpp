@@ -16,7 +16,7 @@ namespace {
 
 using Access = StripModeRuntimeTestAccess;
 
-constexpr std::int32_t preview = 43;
+constexpr std::int32_t exitPreview = 43;
 
 struct ExitRun {
     std::optional<StripExitResult> result;
@@ -34,13 +34,13 @@ class StripRuntimeExitTest : public StripRuntimeWorld {
 public:
     std::vector<Task<void>> tasks;
 
-    StripRuntimeExitTest() { sim.addApplication(preview, "com.apple.Preview", "Preview"); }
+    StripRuntimeExitTest() { sim.addApplication(exitPreview, "com.apple.Preview", "Preview"); }
 
     // Windows 7, 8 (TextEdit) and 9 (Preview), 500 × 500, collected side by side.
     void collectThree(const std::vector<std::uint32_t>& expected = {7, 8, 9}) {
         addWindow(7, {100, 100, 500, 500});
         addWindow(8, {700, 100, 500, 500});
-        addWindow(9, {1300, 100, 500, 500}, preview);
+        addWindow(9, {1300, 100, 500, 500}, exitPreview);
         ASSERT_TRUE(start());
         collect();
         ASSERT_EQ(order(), expected);

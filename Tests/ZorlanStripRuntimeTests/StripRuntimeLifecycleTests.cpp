@@ -19,10 +19,10 @@ using Access = StripModeRuntimeTestAccess;
 const std::string startedText = "Лента включена на экране «Display 1». Нажмите «Разместить окна», чтобы начать.";
 const std::string pausedText = "Управление окнами приостановлено.";
 const std::string displaysText = "Экраны изменились. Обновите окна для продолжения.";
-const std::string waitingText = "Лента ждёт возвращения на свой рабочий стол.";
+const std::string lifecycleWaitingText = "Лента ждёт возвращения на свой рабочий стол.";
 const std::string backText = "Лента снова доступна. Порядок окон сохранён.";
 
-WindowToken token(std::uint8_t n) {
+WindowToken lifecycleToken(std::uint8_t n) {
     Uuid::Bytes bytes{};
     bytes[15] = n;
     return WindowToken{Uuid(bytes)};
@@ -128,12 +128,12 @@ TEST(StripRuntimeLifecycleTest, ASecondStartStopsTheFirstAndBeginsEmptyUntilACol
     EXPECT_EQ(context->spaceID, 101u);
 
     const Uuid first = Access::generation(w.runtime);
-    Access::setWindows(w.runtime, {{{token(1), 42, 1, 1.7e9}, {0, 25, 600, 800}}}, 0);
+    Access::setWindows(w.runtime, {{{lifecycleToken(1), 42, 1, 1.7e9}, {0, 25, 600, 800}}}, 0);
     StripArrangement arrangement;
-    ASSERT_TRUE(arrangement.synchronize({{token(1), {0, 25, 600, 800}, true}}, {}, std::nullopt));
+    ASSERT_TRUE(arrangement.synchronize({{lifecycleToken(1), {0, 25, 600, 800}, true}}, {}, std::nullopt));
     Access::setArrangement(w.runtime, arrangement);
     StripLayoutRestoration restoration;
-    restoration.ids[token(1)] = Uuid::random();
+    restoration.ids[lifecycleToken(1)] = Uuid::random();
     Access::setRestoration(w.runtime, restoration);
 
     ASSERT_TRUE(w.start());
@@ -191,13 +191,13 @@ TEST(StripRuntimeLifecycleTest, LeavingTheStripsDesktopWaitsOnceAndComingBackRes
     w.texts.clear();
     w.sim.setCurrentSpace(1, 102);
     w.tick(4);
-    EXPECT_EQ(w.texts, (std::vector<std::string>{waitingText}));
+    EXPECT_EQ(w.texts, (std::vector<std::string>{lifecycleWaitingText}));
     EXPECT_TRUE(Access::workspaceSuspended(w.runtime));
     EXPECT_FALSE(w.runtime.matches(*w.screen));
 
     w.sim.setCurrentSpace(1, 101);
     w.tick(4);
-    EXPECT_EQ(w.texts, (std::vector<std::string>{waitingText, backText}));
+    EXPECT_EQ(w.texts, (std::vector<std::string>{lifecycleWaitingText, backText}));
     EXPECT_EQ(w.paused, 0);
     EXPECT_TRUE(w.runtime.matches(*w.screen));
 }
@@ -272,18 +272,18 @@ TEST(StripRuntimeLifecycleTest, ScheduledReconciliationsFoldIntoOneAndWaitOutASc
 TEST(StripRuntimeLifecycleTest, StopKeepsThePinWidthsGroupingAndSelectionAndPublishesAnEmptyStrip) {
     World w;
     ASSERT_TRUE(w.start());
-    const StripModeRuntime::Pin pin{token(2), StripModeRuntime::PinSide::right};
+    const StripModeRuntime::Pin pin{lifecycleToken(2), StripModeRuntime::PinSide::right};
     Access::setPin(w.runtime, pin);
-    Access::setWidthBeforeFull(w.runtime, token(1), 640);
+    Access::setWidthBeforeFull(w.runtime, lifecycleToken(1), 640);
     Access::setGroupsByType(w.runtime, true);
-    Access::setWindows(w.runtime, {{{token(1), 42, 1, 1.7e9}, {0, 25, 600, 800}}}, 3);
+    Access::setWindows(w.runtime, {{{lifecycleToken(1), 42, 1, 1.7e9}, {0, 25, 600, 800}}}, 3);
     std::vector<StripRuntimeControls> published;
     w.runtime.onControlsChanged = [&](const StripRuntimeControls& controls) { published.push_back(controls); };
 
     w.runtime.stop();
     EXPECT_FALSE(w.runtime.isRunning());
     EXPECT_EQ(Access::pin(w.runtime), pin);
-    EXPECT_EQ(Access::widthBeforeFull(w.runtime).at(token(1)), 640);
+    EXPECT_EQ(Access::widthBeforeFull(w.runtime).at(lifecycleToken(1)), 640);
     EXPECT_TRUE(w.runtime.groupsByType());
     EXPECT_EQ(w.runtime.selectedIndex(), 3);
     EXPECT_FALSE(Access::hasTimer(w.runtime));

@@ -103,7 +103,7 @@ TEST_F(StripRuntimePointerTest, OnlyAMoveOfMoreThanFortyPointsOnOneAxisIsADrag) 
         {40, 0, false}, {0, -40, false}, {40, 40, false}, {40.5, 0, true}, {0, -40.5, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        SCOPED_TRACE(::testing::Message() << c.dx << ", " << c.dy);
         texts.clear();
         drag(12, c.dx, c.dy);
         runtime.pointerReleased(700, 880);  // below every column

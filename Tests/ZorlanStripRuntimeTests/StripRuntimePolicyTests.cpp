@@ -16,7 +16,7 @@ namespace {
 
 using Access = StripModeRuntimeTestAccess;
 
-constexpr std::int32_t preview = 43;
+constexpr std::int32_t policyPreview = 43;
 const std::string appliedText = "Настройки окон применены. Плавающие и исключённые окна не двигаются при прокрутке.";
 const std::string skippedText =
     "Настройки применены. Недоступные окна не перемещались; выберите их через меню приложения.";
@@ -36,9 +36,9 @@ public:
     int commits = 0;
 
     StripRuntimePolicyTest() {
-        sim.addApplication(preview, "com.apple.Preview", "Preview");
+        sim.addApplication(policyPreview, "com.apple.Preview", "Preview");
         addWindow(7, {100, 100, 500, 500});
-        addWindow(8, {700, 100, 500, 500}, preview);
+        addWindow(8, {700, 100, 500, 500}, policyPreview);
         EXPECT_TRUE(start());
         collect();
         EXPECT_EQ(order(), (std::vector<std::uint32_t>{7, 8}));
@@ -253,7 +253,7 @@ struct PolicyFailureCase {
 };
 
 class StripRuntimePolicyFailureTest : public StripRuntimePolicyTest,
-                                      public testing::WithParamInterface<PolicyFailureCase> {};
+                                      public ::testing::WithParamInterface<PolicyFailureCase> {};
 
 TEST_P(StripRuntimePolicyFailureTest, EveryCauseTakesTheOneFailurePath) {
     GetParam().act(*this);
@@ -273,7 +273,7 @@ TEST_P(StripRuntimePolicyFailureTest, EveryCauseTakesTheOneFailurePath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, StripRuntimePolicyFailureTest,
-    testing::Values(
+    ::testing::Values(
         PolicyFailureCase{"refusedMove",
                           [](StripRuntimePolicyTest& t) {
                               t.sim.window(8).writeError = mac::AXError::cannotComplete;
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                           0, false},
         PolicyFailureCase{"commitFalse", [](StripRuntimePolicyTest& t) { t.floatPreview(t.counted(false)); }, 1,
                           true}),
-    [](const testing::TestParamInfo<PolicyFailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PolicyFailureCase>& info) { return std::string(info.param.name); });
 
 // ---- Floating and rejoining one window ----
 
@@ -368,7 +368,7 @@ TEST_F(StripRuntimePolicyTest, ToggleRejoinsTheFocusedFloatingWindowWhenItCan) {
     runtime.updatePolicy(rule("com.apple.Preview", StripAppDisposition::floating), nullptr, nullptr);
     executor.runUntilIdle();
     ASSERT_EQ(order(), std::vector<std::uint32_t>{7});
-    sim.setFrontmostApplication(preview);
+    sim.setFrontmostApplication(policyPreview);
     tick(2);
     ASSERT_EQ(runtime.controls().floatingWindows.size(), 1U);
     ASSERT_TRUE(runtime.controls().floatingWindows[0].canRejoin);
@@ -402,7 +402,7 @@ TEST_F(StripRuntimePolicyTest, ToggleFloatsTheSelectedWindowWhenNoFloatingWindow
         executor.runUntilIdle();
         ASSERT_EQ(order(), std::vector<std::uint32_t>{7});
         c.make(sim);
-        sim.setFrontmostApplication(c.previewFocused ? preview : textEdit);
+        sim.setFrontmostApplication(c.previewFocused ? policyPreview : textEdit);
         tick(2);
         texts.clear();
         Access::toggleFloating(runtime);

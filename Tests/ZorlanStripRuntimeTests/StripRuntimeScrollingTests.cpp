@@ -20,7 +20,7 @@ namespace {
 
 using Access = StripModeRuntimeTestAccess;
 constexpr std::int32_t textEdit = 42;
-const std::string haltedText = "Окно изменилось. Лента проверяет состав и размеры.";
+const std::string scrollingHaltedText = "Окно изменилось. Лента проверяет состав и размеры.";
 const std::string unfocusedText = "Окно размещено; macOS не подтвердила фокус. Выберите его мышью или обновите окна.";
 
 // A pump that writes nothing and confirms every frame; `refuse` makes every submission fail.
@@ -213,7 +213,7 @@ TEST_F(StripRuntimeScrollingTest, AHaltedPumpStopsTheScrollAndTellsTheUser) {
     lay({600, 600, 600});
     Access::animate(runtime, 800);
     executor.advance(1.5 / 60);
-    EXPECT_EQ(texts, (std::vector<std::string>{haltedText}));
+    EXPECT_EQ(texts, (std::vector<std::string>{scrollingHaltedText}));
     EXPECT_EQ(sim.activeDisplayLinkCount(), 0u);
     EXPECT_FALSE(Access::focusRequestID(runtime));
     // The halted scroll is over: a reconciliation is on its way and the next scroll starts afresh.

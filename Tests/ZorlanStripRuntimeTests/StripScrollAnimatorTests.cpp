@@ -20,13 +20,13 @@ using Reason = WindowBlockReason;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double frame = 1.0 / 60;
 
-NativeWindowIdentity identity(std::uint32_t n) {
+NativeWindowIdentity animatorIdentity(std::uint32_t n) {
     return NativeWindowIdentity{token(n), static_cast<std::int32_t>(100 + n), n, 1'700'000'000};
 }
 
 // Window n of a strip of 600-point columns 100 points apart, the first at x 40.
 StripScrollWindow column(std::uint32_t n) {
-    return {identity(n), {40.0 + 700 * (n - 1), 25, 600, 875}};
+    return {animatorIdentity(n), {40.0 + 700 * (n - 1), 25, 600, 875}};
 }
 
 std::vector<StripScrollWindow> columns(std::uint32_t count) {
@@ -114,13 +114,13 @@ TEST(StripScrollAnimatorStartTest, EachRefusalLeavesTheAnimatorIdleAndEarlierOne
         {"pump moving",
          [](auto& w) {
              ASSERT_TRUE(w.pump.begin(w.lease));
-             ASSERT_TRUE(w.pump.submit({{identity(1), {40, 25, 600, 875}}}, stripContext(), false));
+             ASSERT_TRUE(w.pump.submit({{animatorIdentity(1), {40, 25, 600, 875}}}, stripContext(), false));
          },
          [](auto& w) { return w.start(0, 100, columns(3)); }, false},
         {"pump settling",
          [](auto& w) {
              ASSERT_TRUE(w.pump.begin(w.lease));
-             ASSERT_TRUE(w.pump.submit({{identity(1), {40, 25, 600, 875}}}, stripContext(), true));
+             ASSERT_TRUE(w.pump.submit({{animatorIdentity(1), {40, 25, 600, 875}}}, stripContext(), true));
          },
          [](auto& w) { return w.start(0, 100, columns(3)); }, false},
         {"513 windows", [](auto&) {}, [](auto& w) { return w.start(0, 100, columns(513)); }, false},

@@ -14,7 +14,7 @@ const NativeDisplay laptop{1, {0, 0, 1440, 900}, {0, 25, 1440, 875}, 7};
 const NativeDisplay monitor{2, {1440, 0, 1920, 1080}, {1440, 25, 1920, 1055}, 9};
 
 // Recovery that has accepted the laptop alone, as the workspace runtime sets it on start.
-StripTopologyRecovery started() {
+StripTopologyRecovery topologyStarted() {
     StripTopologyRecovery recovery;
     recovery.accepted = *StripTopologyRecovery::signature(std::vector{laptop});
     return recovery;
@@ -41,7 +41,7 @@ TEST(StripTopologyRecoveryTest, TheFirstUsableReadingFromTheInitialValueSuspends
 
 TEST(StripTopologyRecoveryTest, RecoversOnlyAfterTheNewSetHeldForThreeQuartersOfASecond) {
     const std::vector both{laptop, monitor};
-    StripTopologyRecovery recovery = started();
+    StripTopologyRecovery recovery = topologyStarted();
     run(recovery, {{0.0, both, Action::suspend},
                    {0.2, both, Action::settling},
                    {0.4, both, Action::settling},
@@ -58,7 +58,7 @@ TEST(StripTopologyRecoveryTest, EveryChangeOfTheCandidateStartsTheWaitAgain) {
     NativeDisplay moved = monitor;
     moved.frame.y = -200;
     const std::vector rearranged{laptop, moved};
-    StripTopologyRecovery recovery = started();
+    StripTopologyRecovery recovery = topologyStarted();
     run(recovery, {{0.0, both, Action::suspend},
                    {0.2, both, Action::settling},
                    {0.4, rearranged, Action::settling},
@@ -95,7 +95,7 @@ TEST(StripTopologyRecoveryTest, UnusableReadingsChangeAndNeverSettle) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(StripTopologyRecovery::signature(c.displays).has_value(), c.usable);
-        StripTopologyRecovery recovery = started();
+        StripTopologyRecovery recovery = topologyStarted();
         EXPECT_EQ(recovery.observe(c.displays, 0), Action::suspend);
         EXPECT_EQ(recovery.observe(c.displays, 1), c.usable ? Action::recover : Action::settling);
         EXPECT_EQ(recovery.observe(c.displays, 2), c.usable ? Action::steady : Action::settling);
@@ -131,14 +131,14 @@ TEST(StripTopologyRecoveryTest, OnlyIdsFramesAndUsableAreasMakeTheSignature) {
 
 TEST(StripTopologyRecoveryTest, AnUntrustworthyClockRestartsTheWait) {
     const std::vector both{laptop, monitor};
-    StripTopologyRecovery recovery = started();
+    StripTopologyRecovery recovery = topologyStarted();
     run(recovery, {{0.0, both, Action::suspend}, {0.5, both, Action::settling}, {NAN, both, Action::settling}});
     EXPECT_FALSE(recovery.candidate.has_value());
     run(recovery, {{1.0, both, Action::settling},  // a finite time takes the candidate again and starts over
                    {1.7, both, Action::settling},
                    {1.75, both, Action::recover}});
 
-    recovery = started();
+    recovery = topologyStarted();
     run(recovery, {{5.0, both, Action::suspend},
                    {5.5, both, Action::settling},
                    {4.0, both, Action::settling},  // earlier than `since`: counted from 4.0 now
@@ -147,7 +147,7 @@ TEST(StripTopologyRecoveryTest, AnUntrustworthyClockRestartsTheWait) {
 }
 
 TEST(StripTopologyRecoveryTest, ReturningToTheAcceptedSetStillEndsWithRecover) {
-    StripTopologyRecovery recovery = started();
+    StripTopologyRecovery recovery = topologyStarted();
     run(recovery, {{0.0, {}, Action::suspend},
                    {0.1, {laptop}, Action::settling},
                    {0.9, {laptop}, Action::recover},

@@ -17,7 +17,7 @@ namespace {
 using fixtures::token;
 using Snapshots = StripWindowPolicySession::Snapshots;
 
-constexpr double started = 1'700'000'000;
+constexpr double policyStarted = 1'700'000'000;
 constexpr std::int32_t editor = 100;   // com.example.editor, named "Editor"
 constexpr std::int32_t viewer = 200;   // com.example.viewer, without a name
 constexpr std::int32_t unknown = 300;  // not among the processes
@@ -29,7 +29,7 @@ NativePlacementContext context(StripRect viewport = {0, 25, 1440, 875}) {
 
 StripCatalogProcess process(std::int32_t pid, const char* path, std::optional<std::string> bundle,
                             std::optional<std::string> name) {
-    return StripCatalogProcess(pid, *FileUrl::fromPath(path, true), started, std::move(bundle), std::move(name));
+    return StripCatalogProcess(pid, *FileUrl::fromPath(path, true), policyStarted, std::move(bundle), std::move(name));
 }
 
 std::vector<StripCatalogProcess> processes() {
@@ -39,7 +39,7 @@ std::vector<StripCatalogProcess> processes() {
 
 NativeWindowSnapshot reading(std::uint32_t n, std::int32_t pid = editor, StripRect frame = {100, 100, 400, 300}) {
     return NativeWindowSnapshot{
-        NativeWindowIdentity{token(n), pid, n, started}, frame, 7, true, true, std::nullopt, true};
+        NativeWindowIdentity{token(n), pid, n, policyStarted}, frame, 7, true, true, std::nullopt, true};
 }
 
 Snapshots snapshotsOf(std::initializer_list<NativeWindowSnapshot> readings) {
@@ -212,7 +212,7 @@ TEST(StripWindowPolicySessionTest, CarriesOverridesAcrossStripsByWindowLifetime)
     ASSERT_TRUE(old.setOverride(reading(9, viewer).identity, StripWindowOverride::managed));  // not listed below
     const auto remembered = old.lifetimeOverrides(snapshotsOf({reading(1, editor), reading(2, viewer)}));
     ASSERT_EQ(remembered.size(), 2u);
-    EXPECT_EQ(remembered.at(StripNativeLifetime{editor, started, 1}), StripWindowOverride::floating);
+    EXPECT_EQ(remembered.at(StripNativeLifetime{editor, policyStarted, 1}), StripWindowOverride::floating);
 
     // The next strip knows the same windows under new tokens; the viewer became excluded meanwhile, and the editor
     // window 1 also appears under a restarted process.
@@ -223,7 +223,7 @@ TEST(StripWindowPolicySessionTest, CarriesOverridesAcrossStripsByWindowLifetime)
     excluded.identity.token = token(102);
     auto restarted = reading(1, editor);
     restarted.identity.token = token(103);
-    restarted.identity.processStartedAt = started + 60;
+    restarted.identity.processStartedAt = policyStarted + 60;
     next.restoreOverrides(remembered, snapshotsOf({renamed, excluded, restarted}));
     EXPECT_EQ(next.overrides().size(), 1u);
     EXPECT_EQ(next.overrides().at(token(101)), StripWindowOverride::floating);

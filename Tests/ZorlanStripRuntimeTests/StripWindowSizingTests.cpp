@@ -16,11 +16,11 @@ namespace {
 using fixtures::token;
 namespace Sizing = StripWindowSizing;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double sizingNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 const StripRect viewport{0, 25, 1440, 875};
 
-NativeWindowIdentity identity(std::uint32_t n) {
+NativeWindowIdentity sizingIdentity(std::uint32_t n) {
     return NativeWindowIdentity{token(n), static_cast<std::int32_t>(100 + n), n, 1'700'000'000};
 }
 
@@ -37,7 +37,7 @@ TEST(StripWindowSizingTest, FittedFrameShrinksOnlyOversizedWindowsIntoTheWholePo
         {"too tall keeps its x", {300.4, 10, 800.7, 1000}, viewport, StripRect{300, 25, 800, 875}},
         {"too tall pushed back from the right", {1000, 10, 800, 1000}, viewport, StripRect{640, 25, 800, 875}},
         {"fractional viewport edges", {0, 30, 3000, 400}, {0.5, 25, 1439, 875}, StripRect{1, 25, 1438, 400}},
-        {"invalid window", {0, 30, 3000, nan}, viewport, std::nullopt},
+        {"invalid window", {0, 30, 3000, sizingNaN}, viewport, std::nullopt},
         {"invalid viewport", {0, 30, 3000, 400}, {0, 25, 0, 875}, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -61,7 +61,7 @@ TEST(StripWindowSizingTest, CollectionTargetFitsAndFillsTheHeightOrSaysNothingCh
         {"oversized then filled", {50, 0, 3000, 600}, true, StripRect{0, 25, 1440, 875}},
         {"zero width", {100, 100, 0, 600}, true, std::nullopt},
         {"infinite width", {100, 100, infinity, 600}, false, std::nullopt},
-        {"non-finite x", {nan, 100, 800, 600}, true, std::nullopt},
+        {"non-finite x", {sizingNaN, 100, 800, 600}, true, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +85,7 @@ TEST(StripWindowSizingTest, CollectionFramePlacesAtTheLogicalXAndKeepsTheHeightP
         {"below the viewport comes up", {0, 500, 800, 600}, 10, false, StripRect{10, 300, 800, 600}},
         {"too wide", {0, 100, 1441, 600}, 10, false, std::nullopt},
         {"too tall", {0, 100, 800, 876}, 10, false, std::nullopt},
-        {"non-finite x", {0, 100, 800, 600}, nan, false, std::nullopt},
+        {"non-finite x", {0, 100, 800, 600}, sizingNaN, false, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,23 +129,23 @@ TEST(StripWindowSizingTest, ResizeFrameCentresTheRoundedWidthOrRefuses) {
 
 std::vector<StripScrollWindow> strip(std::uint32_t count) {
     std::vector<StripScrollWindow> windows;
-    for (std::uint32_t n = 1; n <= count; ++n) windows.push_back({identity(n), {40.0 + 500 * (n - 1), 25, 480, 875}});
+    for (std::uint32_t n = 1; n <= count; ++n) windows.push_back({sizingIdentity(n), {40.0 + 500 * (n - 1), 25, 480, 875}});
     return windows;
 }
 
 TEST(StripWindowSizingTest, ReflowPacksFromTheFirstWindowWithTheConfirmedSize) {
     const auto windows = strip(3);
-    const auto packed = Sizing::reflow(windows, identity(2), {999, 30, 600, 800}, 10);
+    const auto packed = Sizing::reflow(windows, sizingIdentity(2), {999, 30, 600, 800}, 10);
     ASSERT_TRUE(packed);
     const std::vector<StripScrollWindow> expected{
-        {identity(1), {40, 25, 480, 875}},
-        {identity(2), {530, 30, 600, 800}},
-        {identity(3), {1140, 25, 480, 875}},
+        {sizingIdentity(1), {40, 25, 480, 875}},
+        {sizingIdentity(2), {530, 30, 600, 800}},
+        {sizingIdentity(3), {1140, 25, 480, 875}},
     };
     EXPECT_EQ(*packed, expected);
 
     // The replaced window may be the first: its confirmed x still moves nothing.
-    const auto first = Sizing::reflow(windows, identity(1), {-700, 25, 300, 875}, 0);
+    const auto first = Sizing::reflow(windows, sizingIdentity(1), {-700, 25, 300, 875}, 0);
     ASSERT_TRUE(first);
     EXPECT_EQ((*first)[0].frameAtZeroOffset, (StripRect{40, 25, 300, 875}));
     EXPECT_EQ((*first)[1].frameAtZeroOffset.x, 340);
@@ -154,8 +154,8 @@ TEST(StripWindowSizingTest, ReflowPacksFromTheFirstWindowWithTheConfirmedSize) {
 
 TEST(StripWindowSizingTest, ReflowRefusesListsItCannotPackSafely) {
     auto duplicated = strip(3);
-    duplicated[2].identity = identity(2);
-    auto otherProcess = identity(2);
+    duplicated[2].identity = sizingIdentity(2);
+    auto otherProcess = sizingIdentity(2);
     otherProcess.processStartedAt += 1;
     auto invalidFrame = strip(3);
     invalidFrame[1].frameAtZeroOffset.height = 0;
@@ -172,23 +172,23 @@ TEST(StripWindowSizingTest, ReflowRefusesListsItCannotPackSafely) {
         StripRect confirmed;
         double gap;
     } cases[] = {
-        {"no windows", {}, identity(1), {0, 25, 300, 875}, 0},
-        {"513 windows", strip(513), identity(1), {0, 25, 300, 875}, 0},
-        {"negative gap", strip(3), identity(1), {0, 25, 300, 875}, -1},
-        {"non-finite gap", strip(3), identity(1), {0, 25, 300, 875}, nan},
-        {"invalid confirmed frame", strip(3), identity(1), {0, 25, 0, 875}, 0},
-        {"replacing matches two", duplicated, identity(2), {0, 25, 300, 875}, 0},
-        {"replacing matches none", strip(3), identity(9), {0, 25, 300, 875}, 0},
+        {"no windows", {}, sizingIdentity(1), {0, 25, 300, 875}, 0},
+        {"513 windows", strip(513), sizingIdentity(1), {0, 25, 300, 875}, 0},
+        {"negative gap", strip(3), sizingIdentity(1), {0, 25, 300, 875}, -1},
+        {"non-finite gap", strip(3), sizingIdentity(1), {0, 25, 300, 875}, sizingNaN},
+        {"invalid confirmed frame", strip(3), sizingIdentity(1), {0, 25, 0, 875}, 0},
+        {"replacing matches two", duplicated, sizingIdentity(2), {0, 25, 300, 875}, 0},
+        {"replacing matches none", strip(3), sizingIdentity(9), {0, 25, 300, 875}, 0},
         {"same token, other process start", strip(3), otherProcess, {0, 25, 300, 875}, 0},
-        {"an invalid frame", invalidFrame, identity(1), {0, 25, 300, 875}, 0},
-        {"an invalid identity", invalidIdentity, identity(2), {0, 25, 300, 875}, 0},
-        {"x overflows", overflowing, identity(2), {0, 25, 1e308, 875}, 1e308},
+        {"an invalid frame", invalidFrame, sizingIdentity(1), {0, 25, 300, 875}, 0},
+        {"an invalid identity", invalidIdentity, sizingIdentity(2), {0, 25, 300, 875}, 0},
+        {"x overflows", overflowing, sizingIdentity(2), {0, 25, 1e308, 875}, 1e308},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Sizing::reflow(c.windows, c.replacing, c.confirmed, c.gap), std::nullopt);
     }
-    EXPECT_TRUE(Sizing::reflow(strip(512), identity(512), {0, 25, 300, 875}, 0));
+    EXPECT_TRUE(Sizing::reflow(strip(512), sizingIdentity(512), {0, 25, 300, 875}, 0));
 }
 
 TEST(StripWindowSizingTest, ParsePointsReadsOnlyPlainPositiveNumbers) {

@@ -11,7 +11,7 @@ namespace {
 
 using fixtures::token;
 
-constexpr double started = 1'700'000'000;
+constexpr double claimsStarted = 1'700'000'000;
 
 // Two displays side by side, each showing one desktop: strip A lives on display 1, Space 7; strip B on display 2,
 // Space 9.
@@ -23,7 +23,7 @@ const NativePlacementContext stripB{2, 9, right.usable, {left, right}};
 // Window 5 of process 100, known to a strip under `tokenNumber`, on Space 7 inside display 1.
 NativeWindowSnapshot window(std::uint32_t tokenNumber = 1) {
     return NativeWindowSnapshot{
-        {token(tokenNumber), 100, 5, started}, {100, 100, 400, 300}, 7, true, true, std::nullopt, true};
+        {token(tokenNumber), 100, 5, claimsStarted}, {100, 100, 400, 300}, 7, true, true, std::nullopt, true};
 }
 
 // The same window after the user moved it onto display 2's desktop.

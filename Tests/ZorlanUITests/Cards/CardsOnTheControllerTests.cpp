@@ -19,7 +19,7 @@ namespace {
 using testing::clickThroughWindow;
 using zorlan::testing::settle;
 
-mac::Image solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+mac::Image controllerSolid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     mac::Image image;
     image.width = width;
     image.height = height;
@@ -90,9 +90,9 @@ TEST_F(CardsOnTheControllerTest, PicturesComeFromTheWindowsThumbnailsOrTheSavedF
     OfficeDocument saved = testing::wordCard(2, "План");
     saved.savedOnly = true;
     saved.savedFileID = 70;
-    store->images = std::map<std::uint64_t, mac::Image>{{70, solid(8, 6, 0, 200, 0)}};
+    store->images = std::map<std::uint64_t, mac::Image>{{70, controllerSolid(8, 6, 0, 200, 0)}};
     instance->cardThumbnails = std::map<std::uint64_t, std::shared_ptr<const mac::Image>>{
-        {1, std::make_shared<const mac::Image>(solid(8, 6, 200, 0, 0))}};
+        {1, std::make_shared<const mac::Image>(controllerSolid(8, 6, 200, 0, 0))}};
 
     const QImage window = cardPictures(*instance, document).thumbnail;
     ASSERT_FALSE(window.isNull());

@@ -30,9 +30,9 @@
 namespace zorlan::ui {
 namespace {
 
-using testing::control;
-using testing::screenshot;
-using testing::settle;
+using zorlan::testing::control;
+using zorlan::testing::screenshot;
+using zorlan::testing::settle;
 
 std::vector<FileUrl> files(std::initializer_list<const char*> paths) {
     std::vector<FileUrl> result;
@@ -57,10 +57,10 @@ QStringList titlesOf(QMenu& menu) {
 TEST(SharingPickerTest, ListsTheServicesUnderTheAnchorAndGoesAfterAChoice) {
     mac::SimulatedMac sim;
     mac::ScopedSystem installed(sim);
-    testing::QtPanelStub panel;
+    zorlan::testing::QtPanelStub panel;
     panel.window.move(100, 80);
     panel.window.show();
-    auto system = std::make_shared<testing::ScriptedSharingSystem>();
+    auto system = std::make_shared<zorlan::testing::ScriptedSharingSystem>();
     system->services = {{"AirDrop", "arrow.right.arrow.left"}, {"Сообщения", "exclamationmark.bubble"}};
     auto presenter = std::make_shared<QtSharingPresenter>();
     std::vector<OperationNotice> notices;
@@ -93,9 +93,9 @@ TEST(SharingPickerTest, ListsTheServicesUnderTheAnchorAndGoesAfterAChoice) {
 TEST(SharingPickerTest, ClosingItUnchosenEndsTheSessionSilently) {
     mac::SimulatedMac sim;
     mac::ScopedSystem installed(sim);
-    testing::QtPanelStub panel;
+    zorlan::testing::QtPanelStub panel;
     panel.window.show();
-    auto system = std::make_shared<testing::ScriptedSharingSystem>();
+    auto system = std::make_shared<zorlan::testing::ScriptedSharingSystem>();
     int ended = 0;
     int notices = 0;
     auto session = DocumentShareSession::make(
@@ -169,10 +169,10 @@ TEST(MailChooserTest, ReturnChoosesEscapeCancelAndTheCloseButtonCancel) {
         {"the second item, then the button",
          [](MailChooser& c) {
              c.choice().setCurrentIndex(2);
-             testing::click(*control<QPushButton>(c.window(), "alert-button-0"));
+             zorlan::testing::click(*control<QPushButton>(c.window(), "alert-button-0"));
          },
          2},
-        {"Отмена", [](MailChooser& c) { testing::click(*control<QPushButton>(c.window(), "alert-button-1")); },
+        {"Отмена", [](MailChooser& c) { zorlan::testing::click(*control<QPushButton>(c.window(), "alert-button-1")); },
          std::nullopt},
         {"Escape", [](MailChooser& c) { QTest::keyClick(&c.window(), Qt::Key_Escape); }, std::nullopt},
         {"the close button", [](MailChooser& c) { c.window().close(); }, std::nullopt},

@@ -21,7 +21,7 @@ int opaquePixels(const QImage& image) {
     return count;
 }
 
-mac::Image solid(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+mac::Image cardIconSolid(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     mac::Image image;
     image.width = image.height = 32;
     for (int i = 0; i < 32 * 32; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
@@ -32,7 +32,7 @@ TEST(CardIconsTest, KindsShowTheirApplicationWhereInstalledElseATintedSymbolAndN
     mac::SimulatedMac sim;
     mac::ScopedSystem installed{sim};
     sim.simulatedLaunchServices().installBundle(
-        {"/Applications/Microsoft Word.app", "com.microsoft.Word", "Microsoft Word", {}, {}, solid(40, 90, 200)});
+        {"/Applications/Microsoft Word.app", "com.microsoft.Word", "Microsoft Word", {}, {}, cardIconSolid(40, 90, 200)});
     EXPECT_EQ(pixels(kindIcon(OfficeKind::word)).pixelColor(16, 16), QColor(40, 90, 200));
     EXPECT_EQ(pixels(bundleIcon("com.microsoft.Word")).pixelColor(16, 16), QColor(40, 90, 200));
     for (const OfficeKind kind : allOfficeKinds) {

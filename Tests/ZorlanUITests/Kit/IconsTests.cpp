@@ -24,11 +24,11 @@
 namespace zorlan::ui {
 namespace {
 
-QImage pixels(const QIcon& icon, int side = 32) {
+QImage iconPixels(const QIcon& icon, int side = 32) {
     return icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-int opaquePixels(const QImage& image) {
+int iconOpaquePixels(const QImage& image) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) count += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
@@ -64,14 +64,14 @@ TEST(IconsTest, EverySymbolOfTheTableIsAnIconOfTheTheme) {
         EXPECT_TRUE(symbols.insert(row.symbol).second) << "listed twice";
         EXPECT_TRUE(adwaita.contains(std::string(row.themeName))) << row.themeName;
         EXPECT_TRUE(row.themeName.ends_with("-symbolic")) << "a tint needs a one-colour icon";
-        EXPECT_GT(opaquePixels(pixels(symbolIcon(std::string(row.symbol)), 16)), 0);
+        EXPECT_GT(iconOpaquePixels(iconPixels(symbolIcon(std::string(row.symbol)), 16)), 0);
     }
     EXPECT_TRUE(log.messages("Icons").empty());
 }
 
 TEST(IconsTest, ATintRecoloursTheSymbolAndKeepsItsShape) {
-    const QImage plain = pixels(symbolIcon("trash"));
-    const QImage red = pixels(symbolIcon("trash", QColor(255, 0, 0)));
+    const QImage plain = iconPixels(symbolIcon("trash"));
+    const QImage red = iconPixels(symbolIcon("trash", QColor(255, 0, 0)));
     ASSERT_EQ(plain.size(), red.size());
     int drawn = 0;
     for (int y = 0; y < plain.height(); ++y)
@@ -88,13 +88,13 @@ TEST(IconsTest, ATintRecoloursTheSymbolAndKeepsItsShape) {
         }
     EXPECT_GT(drawn, 20);
     // Each tint is its own picture; the untinted one stays as it was.
-    EXPECT_NE(pixels(symbolIcon("trash", QColor(0, 0, 255))), red);
-    EXPECT_EQ(pixels(symbolIcon("trash")), plain);
+    EXPECT_NE(iconPixels(symbolIcon("trash", QColor(0, 0, 255))), red);
+    EXPECT_EQ(iconPixels(symbolIcon("trash")), plain);
 }
 
 TEST(IconsTest, ASlashedSymbolIsItsThemeIconStruckThrough) {
-    const QImage pin = pixels(symbolIcon("pin"), 64);
-    const QImage unpin = pixels(symbolIcon("pin.slash"), 64);
+    const QImage pin = iconPixels(symbolIcon("pin"), 64);
+    const QImage unpin = iconPixels(symbolIcon("pin.slash"), 64);
     EXPECT_NE(pin, unpin);
     // The slash runs through the corners, where the pin itself leaves the picture empty.
     EXPECT_EQ(qAlpha(pin.pixel(10, 10)), 0);
@@ -124,20 +124,20 @@ TEST(IconsTest, AMissingPictureIsAFramedLetterLoggedOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t before = log.messages("Icons").size();
-        const QImage first = pixels(c.icon(), 64);
-        const QImage again = pixels(c.icon(), 64);
+        const QImage first = iconPixels(c.icon(), 64);
+        const QImage again = iconPixels(c.icon(), 64);
         EXPECT_EQ(first, again);
         // The frame: its edge is drawn, the middle of its side is not the letter.
         EXPECT_GT(qAlpha(first.pixel(32, 0)), 0);
         EXPECT_GT(qAlpha(first.pixel(0, 32)), 0);
         EXPECT_EQ(qAlpha(first.pixel(8, 32)), 0);
-        EXPECT_GT(opaquePixels(first.copy(16, 16, 32, 32)), 40);  // the letter
+        EXPECT_GT(iconOpaquePixels(first.copy(16, 16, 32, 32)), 40);  // the letter
         const auto messages = log.messages("Icons");
         ASSERT_EQ(messages.size(), before + 1);
         EXPECT_EQ(messages.back(), c.logged);
     }
     // A tinted stand-in is drawn in the tint and not logged again.
-    const QImage tinted = pixels(symbolIcon("questionmark.app.dashed", QColor(0, 128, 0)), 64);
+    const QImage tinted = iconPixels(symbolIcon("questionmark.app.dashed", QColor(0, 128, 0)), 64);
     EXPECT_EQ(tinted.pixel(32, 0), qRgb(0, 128, 0));
     EXPECT_EQ(log.messages("Icons").size(), std::size(cases));
 }
@@ -150,7 +150,7 @@ public:
     mac::SimulatedLaunchServices& services = sim.simulatedLaunchServices();
     testing::TemporaryDirectory dir;
 
-    static QImage theme(const char* name) { return pixels(QIcon::fromTheme(name)); }
+    static QImage theme(const char* name) { return iconPixels(QIcon::fromTheme(name)); }
 };
 
 TEST_F(PlatformIconsTest, ApplicationsShowTheirThemeIconOrPictureFile) {
@@ -178,18 +178,18 @@ TEST_F(PlatformIconsTest, ApplicationsShowTheirThemeIconOrPictureFile) {
     services.installBundle({"/Applications/Plain.app", "com.example.plain", "Plain", {}, {}});
 
     LogCapture log;
-    EXPECT_EQ(pixels(applicationIcon("/Applications/TextEdit.app")), theme("accessories-text-editor"));
-    EXPECT_EQ(pixels(applicationIcon("/Applications/Tool.app")), square);
-    const QImage mark = pixels(applicationIcon("/Applications/Mark.app"), 64);
+    EXPECT_EQ(iconPixels(applicationIcon("/Applications/TextEdit.app")), theme("accessories-text-editor"));
+    EXPECT_EQ(iconPixels(applicationIcon("/Applications/Tool.app")), square);
+    const QImage mark = iconPixels(applicationIcon("/Applications/Mark.app"), 64);
     EXPECT_EQ(mark.pixel(32, 8), qRgb(0, 255, 0));  // drawn at the size asked for, not scaled up
     EXPECT_EQ(qAlpha(mark.pixel(32, 56)), 0);
-    EXPECT_EQ(pixels(applicationIcon("/Applications/Plain.app")), theme(mac::kGenericApplicationIcon));
-    EXPECT_EQ(pixels(contentTypeIcon("public.folder")), theme("folder"));
-    EXPECT_EQ(pixels(contentTypeIcon("com.example.unknown")), theme(mac::kGenericDocumentIcon));
+    EXPECT_EQ(iconPixels(applicationIcon("/Applications/Plain.app")), theme(mac::kGenericApplicationIcon));
+    EXPECT_EQ(iconPixels(contentTypeIcon("public.folder")), theme("folder"));
+    EXPECT_EQ(iconPixels(contentTypeIcon("com.example.unknown")), theme(mac::kGenericDocumentIcon));
     EXPECT_TRUE(log.messages("Icons").empty());
 
     // Pixels the platform captured are shown as they are.
-    const QImage two = pixels(imageIcon(mac::Image{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}}), 2);
+    const QImage two = iconPixels(imageIcon(mac::Image{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}}), 2);
     EXPECT_EQ(two.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(two.pixel(1, 0), qRgb(0, 0, 255));
 }
@@ -198,8 +198,8 @@ TEST(IconsTest, APlatformWithoutIconsShowsTheGenericPictures) {
     mac::HostSystem host;  // knows no applications and draws no icons
     mac::ScopedSystem installed{host};
     ensureIconTheme();
-    EXPECT_EQ(pixels(applicationIcon("/Applications/Tool.app")), pixels(QIcon::fromTheme("application-x-executable")));
-    EXPECT_EQ(pixels(contentTypeIcon("com.adobe.pdf")), pixels(QIcon::fromTheme("application-x-generic")));
+    EXPECT_EQ(iconPixels(applicationIcon("/Applications/Tool.app")), iconPixels(QIcon::fromTheme("application-x-executable")));
+    EXPECT_EQ(iconPixels(contentTypeIcon("com.adobe.pdf")), iconPixels(QIcon::fromTheme("application-x-generic")));
 }
 
 // Every symbol of the table beside its name, plain and tinted, for a person to look at.

@@ -39,7 +39,7 @@ struct Disk {
     }
 };
 
-struct Answers {
+struct ChooserAnswers {
     std::vector<mac::FileChooserAnswer> heard;
     std::function<void(mac::FileChooserAnswer)> completion() {
         return [this](mac::FileChooserAnswer answer) { heard.push_back(std::move(answer)); };
@@ -69,7 +69,7 @@ bool choose(FileChooserDialog& dialog, const QString& path) {
 TEST(QtFileChooserTest, AFreeStandingDialogTakesTheRequestsOptionsAndConfirmsOnlyWhatItAllows) {
     Disk disk;
     QtFileChooser chooser;
-    Answers answers;
+    ChooserAnswers answers;
     mac::FileChooserRequest request = mac::FileChooserRequest::openFiles({"public.plain-text"}, false);
     request.title = "Найти файл «Заметки»";
     request.prompt = "Выбрать файл";
@@ -150,7 +150,7 @@ TEST(QtFileChooserTest, ASheetRequestIsWindowModalOnItsWindowAndCancellingAnswer
         asked.push_back(number);
         return number == 7 ? &panel : nullptr;
     });
-    Answers answers;
+    ChooserAnswers answers;
     mac::FileChooserRequest request = mac::FileChooserRequest::chooseApplication(true);
     request.sheetWindow = 7;
     request.prompt = "Добавить";
@@ -184,7 +184,7 @@ TEST(QtFileChooserTest, ADialogWhoseWindowGoesAnswersCancelledOnALaterTurn) {
     panel->show();
     QtFileChooser chooser;
     chooser.setWindowResolver([&](std::uint32_t) { return panel.get(); });
-    Answers answers;
+    ChooserAnswers answers;
     mac::FileChooserRequest request = mac::FileChooserRequest::chooseFolder();
     request.sheetWindow = 3;
     chooser.present(request, answers.completion());

@@ -36,7 +36,7 @@ SavedFileReference editorFile(std::uint64_t n, const std::string& path) {
 // A started panel over folder «Отчёты», with its sheets hosted on a window of their own.
 class SavedSetEditorViewTest : public PanelWorld {
 public:
-    std::shared_ptr<testing::RecordingAlerts> alerts = std::make_shared<testing::RecordingAlerts>();
+    std::shared_ptr<zorlan::testing::RecordingAlerts> alerts = std::make_shared<zorlan::testing::RecordingAlerts>();
     std::shared_ptr<WorkspaceController> instance;
     Uuid reports;
     QWidget window;

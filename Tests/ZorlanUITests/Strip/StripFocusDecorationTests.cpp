@@ -109,14 +109,14 @@ TEST_F(StripFocusDecorationTest, TheRingIsAThreePointAccentBandAndTheDimmingBlac
     QWidget* ring = decoration.border(owner)->widget();
     QWidget* dim = decoration.dim(owner)->widget();
     ASSERT_EQ(ring->size(), QSize(206, 156));
-    const QImage band = testing::screenshot(*ring, "StripFocus", "ring");
+    const QImage band = zorlan::testing::screenshot(*ring, "StripFocus", "ring");
     const QColor onBand = band.pixelColor(1, 78);
     EXPECT_EQ(onBand.rgb() & 0xFFFFFF, QColor(0, 122, 255).rgb() & 0xFFFFFF);
     EXPECT_GT(onBand.alpha(), 200);
     EXPECT_EQ(band.pixelColor(4, 78).alpha(), 0);    // the focused window's own edge starts here
     EXPECT_EQ(band.pixelColor(103, 78).alpha(), 0);  // over the window
     dim->resize(240, 150);                           // a small picture of the same drawing
-    const QImage shade = testing::screenshot(*dim, "StripFocus", "dimming");
+    const QImage shade = zorlan::testing::screenshot(*dim, "StripFocus", "dimming");
     const QColor black = shade.pixelColor(120, 75);
     EXPECT_EQ(black.rgb() & 0xFFFFFF, 0u);
     EXPECT_NEAR(black.alpha(), 0.28 * 255, 1.5);

@@ -13,7 +13,7 @@
 namespace zorlan::ui {
 namespace {
 
-using testing::minimapOfTiles;
+using zorlan::testing::minimapOfTiles;
 
 // Display 1 is 1,440 × 900 with its visible frame the whole screen; display 2 stands to its right.
 class StripMinimapOverlayTest : public OwnWindowWorld {
@@ -162,10 +162,10 @@ TEST_F(StripMinimapOverlayTest, ThePanelHalfOfTheSwitchHidesAtOnceBeforeTheOwner
     overlay.show(minimapOfTiles({"a", "b"}));
     MinimapView& view = *overlay.view();
     const MinimapGeometry g = view.interaction().geometry();
-    testing::click(view, Qt::LeftButton, QPoint(static_cast<int>(g.stripHalf().midX()), 22));
+    zorlan::testing::click(view, Qt::LeftButton, QPoint(static_cast<int>(g.stripHalf().midX()), 22));
     EXPECT_EQ(panelModes, 0);
     EXPECT_TRUE(shown());
-    testing::click(view, Qt::LeftButton, QPoint(static_cast<int>(g.panelHalf().midX()), 22));
+    zorlan::testing::click(view, Qt::LeftButton, QPoint(static_cast<int>(g.panelHalf().midX()), 22));
     EXPECT_EQ(panelModes, 1);
     EXPECT_TRUE(goneFirst);
     settle();
@@ -181,10 +181,10 @@ TEST_F(StripMinimapOverlayTest, ClicksAndWheelsOverThePanelReachTheOwner) {
     const StripMinimap model = minimapOfTiles({"a", "b"});
     overlay.show(model);
     MinimapView& view = *overlay.view();
-    testing::click(view, Qt::LeftButton, QPoint(20, 22));
+    zorlan::testing::click(view, Qt::LeftButton, QPoint(20, 22));
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(selected[0], model.tiles[0].token);
-    testing::click(view, Qt::LeftButton,
+    zorlan::testing::click(view, Qt::LeftButton,
                    QPoint(static_cast<int>(view.interaction().geometry().settingsButton().midX()), 22));
     EXPECT_EQ(settings, 1);
     view.interaction().scrollWheel({.precise = false, .deltaY = 1});
@@ -224,7 +224,7 @@ TEST_F(StripMinimapOverlayTest, TheMinimapShowsItsSelectedTileTheVisiblePartAndT
     overlay.show(model);
     executor.advance(0.2);
     QWidget& panel = *overlay.panel();
-    const QImage picture = testing::screenshot(panel, "StripMinimap", "grouped");
+    const QImage picture = zorlan::testing::screenshot(panel, "StripMinimap", "grouped");
     ASSERT_EQ(picture.size(), QSize(332, 44));
 
     const MinimapGeometry g = overlay.view()->interaction().geometry();
@@ -254,7 +254,7 @@ TEST_F(StripMinimapOverlayTest, AChangedSelectionIsDrawnAgainAndAScrollOnlyMoves
         return picture.pixelColor(static_cast<int>(r.minX() + 3), static_cast<int>(r.midY()));
     };
     const auto blue = [](const QColor& colour) { return colour.blue() > colour.red() + 60; };
-    const QImage before = testing::screenshot(*overlay.panel(), "StripMinimap", "selection-before");
+    const QImage before = zorlan::testing::screenshot(*overlay.panel(), "StripMinimap", "selection-before");
     EXPECT_TRUE(blue(colourOf(before, 0)));
     EXPECT_FALSE(blue(colourOf(before, 4)));
 
@@ -263,7 +263,7 @@ TEST_F(StripMinimapOverlayTest, AChangedSelectionIsDrawnAgainAndAScrollOnlyMoves
     model.visibleX = 192;
     overlay.show(model);
     executor.advance(0.2);
-    const QImage after = testing::screenshot(*overlay.panel(), "StripMinimap", "selection-after");
+    const QImage after = zorlan::testing::screenshot(*overlay.panel(), "StripMinimap", "selection-after");
     EXPECT_FALSE(blue(colourOf(after, 0)));
     EXPECT_TRUE(blue(colourOf(after, 4)));
     // The visible part's frame moved two tiles on: the second tile's left edge is no longer outlined.

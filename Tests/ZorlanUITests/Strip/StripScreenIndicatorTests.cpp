@@ -111,7 +111,7 @@ TEST_F(StripScreenIndicatorTest, AnAppearanceChangeRecoloursAnAccentGlowOnly) {
 TEST_F(StripScreenIndicatorTest, TheEdgeIsTheStylesColourAtItsOpacityFadingToNothingThicknessPointsIn) {
     EdgeGlowView view(glow(true, "#FF0000", 0.5, 12));
     view.resize(480, 300);
-    const QImage picture = testing::screenshot(view, "StripGlow", "red-half-12");
+    const QImage picture = zorlan::testing::screenshot(view, "StripGlow", "red-half-12");
     const QColor edge = picture.pixelColor(240, 0);
     EXPECT_EQ(edge.red(), 255);
     EXPECT_EQ(edge.green(), 0);

@@ -47,7 +47,7 @@ public:
         controller.update(
             shown, [this](const WindowToken& token) { selected.push_back(token); },
             [this](const WindowToken& dragged, const WindowToken& target) { moves.emplace_back(dragged, target); });
-        testing::settle();
+        zorlan::testing::settle();
     }
     std::uint32_t number() { return controller.panelWindow()->number(); }
 };
@@ -114,7 +114,7 @@ TEST_F(StripTabHeaderTest, ATabsClickSelectsItsWindowAndADropMovesOnlyAWindowOfT
     update(shown);
     const std::vector<StripTab*> tabs = controller.view()->tabs();
     ASSERT_EQ(tabs.size(), 3u);
-    testing::click(*tabs[1]);
+    zorlan::testing::click(*tabs[1]);
     EXPECT_EQ(selected, (std::vector<WindowToken>{shown.column.windows[1].token}));
 
     const auto text = [](const std::string& value) {
@@ -142,26 +142,26 @@ TEST_F(StripTabHeaderTest, TabsNameTheirWindowsAndKeepBetween80And220Points) {
     const std::vector<StripTab*> tabs = controller.view()->tabs();
     EXPECT_EQ(tabs[0]->width(), StripTab::minimumWidth);
     EXPECT_EQ(tabs[1]->width(), StripTab::maximumWidth);
-    EXPECT_EQ(testing::accessibleName(*tabs[2]), QString::fromUtf8("Вкладка: План.docx"));
+    EXPECT_EQ(zorlan::testing::accessibleName(*tabs[2]), QString::fromUtf8("Вкладка: План.docx"));
     EXPECT_EQ(tabs[1]->toolTip(),
               QString::fromUtf8("Очень длинное название документа, которое не помещается во вкладку.docx"));
     EXPECT_TRUE(tabs[1]->isChecked());
     EXPECT_FALSE(tabs[0]->isChecked());
-    EXPECT_NE(testing::control(*controller.panel(), QStringLiteral("strip-tab-header")), nullptr);
-    testing::screenshot(*controller.panel(), "StripTabHeader", "three-tabs");
+    EXPECT_NE(zorlan::testing::control(*controller.panel(), QStringLiteral("strip-tab-header")), nullptr);
+    zorlan::testing::screenshot(*controller.panel(), "StripTabHeader", "three-tabs");
 }
 
 TEST_F(StripTabHeaderTest, AManyTabbedColumnScrollsItsSelectedTabIntoView) {
     std::vector<std::string> titles;
     for (int i = 0; i < 12; ++i) titles.push_back("Документ номер " + std::to_string(i + 1) + ".docx");
     update(header(titles, 10));
-    testing::settle();
+    zorlan::testing::settle();
     QScrollArea* scroll = controller.view()->scrollArea();
     EXPECT_GT(scroll->horizontalScrollBar()->value(), 0);
     const StripTab* chosen = controller.view()->tabs()[10];
     const QRect inViewport(chosen->mapTo(scroll->viewport(), QPoint(0, 0)), chosen->size());
     EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport)) << inViewport.x();
-    testing::screenshot(*controller.panel(), "StripTabHeader", "scrolled-to-selected");
+    zorlan::testing::screenshot(*controller.panel(), "StripTabHeader", "scrolled-to-selected");
 }
 
 }  // namespace
