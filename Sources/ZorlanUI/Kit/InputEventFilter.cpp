@@ -136,8 +136,9 @@ std::optional<mac::InputEvent> InputEventFilter::translate(const QEvent& event, 
             result.type = mac::InputEventType::scrollWheel;
             result.location = appKitPoint(wheel.globalPosition());
             result.modifierFlags = mac::modifierFlagsForQtModifiers(wheel.modifiers().toInt());
-            // Trackpads report points; wheels report eighths of a degree, 120 to a line.
-            result.hasPreciseScrollingDeltas = !wheel.pixelDelta().isNull();
+            // Trackpads report points; wheels report eighths of a degree, 120 to a line. Only a precise device has
+            // gesture phases, and the event ending its gesture carries no points at all.
+            result.hasPreciseScrollingDeltas = !wheel.pixelDelta().isNull() || wheel.phase() != Qt::NoScrollPhase;
             const QPointF delta =
                 result.hasPreciseScrollingDeltas ? QPointF(wheel.pixelDelta()) : QPointF(wheel.angleDelta()) / 120.0;
             result.scrollingDeltaX = delta.x();

@@ -27,7 +27,9 @@
 #include "ZorlanUI/Kit/PanelWindow.hpp"
 #include "ZorlanUI/Sidebar/CardListView.hpp"
 #include "ZorlanUI/Sidebar/DocumentSearchField.hpp"
+#include "ZorlanUI/Sidebar/FolderTabBar.hpp"
 #include "ZorlanUI/Sidebar/PanelResizeHandle.hpp"
+#include "ZorlanUI/Sidebar/ScrollSearchObserver.hpp"
 
 namespace zorlan::ui {
 
@@ -231,6 +233,8 @@ void SidebarView::buildRows() {
     listBackgroundLayout->addWidget(list_);
     listBackgroundLayout->addStretch(1);
     scroll_->setWidget(listBackground_);
+    // Behind the list: pull-to-search and the folder swipe.
+    (new ScrollSearchObserver(*this, listBackground_))->lower();
     listLayout->addWidget(scroll_, 1);
     dropHighlight_ = new CardListDropHighlight(scroll_);
     dropHighlight_->hide();
@@ -551,8 +555,8 @@ SidebarRow* SidebarView::actionControls(bool) {
 SidebarRow* SidebarView::displayControls() {
     return nullptr;
 }
-SidebarRow* SidebarView::folderNavigation(bool) {
-    return nullptr;
+SidebarRow* SidebarView::folderNavigation(bool compact) {
+    return new FolderTabBar(*this, compact);
 }
 SidebarRow* SidebarView::sourceNavigation(bool, double) {
     return nullptr;

@@ -164,6 +164,7 @@ TEST_F(InputEventFilterTest, TheWheelArrivesWithPointsOrLinesAndItsPhase) {
         {"a trackpad swipe starting", {-12, 0}, {-96, 0}, Qt::ScrollBegin, true, -12, 0, mac::NSEventPhaseBegan, 0},
         {"a trackpad swipe going on", {-3, 1}, {-24, 8}, Qt::ScrollUpdate, true, -3, 1, mac::NSEventPhaseChanged, 0},
         {"coasting after it", {-2, 0}, {-16, 0}, Qt::ScrollMomentum, true, -2, 0, 0, mac::NSEventPhaseChanged},
+        {"the swipe ending, without points", {}, {}, Qt::ScrollEnd, true, 0, 0, mac::NSEventPhaseEnded, 0},
         {"two notches of a wheel", {}, {0, 240}, Qt::NoScrollPhase, false, 0, 2, 0, 0},
     };
     for (const auto& each : cases) {

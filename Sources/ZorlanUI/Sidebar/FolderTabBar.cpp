@@ -1,0 +1,460 @@
+#include "ZorlanUI/Sidebar/FolderTabBar.hpp"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+#include "MacPlatform/System.hpp"
+#include "MacPlatform/Workspace.hpp"
+#include "Zorlan/Panel/WorkspaceController.hpp"
+#include "ZorlanUI/Kit/Accessibility.hpp"
+#include "ZorlanUI/Kit/AnimationClock.hpp"
+#include "ZorlanUI/Kit/Colours.hpp"
+#include "ZorlanUI/Kit/DragAndDrop.hpp"
+#include "ZorlanUI/Kit/Icons.hpp"
+#include "ZorlanUI/Kit/MenuPresenter.hpp"
+#include "ZorlanUI/Sidebar/HorizontalMouseWheelScroll.hpp"
+
+namespace zorlan::ui {
+
+namespace {
+
+namespace style = folderTabStyle;
+
+QFont folderTabNameFont(bool selected) {
+    return systemFont(style::nameSize, selected ? QFont::DemiBold : QFont::Medium);
+}
+
+QFont folderTabCountFont() {
+    QFont font = systemFont(style::countSize);
+    font.setFamily(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+QString folderTabText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The room a text takes, rounded up: the painter lays glyphs out at fractional widths.
+int folderTabTextWidth(const QFont& font, const std::string& text) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(folderTabText(text))));
+}
+
+// The reorder insertion marks of every tab, drawn over the strip's content (a mark reaches 2 points beyond its tab).
+class FolderTabMarks final : public QWidget {
+public:
+    FolderTabMarks(FolderTabBar& bar, QWidget* parent) : QWidget(parent), bar_(bar) {
+        setObjectName(QStringLiteral("saved-set-insertion-marks"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const auto& tab : bar_.model().tabs) {
+            if (!tab.insertionEdge) continue;
+            const FolderTabButton* button = bar_.tab(tab.key);
+            if (!button) continue;
+            const QRect frame = button->geometry();
+            const double x = *tab.insertionEdge == FolderTabEdge::leading
+                                 ? frame.x() - style::markOffset
+                                 : frame.x() + frame.width() - style::markWidth + style::markOffset;
+            const double y = frame.y() + (frame.height() - style::markHeight) / 2;
+            QPainterPath path;
+            path.addRoundedRect(QRectF(x, y, style::markWidth, style::markHeight), style::markCornerRadius,
+                                style::markCornerRadius);
+            painter.fillPath(path, colour(ColourRole::accent));
+        }
+    }
+
+private:
+    FolderTabBar& bar_;
+};
+
+// The add button: the plus symbol in a 24 × 27 frame, a faint fill under the pointer, secondary while disabled.
+class FolderAddButton final : public QAbstractButton {
+public:
+    explicit FolderAddButton(QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(QString::fromLatin1(folderAddIdentifier.data(), folderAddIdentifier.size()));
+        setFixedSize(static_cast<int>(style::addWidth), static_cast<int>(style::addHeight));
+        setCursor(Qt::ArrowCursor);
+        const QString help = folderTabText(folderAddHelp());
+        setToolTip(help);
+        setAccessibleName(help);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (isEnabled() && underMouse()) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), style::cornerRadius, style::cornerRadius);
+            painter.fillPath(path, colour(Paint::of(ColourRole::primary, 0.06)));
+        }
+        const QColor tint = colour(isEnabled() ? ColourRole::primary : ColourRole::secondary);
+        const int side = static_cast<int>(style::addSymbolSize) + 1;
+        const QPixmap symbol = symbolIcon("plus", tint).pixmap(side, side);
+        painter.drawPixmap((width() - side) / 2, (height() - side) / 2, symbol);
+    }
+    void enterEvent(QEnterEvent* event) override {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+};
+
+bool folderRevealReducesMotion() {
+    return mac::System::current().workspace().accessibilityDisplayShouldReduceMotion();
+}
+
+}  // namespace
+
+// ---- One tab ----
+
+FolderTabButton::FolderTabButton(FolderTabBar& bar, QWidget* parent) : QAbstractButton(parent), bar_(bar) {
+    setAcceptDrops(true);
+    setCursor(Qt::ArrowCursor);
+    QObject::connect(this, &QAbstractButton::clicked, this, [this] { bar_.clicked(tab_.id); });
+}
+
+void FolderTabButton::setTab(const FolderTab& tab) {
+    const bool resized = tab.name != tab_.name || tab.countText != tab_.countText || tab.selected != tab_.selected;
+    tab_ = tab;
+    // Marked before the name changes, so the first interface a screen reader gets is the one that reads the marks.
+    setAccessibleValue(*this, folderTabText(tab.accessibilityValue));
+    setAccessibleHint(*this, folderTabText(tab.help));
+    setAccessibleSelected(*this, tab.selected);
+    setObjectName(folderTabText(tab.identifier));
+    setToolTip(folderTabText(tab.help));
+    setAccessibleName(folderTabText(tab.accessibilityLabel));
+    setFixedSize(sizeHint());
+    if (resized) updateGeometry();
+    update();
+}
+
+QSize FolderTabButton::sizeHint() const {
+    int width = static_cast<int>(2 * style::horizontalPadding) + folderTabTextWidth(folderTabNameFont(tab_.selected), tab_.name);
+    if (!tab_.countText.empty())
+        width += static_cast<int>(style::labelSpacing) + folderTabTextWidth(folderTabCountFont(), tab_.countText);
+    return {std::min(width, static_cast<int>(style::maximumWidth)), static_cast<int>(style::height)};
+}
+
+int FolderTabButton::nameRoom() const {
+    int room = width() - static_cast<int>(2 * style::horizontalPadding);
+    if (!tab_.countText.empty())
+        room -= static_cast<int>(style::labelSpacing) + folderTabTextWidth(folderTabCountFont(), tab_.countText);
+    return std::max(room, 0);
+}
+
+bool FolderTabButton::nameElided() const {
+    return folderTabTextWidth(folderTabNameFont(tab_.selected), tab_.name) > nameRoom();
+}
+
+void FolderTabButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), style::cornerRadius, style::cornerRadius);
+    painter.fillPath(shape, colour(tab_.selected ? Paint::of(ColourRole::accent, style::selectedFill)
+                                                 : Paint::of(ColourRole::primary, style::unselectedFill)));
+
+    const QFont nameFont = folderTabNameFont(tab_.selected);
+    const QFontMetrics nameMetrics(nameFont);
+    const QString name = nameElided() ? nameMetrics.elidedText(folderTabText(tab_.name), Qt::ElideRight, nameRoom())
+                                      : folderTabText(tab_.name);
+    const int x = static_cast<int>(style::horizontalPadding);
+    painter.setFont(nameFont);
+    painter.setPen(colour(tab_.selected ? ColourRole::accent : ColourRole::primary));
+    const int nameWidth = std::min(folderTabTextWidth(nameFont, name.toStdString()), nameRoom());
+    painter.drawText(QRect(x, 0, nameWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                     name);
+    if (!tab_.countText.empty()) {
+        painter.setFont(folderTabCountFont());
+        painter.setPen(colour(ColourRole::secondary));
+        const int countX = x + nameWidth + static_cast<int>(style::labelSpacing);
+        painter.drawText(QRect(countX, 0, width() - countX, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         folderTabText(tab_.countText));
+    }
+
+    // The drop highlight stays in place, invisible, while no drag of items hovers the tab.
+    if (tab_.dropHighlighted) {
+        const double half = style::dropLineWidth / 2;
+        QPainterPath border;
+        border.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), style::cornerRadius - half,
+                              style::cornerRadius - half);
+        painter.setPen(QPen(colour(Paint::of(ColourRole::accent, style::dropLineOpacity)), style::dropLineWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(border);
+    }
+}
+
+void FolderTabButton::mousePressEvent(QMouseEvent* event) {
+    pressedAt_.reset();
+    dragStarted_ = false;
+    if (event->button() == Qt::LeftButton && tab_.isFolder) pressedAt_ = event->globalPosition().toPoint();
+    QAbstractButton::mousePressEvent(event);
+}
+
+void FolderTabButton::mouseMoveEvent(QMouseEvent* event) {
+    if (dragStarted_) return;
+    if (pressedAt_ && event->buttons().testFlag(Qt::LeftButton) &&
+        (event->globalPosition().toPoint() - *pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+        pressedAt_.reset();
+        dragStarted_ = true;
+        setDown(false);
+        const QPointer<FolderTabButton> self(this);
+        bar_.startDrag(*this);
+        if (self) self->setDown(false);
+        return;
+    }
+    QAbstractButton::mouseMoveEvent(event);
+}
+
+void FolderTabButton::mouseReleaseEvent(QMouseEvent* event) {
+    pressedAt_.reset();
+    if (dragStarted_) {
+        dragStarted_ = false;
+        setDown(false);
+        return;
+    }
+    QAbstractButton::mouseReleaseEvent(event);
+}
+
+void FolderTabButton::contextMenuEvent(QContextMenuEvent* event) {
+    if (tab_.isFolder) bar_.showMenu(*this, event->pos());
+    event->accept();
+}
+
+void FolderTabButton::dragEnterEvent(QDragEnterEvent* event) {
+    const auto panel = bar_.sidebar().controller();
+    if (!panel) return event->ignore();
+    const DropInfo info = dropInfoFrom(*event);
+    SavedSetTabDrop drop = bar_.dropTarget(tab_.id, *panel);
+    drop.dropEntered(info);
+    if (drop.dropUpdated(info) == FolderTabDropProposal::none)
+        event->ignore();
+    else
+        event->acceptProposedAction();
+    bar_.dragStateChanged();
+}
+
+void FolderTabButton::dragMoveEvent(QDragMoveEvent* event) {
+    const auto panel = bar_.sidebar().controller();
+    if (!panel) return event->ignore();
+    if (bar_.dropTarget(tab_.id, *panel).dropUpdated(dropInfoFrom(*event)) == FolderTabDropProposal::none)
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void FolderTabButton::dragLeaveEvent(QDragLeaveEvent*) {
+    const auto panel = bar_.sidebar().controller();
+    if (!panel) return;
+    bar_.dropTarget(tab_.id, *panel).dropExited(DropInfo());
+    bar_.dragStateChanged();
+}
+
+void FolderTabButton::dropEvent(QDropEvent* event) {
+    const auto panel = bar_.sidebar().controller();
+    if (!panel) return event->ignore();
+    FolderTabBar& bar = bar_;
+    const bool taken = bar.dropTarget(tab_.id, *panel).performDrop(dropInfoFrom(*event));
+    if (taken)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+    bar.dragStateChanged();
+}
+
+// ---- The bar ----
+
+FolderTabBar::FolderTabBar(SidebarView& sidebar, bool, QWidget* parent) : SidebarRow(parent), sidebar_(sidebar) {
+    setObjectName(QStringLiteral("saved-set-tabs"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(static_cast<int>(style::barSpacing));
+
+    strip_ = new QScrollArea(this);
+    strip_->setObjectName(QStringLiteral("saved-set-tab-strip"));
+    strip_->setFrameShape(QFrame::NoFrame);
+    strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip_->setWidgetResizable(true);
+    strip_->setFixedHeight(static_cast<int>(style::height));
+    strip_->viewport()->setAutoFillBackground(false);
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("saved-set-tab-stack"));
+    content_->setAutoFillBackground(false);
+    wheel_ = new HorizontalMouseWheelObserver(content_);
+    tabs_ = new QHBoxLayout(content_);
+    tabs_->setContentsMargins(0, 0, 0, 0);
+    tabs_->setSpacing(static_cast<int>(style::tabSpacing));
+    tabs_->addStretch(1);
+    marks_ = new FolderTabMarks(*this, content_);
+    content_->installEventFilter(this);
+    strip_->setWidget(content_);
+    row->addWidget(strip_, 1, Qt::AlignVCenter);
+
+    add_ = new FolderAddButton(this);
+    QObject::connect(add_, &QAbstractButton::clicked, this, [this] {
+        if (const auto panel = sidebar_.controller()) addFolder(*panel);
+    });
+    row->addWidget(add_, 0, Qt::AlignVCenter);
+
+    // Only requests made from now on scroll the strip.
+    if (const auto panel = sidebar_.controller())
+        if (const auto& request = *panel->savedSetTabRevealRequest) handledReveal_ = request->token;
+}
+
+FolderTabBar::~FolderTabBar() {
+    if (revealAnimation_) revealAnimation_->stop();
+}
+
+FolderTabButton* FolderTabBar::tab(const std::string& key) const {
+    const auto found = buttons_.find(key);
+    return found == buttons_.end() ? nullptr : found->second.data();
+}
+
+bool FolderTabBar::revealing() const {
+    return revealAnimation_ && revealAnimation_->state() == QAbstractAnimation::Running;
+}
+
+void FolderTabBar::render() {
+    const auto panel = sidebar_.controller();
+    if (!panel) return;
+    const FolderTabDragState drag{
+        .draggedSavedSetID = sidebar_.draggedSavedSetID,
+        .folderReorderTarget = sidebar_.folderReorderTarget,
+        .folderDropTarget = sidebar_.folderDropTarget,
+    };
+    model_ = FolderTabBarModel::make(*panel, drag);
+
+    std::map<std::string, QPointer<FolderTabButton>> kept;
+    int index = 0;
+    for (const auto& tab : model_.tabs) {
+        FolderTabButton* button = this->tab(tab.key);
+        if (!button) button = new FolderTabButton(*this, content_);
+        button->setTab(tab);
+        if (tabs_->indexOf(button) != index) {
+            tabs_->removeWidget(button);
+            tabs_->insertWidget(index, button, 0, Qt::AlignVCenter);
+        }
+        button->show();
+        kept.emplace(tab.key, button);
+        ++index;
+    }
+    for (auto& [key, button] : buttons_) {
+        if (!button || kept.contains(key)) continue;
+        tabs_->removeWidget(button);
+        button->hide();
+        button->deleteLater();
+    }
+    buttons_ = std::move(kept);
+    add_->setEnabled(model_.canEdit);
+    marks_->raise();
+    marks_->update();
+
+    const auto& request = *panel->savedSetTabRevealRequest;
+    if (request && request->token != handledReveal_) {
+        handledReveal_ = request->token;
+        if (const auto key = folderTabRevealKey(request, panel->activeSavedSetID())) reveal(*key);
+    }
+}
+
+void FolderTabBar::placeOverlays() {
+    marks_->setGeometry(content_->rect());
+    marks_->raise();
+    wheel_->setGeometry(content_->rect());
+    wheel_->lower();
+}
+
+bool FolderTabBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        placeOverlays();
+    return SidebarRow::eventFilter(watched, event);
+}
+
+void FolderTabBar::reveal(const std::string& key) {
+    FolderTabButton* button = tab(key);
+    if (!button) return;
+    // The tabs as this rendering left them (a newly selected tab is wider), and the strip's range with them.
+    tabs_->activate();
+    const int needed = std::max(strip_->viewport()->width(), content_->minimumSizeHint().width());
+    if (content_->width() != needed) content_->resize(needed, content_->height());
+    QScrollBar* bar = strip_->horizontalScrollBar();
+    const int visible = strip_->viewport()->width();
+    const int left = button->x();
+    const int right = button->x() + button->width();
+    int target = bar->value();
+    if (left < target)
+        target = left;
+    else if (right > target + visible)
+        target = right - visible;
+    target = std::clamp(target, bar->minimum(), bar->maximum());
+    if (revealAnimation_) revealAnimation_->stop();
+    if (folderRevealReducesMotion()) {
+        bar->setValue(target);
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(target);
+    animation->setDuration(animationMilliseconds(style::revealDuration));
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, bar,
+                     [bar](const QVariant& value) { bar->setValue(value.toInt()); });
+    revealAnimation_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void FolderTabBar::clicked(const std::optional<Uuid>& id) {
+    if (const auto panel = sidebar_.controller()) clickFolderTab(*panel, id);
+}
+
+void FolderTabBar::startDrag(FolderTabButton& button) {
+    const auto panel = sidebar_.controller();
+    if (!panel || !button.tab().id) return;
+    const DropItem item = beginFolderTabDrag(*panel, sidebar_.draggedSavedSetID, *button.tab().id);
+    const QPixmap picture = button.grab();
+    DragSession::current().start(button, item, picture);
+}
+
+void FolderTabBar::showMenu(FolderTabButton& button, QPoint at) {
+    if (!button.tab().id) return;
+    MenuPresenter::popUp(folderTabMenu(sidebar_.controller(), *button.tab().id), button, at);
+}
+
+SavedSetTabDrop FolderTabBar::dropTarget(const std::optional<Uuid>& target, WorkspaceController& controller) {
+    return SavedSetTabDrop{
+        .target = target,
+        .controller = controller,
+        .source = sidebar_.draggedSavedSetID,
+        .highlightedTarget = sidebar_.folderReorderTarget,
+        .fileTarget = sidebar_.folderDropTarget,
+    };
+}
+
+void FolderTabBar::dragStateChanged() {
+    render();
+}
+
+}  // namespace zorlan::ui
