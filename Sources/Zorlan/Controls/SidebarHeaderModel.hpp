@@ -28,8 +28,8 @@ struct SidebarHeaderModel {
 
     struct Inputs {
         bool compact = false;
-        std::string instanceSubtitle;
-        std::string screenName;
+        std::string instanceSubtitle{};
+        std::string screenName{};
         bool modeSwitchInstalled = false;
 
         static Inputs of(const WorkspaceController& controller, bool compact);
@@ -77,8 +77,8 @@ struct ActionControlsModel {
         bool collectingWindows = false;
         bool openingSavedSet = false;
         bool closingDocuments = false;
-        std::string collectionProgress;
-        std::string saveCloseProgress;
+        std::string collectionProgress{};
+        std::string saveCloseProgress{};
 
         static Inputs of(const WorkspaceController& controller);
     };

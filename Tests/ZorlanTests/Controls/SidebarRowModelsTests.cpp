@@ -26,7 +26,7 @@ TEST(SidebarHeaderModelTest, ACompactHeaderIsSmallerAndTighterAndNeverShowsTheMo
         {false, false, 13, 52, 12, false},
     };
     for (const auto& each : cases) {
-        SCOPED_TRACE(testing::Message() << "compact " << each.compact << ", installed " << each.installed);
+        SCOPED_TRACE(::testing::Message() << "compact " << each.compact << ", installed " << each.installed);
         const auto model = SidebarHeaderModel::make({.compact = each.compact,
                                                      .instanceSubtitle = "2 · Студийный монитор",
                                                      .screenName = "Студийный монитор",

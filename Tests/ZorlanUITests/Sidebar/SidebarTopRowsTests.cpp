@@ -324,5 +324,53 @@ TEST_F(SidebarTopRowsTest, TheDisplayControlsStackTheirTitlesThenTakeTwoLinesAsT
     }
 }
 
+TEST_F(SidebarTopRowsTest, ThePanelShowsEveryRowFilledAtRegularAndCompactWidth) {
+    startOn(2);
+    std::vector<OfficeDocument> cards;
+    for (std::uint64_t id = 1; id <= 4; ++id)
+        cards.push_back(sidebarCard(id, OfficeKind::word, "Письмо " + std::to_string(id)));
+    cards.push_back(sidebarCard(5, OfficeKind::pdf, "Счёт за март"));
+    cards.push_back(sidebarCard(6, OfficeKind::text, "Отчёт за март"));
+    instance->documents = cards;
+    instance->setShowsGroupNavigation(true);
+    instance->showsInstanceNumber = true;
+    instance->hostModeSwitch = std::make_shared<TopRowsModeSwitch>();
+    instance->setWindowColumnCount(2);
+    instance->toggleCardSelection(cards[0]);
+    instance->collectingWindows = true;
+    instance->collectionProgress = std::string("Сбор окон: 2 из 5");
+    pump();
+    SidebarView view(instance, std::nullopt);
+    view.show();
+    const struct {
+        int width;
+        int leading;
+    } cases[] = {{320, 52}, {180, 50}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.width);
+        view.resize(each.width, 760);
+        pump();
+        for (const char* identifier : {"sidebar-header-row", "sidebar-action-controls", "operation-progress",
+                                       "display-controls", "group-jump-bar", "selection-bar"})
+            EXPECT_TRUE(control(view, identifier)->isVisible()) << identifier;
+        EXPECT_EQ(control(view, "sidebar-title")->mapTo(&view, QPoint(0, 0)).x(), each.leading);
+        // The rows stand one below the other without overlapping.
+        int bottom = 0;
+        for (const char* identifier : {"sidebar-header-row", "sidebar-action-controls", "display-controls",
+                                       "group-jump-bar", "sidebar-list", "selection-bar"}) {
+            QWidget& row = *control(view, identifier);
+            const int top = row.mapTo(&view, QPoint(0, 0)).y();
+            EXPECT_GE(top, bottom) << identifier;
+            bottom = top + row.height();
+        }
+        EXPECT_LE(bottom, 760);
+        const QImage picture = screenshot(view, "SidebarRows", "panel-" + std::to_string(each.width) + "x760");
+        // The selected window button is blue on its tint.
+        QWidget& two = *control(view, "window-columns-2");
+        const QColor tint = picture.pixelColor(two.mapTo(&view, QPoint(2, 11)));
+        EXPECT_GT(tint.blue() - tint.red(), 15);
+    }
+}
+
 }  // namespace
 }  // namespace zorlan::ui
