@@ -36,6 +36,8 @@ int displayTitleHeight() {
 // ---- One button ----
 
 DisplayColumnButtonView::DisplayColumnButtonView(QWidget* parent) : QAbstractButton(parent) {
+    // Marked first, so its accessibility answers the selected trait from the start.
+    setAccessibleSelected(*this, false);
     const int side = int(DisplayColumnButton::side);
     setFixedSize(side, side);
     setFocusPolicy(Qt::TabFocus);

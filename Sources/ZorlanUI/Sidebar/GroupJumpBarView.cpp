@@ -129,6 +129,8 @@ SidebarRow* SidebarView::sourceNavigation(bool compact, double) {
 
 GroupJumpBarRow::GroupJumpBarRow(SidebarView& sidebar, bool compact) : sidebar_(sidebar), compact_(compact) {
     setObjectName(QStringLiteral("group-jump-bar"));
+    // The panel's width is the controller's: a row never holds it wider than it is.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row_ = new QHBoxLayout(this);
     row_->setSpacing(int(GroupJumpBarModel::spacing));
     summary_ = new GroupJumpSummaryView(this);

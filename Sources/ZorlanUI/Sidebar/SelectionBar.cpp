@@ -25,6 +25,8 @@ SidebarRow* SidebarView::selectionBar(bool compact) {
 
 SelectionBarRow::SelectionBarRow(SidebarView& sidebar, bool compact) : sidebar_(sidebar), compact_(compact) {
     setObjectName(QStringLiteral("selection-bar"));
+    // The panel's width is the controller's: a row never holds it wider than it is.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     model_ = SelectionBarModel::make({.compact = compact});
     const int inset = int(model_.horizontalPadding);
     const int vertical = int(SelectionBarModel::verticalPadding);

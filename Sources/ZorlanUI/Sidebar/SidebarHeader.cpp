@@ -87,6 +87,8 @@ SidebarRow* SidebarView::header(bool compact) {
 
 SidebarHeaderRow::SidebarHeaderRow(SidebarView& sidebar, bool compact) : sidebar_(sidebar), compact_(compact) {
     setObjectName(QStringLiteral("sidebar-header-row"));
+    // The panel's width is the controller's: a row never holds it wider than it is.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     model_ = SidebarHeaderModel::make(SidebarHeaderModel::Inputs{.compact = compact, .instanceSubtitle = {},
                                                                  .screenName = {}, .modeSwitchInstalled = false});
     auto* row = new QHBoxLayout(this);
@@ -209,6 +211,8 @@ SidebarRow* SidebarView::actionControls(bool compact) {
 
 SidebarActionControls::SidebarActionControls(SidebarView& sidebar, bool compact) : sidebar_(sidebar) {
     setObjectName(QStringLiteral("sidebar-action-controls"));
+    // The panel's width is the controller's: a row never holds it wider than it is.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     const std::weak_ptr<WorkspaceController> weak = sidebar_.controller();
     model_ = ActionControlsModel::make({});
     layout_ = new QVBoxLayout(this);

@@ -39,6 +39,13 @@ public:
     }
 };
 
+// The text block of that identifier (it has no meta-object of its own to cast with).
+TextBlock* topRowsText(QWidget& root, const char* identifier) {
+    auto* text = dynamic_cast<TextBlock*>(control(root, identifier));
+    EXPECT_NE(text, nullptr) << identifier;
+    return text;
+}
+
 Task<void> topRowsLongWait() {
     const bool slept = co_await sleepFor(3600);
     (void)slept;
@@ -95,7 +102,7 @@ TEST_F(SidebarTopRowsTest, TheHeaderIsTighterWhenCompactAndShowsTheHostsSwitchOn
 
 TEST_F(SidebarTopRowsTest, TheSubtitleNamesTheInstanceWhenSeveralRunAndTheSwitchFollowsItsBuilder) {
     startOn(2);
-    auto* subtitle = control<TextBlock>(header(), "sidebar-subtitle");
+    auto* subtitle = topRowsText(header(), "sidebar-subtitle");
     const std::string screen = *instance->screenName;
     ASSERT_FALSE(screen.empty());
     EXPECT_EQ(subtitle->text().toStdString(), screen);
@@ -163,6 +170,10 @@ TEST_F(SidebarTopRowsTest, TheCollectionRowWinsItsStopAnswersEscapeAndCancelsOnl
     activate();
     EXPECT_EQ(progressRow(), nullptr);
 
+    // A card is selected before the panel gets busy.
+    instance->toggleCardSelection(sidebarCard(1, OfficeKind::word, "Отчёт"));
+    pump();
+    ASSERT_FALSE(instance->selectedCardKeys->empty());
     // Collecting and opening at once: only the collection's row, even before it says anything.
     instance->collectingWindows = true;
     instance->openingSavedSet = true;
@@ -174,12 +185,10 @@ TEST_F(SidebarTopRowsTest, TheCollectionRowWinsItsStopAnswersEscapeAndCancelsOnl
     EXPECT_EQ(control<QPushButton>(*progressRow(), "operation-stop")->text(), "Остановить");
     instance->collectionProgress = std::string("Сбор окон: 1 из 4");
     pump();
-    EXPECT_EQ(control<TextBlock>(*progressRow(), "operation-text")->text(), "Сбор окон: 1 из 4");
+    EXPECT_EQ(topRowsText(*progressRow(), "operation-text")->text(), "Сбор окон: 1 из 4");
     screenshot(qtWindow(), "SidebarRows", "collecting");
 
     // Escape stops the collection and leaves the selection alone.
-    instance->toggleCardSelection(sidebarCard(1, OfficeKind::word, "Отчёт"));
-    pump();
     QTest::keyClick(&qtWindow(), Qt::Key_Escape);
     pump();
     EXPECT_TRUE(instance->collectionTask.task().isCancelled());
@@ -193,7 +202,7 @@ TEST_F(SidebarTopRowsTest, TheCollectionRowWinsItsStopAnswersEscapeAndCancelsOnl
     instance->saveCloseTask = spawn(topRowsLongWait(), "close stand-in");
     pump();
     ASSERT_NE(progressRow(), nullptr);
-    EXPECT_EQ(control<TextBlock>(*progressRow(), "operation-text")->text(), "Закрываем документы: 2 из 3");
+    EXPECT_EQ(topRowsText(*progressRow(), "operation-text")->text(), "Закрываем документы: 2 из 3");
     control<QPushButton>(*progressRow(), "operation-stop")->click();
     pump();
     EXPECT_TRUE(instance->saveCloseTask.task().isCancelled());
@@ -218,7 +227,7 @@ TEST_F(SidebarTopRowsTest, TheOpeningRowsStopShowsAllAndEscapeIsNotItsToTake) {
     pump();
     ASSERT_NE(progressRow(), nullptr);
     EXPECT_EQ(progressRow()->objectName(), "opening-progress");
-    EXPECT_EQ(control<TextBlock>(*progressRow(), "operation-text")->text(), "Открываем…");
+    EXPECT_EQ(topRowsText(*progressRow(), "operation-text")->text(), "Открываем…");
     screenshot(qtWindow(), "SidebarRows", "opening");
 
     QTest::keyClick(&qtWindow(), Qt::Key_Escape);
@@ -335,11 +344,15 @@ TEST_F(SidebarTopRowsTest, ThePanelShowsEveryRowFilledAtRegularAndCompactWidth) 
     instance->setShowsGroupNavigation(true);
     instance->showsInstanceNumber = true;
     instance->hostModeSwitch = std::make_shared<TopRowsModeSwitch>();
-    instance->setWindowColumnCount(2);
+    pump();
     instance->toggleCardSelection(cards[0]);
+    pump();
+    ASSERT_EQ(instance->selectedCards().size(), 1u);
+    instance->setWindowColumnCount(2);
     instance->collectingWindows = true;
     instance->collectionProgress = std::string("Сбор окон: 2 из 5");
     pump();
+    ASSERT_EQ(instance->selectedCards().size(), 1u);
     SidebarView view(instance, std::nullopt);
     view.show();
     const struct {
