@@ -26,6 +26,8 @@ class MarkedWidget final : public QAccessibleWidget {
 public:
     explicit MarkedWidget(QWidget* widget) : QAccessibleWidget(widget, roleOf(*widget)) {}
 
+    QAccessible::Role role() const override { return roleOf(*widget()); }
+
     QString text(QAccessible::Text kind) const override {
         switch (kind) {
             case QAccessible::Value:
