@@ -56,6 +56,7 @@ WorkspaceObservation::WorkspaceObservation(WorkspaceController& controller, std:
     watch(c.selectedCardKeys);
     watch(c.wideWindowNotice);
     watch(c.cardThumbnails);
+    watch(c.hostModeSwitch);
     watch(c.savedSets.library);
     watch(c.savedSets.resolutions);
     watch(c.savedSets.images);

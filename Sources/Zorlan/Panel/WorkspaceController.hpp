@@ -254,7 +254,7 @@ public:
     std::shared_ptr<SettingsWindow> settingsWindow;
     // What the settings' general section shows above everything else (the mode picker); null: nothing.
     Published<std::shared_ptr<const HostViewBuilder>> hostSettingsHeader;
-    // What the panel header shows beside its title (the mode switch); null: nothing.
+    // The panel/strip switch the host puts into the panel's header (regular width only); null: none yet.
     Published<std::shared_ptr<const HostViewBuilder>> hostModeSwitch;
     Logger permissionLogger{"com.zorlan.app", "Permissions"};
     Logger workspaceLogger{"com.zorlan.app", "Workspace"};

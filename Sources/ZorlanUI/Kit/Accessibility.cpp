@@ -26,6 +26,8 @@ class MarkedWidget final : public QAccessibleWidget {
 public:
     explicit MarkedWidget(QWidget* widget) : QAccessibleWidget(widget, roleOf(*widget)) {}
 
+    QAccessible::Role role() const override { return roleOf(*widget()); }
+
     QString text(QAccessible::Text kind) const override {
         switch (kind) {
             case QAccessible::Value:
@@ -58,7 +60,13 @@ void mark(QWidget& widget) {
         return true;
     }();
     (void)installed;
+    if (widget.property(kMarked).toBool()) return;
     widget.setProperty(kMarked, true);
+    // An interface made before the mark (setting a name announces it while accessibility is active) would answer
+    // without the marks: let it go, so the next query makes a marked one.
+    QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(&widget);
+    if (existing && !dynamic_cast<MarkedWidget*>(existing))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
 }
 
 void valueChanged(QWidget& widget, const QString& value) {

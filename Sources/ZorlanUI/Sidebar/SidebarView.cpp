@@ -134,6 +134,8 @@ SidebarView::SidebarView(std::shared_ptr<WorkspaceController> controller,
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     QObject::connect(escape, &QShortcut::activated, this, [this] {
+        for (const auto& row : rowSlots_)
+            if (row->content && row->content->isVisible() && row->content->cancelAction()) return;
         if (const auto panel = controller_.lock()) panel->clearCardSelection();
     });
     render();
@@ -546,23 +548,8 @@ CardListView* SidebarView::folderSwipePreview(const std::optional<Uuid>& folderI
 
 // ---- Rows that later work fills: empty for now ----
 
-SidebarRow* SidebarView::header(bool) {
-    return nullptr;
-}
-SidebarRow* SidebarView::actionControls(bool) {
-    return nullptr;
-}
-SidebarRow* SidebarView::displayControls() {
-    return nullptr;
-}
 SidebarRow* SidebarView::folderNavigation(bool compact) {
     return new FolderTabBar(*this, compact);
-}
-SidebarRow* SidebarView::sourceNavigation(bool, double) {
-    return nullptr;
-}
-SidebarRow* SidebarView::selectionBar(bool) {
-    return nullptr;
 }
 SidebarRow* SidebarView::footer(bool) {
     return nullptr;

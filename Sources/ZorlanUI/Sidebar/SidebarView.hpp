@@ -66,6 +66,9 @@ class SidebarRow : public QWidget {
 public:
     using QWidget::QWidget;
     virtual void render() {}
+    // Escape in the panel: a row whose control answers the cancel key takes it (true) before the panel clears the
+    // card selection.
+    virtual bool cancelAction() { return false; }
 };
 
 // The side panel's root view: the rows of one panel instance from top to bottom (header, action box, display
