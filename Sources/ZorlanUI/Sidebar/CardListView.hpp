@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace zorlan::ui {
 
 class GroupSectionView;
+class SidebarRow;
 class SidebarView;
 
 // The card list of one tab: the permission card, the saved-sets notice, then the empty-state text or one section per
@@ -46,6 +47,7 @@ private:
     CardListModel model_;
     QVBoxLayout* layout_ = nullptr;
     QWidget* permission_ = nullptr;
+    SidebarRow* permissionCard_ = nullptr;
     QLabel* notice_ = nullptr;
     QLabel* empty_ = nullptr;
     std::map<std::string, QPointer<GroupSectionView>> sections_;

@@ -560,8 +560,5 @@ SidebarRow* SidebarView::sourceNavigation(bool, double) {
 SidebarRow* SidebarView::selectionBar(bool) {
     return nullptr;
 }
-SidebarRow* SidebarView::footer(bool) {
-    return nullptr;
-}
 
 }  // namespace zorlan::ui
