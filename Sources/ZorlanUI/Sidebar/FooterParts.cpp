@@ -54,8 +54,11 @@ QLabel* panelText(const std::string& text, double points, ColourRole role, QFont
     label->setWordWrap(wraps);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     QPalette palette = label->palette();
+    // Inside a button a label would take the button's text colour.
     palette.setColor(QPalette::WindowText, colour(role));
+    palette.setColor(QPalette::ButtonText, colour(role));
     label->setPalette(palette);
+    label->setForegroundRole(QPalette::WindowText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (wraps) {
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);

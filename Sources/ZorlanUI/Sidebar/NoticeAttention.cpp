@@ -5,16 +5,20 @@
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 #include <QWidget>
 
+#include <algorithm>
+#include <memory>
+
 #include "Zorlan/Controls/NoticeAttentionSequence.hpp"
-#include "ZorlanUI/Kit/AnimationClock.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanUI/Kit/Announcer.hpp"
 
 namespace zorlan::ui {
 
 namespace {
+
+constexpr double glowFrameInterval = 1.0 / 60;
 
 // The glowing outline over the notice; it never takes clicks.
 class NoticeAttentionOutline final : public QWidget {
@@ -58,7 +62,6 @@ NoticeAttention::NoticeAttention(QWidget& notice, Inputs inputs)
 }
 
 NoticeAttention::~NoticeAttention() {
-    if (animation_) animation_->stop();
     sequence_ = ScopedTask();
 }
 
@@ -96,17 +99,26 @@ void NoticeAttention::start() {
 }
 
 void NoticeAttention::setGlow(bool glow, double seconds) {
+    // The glow is tweened on the main executor's clock itself, one step a frame: ease out while it lights, ease in
+    // while it darkens. A newer change takes over from the level reached.
     glow_ = glow;
-    if (animation_) animation_->stop();
-    auto* animation = new QVariantAnimation(this);
-    animation->setStartValue(level_);
-    animation->setEndValue(glow ? 1.0 : 0.0);
-    animation->setDuration(animationMilliseconds(seconds));
-    animation->setEasingCurve(glow ? QEasingCurve::OutQuad : QEasingCurve::InQuad);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, this,
-                     [this](const QVariant& value) { applyLevel(value.toDouble()); });
-    animation_ = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    const std::uint64_t generation = ++glowGeneration_;
+    const double from = level_;
+    const double to = glow ? 1.0 : 0.0;
+    const double startedAt = MainExecutor::current().clock().uptime();
+    const QPointer<NoticeAttention> self(this);
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [self, generation, from, to, startedAt, seconds, glow, weakStep = std::weak_ptr(step)] {
+        if (!self || generation != self->glowGeneration_) return;
+        const double elapsed = MainExecutor::current().clock().uptime() - startedAt;
+        const double t = seconds > 0 ? std::clamp(elapsed / seconds, 0.0, 1.0) : 1.0;
+        const double eased = glow ? 1 - (1 - t) * (1 - t) : t * t;
+        self->applyLevel(from + (to - from) * eased);
+        if (t >= 1) return;
+        if (const auto next = weakStep.lock()) MainExecutor::current().schedule(glowFrameInterval, *next);
+    };
+    glowStep_ = step;
+    (*step)();
 }
 
 void NoticeAttention::applyLevel(double level) {

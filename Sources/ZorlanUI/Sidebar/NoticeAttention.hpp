@@ -4,13 +4,14 @@
 #include <QObject>
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ZorlanFoundation/Task.hpp"
 
 class QGraphicsDropShadowEffect;
-class QVariantAnimation;
 class QWidget;
 
 namespace zorlan::ui {
@@ -55,7 +56,8 @@ private:
     Inputs inputs_;
     QWidget* outline_ = nullptr;
     QGraphicsDropShadowEffect* shadow_ = nullptr;
-    QPointer<QVariantAnimation> animation_;
+    std::uint64_t glowGeneration_ = 0;
+    std::shared_ptr<std::function<void()>> glowStep_;
     bool glow_ = false;
     bool hovered_ = false;
     bool started_ = false;

@@ -142,7 +142,8 @@ Popover* WideWindowNotice::popover() const {
 }
 
 QScrollArea* WideWindowNotice::list() const {
-    return popover_ ? popover_->findChild<QScrollArea*>(QStringLiteral("wide-window-list")) : nullptr;
+    QWidget* content = popover_ ? popover_->content() : nullptr;
+    return content ? content->findChild<QScrollArea*>(QStringLiteral("wide-window-list")) : nullptr;
 }
 
 void WideWindowNotice::paintEvent(QPaintEvent*) {

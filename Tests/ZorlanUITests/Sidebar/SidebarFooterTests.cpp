@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "MacPlatform/Simulated/SimulatedPermissions.hpp"
 #include "SidebarTestWorld.hpp"
 #include "Support/ViewTestKit.hpp"
 #include "Zorlan/Account/AccountController.hpp"
@@ -104,6 +106,7 @@ TEST_F(SidebarFooterTest, AWarningThatOffersAutomationShowsTheLinkAndStaysUntilC
 
     advance(2);  // past the pulses: the glow is off and the card shows its own colours
     EXPECT_FALSE(card->attention().glow());
+    EXPECT_DOUBLE_EQ(card->attention().glowLevel(), 0);
     const QImage picture = screenshot(qtWindow(), "SidebarFooter", "automation-warning-300");
     const QPoint inside = card->mapTo(&qtWindow(), QPoint(4, card->height() - 4));
     EXPECT_TRUE(testing::hasColour(picture, QRect(inside, QSize(1, 1)), footerBlend(ColourRole::orange, 0.07), 3));
@@ -238,23 +241,23 @@ TEST_F(SidebarFooterTest, TheWideWindowNoticeCountsTheWindowsAndListsThemInItsPo
     EXPECT_FALSE(row->showingDetails());
     EXPECT_FALSE(row->popover()->isVisible());
 
-    std::vector<WideWindowNoticeItem> five;
-    for (std::uint64_t id = 1; id <= 5; ++id)
-        five.push_back({.id = id, .application = "Pixelmator Pro",
-                        .title = id == 1 ? "Очень длинное название окна, которое не помещается в две строки списка "
-                                           "и потому обрезается в конце"
-                                         : "Макет " + std::to_string(id)});
-    instance->wideWindowNotice = five;
+    std::vector<WideWindowNoticeItem> many;
+    for (std::uint64_t id = 1; id <= 6; ++id)
+        many.push_back({.id = id, .application = "Pixelmator Pro",
+                        .title = "Макет " + std::to_string(id) +
+                                 " с очень длинным названием окна, которое не помещается в две строки списка и "
+                                 "потому обрезается в конце"});
+    instance->wideWindowNotice = many;
     pump();
-    EXPECT_EQ(control<QLabel>(*row, "wide-window-count")->text().toStdString(), "Вне колонок: 5");
+    EXPECT_EQ(control<QLabel>(*row, "wide-window-count")->text().toStdString(), "Вне колонок: 6");
     click("wide-window-details");
     EXPECT_EQ(row->list()->height(), 240);
     EXPECT_GT(row->list()->verticalScrollBar()->maximum(), 0);
     const auto titles = row->popover()->findChildren<TextBlock*>("wide-window-title");
-    ASSERT_EQ(titles.size(), 5);
-    EXPECT_EQ(titles.front()->toolTip().toStdString().substr(0, 20), five[0].title.substr(0, 20));
+    ASSERT_EQ(titles.size(), 6);
+    EXPECT_EQ(titles.front()->toolTip().toStdString().substr(0, 20), many[0].title.substr(0, 20));
     EXPECT_LE(titles.front()->height(), 2 * titles.front()->fontMetrics().lineSpacing() + 1);
-    screenshot(*row->popover(), "SidebarFooter", "wide-window-popover-five");
+    screenshot(*row->popover(), "SidebarFooter", "wide-window-popover-six");
     // Closing the popover from outside clears the state with it.
     row->popover()->dismiss();
     EXPECT_FALSE(row->showingDetails());
