@@ -8,6 +8,7 @@
 #include "ZorlanUI/Kit/PanelWindow.hpp"
 #include "ZorlanUI/Kit/RemoteIconRendering.hpp"
 #include "ZorlanUI/Settings/SettingsViewWidget.hpp"
+#include "ZorlanUI/Sidebar/AccountBadge.hpp"
 #include "ZorlanUI/Sidebar/SidebarHostingView.hpp"
 
 namespace zorlan {
@@ -16,10 +17,12 @@ WorkspaceEnvironment applicationInstanceEnvironment() {
     WorkspaceEnvironment environment;
     environment.makePanel = []() -> std::shared_ptr<WorkspacePanel> { return std::make_shared<ui::PanelWindow>(); };
     environment.installContent = [](WorkspaceController& controller, WorkspacePanel& panel) {
+        // The side panel's account badge shows the process's one account.
+        ui::setSidebarAccount([] { return AccountController::shared().shared_from_this(); });
         ui::installSidebarContent(controller, panel);
     };
     environment.dockRouter = DockApplicationDropRouter::shared();
-    // The account is the process's one controller, made when a settings window first needs it.
+    // The account is the process's one controller, made when a side panel or a settings window first needs it.
     environment.makeSettingsWindow = [](WorkspaceController& controller,
                                         const SettingsWindowConfiguration& configuration) {
         return ui::QtSettingsWindow::factory(AccountController::shared())(controller, configuration);

@@ -89,6 +89,8 @@ CardListView::CardListView(SidebarView& sidebar, std::optional<Uuid> folderID, Q
     permission_->setObjectName(QStringLiteral("card-list-permission"));
     auto* permissionLayout = new QVBoxLayout(permission_);
     permissionLayout->setContentsMargins(0, 0, 0, 0);
+    permissionCard_ = sidebar_.permissionCard();
+    if (permissionCard_) permissionLayout->addWidget(permissionCard_);
     permission_->hide();
     notice_ = cardListText(CardListModel::noticePoints, "card-list-notice", this);
     empty_ = cardListText(CardListModel::emptyTextPoints, "card-list-empty", this);
@@ -105,6 +107,7 @@ void CardListView::render(CardListModel model, bool compact) {
     layout_->setContentsMargins(inset, 0, inset, static_cast<int>(CardListModel::bottomPadding));
 
     permission_->setVisible(model_.showsPermissionCard);
+    if (model_.showsPermissionCard && permissionCard_) permissionCard_->render();
     notice_->setVisible(model_.notice.has_value());
     if (model_.notice) notice_->setText(QString::fromStdString(*model_.notice));
     empty_->setVisible(model_.emptyText.has_value());

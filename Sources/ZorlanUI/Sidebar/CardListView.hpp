@@ -17,6 +17,7 @@ class QVariantAnimation;
 namespace zorlan::ui {
 
 class GroupSectionView;
+class SidebarRow;
 class SidebarView;
 
 // The card list of one tab: the permission card, the saved-sets notice, then the empty-state text or one section per
@@ -51,6 +52,7 @@ private:
     CardListModel model_;
     Layout* layout_ = nullptr;
     QWidget* permission_ = nullptr;
+    SidebarRow* permissionCard_ = nullptr;
     QLabel* notice_ = nullptr;
     QLabel* empty_ = nullptr;
     std::map<std::string, QPointer<GroupSectionView>> sections_;

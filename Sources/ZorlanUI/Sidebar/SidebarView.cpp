@@ -551,8 +551,5 @@ CardListView* SidebarView::folderSwipePreview(const std::optional<Uuid>& folderI
 SidebarRow* SidebarView::folderNavigation(bool compact) {
     return new FolderTabBar(*this, compact);
 }
-SidebarRow* SidebarView::footer(bool) {
-    return nullptr;
-}
 
 }  // namespace zorlan::ui
