@@ -334,12 +334,16 @@ void AppDelegate::openAnotherInstance() {
 }
 
 void AppDelegate::installSettingsHeaders() {
-    // The mode picker of every instance's settings comes with the mode views (`installModeViews`); nothing to do
-    // until they are handed in.
+    // Only the mode views make the picker and switch; without them there is nothing to install.
+    if (inputs_.installModeViews) modes().installSettingsHeaders();
 }
 
 void AppDelegate::showSettings(bool accountSection, bool restoringPanelSelection) {
     auto& coordinator = modes();
+    if (inputs_.installModeViews) {
+        coordinator.showSettings(accountSection, restoringPanelSelection);
+        return;
+    }
     if (coordinator.onShowSettings) coordinator.onShowSettings(accountSection, restoringPanelSelection);
 }
 

@@ -36,6 +36,7 @@
 #include "ZorlanApp/StandInState.hpp"
 #include "ZorlanApp/StandInWindowHost.hpp"
 #include "ZorlanUI/Account/GateViewWidget.hpp"
+#include "ZorlanUI/Settings/ModeSettingsView.hpp"
 #include "ZorlanUI/Strip/StripOverlayFactory.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanFoundation/Resources.hpp"
@@ -100,12 +101,14 @@ std::shared_ptr<AppDelegate> makeApplicationDelegate(standin::StandInDesktop& de
             [](std::shared_ptr<WorkspaceManager> manager, std::shared_ptr<AccountController> controller) {
                 ModeCoordinator::Inputs inputs;
                 inputs.manager = std::move(manager);
+                inputs.views = std::make_shared<ui::QtModeViewFactory>(controller.get());
                 inputs.account = std::move(controller);
                 inputs.overlays = std::make_shared<ui::QtStripOverlayFactory>();
                 return ModeCoordinator::make(std::move(inputs));
             },
-        // The mode settings window and the mode picker hand themselves in here once they exist.
-        .installModeViews = {},
+        // The coordinator shows the settings itself (its own window in strip mode) and gives every instance the
+        // mode picker and switch.
+        .installModeViews = [](ModeCoordinator& coordinator) { coordinator.installSettingsHeaders(); },
         .makeSignInWindow =
             [&account](std::function<void()> quit) { return ui::QtGateWindow::factory(account, std::move(quit))(); },
         .shell = shell,

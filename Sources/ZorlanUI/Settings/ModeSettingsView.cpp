@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -22,6 +23,7 @@
 #include "Zorlan/Account/AccountController.hpp"
 #include "Zorlan/Modes/ModeCoordinator.hpp"
 #include "ZorlanFoundation/Localization.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanUI/Account/AccountWidget.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/ConfirmationWindow.hpp"
@@ -505,12 +507,10 @@ void ModeSettingsView::refresh() {
 void ModeSettingsView::scheduleRefresh() {
     if (pending_) return;
     pending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (pending_) refresh();
-        },
-        Qt::QueuedConnection);
+    // On the main executor's next turn, as every other view coalesces publications: tests drive that executor.
+    MainExecutor::current().post([view = QPointer<ModeSettingsView>(this)] {
+        if (view && view->pending_) view->refresh();
+    });
 }
 
 void ModeSettingsView::setSetupIssues(std::vector<StripMacSetup::Issue> issues) {

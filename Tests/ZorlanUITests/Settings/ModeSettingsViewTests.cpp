@@ -203,7 +203,7 @@ TEST_F(ModeSettingsViewTest, OnlyAChangedShapeMakesTheGeneralWidgetsAnew) {
     EXPECT_EQ(general.builds(), builds + 2);
     EXPECT_FALSE(general.item("3b"));
     EXPECT_TRUE(general.item("3b-spans-displays"));
-    generalPicture("general-strip-issues-busy");
+    screenshot(own, "ModeSettings", "general-strip-issues-busy");
 }
 
 TEST_F(ModeSettingsViewTest, TheGapStepperStopsAtItsEnds) {
