@@ -432,7 +432,10 @@ void DocumentSectionView::refresh() {
         .lastDragTarget = *drag_->lastDragTarget,
         .previewHoveredDocument = previewHovered_,
     };
-    runs_->setRuns(state_.runs, context, *panel->columnCount);
+    // A collapsed section has no runs; while it folds away it keeps the cards it showed, so they fold with it.
+    const bool folding = state_.header.collapsed &&
+                         (collapseAnimating() || (shownCollapsed_ == false && clickedCollapse_));
+    if (!folding) runs_->setRuns(state_.runs, context, *panel->columnCount);
     if (shownCollapsed_ != state_.header.collapsed) showCollapsed(state_.header.collapsed, clickedCollapse_);
     updateGeometry();
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMenu>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,9 @@ TEST_F(DocumentSectionViewTest, AClickFoldsTheRunsAwayAndTurnsTheChevronInAboutA
     EXPECT_LT(view.height(), expanded);
     EXPECT_GT(view.height(), collapsed);
     EXPECT_TRUE(view.runsView()->isVisible());
+    // The cards fold away with the section rather than vanishing when the click lands.
+    const auto folding = view.runsView()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    EXPECT_TRUE(std::any_of(folding.begin(), folding.end(), [](QWidget* cell) { return cell->isVisible(); }));
     screenshot(host, "GroupSection", "collapsing-half-way");
     executor.advance(0.1);
     settle();
