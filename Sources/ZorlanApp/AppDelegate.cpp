@@ -71,17 +71,7 @@ AppDelegate::~AppDelegate() {
 ModeCoordinator& AppDelegate::modes() {
     if (!modes_) {
         modes_ = inputs_.makeModes(workspaces_, account_);
-        if (inputs_.installModeViews) {
-            inputs_.installModeViews(*modes_);
-        } else {
-            // Until the mode settings window is handed in, the settings are the current instance's own.
-            modes_->onShowSettings = [weak = weak_from_this()](bool accountSection, bool) {
-                const auto self = weak.lock();
-                if (!self) return;
-                if (const auto current = self->workspaces_->current())
-                    current->showSettings(accountSection ? std::optional(SettingsSection::account) : std::nullopt);
-            };
-        }
+        if (inputs_.installModeViews) inputs_.installModeViews(*modes_);
     }
     return *modes_;
 }
@@ -334,17 +324,12 @@ void AppDelegate::openAnotherInstance() {
 }
 
 void AppDelegate::installSettingsHeaders() {
-    // Only the mode views make the picker and switch; without them there is nothing to install.
-    if (inputs_.installModeViews) modes().installSettingsHeaders();
+    modes().installSettingsHeaders();
 }
 
+// The coordinator shows the settings as the active desktop's mode wants them.
 void AppDelegate::showSettings(bool accountSection, bool restoringPanelSelection) {
-    auto& coordinator = modes();
-    if (inputs_.installModeViews) {
-        coordinator.showSettings(accountSection, restoringPanelSelection);
-        return;
-    }
-    if (coordinator.onShowSettings) coordinator.onShowSettings(accountSection, restoringPanelSelection);
+    modes().showSettings(accountSection, restoringPanelSelection);
 }
 
 void AppDelegate::hideApplication() {

@@ -53,8 +53,7 @@ public:
         std::function<std::shared_ptr<ModeCoordinator>(std::shared_ptr<WorkspaceManager>,
                                                        std::shared_ptr<AccountController>)>
             makeModes;
-        // The mode settings window and the instances' mode picker and switch, handed to a coordinator once it is
-        // made. Empty: settings open in the current panel instance's own settings window.
+        // Called on a coordinator once it is made (the mode views themselves come in its own inputs).
         std::function<void(ModeCoordinator&)> installModeViews;
         // Makes the sign-in window; its "Выйти из Zorlan" quits through `quit`.
         std::function<std::shared_ptr<GateWindow>(std::function<void()> quit)> makeSignInWindow;
