@@ -236,8 +236,12 @@ QWidget* ModeSettingsGeneralView::make(const ModeSettings::Item& item) {
                 // The menu shows the published value again until the coordinator publishes a new one.
                 if (const auto* now = current(key)) menu->setCurrentIndex(menu->findData(now->selected));
             });
-            row->addWidget(menu, 0, Qt::AlignVCenter);
-            row->addStretch(1);
+            // The menu takes the rest of the row and shortens its longest choice rather than widening the page
+            // past the window.
+            menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            menu->setMinimumContentsLength(8);
+            menu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            row->addWidget(menu, 1, Qt::AlignVCenter);
             break;
         }
         case SettingsKind::segmentedPicker: {
