@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -87,7 +90,12 @@ TEST(QtMainExecutorTest, TimersFireInDueOrderWithTiesInSchedulingOrderAndNeverEa
         order.push_back(f.id);
         EXPECT_GE(f.at, dueAt[f.id]) << "timer " << f.id << " fired early";
     }
-    EXPECT_EQ(order, (std::vector<int>{4, 5, 6, 1, 3, 8, 2, 7, 0}));
+    // The clock runs while the timers are scheduled, so on a loaded machine a later, shorter timer can fall due
+    // after an earlier, longer one: the expected order follows the due times as measured.
+    std::vector<int> expected(std::size(delays));
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return dueAt[a] < dueAt[b]; });
+    EXPECT_EQ(order, expected);
 }
 
 TEST(QtMainExecutorTest, WorkCancelsATimerDueWithItAndARepeatingTimerCancelsItself) {

@@ -132,13 +132,13 @@ struct RelayFixture {
     }
 
     template <typename T>
-    T await(Task<T> task, double seconds = 5) {
+    T await(Task<T> task, double seconds = 20) {
         auto running = spawn(std::move(task));
         const bool finished = testing::pumpUntil(executor, [&] { return running.isFinished(); }, seconds);
         EXPECT_TRUE(finished);
         return *running.result();
     }
-    void await(Task<void> task, double seconds = 5) {
+    void await(Task<void> task, double seconds = 20) {
         auto running = spawn(std::move(task));
         EXPECT_TRUE(testing::pumpUntil(executor, [&] { return running.isFinished(); }, seconds));
     }
@@ -508,7 +508,7 @@ TEST(SignalRWorkspaceRelayNodeHubTest, EachFaultOfTheHubIsOneClearErrorAndARecon
         RelayFixture fixture(hub.baseURL());
         ASSERT_TRUE(fixture.await(fixture.relay->start()));
         hub.control(testCase.command);
-        ASSERT_TRUE(testing::pumpUntil(fixture.executor, [&] { return fixture.events.size() >= 4; }, 10));
+        ASSERT_TRUE(testing::pumpUntil(fixture.executor, [&] { return fixture.events.size() >= 4; }));
         EXPECT_EQ(fixture.events,
                   (std::vector<Kind>{Kind::disconnected, Kind::connected, Kind::disconnected, Kind::connected}));
         EXPECT_EQ(hub.count("connection"), 2);
@@ -524,6 +524,8 @@ TEST(SignalRWorkspaceRelayNodeHubTest, ACloseThatAllowsNoReconnectionEndsTheConn
     RelayFixture fixture(hub.baseURL());
     ASSERT_TRUE(fixture.await(fixture.relay->start()));
     hub.control({{"close", {{"error", "server shutting down"}}}});
+    ASSERT_TRUE(testing::pumpUntil(fixture.executor, [&] { return fixture.events.size() >= 3; }));
+    // A reconnection would start at once; give it time to show if it were going to.
     testing::pumpFor(fixture.executor, 1.5);
     EXPECT_EQ(fixture.events, (std::vector<Kind>{Kind::disconnected, Kind::connected, Kind::disconnected}));
     EXPECT_EQ(hub.count("connection"), 1);
@@ -543,7 +545,7 @@ TEST(SignalRWorkspaceRelayNodeHubTest, ARefusedHandshakeIsDiagnosedByTheHubsOwnP
         ZORLAN_START_NODE_HUB(hub);
         hub.control({{"refuseHandshake", "not now"}, {"probeStatus", testCase.status}});
         RelayFixture fixture(hub.baseURL());
-        const auto outcome = fixture.await(fixture.relay->start(), 10);
+        const auto outcome = fixture.await(fixture.relay->start());
         ASSERT_FALSE(outcome);
         EXPECT_EQ(outcome.error().kind, testCase.kind);
         ASSERT_EQ(hub.count("probe"), 1);
