@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
@@ -82,6 +83,10 @@ public:
     double zoom() const { return scene_->zoom(); }
     // The middle of a window's title bar, in the view's coordinates, while the window is drawn.
     std::optional<QPoint> titleBarPoint(std::uint32_t window) const;
+    // The middle of every named control (a widget with an object name, as the program names its controls for
+    // accessibility) of one of the program's own windows while it is drawn, in the view's coordinates: where a
+    // scripted check clicks.
+    std::vector<std::pair<QString, QPoint>> namedControlPoints(std::uint32_t window) const;
     int framesPresented() const { return frames_; }
     // Whether a change waits for the next frame to be drawn.
     bool framePending() const { return frameTimer_.isActive(); }
