@@ -610,7 +610,11 @@ void StandInDesktop::dockTileClicked(const DockTile& tile, Qt::MouseButton butto
     try {
         switch (tile.kind) {
             case DockTile::Kind::program:
-                if (button == Qt::LeftButton) Q_EMIT dockReopenRequested();
+                if (button == Qt::LeftButton) {
+                    // A Mac activates the application before it asks it to reopen: its windows come in front.
+                    if (mac_.workspace().runningApplication(tile.pid)) mac_.setFrontmostApplication(tile.pid);
+                    Q_EMIT dockReopenRequested();
+                }
                 if (button == Qt::RightButton) Q_EMIT dockMenuRequested(screen);
                 break;
             case DockTile::Kind::application:

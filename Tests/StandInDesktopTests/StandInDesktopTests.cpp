@@ -330,6 +330,15 @@ TEST_F(StandInDesktopTest, TheProgramsDockTileReachesTheProgramAndAnApplications
     click(dockPoint(DockTile::Kind::program));
     click(dockPoint(DockTile::Kind::program), Qt::RightButton);
     EXPECT_EQ(reopen.size(), 1);
+    // Once the program runs as an application, its tile activates it first, as a Mac does before the reopen.
+    const std::int32_t own = sim.workspace().ownProcessIdentifier();
+    sim.addApplication(own, "com.zorlan.app", "Zorlan");
+    std::int32_t frontmostAtReopen = 0;
+    QObject::connect(desktop.get(), &StandInDesktop::dockReopenRequested, desktop.get(),
+            [&] { frontmostAtReopen = sim.worldSnapshot().frontmostPID; });
+    click(dockPoint(DockTile::Kind::program));
+    EXPECT_EQ(reopen.size(), 2);
+    EXPECT_EQ(frontmostAtReopen, own);
     ASSERT_EQ(menu.size(), 1);
     EXPECT_EQ(menu[0][0].toPoint(), viewport().mapToGlobal(dockPoint(DockTile::Kind::program)));
 
