@@ -639,4 +639,10 @@ void StandInDesktop::menuBandClicked(MenuBandPart part, QPoint screen) {
         Q_EMIT applicationMenuRequested(screen);
 }
 
+void StandInDesktop::menuTitleClicked(int index, QPoint screen) {
+    const auto world = mac_.worldSnapshot();
+    if (world.frontmostPID != 0 && world.frontmostPID == mac_.workspace().ownProcessIdentifier())
+        Q_EMIT programMenuRequested(index, screen);
+}
+
 }  // namespace zorlan::standin
