@@ -514,8 +514,10 @@ void StandInDesktop::switchDesktop(std::uint32_t display, int step) {
 void StandInDesktop::openNextDocumentWindow() {
     const mac::SimWorldSnapshot world = mac_.worldSnapshot();
     std::vector<const mac::SimWorldApplication*> applications;
+    // Finder shows folders, not documents: it is left out of the turn.
     for (const mac::SimWorldApplication& application : world.applications)
-        if (application.activationPolicy == mac::ActivationPolicy::regular && application.pid != world.ownPID)
+        if (application.activationPolicy == mac::ActivationPolicy::regular && application.pid != world.ownPID &&
+            application.bundleIdentifier != "com.apple.finder")
             applications.push_back(&application);
     if (applications.empty() || world.displays.empty()) return;
     const mac::SimWorldApplication& application = *applications[nextDocumentApplication_++ % applications.size()];

@@ -23,7 +23,8 @@ TEST(ScenarioLoaderTest, LoadsTheDemoScenario) {
     EXPECT_EQ(sim.screens().screens().size(), 2u);
     EXPECT_EQ(sim.display(2).currentSpace, 201u);
     EXPECT_EQ(sim.space(104).type, kSpaceTypeFullScreen);
-    EXPECT_EQ(sim.workspace().runningApplications().size(), 4u);
+    EXPECT_EQ(sim.workspace().runningApplications().size(), 5u);  // Finder, as on every Mac, and four others
+    EXPECT_EQ(sim.workspace().runningApplications("com.apple.finder").size(), 1u);
     EXPECT_EQ(sim.workspace().frontmostApplication()->bundleIdentifier(), "com.microsoft.Word");
     // Applications show their theme icons; Preview has none and shows the generic application picture.
     EXPECT_EQ(sim.launchServices().iconForFile("/Applications/Microsoft Word.app"), Image::named("x-office-document"));

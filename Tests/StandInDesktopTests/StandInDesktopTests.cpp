@@ -137,11 +137,11 @@ TEST_F(StandInDesktopTest, TheDemoDesktopShowsEveryDisplayItsWindowsTheDockAndAF
     EXPECT_EQ(colourAt(picture, {900, 700}), word);
     EXPECT_EQ(colourAt(picture, {1050, 700}), desktop->scene().coloursFor(503).body);
     EXPECT_NE(word, desktop->scene().coloursFor(503).body);
-    // The minimised window waits in the Dock, after the program's tile and the four applications'.
+    // The minimised window waits in the Dock, after the program's tile and the five applications' (Finder's too).
     const auto& tiles = desktop->scene().dock().tiles;
-    ASSERT_EQ(tiles.size(), 6u);
+    ASSERT_EQ(tiles.size(), 7u);
     EXPECT_EQ(tiles[0].kind, DockTile::Kind::program);
-    EXPECT_EQ(tiles[5], (DockTile{DockTile::Kind::minimizedWindow, 503, 1202, tiles[5].rect}));
+    EXPECT_EQ(tiles[6], (DockTile{DockTile::Kind::minimizedWindow, 503, 1202, tiles[6].rect}));
     EXPECT_TRUE(control<QLabel>(*desktop, "standIn.status")->text().contains("Desktop 1 of 4"));
     EXPECT_TRUE(control<QToolButton>(*desktop, "standIn.desktop.1.1")->isChecked());
     EXPECT_EQ(control<QToolButton>(*desktop, "standIn.desktop.1.4")->text(), "Продажи.xlsx");
