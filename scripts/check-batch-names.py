@@ -13,7 +13,8 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BATCH = 8
-# The batched targets: each module's folder (less the modules nested in it) and the larger test binaries.
+# The batched targets: each module's folder (less the modules nested in it), the larger test binaries and the fuzz
+# targets' replay program; the files a batch joins end in ".cpp", or in the suffix given third.
 TARGETS = {
     "ZorlanAccount": ("Sources/Zorlan/Account", []),
     "Zorlan": ("Sources/Zorlan", ["Sources/Zorlan/Account"]),
@@ -22,6 +23,9 @@ TARGETS = {
     "ZorlanStripRuntimeTests": ("Tests/ZorlanStripRuntimeTests", []),
     "ZorlanUITests": ("Tests/ZorlanUITests", []),
     "ZorlanWindowPlatformTests": ("Tests/ZorlanWindowPlatformTests", []),
+    "ZorlanAppTests": ("Tests/ZorlanAppTests", []),
+    # The replay program joins the fuzz targets' own files (ReplayMain.cpp and SeedWriter.cpp stay apart).
+    "FuzzReplay": ("fuzz", [], "Fuzzer.cpp"),
 }
 for name in sorted(os.listdir(os.path.join(ROOT, "Sources"))):
     if os.path.isdir(os.path.join(ROOT, "Sources", name)) and name not in TARGETS:
@@ -69,13 +73,14 @@ def clash(first, second):
 
 def main():
     failures = 0
-    for target, (folder, nested) in sorted(TARGETS.items()):
+    for target, (folder, nested, *suffix) in sorted(TARGETS.items()):
+        suffix = suffix[0] if suffix else ".cpp"
         files = []
         for directory, _, names in os.walk(os.path.join(ROOT, folder)):
             relative = os.path.relpath(directory, ROOT)
             if any(relative == other or relative.startswith(other + "/") for other in nested):
                 continue
-            files += [os.path.join(relative, name) for name in names if name.endswith(".cpp")]
+            files += [os.path.join(relative, name) for name in names if name.endswith(suffix)]
         files.sort()
         names = [collections.defaultdict(list) for _ in files]
         for index, path in enumerate(files):
