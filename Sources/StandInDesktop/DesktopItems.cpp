@@ -297,11 +297,18 @@ MenuBandItem::MenuBandItem(DesktopScene& scene) : scene_(scene) {
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
 }
 
-void MenuBandItem::set(const QRectF& rect, const QString& application, double zoom, bool statusItem) {
+void MenuBandItem::set(const QRectF& rect, const QString& application, const QStringList& menus, double zoom,
+                       bool statusItem) {
     const double font = std::min(std::max(10 / std::max(zoom, 0.01), 13.0), rect.height() * 0.62);
-    const bool changed =
-        application_.set(application, font, rect.width() * 0.3, true) |
-        menus_.set(QStringLiteral("File     Edit     View     Window     Help"), font, rect.width() * 0.5);
+    bool changed = application_.set(application, font, rect.width() * 0.3, true);
+    if (menus_.size() != static_cast<std::size_t>(menus.size())) {
+        menus_.resize(static_cast<std::size_t>(menus.size()));
+        changed = true;
+    }
+    // The titles share half the band, as a Mac's menus leave room for the status items.
+    const double each = rect.width() * 0.5 / std::max<qsizetype>(menus.size(), 1);
+    for (qsizetype i = 0; i < menus.size(); ++i)
+        changed = menus_[static_cast<std::size_t>(i)].set(menus[i], font, each) || changed;
     if (rect == rect_ && !changed && statusItem == statusItem_) return;
     if (rect != rect_) prepareGeometryChange();
     rect_ = rect;
@@ -314,6 +321,16 @@ QRectF MenuBandItem::applicationRect() const {
     const double unit = height * 0.9;
     const double top = rect_.top() + (rect_.height() - height) / 2;
     return {rect_.left() + unit * 2.6, top, application_.width(), height};
+}
+
+QRectF MenuBandItem::menuRect(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= menus_.size()) return {};
+    const double height = application_.height();
+    const double unit = height * 0.9;
+    const double top = rect_.top() + (rect_.height() - height) / 2;
+    double x = applicationRect().right() + unit * 1.4;
+    for (int i = 0; i < index; ++i) x += menus_[static_cast<std::size_t>(i)].width() + unit * 1.6;
+    return {x, top, menus_[static_cast<std::size_t>(index)].width(), height};
 }
 
 QRectF MenuBandItem::statusItemRect() const {
@@ -330,6 +347,12 @@ void MenuBandItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         scene_.actions().menuBandClicked(MenuBandPart::statusItem, event->screenPos());
     else if (applicationRect().adjusted(-4, -4, 4, 4).contains(at))
         scene_.actions().menuBandClicked(MenuBandPart::application, event->screenPos());
+    else
+        for (int i = 0; i < static_cast<int>(menus_.size()); ++i)
+            if (menuRect(i).adjusted(-4, -4, 4, 4).contains(at)) {
+                scene_.actions().menuTitleClicked(i, event->screenPos());
+                break;
+            }
 }
 
 void MenuBandItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -346,8 +369,8 @@ void MenuBandItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     x += unit * 1.6;
     painter->setPen(look::menuText);
     application_.draw(*painter, {x, top});
-    x += application_.width() + unit * 1.4;
-    menus_.draw(*painter, {x, top});
+    for (int i = 0; i < static_cast<int>(menus_.size()); ++i)
+        menus_[static_cast<std::size_t>(i)].draw(*painter, menuRect(i).topLeft());
     if (statusItem_) {
         // The status item's template image: a "Z" drawn in the menu text's colour, as the system tints it.
         const QRectF mark = statusItemRect().adjusted(rect_.height() * 0.2, rect_.height() * 0.2,

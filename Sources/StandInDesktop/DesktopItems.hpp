@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <QStaticText>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -124,12 +125,14 @@ private:
 class MenuBandItem final : public QGraphicsItem {
 public:
     explicit MenuBandItem(DesktopScene& scene);
-    void set(const QRectF& rect, const QString& application, double zoom, bool statusItem);
+    void set(const QRectF& rect, const QString& application, const QStringList& menus, double zoom, bool statusItem);
     QRectF boundingRect() const override { return rect_; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     // Where the application's name and the status item are drawn (an empty rectangle: not drawn).
     QRectF applicationRect() const;
     QRectF statusItemRect() const;
+    // Where the menu title at `index` is drawn (an empty rectangle: there is none).
+    QRectF menuRect(int index) const;
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
@@ -139,7 +142,7 @@ private:
     bool statusItem_ = false;
     QRectF rect_;
     CachedText application_;
-    CachedText menus_;
+    std::vector<CachedText> menus_;
 };
 
 // What one Dock tile shows.

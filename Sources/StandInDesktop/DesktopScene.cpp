@@ -255,6 +255,12 @@ void DesktopScene::setStatusItemShown(bool shown) {
     presentBands();
 }
 
+void DesktopScene::setProgramMenuTitles(QStringList titles) {
+    if (programMenuTitles_ == titles) return;
+    programMenuTitles_ = std::move(titles);
+    presentBands();
+}
+
 void DesktopScene::presentBands() {
     if (world_.displays.empty()) {
         menuBand_->hide();
@@ -268,7 +274,12 @@ void DesktopScene::presentBands() {
     menuBand_->setVisible(!fullScreen);
     dockItem_->setVisible(!fullScreen);
     const QString front = world_.frontmostPID ? applicationName(world_.frontmostPID) : QStringLiteral("Finder");
-    menuBand_->set(menuBandRect(world_), front, zoom_, statusItemShown_);
+    // The program's own menus while it is in front; any other application shows the usual run of titles.
+    const bool programInFront = world_.frontmostPID != 0 && world_.frontmostPID == world_.ownPID;
+    static const QStringList usualMenus{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"),
+                                        QStringLiteral("Window"), QStringLiteral("Help")};
+    menuBand_->set(menuBandRect(world_), front, programInFront ? programMenuTitles_ : usualMenus, zoom_,
+                   statusItemShown_);
 
     dock_ = layoutDock(world_, zoom_);
     std::vector<DockTilePicture> tiles;

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <map>
@@ -43,6 +44,8 @@ public:
     virtual void dockTileClicked(const DockTile& tile, Qt::MouseButton button, QPoint screen) = 0;
     // The menu band's application name or the program's status item, pressed at a screen position.
     virtual void menuBandClicked(MenuBandPart part, QPoint screen) { (void)part, (void)screen; }
+    // One of the program's menu titles in the band (the program is in front), by its place, at a screen position.
+    virtual void menuTitleClicked(int index, QPoint screen) { (void)index, (void)screen; }
 };
 
 // The simulated Mac as a graphics scene: a picture of each display's current desktop with its windows in
@@ -61,6 +64,8 @@ public:
     // Draws the program's status item at the right end of the menu band.
     void setStatusItemShown(bool shown);
     bool statusItemShown() const { return statusItemShown_; }
+    // The titles of the program's menus after its application menu, shown in the band while it is in front.
+    void setProgramMenuTitles(QStringList titles);
     double zoom() const { return zoom_; }
 
     // The widget takes the place of own window `number`, at its frame and level, while that window is shown. The
@@ -102,6 +107,7 @@ private:
     std::map<std::uint32_t, Hosted> hosted_;
     MenuBandItem* menuBand_ = nullptr;
     bool statusItemShown_ = false;
+    QStringList programMenuTitles_;
     DockItem* dockItem_ = nullptr;
 };
 

@@ -223,6 +223,21 @@ std::optional<QPoint> StandInDesktop::titleBarPoint(std::uint32_t window) const 
     return view_->mapFromScene(QPointF(rect->center().x(), rect->top() + TitleBarMetrics::at(zoom()).height / 2));
 }
 
+std::vector<std::pair<QString, QPoint>> StandInDesktop::namedControlPoints(std::uint32_t window) const {
+    std::vector<std::pair<QString, QPoint>> points;
+    const QGraphicsProxyWidget* proxy = scene_->proxyOf(window);
+    if (!proxy || !proxy->widget() || !scene_->shownWindowRect(window)) return points;
+    const QWidget& top = *proxy->widget();
+    for (const QWidget* control : top.findChildren<QWidget*>()) {
+        const QString name = control->objectName();
+        // Qt names some of its own inner widgets; those are not the program's.
+        if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")) || !control->isVisibleTo(&top)) continue;
+        const QPointF inWindow = control->mapTo(&top, QPointF(control->rect().center()));
+        points.emplace_back(name, view_->mapFromScene(proxy->mapToScene(inWindow)));
+    }
+    return points;
+}
+
 // ---- Frames ----
 
 void StandInDesktop::scheduleFrame() {
@@ -595,7 +610,11 @@ void StandInDesktop::dockTileClicked(const DockTile& tile, Qt::MouseButton butto
     try {
         switch (tile.kind) {
             case DockTile::Kind::program:
-                if (button == Qt::LeftButton) Q_EMIT dockReopenRequested();
+                if (button == Qt::LeftButton) {
+                    // A Mac activates the application before it asks it to reopen: its windows come in front.
+                    if (mac_.workspace().runningApplication(tile.pid)) mac_.setFrontmostApplication(tile.pid);
+                    Q_EMIT dockReopenRequested();
+                }
                 if (button == Qt::RightButton) Q_EMIT dockMenuRequested(screen);
                 break;
             case DockTile::Kind::application:
@@ -618,6 +637,12 @@ void StandInDesktop::menuBandClicked(MenuBandPart part, QPoint screen) {
     const auto world = mac_.worldSnapshot();
     if (world.frontmostPID != 0 && world.frontmostPID == mac_.workspace().ownProcessIdentifier())
         Q_EMIT applicationMenuRequested(screen);
+}
+
+void StandInDesktop::menuTitleClicked(int index, QPoint screen) {
+    const auto world = mac_.worldSnapshot();
+    if (world.frontmostPID != 0 && world.frontmostPID == mac_.workspace().ownProcessIdentifier())
+        Q_EMIT programMenuRequested(index, screen);
 }
 
 }  // namespace zorlan::standin

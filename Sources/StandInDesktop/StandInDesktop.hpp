@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
@@ -66,6 +67,8 @@ public:
 
     // Shows the program's status item in the menu band.
     void setStatusItemShown(bool shown) { scene_->setStatusItemShown(shown); }
+    // The titles of the program's menus after its application menu, in the band while the program is in front.
+    void setProgramMenuTitles(QStringList titles) { scene_->setProgramMenuTitles(std::move(titles)); }
 
     // Where keys and swipes go first; null puts back the stand-in's own, which takes nothing and records.
     void setInputSink(InputSink* sink);
@@ -82,6 +85,10 @@ public:
     double zoom() const { return scene_->zoom(); }
     // The middle of a window's title bar, in the view's coordinates, while the window is drawn.
     std::optional<QPoint> titleBarPoint(std::uint32_t window) const;
+    // The middle of every named control (a widget with an object name, as the program names its controls for
+    // accessibility) of one of the program's own windows while it is drawn, in the view's coordinates: where a
+    // scripted check clicks.
+    std::vector<std::pair<QString, QPoint>> namedControlPoints(std::uint32_t window) const;
     int framesPresented() const { return frames_; }
     // Whether a change waits for the next frame to be drawn.
     bool framePending() const { return frameTimer_.isActive(); }
@@ -95,6 +102,8 @@ Q_SIGNALS:
     // The program's application menu (its name in the menu band, while it is the frontmost application) and its
     // status item's menu, asked for at a global position.
     void applicationMenuRequested(QPoint globalPosition);
+    // One of the program's other menus, by its place among the titles given, asked for at a global position.
+    void programMenuRequested(int index, QPoint globalPosition);
     void statusMenuRequested(QPoint globalPosition);
 
 protected:
@@ -119,6 +128,7 @@ private:
     void windowButtonClicked(std::uint32_t window, WindowButton button) override;
     void dockTileClicked(const DockTile& tile, Qt::MouseButton button, QPoint screen) override;
     void menuBandClicked(MenuBandPart part, QPoint screen) override;
+    void menuTitleClicked(int index, QPoint screen) override;
 
     struct Drag {
         std::uint32_t window = 0;

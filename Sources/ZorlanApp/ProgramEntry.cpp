@@ -38,6 +38,7 @@
 #include "ZorlanUI/Account/GateViewWidget.hpp"
 #include "ZorlanUI/Settings/ModeSettingsView.hpp"
 #include "ZorlanUI/Strip/StripOverlayFactory.hpp"
+#include "ZorlanWindowPlatform/Strip/PlatformProcessInfo.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanFoundation/Resources.hpp"
 
@@ -124,6 +125,9 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
     QApplication::setApplicationVersion(QString::fromStdString(ProgramInfo::version()));
     QtMainExecutor executor;
     const mac::ScopedSystem installed(simulated);
+    // The strip knows a window's process by its start time, read from the platform it runs on: without this reader
+    // no application counts as running and the strip collects nothing.
+    const NativeProcessIdentity::ScopedProcessInfoQuery processInfo(platformProcessInfoQuery());
     StartupTrace::mark("application");
 
     // A later launch hands over to the earliest running copy and quits before it shows anything.

@@ -40,6 +40,7 @@ StandInShell::StandInShell(standin::StandInDesktop& desktop)
 
 StandInShell::~StandInShell() {
     desktop_.setStatusItemShown(false);
+    desktop_.setProgramMenuTitles({});
 }
 
 void StandInShell::connectDock(const std::shared_ptr<AppDelegate>& delegate) {
@@ -58,21 +59,26 @@ void StandInShell::installMenus(ProgramMenus& menus) {
                      [this](QPoint global) { openMenu(ProgramMenuKind::application, global); });
     QObject::connect(&desktop_, &standin::StandInDesktop::statusMenuRequested, connections_.get(),
                      [this](QPoint global) { openMenu(ProgramMenuKind::statusItem, global); });
+    // The main menu's other two menus stand in the band after the application's name, as on a Mac.
+    desktop_.setProgramMenuTitles({QString::fromStdString(menus.editMenu().title),
+                                   QString::fromStdString(menus.windowMenu().title)});
+    QObject::connect(&desktop_, &standin::StandInDesktop::programMenuRequested, connections_.get(),
+                     [this](int index, QPoint global) { openMainMenu(index, global); });
 }
 
 void StandInShell::openMenu(ProgramMenuKind kind, QPoint globalPosition) {
     if (!menus_) return;
     MenuModel& model = kind == ProgramMenuKind::application ? applicationMenu_ : statusMenu_;
     menus_->update(kind, model);
-    MenuModel shown = model;
-    if (kind == ProgramMenuKind::application) {
-        // The main menu's other two menus follow the application menu in the band's one pop-up.
-        shown.items.push_back(MenuItem::separatorItem());
-        MenuItem edit = menus_->editMenu();
-        shellGiveEditingActions(edit);
-        shown.items.push_back(std::move(edit));
-        shown.items.push_back(menus_->windowMenu());
-    }
+    ui::MenuPresenter::popUp(model, desktop_, desktop_.mapFromGlobal(globalPosition));
+}
+
+void StandInShell::openMainMenu(int index, QPoint globalPosition) {
+    if (!menus_ || index < 0 || index > 1) return;
+    MenuItem holder = index == 0 ? menus_->editMenu() : menus_->windowMenu();
+    if (index == 0) shellGiveEditingActions(holder);
+    MenuModel shown;
+    shown.items = std::move(holder.submenu);
     ui::MenuPresenter::popUp(std::move(shown), desktop_, desktop_.mapFromGlobal(globalPosition));
 }
 

@@ -36,6 +36,8 @@ public:
     const MenuModel& statusMenu() const { return statusMenu_; }
     // Fills and opens one of them at a global position, as a press on the band does.
     void openMenu(ProgramMenuKind kind, QPoint globalPosition);
+    // The editing menu (0) or the window menu (1), opened from their titles in the band.
+    void openMainMenu(int index, QPoint globalPosition);
     // The Dock tile's menu at a global position; nothing while the delegate has none.
     void openDockMenu(QPoint globalPosition);
 

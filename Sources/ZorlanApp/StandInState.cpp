@@ -43,8 +43,13 @@ std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& si
             {"minimized", window.minimized},
             {"own", window.own},
         };
-        // The program's own windows: whether they are ordered in.
-        if (window.own) entry["shown"] = window.ownVisible && window.ownAlpha > 0;
+        // The program's own windows: whether they are ordered in, and where their named controls are.
+        if (window.own) {
+            entry["shown"] = window.ownVisible && window.ownAlpha > 0;
+            auto& controls = entry["controls"] = nlohmann::ordered_json::object();
+            for (const auto& [name, at] : desktop.namedControlPoints(window.number))
+                controls[name.toStdString()] = point(viewport.mapToGlobal(at));
+        }
         const auto titleBar = desktop.titleBarPoint(window.number);
         entry["titleBar"] = titleBar ? point(viewport.mapToGlobal(*titleBar)) : nlohmann::ordered_json();
         windows.push_back(std::move(entry));

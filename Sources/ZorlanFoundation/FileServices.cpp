@@ -1,10 +1,12 @@
 #include "ZorlanFoundation/FileServices.hpp"
 
+#include <cerrno>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "ZorlanFoundation/FileUrl.hpp"
+#include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanFoundation/LinuxFileServices.hpp"
 #include "ZorlanFoundation/UniformTypes.hpp"
 
@@ -15,6 +17,41 @@ namespace {
 const FileServices* installedServices = nullptr;
 
 }  // namespace
+
+std::string localizedDescription(const FileServiceError& error) {
+    if (error.domain == kCocoaErrorDomain) {
+        switch (error.code) {
+            case kFileNoSuchFileError:
+                return L("Файл не существует.");
+            case kFileReadNoPermissionError:
+                return L("Не удалось открыть файл, так как у Вас нет разрешения на его просмотр.");
+            case kFileReadCorruptFileError:
+                return L("Не удалось открыть файл, так как он имеет неправильный формат.");
+            case kFileReadNoSuchFileError:
+                return L("Не удалось открыть файл, так как такого файла не существует.");
+            default:
+                break;
+        }
+    }
+    if (error.domain == kPOSIXErrorDomain) {
+        switch (error.code) {
+            case ENOENT:
+                return L("Нет такого файла или каталога");
+            case EACCES:
+            case EPERM:
+                return L("Отказано в доступе");
+            case ENOSPC:
+                return L("На устройстве не осталось места");
+            case EROFS:
+                return L("Файловая система доступна только для чтения");
+            case ENODEV:
+                return L("Устройство не поддерживает эту операцию");
+            default:
+                break;
+        }
+    }
+    return L("Не удалось завершить операцию. (%1$@, ошибка %2$@.)", error.domain, std::to_string(error.code));
+}
 
 const FileServices& FileServices::current() {
     return installedServices ? *installedServices : LinuxFileServices::shared();

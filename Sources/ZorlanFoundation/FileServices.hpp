@@ -21,6 +21,10 @@ struct FileServiceError {
     friend bool operator==(const FileServiceError&, const FileServiceError&) = default;
 };
 
+// What a person is told of the failure, as the system's localised description of such an error reads: the codes
+// the backends answer with have their own sentence, any other one the system's general one with its domain and code.
+std::string localizedDescription(const FileServiceError& error);
+
 inline constexpr std::string_view kCocoaErrorDomain = "NSCocoaErrorDomain";
 inline constexpr std::string_view kPOSIXErrorDomain = "NSPOSIXErrorDomain";
 

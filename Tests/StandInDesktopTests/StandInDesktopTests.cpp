@@ -330,6 +330,15 @@ TEST_F(StandInDesktopTest, TheProgramsDockTileReachesTheProgramAndAnApplications
     click(dockPoint(DockTile::Kind::program));
     click(dockPoint(DockTile::Kind::program), Qt::RightButton);
     EXPECT_EQ(reopen.size(), 1);
+    // Once the program runs as an application, its tile activates it first, as a Mac does before the reopen.
+    const std::int32_t own = sim.workspace().ownProcessIdentifier();
+    sim.addApplication(own, "com.zorlan.app", "Zorlan");
+    std::int32_t frontmostAtReopen = 0;
+    QObject::connect(desktop.get(), &StandInDesktop::dockReopenRequested, desktop.get(),
+            [&] { frontmostAtReopen = sim.worldSnapshot().frontmostPID; });
+    click(dockPoint(DockTile::Kind::program));
+    EXPECT_EQ(reopen.size(), 2);
+    EXPECT_EQ(frontmostAtReopen, own);
     ASSERT_EQ(menu.size(), 1);
     EXPECT_EQ(menu[0][0].toPoint(), viewport().mapToGlobal(dockPoint(DockTile::Kind::program)));
 
@@ -356,11 +365,33 @@ TEST_F(StandInDesktopTest, TheMenuBandOpensTheProgramsMenusFromItsStatusItemAndF
     // The name in the band is Word's: the program's application menu opens only while the program is in front.
     click(viewPoint(desktop->scene().menuBand().applicationRect().center()));
     EXPECT_EQ(application.size(), 0);
+    const std::int32_t word = sim.worldSnapshot().frontmostPID;
     sim.addApplication(999, "com.zorlan.app", "Zorlan").setFrontmostApplication(999);
     showChanges();
     click(viewPoint(desktop->scene().menuBand().applicationRect().center()));
     EXPECT_EQ(application.size(), 1);
     EXPECT_EQ(status.size(), 1);
+
+    // The program's other menus follow its name in the band while it is in front, each opening on its own.
+    QSignalSpy programMenus(desktop.get(), &StandInDesktop::programMenuRequested);
+    desktop->setProgramMenuTitles({QStringLiteral("Правка"), QStringLiteral("Окно")});
+    showChanges();
+    screenshot(*desktop, suite, "menu-band-program-menus");
+    const MenuBandItem& band = desktop->scene().menuBand();
+    ASSERT_FALSE(band.menuRect(1).isEmpty());
+    EXPECT_TRUE(band.menuRect(2).isEmpty());
+    EXPECT_GT(band.menuRect(0).left(), band.applicationRect().right());
+    EXPECT_GT(band.menuRect(1).left(), band.menuRect(0).right());
+    click(viewPoint(band.menuRect(1).center()));
+    ASSERT_EQ(programMenus.size(), 1);
+    EXPECT_EQ(programMenus[0][0].toInt(), 1);
+    EXPECT_EQ(application.size(), 1);
+    // Another application in front shows its usual run of titles, none of them the program's.
+    sim.setFrontmostApplication(word);
+    showChanges();
+    EXPECT_FALSE(band.menuRect(4).isEmpty());
+    click(viewPoint(band.menuRect(1).center()));
+    EXPECT_EQ(programMenus.size(), 1);
 }
 
 TEST_F(StandInDesktopTest, TheMenuOpensTheNextApplicationsNextDocumentWindowInFront) {

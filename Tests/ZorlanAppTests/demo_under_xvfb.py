@@ -3,10 +3,12 @@
 
 The program runs on a private session bus with a throwaway keyring (scripts/with-keyring.sh) against the account
 tests' local OpenID provider. The check signs in with Return in the sign-in window, waits for the panel on display 1
-with the Word and Preview windows in the columns beside it, switches that desktop to the strip with a second launch
-given "zorlan://mode/strip" (handed to the running copy as its get-URL event), sends ⌃⌥⌘→ to the stand-in, and quits
-with SIGTERM while the strip runs, expecting exit status 0. A picture of every step goes into the screenshots folder (demo-*.png). Exits 77
-(skipped) without Xvfb, xdotool, Node or the provider's packages.
+with the Word and Preview windows in the columns beside it, clicks the strip segment of the panel header's mode
+switch, waits for the strip to collect Word and Preview, sends ⌃⌥⌘→ to the stand-in and waits for the scroll and the
+minimap, hands "zorlan://strip/previous" over from a second launch (the running copy's get-URL event) and waits for
+Word to come back, and quits with SIGTERM while the strip runs, expecting exit status 0 and both windows centred. A
+picture of every step goes into the screenshots folder (demo-*.png). Exits 77 (skipped) without Xvfb, xdotool, Node
+or the provider's packages.
 
 Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --root REPOSITORY
 """
@@ -196,26 +198,57 @@ def main():
             if x < 0 or x + width > panel[0] + 0.5:
                 fail(f"{name}'s window should stand in the columns left of the panel at {panel}: {placed['frame']}")
 
-        # A later launch given the strip's automation address hands it over as this copy's get-URL event and quits;
-        # the desktop under the pointer (display 1's) becomes a strip desktop: its panel goes.
-        status = demo.second_launch("zorlan://mode/strip")
-        if status != 0:
-            fail(f"the second launch should hand over and quit with 0, not {status}")
+        # The panel header's mode switch turns its desktop into a strip desktop: the panel goes.
+        strip_segment = panels[0]["controls"].get("header-mode-strip")
+        if not strip_segment:
+            fail(f"the panel's header should show the mode switch: {sorted(panels[0]['controls'])}")
+        demo.xdotool("mousemove", *strip_segment, "click", "1")
 
-        def panel_gone():
+        with open(options.scenario, encoding="utf-8") as file:
+            usable = next(each for each in json.load(file)["displays"] if each["id"] == 1)["visibleFrame"]
+
+        def centred(state, number):
+            x, _, width, _ = window(state, number)["frame"]
+            return abs(x + width / 2 - (usable[0] + usable[2] / 2)) <= 1
+
+        def strip_collected():
             current = demo.state()
-            return None if any(each["frame"] == panel for each in own_windows(current)) else current
-        wait_for(panel_gone, 30, "the strip to take display 1's desktop from the panel")
+            if any(each["frame"] == panel for each in own_windows(current)):
+                return None
+            # Word, the first column, stands centred; Preview, the next, waits at the right edge, held short of the
+            # display beside it.
+            moved = window(current, PREVIEW)["frame"] != window(current, WORD)["frame"]
+            return current if centred(current, WORD) and moved else None
+        collected = wait_for(strip_collected, 30, "the strip to take display 1's desktop and collect Word and Preview")
         time.sleep(1)
         demo.picture("demo-3-strip.png")
+        print(f"demo check: the strip collected Word at {window(collected, WORD)['frame']} and Preview at "
+              f"{window(collected, PREVIEW)['frame']}; own windows {[w['frame'] for w in own_windows(collected)]}")
 
+        # The collection's own scroll brought the minimap up; the chord's must bring it up again.
+        settled = wait_for(lambda: (lambda s: None if any(not w["title"] for w in own_windows(s)) else s)(demo.state()),
+                           10, "the minimap to go once the strip settled")
         demo.focus_stand_in()
         demo.xdotool("key", "ctrl+alt+super+Right")
-        time.sleep(1)
-        scrolled = demo.state()
+        minimap_seen = []
+
+        def scrolled_with_minimap():
+            current = demo.state()
+            # The minimap is the untitled panel the scroll brings up for a moment at the display's foot.
+            minimap_seen.extend(w["frame"] for w in own_windows(current) if not w["title"])
+            moved = window(current, WORD)["frame"][0] < window(settled, WORD)["frame"][0]
+            return current if moved and centred(current, PREVIEW) and minimap_seen else None
+        scrolled = wait_for(scrolled_with_minimap, 10, "⌃⌥⌘→ to scroll the strip to Preview and show the minimap")
         demo.picture("demo-4-chord.png")
         print(f"demo check: after ⌃⌥⌘→ Word at {window(scrolled, WORD)['frame']}, Preview at "
               f"{window(scrolled, PREVIEW)['frame']}, own windows {[w['frame'] for w in own_windows(scrolled)]}")
+
+        # A later launch given an automation address hands it over as this copy's get-URL event and quits; the
+        # strip goes back to Word.
+        status = demo.second_launch("zorlan://strip/previous")
+        if status != 0:
+            fail(f"the second launch should hand over and quit with 0, not {status}")
+        wait_for(lambda: centred(demo.state(), WORD), 10, "zorlan://strip/previous to bring Word back to the middle")
 
         os.remove(os.path.join(folder, "state.json"))
         status = demo.stop()
@@ -227,6 +260,9 @@ def main():
         shutil.copyfile(os.path.join(folder, "state.png"), os.path.join(options.screenshots, "demo-5-quit.png"))
         print(f"demo check: quit from the strip; Word at {window(last, WORD)['frame']}, Preview at "
               f"{window(last, PREVIEW)['frame']}")
+        for name, number in (("Word", WORD), ("Preview", PREVIEW)):
+            if not centred(last, number):
+                fail(f"quitting from the strip should centre {name}'s window on display 1: {window(last, number)}")
         return 0
     finally:
         if demo:

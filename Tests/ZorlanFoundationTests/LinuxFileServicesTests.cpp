@@ -156,5 +156,21 @@ TEST_F(LinuxFileServicesTest, ReadsOnlySmallRegularFilesAndTestsExecutables) {
     EXPECT_FALSE(files.fileExists(root() + "/missing"));
 }
 
+TEST(FileServiceErrorTest, APersonIsToldWhatTheSystemWouldSayNotTheDomainAndCode) {
+    const struct {
+        FileServiceError error;
+        const char* told;
+    } cases[] = {
+        {{std::string(kCocoaErrorDomain), kFileReadNoSuchFileError},
+         "Не удалось открыть файл, так как такого файла не существует."},
+        {{std::string(kCocoaErrorDomain), kFileReadNoPermissionError},
+         "Не удалось открыть файл, так как у Вас нет разрешения на его просмотр."},
+        {{std::string(kPOSIXErrorDomain), ENOSPC}, "На устройстве не осталось места"},
+        {{std::string(kCocoaErrorDomain), 3072}, "Не удалось завершить операцию. (NSCocoaErrorDomain, ошибка 3072.)"},
+        {{std::string(kPOSIXErrorDomain), EXDEV}, "Не удалось завершить операцию. (NSPOSIXErrorDomain, ошибка 18.)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(localizedDescription(c.error), c.told) << c.error.domain << " " << c.error.code;
+}
+
 }  // namespace
 }  // namespace zorlan

@@ -22,8 +22,7 @@ namespace {
 
 std::string referenceErrorDescription(const SavedFileReferenceError& error) {
     if (const auto* saved = std::get_if<SavedSetsError>(&error)) return errorDescription(*saved);
-    const auto& file = std::get<FileServiceError>(error);
-    return file.domain + " " + std::to_string(file.code);
+    return localizedDescription(std::get<FileServiceError>(error));
 }
 
 std::vector<std::uint64_t> displayKeys(const std::vector<OfficeDocument>& cards) {

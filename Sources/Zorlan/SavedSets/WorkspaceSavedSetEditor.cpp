@@ -18,9 +18,8 @@ constexpr long removeFolderResponse = PanelAlert::firstButtonResponse + 1;
 
 void WorkspaceController::savedSetError(const SavedFileReferenceError& error) {
     if (const auto* saved = std::get_if<SavedSetsError>(&error)) return savedSetError(SavedSetsFailure(*saved));
-    const auto& file = std::get<FileServiceError>(error);
     savedSetError(SavedSetsFailure(
-        FileError{.kind = FileError::Kind::io, .message = file.domain + " " + std::to_string(file.code)}));
+        FileError{.kind = FileError::Kind::io, .message = localizedDescription(std::get<FileServiceError>(error))}));
 }
 
 void WorkspaceController::presentSavedSetEditor(const std::optional<SavedSet>& rename,
