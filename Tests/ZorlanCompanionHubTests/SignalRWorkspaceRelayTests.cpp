@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
 #include <QHostAddress>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
@@ -19,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/NodeTestHub.hpp"
 #include "Support/QtPump.hpp"
 #include "ZorlanFoundation/Logger.hpp"
 
@@ -360,81 +357,10 @@ TEST(SignalRWorkspaceRelayTest, TheQtProbeSendsThePostAndFollowsNoRedirect) {
     EXPECT_NE(request.find("Authorization: Bearer probe-token\r\n"), std::string::npos) << request;
 }
 
-// The Node test hub (Tests/ZorlanCompanionHubTests/hub/hub.mjs), whose framing a separate test entry checks with
-// the official client: one process per test, driven by JSON lines on its stdin, reporting JSON lines on its stdout.
-class NodeHub {
-public:
-    NodeHub() {
-        const QString node = QStandardPaths::findExecutable("node");
-        const QString folder = ZORLAN_TEST_HUB_DIR;
-        if (node.isEmpty()) {
-            skipReason = "node is not installed; the test hub needs it";
-            return;
-        }
-        if (!QFileInfo::exists(folder + "/node_modules/ws/package.json")) {
-            skipReason = "the test hub's Node packages are missing; scripts/bootstrap.sh installs them (npm ci)";
-            return;
-        }
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ZORLAN_HUB_TOKEN", relayTestToken);
-        process_.setProcessEnvironment(environment);
-        process_.setWorkingDirectory(folder);
-        process_.start(node, {folder + "/hub.mjs"});
-        // Ready in a fraction of a second; one that has not answered in 20 s is broken, not slow.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (port_ == 0 && std::chrono::steady_clock::now() < deadline) {
-            if (!process_.waitForReadyRead(200) && process_.state() == QProcess::NotRunning) break;
-            read();
-            for (const Json& event : events)
-                if (event.value("event", "") == "listening") port_ = event.value("port", 0);
-        }
-        if (port_ == 0) startFailure = "the test hub did not start: " + process_.readAllStandardError().toStdString();
-    }
-    ~NodeHub() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-
-    std::string skipReason;
-    std::string startFailure;
-    std::vector<Json> events;
-
-    bool ready() const { return port_ != 0; }
-    std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    void control(const Json& command) {
-        process_.write(QByteArray::fromStdString(encodeJson(command) + "\n"));
-        process_.waitForBytesWritten(1000);
-    }
-    // Reads what the hub reported so far; called from the pump's condition.
-    void read() {
-        pending_ += process_.readAllStandardOutput().toStdString();
-        for (auto end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
-            if (auto event = parseJson(pending_.substr(0, end))) events.push_back(std::move(*event));
-            pending_.erase(0, end + 1);
-        }
-    }
-    int count(const std::string& name) {
-        read();
-        return static_cast<int>(std::count_if(events.begin(), events.end(),
-                                               [&](const Json& event) { return event.value("event", "") == name; }));
-    }
-    std::vector<Json> records() {
-        read();
-        std::vector<Json> found;
-        for (const Json& event : events)
-            if (event.value("event", "") == "record" && event.contains("record")) found.push_back(event["record"]);
-        return found;
-    }
-
-private:
-    QProcess process_;
-    std::string pending_;
-    int port_ = 0;
-};
+using NodeHub = testing::NodeTestHub;
 
 #define ZORLAN_START_NODE_HUB(hub)                              \
-    NodeHub hub;                                                \
+    NodeHub hub(relayTestToken);                                \
     if (!hub.skipReason.empty()) GTEST_SKIP() << hub.skipReason; \
     ASSERT_TRUE(hub.ready()) << hub.startFailure
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ZorlanTests/Companion/CompanionWorld.hpp"
+#include "ZorlanTests/Opening/SavedSetDocumentFixture.hpp"
 #include "ZorlanTests/Panel/WorkspaceClosingFixture.hpp"
 #include "ZorlanFoundation/ScriptedFileServices.hpp"
 #include "ZorlanTests/SavedSets/SavedCardWorld.hpp"
@@ -453,6 +454,101 @@ TEST_F(RemoteOpenTest, AnOpeningThatLosesItsFolderOrOutlivesItsLimit) {
         EXPECT_FALSE(*instance->openingSavedSet);
         held.runAll();
         executor.runUntilIdle();
+    }
+}
+
+// ---- An opening that waits for the user at the Mac ----
+
+// A started panel whose folder «Письма» holds /Users/a/letter.docx as a saved card without a window; Word opens the
+// file 3 s after it is asked, behind a save sheet, so the opening ends needing the user at the Mac.
+class RemoteOpenDialogTest : public document_opening::SavedSetDocumentOpeningTest {
+public:
+    std::shared_ptr<WorkspaceController> instance;
+    SavedFileReference letter;
+    Uuid lettersID;
+    std::vector<CommandResult> interim;
+
+    void SetUp() override {
+        word.documentWindow.spaces = {101};
+        word.documentWindow.children = {mac::SimChild{0, "AXSheet", "", "Save", std::nullopt, std::nullopt, {}, 0}};
+        scriptWord();
+        instance = started();
+        letter = reference("/Users/a/letter.docx", "word", SavedCardWorld::fileID(1));
+        // Through the repository: the store then finds the file again, and only a card found available offers
+        // `open`.
+        lettersID = folderOf({letter}, {}, "Письма");
+        executor.advance(1);
+    }
+
+    // The letter's card as the folder publishes it, under the item id "letter".
+    std::optional<WorkspaceController::RemoteTarget> letterTarget() const {
+        for (const auto& entry : instance->remoteCatalog())
+            if (entry.target.card.savedFileID == letter.id && entry.target.folder == lettersID)
+                return WorkspaceController::RemoteTarget{"letter", entry.target};
+        return std::nullopt;
+    }
+
+    RemoteCommand openCommand() {
+        RemoteCommand made;
+        made.commandID = Uuid::random();
+        made.panelID = "panel";
+        made.itemIDs = {"letter"};
+        made.action = RemoteAction::open;
+        made.expiresAt = static_cast<std::int64_t>(executor.clock().wallClock()) + 25;
+        return made;
+    }
+};
+
+TEST_F(RemoteOpenDialogTest, AnOpeningBehindADialogIsReportedAndWaitsForTheUser) {
+    const struct {
+        const char* name;
+        // What the user does at the Mac 10 s into the wait for the dialog; none: nothing.
+        std::function<void(RemoteOpenDialogTest&)> atTheMac;
+        CommandStatus status;
+        std::optional<std::string> code;
+        std::vector<std::string> completed;
+        double ends;  // seconds after the dialog was reported: the next poll, or the end of the 120-s wait
+    } cases[] = {
+        {"the dialog is answered",
+         [](RemoteOpenDialogTest& t) { t.sim.window(document_opening::kWordWindow).children.clear(); },
+         CommandStatus::completed, std::nullopt, {"letter"}, 10.5},
+        {"the dialog stays open", {}, CommandStatus::unknown, "operation_unconfirmed", {}, 120},
+        {"the panel switches to thumbnails",
+         [](RemoteOpenDialogTest& t) {
+             t.instance->preferences.modify(
+                 [](WorkspacePreferences& p) { p.cardDisplayMode = CardDisplayMode::thumbnails; });
+         },
+         CommandStatus::unknown, "operation_unconfirmed", {}, 10.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto target = letterTarget();
+        ASSERT_TRUE(target);
+        const RemoteCommand made = openCommand();
+        interim.clear();
+        auto task = spawn(instance->performRemote(made, {*target}, std::nullopt, [] { return true; },
+                                                  [this](const CommandResult& result) { interim.push_back(result); }));
+        // Word shows the file behind its sheet after 3 s; the companion hears of it at once.
+        for (int step = 0; step < 100 && interim.empty(); ++step) executor.advance(0.05);
+        ASSERT_EQ(interim.size(), 1u);
+        const double reportedAt = uptime();
+        EXPECT_EQ(interim[0], (CommandResult{made.commandID, CommandStatus::needsMac, "editor_dialog", {}}));
+        EXPECT_FALSE(*instance->openingSavedSet);
+        EXPECT_FALSE(task.isFinished());
+
+        executor.advance(10);
+        EXPECT_FALSE(task.isFinished());
+        if (c.atTheMac) c.atTheMac(*this);
+        for (int step = 0; step < 2400 && !task.isFinished(); ++step) executor.advance(0.05);
+        ASSERT_TRUE(task.isFinished());
+        EXPECT_EQ(*task.result(), (CommandResult{made.commandID, c.status, c.code, c.completed}));
+        EXPECT_NEAR(uptime() - reportedAt, c.ends, 0.55);
+        EXPECT_EQ(interim.size(), 1u);
+
+        instance->preferences.modify([](WorkspacePreferences& p) { p.cardDisplayMode = CardDisplayMode::icons; });
+        sim.removeWindow(document_opening::kWordWindow);
+        quit("com.microsoft.Word");
+        executor.advance(2);
     }
 }
 
