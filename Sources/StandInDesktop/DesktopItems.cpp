@@ -316,21 +316,22 @@ void MenuBandItem::set(const QRectF& rect, const QString& application, const QSt
     update();
 }
 
-QRectF MenuBandItem::applicationRect() const {
+MenuBandItem::TextLine MenuBandItem::textLine() const {
     const double height = application_.height();
-    const double unit = height * 0.9;
-    const double top = rect_.top() + (rect_.height() - height) / 2;
-    return {rect_.left() + unit * 2.6, top, application_.width(), height};
+    return {height, height * 0.9, rect_.top() + (rect_.height() - height) / 2};
+}
+
+QRectF MenuBandItem::applicationRect() const {
+    const TextLine line = textLine();
+    return {rect_.left() + line.unit * 2.6, line.top, application_.width(), line.height};
 }
 
 QRectF MenuBandItem::menuRect(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= menus_.size()) return {};
-    const double height = application_.height();
-    const double unit = height * 0.9;
-    const double top = rect_.top() + (rect_.height() - height) / 2;
-    double x = applicationRect().right() + unit * 1.4;
-    for (int i = 0; i < index; ++i) x += menus_[static_cast<std::size_t>(i)].width() + unit * 1.6;
-    return {x, top, menus_[static_cast<std::size_t>(index)].width(), height};
+    const TextLine line = textLine();
+    double x = applicationRect().right() + line.unit * 1.4;
+    for (int i = 0; i < index; ++i) x += menus_[static_cast<std::size_t>(i)].width() + line.unit * 1.6;
+    return {x, line.top, menus_[static_cast<std::size_t>(index)].width(), line.height};
 }
 
 QRectF MenuBandItem::statusItemRect() const {
@@ -358,17 +359,13 @@ void MenuBandItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
 void MenuBandItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     painter->fillRect(rect_, look::menuBand);
     painter->setRenderHint(QPainter::Antialiasing, true);
-    const double height = application_.height();
-    const double unit = height * 0.9;
-    const double top = rect_.top() + (rect_.height() - height) / 2;
-    double x = rect_.left() + unit;
+    const double unit = textLine().unit;
     // The system menu's mark.
     painter->setPen(Qt::NoPen);
     painter->setBrush(look::menuText);
-    painter->drawEllipse(QPointF(x + unit * 0.35, rect_.center().y()), unit * 0.32, unit * 0.32);
-    x += unit * 1.6;
+    painter->drawEllipse(QPointF(rect_.left() + unit * 1.35, rect_.center().y()), unit * 0.32, unit * 0.32);
     painter->setPen(look::menuText);
-    application_.draw(*painter, {x, top});
+    application_.draw(*painter, applicationRect().topLeft());
     for (int i = 0; i < static_cast<int>(menus_.size()); ++i)
         menus_[static_cast<std::size_t>(i)].draw(*painter, menuRect(i).topLeft());
     if (statusItem_) {

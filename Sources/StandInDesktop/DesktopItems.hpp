@@ -138,6 +138,14 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    // The band's line of text: its height, the spacing unit and its top, from the application's name.
+    struct TextLine {
+        double height;
+        double unit;
+        double top;
+    };
+    TextLine textLine() const;
+
     DesktopScene& scene_;
     bool statusItem_ = false;
     QRectF rect_;

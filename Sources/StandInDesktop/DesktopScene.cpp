@@ -275,10 +275,9 @@ void DesktopScene::presentBands() {
     dockItem_->setVisible(!fullScreen);
     const QString front = world_.frontmostPID ? applicationName(world_.frontmostPID) : QStringLiteral("Finder");
     // The program's own menus while it is in front; any other application shows the usual run of titles.
-    const bool programInFront = world_.frontmostPID != 0 && world_.frontmostPID == world_.ownPID;
     static const QStringList usualMenus{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"),
                                         QStringLiteral("Window"), QStringLiteral("Help")};
-    menuBand_->set(menuBandRect(world_), front, programInFront ? programMenuTitles_ : usualMenus, zoom_,
+    menuBand_->set(menuBandRect(world_), front, programInFront() ? programMenuTitles_ : usualMenus, zoom_,
                    statusItemShown_);
 
     dock_ = layoutDock(world_, zoom_);

@@ -63,9 +63,10 @@ public:
     void setZoom(double zoom);
     // Draws the program's status item at the right end of the menu band.
     void setStatusItemShown(bool shown);
-    bool statusItemShown() const { return statusItemShown_; }
     // The titles of the program's menus after its application menu, shown in the band while it is in front.
     void setProgramMenuTitles(QStringList titles);
+    // Whether the program is the frontmost application in the world drawn.
+    bool programInFront() const { return world_.frontmostPID != 0 && world_.frontmostPID == world_.ownPID; }
     double zoom() const { return zoom_; }
 
     // The widget takes the place of own window `number`, at its frame and level, while that window is shown. The

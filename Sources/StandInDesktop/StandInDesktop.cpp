@@ -635,16 +635,13 @@ void StandInDesktop::menuBandClicked(MenuBandPart part, QPoint screen) {
         Q_EMIT statusMenuRequested(screen);
         return;
     }
-    // The application menu is the frontmost application's: the program's only while it is in front.
-    const auto world = mac_.worldSnapshot();
-    if (world.frontmostPID != 0 && world.frontmostPID == mac_.workspace().ownProcessIdentifier())
-        Q_EMIT applicationMenuRequested(screen);
+    // The application menu is the frontmost application's: the program's only while it is in front in the
+    // picture clicked.
+    if (scene_->programInFront()) Q_EMIT applicationMenuRequested(screen);
 }
 
 void StandInDesktop::menuTitleClicked(int index, QPoint screen) {
-    const auto world = mac_.worldSnapshot();
-    if (world.frontmostPID != 0 && world.frontmostPID == mac_.workspace().ownProcessIdentifier())
-        Q_EMIT programMenuRequested(index, screen);
+    if (scene_->programInFront()) Q_EMIT programMenuRequested(index, screen);
 }
 
 }  // namespace zorlan::standin

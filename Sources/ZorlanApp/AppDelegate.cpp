@@ -11,6 +11,7 @@
 #include "Zorlan/Account/AccountViews.hpp"
 #include "Zorlan/Companion/RemoteWorkspacePublisher.hpp"
 #include "Zorlan/Modes/ModeCoordinator.hpp"
+#include "Zorlan/Panel/OwnApplication.hpp"
 #include "Zorlan/Panel/WorkspaceManager.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
@@ -20,17 +21,6 @@ namespace zorlan {
 namespace {
 
 using Phase = AccountController::Phase;
-
-mac::RunningApplicationRef delegateOwnApplication() {
-    auto& workspace = mac::System::current().workspace();
-    return workspace.runningApplication(workspace.ownProcessIdentifier());
-}
-
-bool delegateInstanceBusy(const WorkspaceController& instance) {
-    return instance.collectingWindows.get() || instance.closingDocuments.get() ||
-           instance.requestingDocumentClose.get() || instance.openingSavedSet.get() ||
-           instance.preparingSelectedFiles.get();
-}
 
 Task<void> delegateNothingToPutBack() {
     co_return;
@@ -57,9 +47,7 @@ AppDelegate::AppDelegate(Inputs inputs)
                 if (const auto self = weak.lock()) self->terminate();
             });
         },
-        [] {
-            if (const auto own = delegateOwnApplication()) own->activate(mac::NSApplicationActivateIgnoringOtherApps);
-        });
+        [] { OwnApplication().activate(); });
 }
 
 AppDelegate::~AppDelegate() {
@@ -173,7 +161,7 @@ void AppDelegate::phaseChanged(int value) {
 
 bool AppDelegate::anythingBusy() const {
     for (const auto& [number, instance] : workspaces_->controllers)
-        if (instance && delegateInstanceBusy(*instance)) return true;
+        if (instance && instance->mutatingDocuments()) return true;
     return workspaces_->remoteWorkspace && workspaces_->remoteWorkspace->commandInFlight();
 }
 
@@ -225,7 +213,7 @@ bool AppDelegate::applicationShouldHandleReopen() {
         return false;
     }
     const auto target = workspaces_->dockTarget(mac::System::current().pointer().mouseLocation());
-    if (const auto own = delegateOwnApplication(); own && own->isHidden()) own->unhide();
+    if (OwnApplication own; own.isHidden()) own.unhide();
     if (target) target->showPanel();
     return false;
 }
@@ -334,7 +322,7 @@ void AppDelegate::showSettings(bool accountSection, bool restoringPanelSelection
 
 void AppDelegate::hideApplication() {
     if (anythingBusy()) return;
-    if (const auto own = delegateOwnApplication()) own->hide();
+    OwnApplication().hide();
 }
 
 void AppDelegate::perform(ProgramMenuCommand command) {

@@ -90,10 +90,8 @@ public:
     WorkspaceManager& workspaces() const { return *workspaces_; }
     // Made on first read.
     ModeCoordinator& modes();
-    bool hasModes() const { return modes_ != nullptr; }
     GateWindowController& signInWindow() const { return *signInWindow_; }
     ProgramMenus& menus() { return menus_; }
-    bool running() const { return workspaceRunning_; }
     const DeferredQuit& deferredQuit() const { return termination_; }
     bool terminated() const { return terminated_; }
 

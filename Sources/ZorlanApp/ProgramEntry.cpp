@@ -86,14 +86,13 @@ private:
 
 // The program as it runs: the application delegate over the workspace manager, the mode coordinator and the
 // process's account, shown in the stand-in desktop.
-std::shared_ptr<AppDelegate> makeApplicationDelegate(standin::StandInDesktop& desktop, StandInShell*& shellOut) {
+std::shared_ptr<AppDelegate> makeApplicationDelegate(standin::StandInDesktop& desktop) {
     WorkspaceManager::Environment environment;
     environment.instanceEnvironment = applicationInstanceEnvironment;
     auto workspaces = WorkspaceManager::make(std::move(environment));
     workspaces->remoteLinkSources = applicationRemoteLinkSources(ProgramInfo::value);
     auto& account = AccountController::shared();
     auto shell = std::make_shared<StandInShell>(desktop);
-    shellOut = shell.get();
     auto delegate = AppDelegate::make({
         .workspaces = workspaces,
         .account = account.shared_from_this(),
@@ -166,8 +165,7 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
     desktop.show();
     StartupTrace::mark("desktop-shown");
 
-    StandInShell* shell = nullptr;
-    auto delegate = makeApplicationDelegate(desktop, shell);
+    auto delegate = makeApplicationDelegate(desktop);
     receiver = delegate;
     delegate->applicationDidFinishLaunching();
     // A link this first copy was given is its own get-URL event, once the program listens for them.

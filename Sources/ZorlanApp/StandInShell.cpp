@@ -16,21 +16,21 @@ namespace zorlan {
 
 namespace {
 
-// The editing items have no action of their own: they go to the focused control, as its standard shortcut would.
+// The editing items have no action of their own: they go to the focused control as their key equivalent, the
+// control's standard shortcut, would.
 void shellGiveEditingActions(MenuItem& edit) {
-    const std::pair<const char*, int> keys[] = {
-        {"cut:", Qt::Key_X}, {"copy:", Qt::Key_C}, {"paste:", Qt::Key_V}, {"selectAll:", Qt::Key_A}};
-    for (auto& item : edit.submenu)
-        for (const auto& [identifier, key] : keys)
-            if (item.identifier == identifier)
-                item.action = [key] {
-                    QWidget* focused = QApplication::focusWidget();
-                    if (!focused) return;
-                    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
-                    QApplication::sendEvent(focused, &press);
-                    QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
-                    QApplication::sendEvent(focused, &release);
-                };
+    for (auto& item : edit.submenu) {
+        if (item.keyEquivalent.size() != 1 || item.keyEquivalent[0] < 'a' || item.keyEquivalent[0] > 'z') continue;
+        const int key = Qt::Key_A + (item.keyEquivalent[0] - 'a');
+        item.action = [key] {
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused) return;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+            QApplication::sendEvent(focused, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
+            QApplication::sendEvent(focused, &release);
+        };
+    }
 }
 
 }  // namespace

@@ -31,17 +31,15 @@ public:
     void showAbout() override;
     void exit() override;
 
-    // The models the two menus were last filled with (kept while their state key holds, as the menus are).
-    const MenuModel& applicationMenu() const { return applicationMenu_; }
-    const MenuModel& statusMenu() const { return statusMenu_; }
-    // Fills and opens one of them at a global position, as a press on the band does.
+private:
+    // Fills and opens one of the two menus at a global position, as a press on the band does; their models are kept
+    // while their state key holds, as the menus are.
     void openMenu(ProgramMenuKind kind, QPoint globalPosition);
     // The editing menu (0) or the window menu (1), opened from their titles in the band.
     void openMainMenu(int index, QPoint globalPosition);
     // The Dock tile's menu at a global position; nothing while the delegate has none.
     void openDockMenu(QPoint globalPosition);
 
-private:
     standin::StandInDesktop& desktop_;
     ProgramMenus* menus_ = nullptr;
     std::weak_ptr<AppDelegate> delegate_;

@@ -89,3 +89,10 @@ private:
 };
 
 }  // namespace zorlan::testing
+
+// Starts a hub named `hub` that expects `token` in the test body; the test is skipped without Node or the hub's
+// packages, and fails if the hub does not start.
+#define ZORLAN_START_NODE_HUB(hub, token)                       \
+    ::zorlan::testing::NodeTestHub hub(token);                  \
+    if (!hub.skipReason.empty()) GTEST_SKIP() << hub.skipReason; \
+    ASSERT_TRUE(hub.ready()) << hub.startFailure

@@ -99,7 +99,7 @@ public:
     AppDelegate& launchSignedIn() {
         secrets->items[std::string(AccountSession::refreshKey)] = "refresh";
         launch();
-        EXPECT_TRUE(delegate->running());
+        EXPECT_TRUE(delegate->workspaceRunning());
         return *delegate;
     }
     std::vector<std::string> statusMenu() {
@@ -134,7 +134,7 @@ TEST_F(AppDelegateTest, WithoutAStoredSessionTheSignInStartsTheWorkspace) {
         SeparateDelegateWorld world;
         world.secrets->failReads = row.failReads;
         world.launch();
-        EXPECT_FALSE(world.delegate->running());
+        EXPECT_FALSE(world.delegate->workspaceRunning());
         EXPECT_GE(world.signInShows, 1);
         EXPECT_TRUE(world.manager->controllers.empty());
         EXPECT_EQ(world.statusMenu().front(), "Войти в Zorlan…");
@@ -143,7 +143,7 @@ TEST_F(AppDelegateTest, WithoutAStoredSessionTheSignInStartsTheWorkspace) {
         world.secrets->failReads = false;
         world.account->phase.set(Phase::signedIn);
         world.executor.runUntilIdle();
-        EXPECT_TRUE(world.delegate->running());
+        EXPECT_TRUE(world.delegate->workspaceRunning());
         EXPECT_EQ(world.modeStarts, 1);
         EXPECT_EQ(world.delegate->signInWindow().window, nullptr) << "the sign-in window is closed and dropped";
         EXPECT_EQ(world.manager->controllers.size(), 1u);
@@ -171,7 +171,7 @@ TEST_F(AppDelegateTest, ASignOutWaitsForABusyInstanceLookingAgainEveryThreeSecon
     account->phase.set(Phase::signedOut);
     executor.runUntilIdle();
     EXPECT_NE(coordinator->lifecycleEpoch(), epoch) << "revoked at once";
-    EXPECT_TRUE(delegate->running());
+    EXPECT_TRUE(delegate->workspaceRunning());
     EXPECT_EQ(manager->controllers.size(), 1u);
     EXPECT_EQ(signInShows, shownBefore);
 
@@ -180,12 +180,12 @@ TEST_F(AppDelegateTest, ASignOutWaitsForABusyInstanceLookingAgainEveryThreeSecon
     EXPECT_EQ(coordinator->lifecycleEpoch(), epoch);
     executor.advance(0.1);
     EXPECT_NE(coordinator->lifecycleEpoch(), epoch) << "the check at +3.0 s revokes again";
-    EXPECT_TRUE(delegate->running());
+    EXPECT_TRUE(delegate->workspaceRunning());
 
     at(1).closingDocuments.set(false);
     executor.advance(AppDelegate::signOutRetry);
     executor.runUntilIdle();
-    EXPECT_FALSE(delegate->running());
+    EXPECT_FALSE(delegate->workspaceRunning());
     EXPECT_FALSE(*coordinator->running) << "finished";
     EXPECT_TRUE(manager->controllers.empty());
     EXPECT_GT(signInShows, shownBefore);
@@ -202,7 +202,7 @@ TEST_F(AppDelegateTest, SigningInAgainBeforeTheNextCheckKeepsTheWorkspace) {
     at(1).collectingWindows.set(false);
     executor.advance(AppDelegate::signOutRetry);
     executor.runUntilIdle();
-    EXPECT_TRUE(delegate->running());
+    EXPECT_TRUE(delegate->workspaceRunning());
     EXPECT_EQ(manager->controllers.size(), 1u);
     EXPECT_EQ(modeStarts, 1);
 }
@@ -211,7 +211,7 @@ TEST_F(AppDelegateTest, AnIdleSignOutStopsTheWorkspaceAtOnce) {
     launchSignedIn();
     account->phase.set(Phase::signedOut);
     executor.runUntilIdle();
-    EXPECT_FALSE(delegate->running());
+    EXPECT_FALSE(delegate->workspaceRunning());
     EXPECT_TRUE(manager->controllers.empty());
     EXPECT_GE(signInShows, 1);
 }

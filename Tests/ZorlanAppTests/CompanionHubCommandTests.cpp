@@ -118,9 +118,7 @@ public:
 };
 
 TEST_F(CompanionHubCommandTest, ACommandPushedByTheHubIsAcceptedCarriedOutAndItsResultReported) {
-    testing::NodeTestHub hub(hubCommandToken);
-    if (!hub.skipReason.empty()) GTEST_SKIP() << hub.skipReason;
-    ASSERT_TRUE(hub.ready()) << hub.startFailure;
+    ZORLAN_START_NODE_HUB(hub, hubCommandToken);
     startLink(hub);
     ASSERT_TRUE(pumpUntil([&] { return link->status() == RemoteConnectionStatus::online; }));
     ASSERT_TRUE(link->state().device());

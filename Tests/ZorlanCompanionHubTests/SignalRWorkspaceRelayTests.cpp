@@ -357,15 +357,8 @@ TEST(SignalRWorkspaceRelayTest, TheQtProbeSendsThePostAndFollowsNoRedirect) {
     EXPECT_NE(request.find("Authorization: Bearer probe-token\r\n"), std::string::npos) << request;
 }
 
-using NodeHub = testing::NodeTestHub;
-
-#define ZORLAN_START_NODE_HUB(hub)                              \
-    NodeHub hub(relayTestToken);                                \
-    if (!hub.skipReason.empty()) GTEST_SKIP() << hub.skipReason; \
-    ASSERT_TRUE(hub.ready()) << hub.startFailure
-
 TEST(SignalRWorkspaceRelayNodeHubTest, HandshakesCallsAndPushesAsTheHubSpeaksThem) {
-    ZORLAN_START_NODE_HUB(hub);
+    ZORLAN_START_NODE_HUB(hub, relayTestToken);
     RelayFixture fixture(hub.baseURL());
     ASSERT_TRUE(fixture.await(fixture.relay->start()));
     EXPECT_EQ(fixture.events, (std::vector<Kind>{Kind::disconnected, Kind::connected}));
@@ -430,7 +423,7 @@ TEST(SignalRWorkspaceRelayNodeHubTest, EachFaultOfTheHubIsOneClearErrorAndARecon
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        ZORLAN_START_NODE_HUB(hub);
+        ZORLAN_START_NODE_HUB(hub, relayTestToken);
         RelayFixture fixture(hub.baseURL());
         ASSERT_TRUE(fixture.await(fixture.relay->start()));
         hub.control(testCase.command);
@@ -446,7 +439,7 @@ TEST(SignalRWorkspaceRelayNodeHubTest, EachFaultOfTheHubIsOneClearErrorAndARecon
 }
 
 TEST(SignalRWorkspaceRelayNodeHubTest, ACloseThatAllowsNoReconnectionEndsTheConnection) {
-    ZORLAN_START_NODE_HUB(hub);
+    ZORLAN_START_NODE_HUB(hub, relayTestToken);
     RelayFixture fixture(hub.baseURL());
     ASSERT_TRUE(fixture.await(fixture.relay->start()));
     hub.control({{"close", {{"error", "server shutting down"}}}});
@@ -468,7 +461,7 @@ TEST(SignalRWorkspaceRelayNodeHubTest, ARefusedHandshakeIsDiagnosedByTheHubsOwnP
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.status);
-        ZORLAN_START_NODE_HUB(hub);
+        ZORLAN_START_NODE_HUB(hub, relayTestToken);
         hub.control({{"refuseHandshake", "not now"}, {"probeStatus", testCase.status}});
         RelayFixture fixture(hub.baseURL());
         const auto outcome = fixture.await(fixture.relay->start());

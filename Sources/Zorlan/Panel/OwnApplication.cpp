@@ -22,6 +22,10 @@ void OwnApplication::unhide() {
     if (const auto application = own()) application->unhide();
 }
 
+void OwnApplication::hide() {
+    if (const auto application = own()) application->hide();
+}
+
 void OwnApplication::activate() {
     if (const auto application = own()) application->activate(activateIgnoringOtherApps);
 }

@@ -13,6 +13,7 @@ public:
     bool isHidden() const override;
     void unhide() override;
     void activate() override;
+    void hide();
 };
 
 }  // namespace zorlan

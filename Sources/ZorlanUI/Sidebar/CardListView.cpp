@@ -146,9 +146,10 @@ void CardListView::render(CardListModel model, bool compact) {
     }
     // Place the sections in the order of the shown groups, after the fixed items. A reorder that asked for an
     // animation moves the sections that stay from where they stood.
+    std::map<std::string, int> before;
+    const auto seconds = changeAnimation();
     if (order != order_) {
-        std::map<std::string, int> before;
-        if (const auto seconds = changeAnimation(); seconds && isVisible())
+        if (seconds && isVisible())
             for (const auto& key : order_)
                 if (const auto found = sections_.find(key); found != sections_.end() && found->second &&
                                                             found->second->isVisible())
@@ -156,10 +157,9 @@ void CardListView::render(CardListModel model, bool compact) {
         for (const auto& key : order) layout_->removeWidget(sections_[key]);
         for (const auto& key : order) layout_->addWidget(sections_[key]);
         order_ = order;
-        for (const auto& key : order) sections_[key]->show();
-        if (!before.empty()) moveSections(before, *changeAnimation());
     }
     for (const auto& key : order) sections_[key]->show();
+    if (!before.empty()) moveSections(before, *seconds);
 }
 
 void CardListView::moveSections(const std::map<std::string, int>& before, double seconds) {

@@ -31,6 +31,12 @@ int displayTitleHeight() {
     return QFontMetrics(displayTitleFont()).height();
 }
 
+// A group's height: its buttons, under its title when the title stands above them.
+int displayGroupHeight(bool stacked) {
+    const int side = int(DisplayColumnButton::side);
+    return stacked ? displayTitleHeight() + int(DisplayControlGroup::stackedSpacing) + side : side;
+}
+
 }  // namespace
 
 // ---- One button ----
@@ -107,9 +113,7 @@ double DisplayControlGroupView::titleWidth() const {
 
 QSize DisplayControlGroupView::sizeHint() const {
     const int width = int(std::ceil(DisplayControlGroup::idealWidth(titleWidth(), stacked_)));
-    const int side = int(DisplayColumnButton::side);
-    const int height = stacked_ ? displayTitleHeight() + int(DisplayControlGroup::stackedSpacing) + side : side;
-    return {width, height};
+    return {width, displayGroupHeight(stacked_)};
 }
 
 void DisplayControlGroupView::resizeEvent(QResizeEvent* event) {
@@ -201,7 +205,7 @@ int DisplayControlsRow::arrange(int width, bool place) {
                                 cardsSize.width(), side);
         }
     } else {
-        height = stacked ? displayTitleHeight() + int(DisplayControlGroup::stackedSpacing) + side : side;
+        height = displayGroupHeight(stacked);
         if (place) {
             windows_->setGeometry(padding, top, windowsSize.width(), height);
             cards_->setGeometry(width - padding - cardsSize.width(), top, cardsSize.width(), height);

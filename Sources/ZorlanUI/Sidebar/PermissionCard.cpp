@@ -163,10 +163,4 @@ SidebarRow* SidebarView::permissionCard() {
     return new PermissionCard(*this);
 }
 
-QWidget* SidebarView::permissionStatus(const std::string& title, bool allowed) {
-    auto* view = new PermissionStatusView;
-    view->display(PermissionStatusLine::make(title, allowed));
-    return view;
-}
-
 }  // namespace zorlan::ui

@@ -130,10 +130,9 @@ public:
     GroupSectionView* documentSection(const GroupSectionInputs& inputs);
     // The content of a neighbouring folder as the swipe preview shows it.
     CardListView* folderSwipePreview(const std::optional<Uuid>& folderID, double width);
-    // The card at the top of a card list while the panel lacks a permission its display needs, and one permission
-    // line of it (Sidebar/PermissionCard.cpp).
+    // The card at the top of a card list while the panel lacks a permission its display needs
+    // (Sidebar/PermissionCard.cpp).
     SidebarRow* permissionCard();
-    QWidget* permissionStatus(const std::string& title, bool allowed);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
