@@ -11,7 +11,6 @@ Usage: check_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER
 """
 
 import argparse
-import json
 import os
 import shutil
 import signal
@@ -20,66 +19,24 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Support"))
+import standin_xvfb  # noqa: E402
+from standin_xvfb import fail, start_xvfb, window_of, xdotool  # noqa: E402
+
+standin_xvfb.LABEL = "stand-in check"
 SKIPPED = 77
 WINDOW = 1001
 DRAG = (150, 80)  # screen pixels
 TOLERANCE = 1.5   # points: the drag's ends are whole pixels
 
 
-def fail(message):
-    print(f"stand-in check: {message}", file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        result = condition()
-        if result:
-            return result
-        time.sleep(0.05)
-    fail(f"timed out waiting for {what}")
-
-
-def start_xvfb():
-    """Xvfb on a free display, which it names itself."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten",
-                               "tcp"], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        server.kill()
-        fail("Xvfb did not start")
-    return server, f":{number}"
-
-
-class Program:
+class Program(standin_xvfb.StateReader):
     def __init__(self, arguments, display, folder):
-        environment = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR="1",
-                           ZORLAN_STAND_IN_STATE=folder, ZORLAN_HOME=os.path.join(folder, "home"),
-                           # A runtime folder of its own: no other running copy is found and handed over to.
-                           XDG_RUNTIME_DIR=runtime_folder(folder),
-                           # Qt's libraries keep a few allocations for the process's life: not this check's concern.
-                           ASAN_OPTIONS="detect_leaks=0")
-        environment.pop("QT_SCREEN_SCALE_FACTORS", None)
-        self.folder = folder
+        environment = dict(standin_xvfb.program_environment(display, folder),
+                           XDG_RUNTIME_DIR=standin_xvfb.runtime_folder(folder))
         self.process = subprocess.Popen(arguments, env=environment)
+        super().__init__(folder, self.process.send_signal)
         self.display = display
-
-    def state(self):
-        """Asks for the program's state and waits for it."""
-        path = os.path.join(self.folder, "state.json")
-        if os.path.exists(path):
-            os.remove(path)
-        self.process.send_signal(signal.SIGUSR1)
-        wait_for(lambda: os.path.exists(path), 10, "the program's state")
-        with open(path, encoding="utf-8") as file:
-            return json.load(file)
-
-    def picture(self, destination):
-        shutil.copyfile(os.path.join(self.folder, "state.png"), destination)
 
     def stop(self):
         if self.process.poll() is None:
@@ -89,21 +46,6 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 fail("the program did not quit on SIGTERM")
-
-
-def runtime_folder(folder):
-    path = os.path.join(folder, "run")
-    os.makedirs(path, mode=0o700, exist_ok=True)
-    return path
-
-
-def xdotool(display, *arguments):
-    subprocess.run(["xdotool", *map(str, arguments)], env=dict(os.environ, DISPLAY=display), check=True,
-                   stdout=subprocess.PIPE, timeout=30)
-
-
-def window_of(state, number):
-    return next(window for window in state["windows"] if window["number"] == number)
 
 
 def main():
@@ -124,8 +66,7 @@ def main():
     try:
         program = Program([options.program, "--scenario", options.scenario], display, folder)
         xdotool(display, "search", "--sync", "--onlyvisible", "--name", "stand-in desktop")
-        before = wait_for(lambda: (lambda s: s if window_of(s, WINDOW)["titleBar"] else None)(program.state()), 10,
-                          "the window to be drawn")
+        before = program.state_when(lambda s: window_of(s, WINDOW)["titleBar"], 10, "the window to be drawn")
         program.picture(os.path.join(options.screenshots, "xvfb-before.png"))
 
         # The drag, in small steps as a hand would make it.
@@ -141,7 +82,7 @@ def main():
         # ⌃→ with the pointer over the second display: its next desktop.
         second = before["displays"][1]
         xdotool(display, "mousemove", "--sync", *second["centre"])
-        xdotool(display, "windowfocus", "--sync", xdotool_window(display))
+        xdotool(display, "windowfocus", "--sync", standin_xvfb.stand_in_window(display))
         xdotool(display, "key", "ctrl+Right")
 
         zoom = before["zoom"]
@@ -176,13 +117,6 @@ def main():
         server.terminate()
         server.wait(10)
         shutil.rmtree(folder, ignore_errors=True)
-
-
-def xdotool_window(display):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "stand-in desktop"],
-                           env=dict(os.environ, DISPLAY=display), check=True, stdout=subprocess.PIPE, text=True,
-                           timeout=30)
-    return found.stdout.split()[0]
 
 
 if __name__ == "__main__":

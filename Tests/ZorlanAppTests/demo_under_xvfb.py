@@ -23,36 +23,14 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Support"))
+import standin_xvfb  # noqa: E402
+from standin_xvfb import fail, start_xvfb, wait_for  # noqa: E402
+from standin_xvfb import window_of as window  # noqa: E402
+
+standin_xvfb.LABEL = "demo check"
 SKIPPED = 77
 WORD, PREVIEW = 1001, 1201
-
-
-def fail(message):
-    print(f"demo check: {message}", file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        result = condition()
-        if result:
-            return result
-        time.sleep(0.1)
-    fail(f"timed out waiting for {what}")
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten",
-                               "tcp"], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        server.kill()
-        fail("Xvfb did not start")
-    return server, f":{number}"
 
 
 def start_provider(folder):
@@ -65,15 +43,11 @@ def start_provider(folder):
     return provider, f"http://127.0.0.1:{int(line.split()[1])}"
 
 
-class Demo:
+class Demo(standin_xvfb.StateReader):
     def __init__(self, options, display, folder, account):
-        self.folder = folder
-        self.runtime = os.path.join(folder, "run")
-        os.makedirs(self.runtime, mode=0o700)
-        self.environment = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR="1",
-                                ZORLAN_STAND_IN_STATE=folder, ZORLAN_HOME=os.path.join(folder, "home"),
-                                ZORLAN_ACCOUNT_BASE_URL=account, ASAN_OPTIONS="detect_leaks=0")
-        self.environment.pop("QT_SCREEN_SCALE_FACTORS", None)
+        super().__init__(folder, lambda number: os.kill(self.pid, number))
+        self.runtime = standin_xvfb.runtime_folder(folder)
+        self.environment = dict(standin_xvfb.program_environment(display, folder), ZORLAN_ACCOUNT_BASE_URL=account)
         self.options = options
         self.display = display
         # The wrapper makes the bus and keyring and its own runtime folder; the program gets one the check knows, so
@@ -93,27 +67,15 @@ class Demo:
             return None
         return int(names[0]) if names else None
 
-    def state(self):
-        path = os.path.join(self.folder, "state.json")
-        if os.path.exists(path):
-            os.remove(path)
-        os.kill(self.pid, signal.SIGUSR1)
-        wait_for(lambda: os.path.exists(path), 10, "the program's state")
-        with open(path, encoding="utf-8") as file:
-            return json.load(file)
-
     def picture(self, name):
-        shutil.copyfile(os.path.join(self.folder, "state.png"), os.path.join(self.options.screenshots, name))
+        super().picture(os.path.join(self.options.screenshots, name))
 
     def xdotool(self, *arguments):
-        return subprocess.run(["xdotool", *map(str, arguments)], env=dict(os.environ, DISPLAY=self.display),
-                              check=True, stdout=subprocess.PIPE, text=True, timeout=30).stdout
+        return standin_xvfb.xdotool(self.display, *arguments)
 
     def focus_stand_in(self):
-        # No window manager runs: the focus is given directly, and a click on the desktop's picture (away from every
-        # window, on the dark margin above the displays) puts it on the picture.
-        window = self.xdotool("search", "--onlyvisible", "--name", "stand-in desktop").split()[0]
-        self.xdotool("windowfocus", "--sync", window)
+        # No window manager runs: the focus is given directly.
+        self.xdotool("windowfocus", "--sync", standin_xvfb.stand_in_window(self.display))
 
     def second_launch(self, *arguments):
         environment = dict(self.environment, XDG_RUNTIME_DIR=self.runtime)
@@ -133,10 +95,6 @@ class Demo:
                 self.wrapper.kill()
                 fail("the program did not quit on SIGTERM")
         return self.wrapper.returncode
-
-
-def window(state, number):
-    return next(each for each in state["windows"] if each["number"] == number)
 
 
 def own_windows(state):
@@ -168,8 +126,7 @@ def main():
         def drawn(state):
             own = own_windows(state)
             return window(state, WORD)["titleBar"] and own and own[0]["titleBar"]
-        first = wait_for(lambda: (lambda s: s if drawn(s) else None)(demo.state()), 20,
-                         "the desktop and the sign-in window to be drawn")
+        first = demo.state_when(drawn, 20, "the desktop and the sign-in window to be drawn")
         if len(first["displays"]) != 2:
             fail(f"both displays should be drawn: {first['displays']}")
         demo.picture("demo-1-sign-in.png")
@@ -226,8 +183,8 @@ def main():
               f"{window(collected, PREVIEW)['frame']}; own windows {[w['frame'] for w in own_windows(collected)]}")
 
         # The collection's own scroll brought the minimap up; the chord's must bring it up again.
-        settled = wait_for(lambda: (lambda s: None if any(not w["title"] for w in own_windows(s)) else s)(demo.state()),
-                           10, "the minimap to go once the strip settled")
+        settled = demo.state_when(lambda s: all(w["title"] for w in own_windows(s)), 10,
+                                  "the minimap to go once the strip settled")
         demo.focus_stand_in()
         demo.xdotool("key", "ctrl+alt+super+Right")
         minimap_seen = []
