@@ -1,5 +1,7 @@
 #include "Zorlan/Controls/ScrollSearch.hpp"
 
+#include <utility>
+
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "Zorlan/SavedSets/SavedSetsStore.hpp"
 
@@ -35,11 +37,8 @@ SearchPullGesture::Phase ScrollSearchRouter::phaseOf(std::uint32_t bits) {
 }
 
 void ScrollSearchRouter::resetFolderGesture() {
-    if (presentation_) {
-        const auto leaving = std::move(presentation_);
-        presentation_.reset();
-        leaving->cancel();
-    }
+    // Taken out first: a cancel that reaches back here finds nothing left to cancel.
+    if (const auto leaving = std::exchange(presentation_, nullptr)) leaving->cancel();
     folderGesture_ = FolderSwipeGesture();
     startingFolder_ = std::nullopt;
     startingOrder_.clear();
@@ -59,9 +58,7 @@ bool ScrollSearchRouter::receive(const mac::InputEvent& event, const ScrollSearc
     if (presentation_ && presentation_->settling()) {
         if (phase == Phase::changed || phase == Phase::ended || phase == Phase::cancelled) return false;
         if (phase == Phase::none && momentum) return false;
-        const auto settled = std::move(presentation_);
-        presentation_.reset();
-        settled->completeImmediately();
+        std::exchange(presentation_, nullptr)->completeImmediately();
     }
 
     const auto panel = controller.lock();
@@ -89,11 +86,7 @@ bool ScrollSearchRouter::receiveSwipe(WorkspaceController& panel, const mac::Inp
                                       const ScrollSearchFacts& facts) {
     using Phase = SearchPullGesture::Phase;
     if (phase == Phase::began) {
-        if (presentation_) {
-            const auto leaving = std::move(presentation_);
-            presentation_.reset();
-            leaving->cancel();
-        }
+        if (const auto leaving = std::exchange(presentation_, nullptr)) leaving->cancel();
         startingFolder_ = panel.activeSavedSetID();
         startingOrder_ = scrollSearchFolderOrder(panel);
     }

@@ -75,4 +75,10 @@ QFont systemFont(double points, QFont::Weight weight) {
     return font;
 }
 
+QFont monospaced(QFont font) {
+    font.setFamily(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
 }  // namespace zorlan::ui

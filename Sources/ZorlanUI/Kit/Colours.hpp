@@ -18,5 +18,7 @@ QColor colour(const Paint& paint, bool dark = darkAppearance());
 
 // The system font at `points` (one point is one pixel here), with a weight.
 QFont systemFont(double points, QFont::Weight weight = QFont::Normal);
+// `font` with digits of one width, as counts and values that change in place want.
+QFont monospaced(QFont font);
 
 }  // namespace zorlan::ui

@@ -136,10 +136,7 @@ GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> co
     widthRow->addStretch(1);
     widthValue_ = settingsText({}, 12, ColourRole::primary, QFont::Medium, false, widthBlock_);
     widthValue_->setObjectName(QStringLiteral("panel-width-value"));
-    QFont monospaced = widthValue_->font();
-    monospaced.setStyleHint(QFont::Monospace);
-    monospaced.setFamily(QStringLiteral("DejaVu Sans Mono"));
-    widthValue_->setFont(monospaced);
+    widthValue_->setFont(monospaced(widthValue_->font()));
     widthRow->addWidget(widthValue_);
     widthLayout->addLayout(widthRow);
     slider_ = new QSlider(Qt::Horizontal, widthBlock_);

@@ -31,10 +31,7 @@ QFont headerTitleFont() {
 }
 
 QFont headerCountFont() {
-    QFont font = systemFont(Header::countPoints);
-    font.setFamily(QStringLiteral("DejaVu Sans Mono"));
-    font.setStyleHint(QFont::Monospace);
-    return font;
+    return monospaced(systemFont(Header::countPoints));
 }
 
 bool movedByKeyboard(const QFocusEvent& event) {

@@ -38,10 +38,7 @@ QFont folderTabNameFont(bool selected) {
 }
 
 QFont folderTabCountFont() {
-    QFont font = systemFont(style::countSize);
-    font.setFamily(QStringLiteral("DejaVu Sans Mono"));
-    font.setStyleHint(QFont::Monospace);
-    return font;
+    return monospaced(systemFont(style::countSize));
 }
 
 QString folderTabText(const std::string& text) {

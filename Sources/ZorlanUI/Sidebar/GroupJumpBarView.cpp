@@ -21,10 +21,7 @@ QFont jumpTitleFont() {
 }
 
 QFont jumpSummaryFont() {
-    QFont font = systemFont(GroupJumpSummary::fontPoints, QFont::Medium);
-    font.setFamily(QStringLiteral("DejaVu Sans Mono"));
-    font.setStyleHint(QFont::Monospace);
-    return font;
+    return monospaced(systemFont(GroupJumpSummary::fontPoints, QFont::Medium));
 }
 
 }  // namespace

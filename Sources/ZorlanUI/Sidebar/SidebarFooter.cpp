@@ -300,10 +300,7 @@ SidebarFooter::SidebarFooter(SidebarView& sidebar, bool compact, QWidget* parent
     status_->setObjectName(QStringLiteral("status-text"));
     version_ = panelText("", StatusRowModel::textPoints, ColourRole::tertiary, QFont::Normal, false, status);
     version_->setObjectName(QStringLiteral("status-version"));
-    QFont monospaced = version_->font();
-    monospaced.setStyleHint(QFont::Monospace);
-    monospaced.setFamily(QStringLiteral("DejaVu Sans Mono"));
-    version_->setFont(monospaced);
+    version_->setFont(monospaced(version_->font()));
     statusLayout->addWidget(dot_, 0, Qt::AlignVCenter);
     statusLayout->addWidget(status_, 0, Qt::AlignVCenter);
     statusLayout->addStretch(1);
