@@ -63,12 +63,12 @@ GroupJumpSummary GroupJumpSummary::make(std::size_t total, std::optional<std::si
 GroupJumpBarModel GroupJumpBarModel::of(const WorkspaceController& controller) {
     GroupJumpBarModel model;
     const auto& rules = *controller.applicationGroups.rules;
-    for (const auto& group : controller.cardGroups()) {
+    const auto cards = controller.documentsInSavedSet(controller.activeSavedSetID());
+    for (const auto& group : controller.cardGroups(cards)) {
         const std::string title = rules.title(group);
         model.buttons.push_back(
             GroupJumpButton{.group = group, .title = title, .help = L("Перейти к группе %1$@", title)});
     }
-    const auto cards = controller.documentsInSavedSet(controller.activeSavedSetID());
     std::optional<std::size_t> matching;
     if (controller.cardSearch.isActive())
         matching = std::size_t(std::count_if(cards.begin(), cards.end(), [&](const OfficeDocument& card) {

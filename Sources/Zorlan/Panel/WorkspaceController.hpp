@@ -528,6 +528,8 @@ public:
     std::vector<OfficeDocument> cardDocuments(const DocumentGroup& group) const;
     // The switched-on groups with at least one card in `cardDocuments`.
     std::vector<DocumentGroup> cardGroups() const;
+    // The same, for the shown tab's cards already at hand.
+    std::vector<DocumentGroup> cardGroups(const std::vector<OfficeDocument>& tabCards) const;
 
     // ---- Pinned cards and the order of «Все» (Groups/WorkspacePins.cpp) ----
     // The open-window cards of «Все» with the pins merged in, in the order of «Все».

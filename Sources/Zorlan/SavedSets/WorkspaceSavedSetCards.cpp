@@ -313,9 +313,13 @@ std::vector<OfficeDocument> WorkspaceController::cardDocuments(const DocumentGro
 }
 
 std::vector<DocumentGroup> WorkspaceController::cardGroups() const {
+    return cardGroups(documentsInSavedSet(activeSavedSetID()));
+}
+
+std::vector<DocumentGroup> WorkspaceController::cardGroups(const std::vector<OfficeDocument>& tabCards) const {
     // One pass over the tab instead of one per group: the same groups as asking `cardDocuments` for each.
     std::set<DocumentGroup> matching;
-    for (const auto& card : documentsInSavedSet(activeSavedSetID()))
+    for (const auto& card : tabCards)
         if (cardSearch.matches(card.title)) matching.insert(group(card));
     std::vector<DocumentGroup> result;
     for (const auto& each : configurableGroups())
