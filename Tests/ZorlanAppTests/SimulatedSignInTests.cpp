@@ -4,17 +4,14 @@
 // provider's packages.
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "MacPlatform/Simulated/SimulatedPermissions.hpp"
 #include "MacPlatform/System.hpp"
+#include "Support/NodeTestProvider.hpp"
 #include "Support/QtPump.hpp"
 #include "Zorlan/Account/AccountController.hpp"
 #include "Zorlan/Account/QtAccountTransport.hpp"
@@ -28,51 +25,17 @@ using testing::pumpUntil;
 
 class SimulatedSignInTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        const QString node = QStandardPaths::findExecutable("node");
-        const QString folder = ZORLAN_TEST_PROVIDER_DIR;
-        if (node.isEmpty()) {
-            skipReason = "node is not installed; the OpenID test provider needs it";
-            return;
-        }
-        if (!QFileInfo::exists(folder + "/node_modules/oidc-provider/package.json")) {
-            skipReason = "the test provider's Node packages are missing; scripts/bootstrap.sh installs them (npm ci)";
-            return;
-        }
-        provider = new QProcess;
-        provider->setWorkingDirectory(folder);
-        provider->start(node, {folder + "/provider.mjs"});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        std::string output;
-        while (port == 0 && std::chrono::steady_clock::now() < deadline) {
-            if (!provider->waitForReadyRead(200) && provider->state() == QProcess::NotRunning) break;
-            output += provider->readAllStandardOutput().toStdString();
-            if (const auto at = output.find("PORT ");
-                at != std::string::npos && output.find('\n', at) != std::string::npos)
-                port = static_cast<std::uint16_t>(std::stoi(output.substr(at + 5)));
-        }
-        if (port == 0)
-            startFailure = "the test provider did not start: " + provider->readAllStandardError().toStdString();
-    }
-    static void TearDownTestSuite() {
-        if (provider) {
-            provider->kill();
-            provider->waitForFinished(5000);
-            delete provider;
-            provider = nullptr;
-        }
-        port = 0;
-    }
+    static void SetUpTestSuite() { provider = std::make_unique<testing::NodeTestProvider>(); }
+    static void TearDownTestSuite() { provider.reset(); }
+
     void SetUp() override {
-        if (!skipReason.empty()) GTEST_SKIP() << skipReason;
-        ASSERT_TRUE(startFailure.empty()) << startFailure;
+        if (!provider->skipReason.empty()) GTEST_SKIP() << provider->skipReason;
+        ASSERT_TRUE(provider->startFailure.empty()) << provider->startFailure;
     }
 
-    static std::string baseURL() { return "http://127.0.0.1:" + std::to_string(port); }
+    static std::string baseURL() { return provider->baseURL(); }
 
-    static inline QProcess* provider = nullptr;
-    static inline std::uint16_t port = 0;
-    static inline std::string skipReason, startFailure;
+    static inline std::unique_ptr<testing::NodeTestProvider> provider;
 
     ManualExecutor executor;
     mac::SimulatedMac sim;

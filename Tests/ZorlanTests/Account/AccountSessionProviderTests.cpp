@@ -6,15 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
-#include <QStandardPaths>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +18,7 @@
 #include "Zorlan/Account/LoopbackCallbackServer.hpp"
 #include "Zorlan/Account/QtAccountTransport.hpp"
 #include "ZorlanCoreTests/AccountSessionFixtures.hpp"
+#include "Support/NodeTestProvider.hpp"
 #include "Support/QtPump.hpp"
 
 namespace zorlan {
@@ -64,50 +61,15 @@ private:
 // Starts the provider once for the suite and ends it after; without Node or its packages every test skips.
 class AccountSessionProviderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        const QString node = QStandardPaths::findExecutable("node");
-        const QString folder = ZORLAN_TEST_PROVIDER_DIR;
-        if (node.isEmpty()) {
-            skipReason = "node is not installed; the OpenID test provider needs it";
-            return;
-        }
-        if (!QFileInfo::exists(folder + "/node_modules/oidc-provider/package.json")) {
-            skipReason = "the test provider's Node packages are missing; scripts/bootstrap.sh installs them (npm ci)";
-            return;
-        }
-        provider = new QProcess;
-        provider->setWorkingDirectory(folder);
-        provider->start(node, {folder + "/provider.mjs"});
-        // Ready in about 1.5 s; a provider that has not answered in 20 s is broken, not slow.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        std::string output;
-        while (port == 0 && std::chrono::steady_clock::now() < deadline) {
-            if (!provider->waitForReadyRead(200) && provider->state() == QProcess::NotRunning) break;
-            output += provider->readAllStandardOutput().toStdString();
-            if (const auto at = output.find("PORT ");
-                at != std::string::npos && output.find('\n', at) != std::string::npos)
-                port = static_cast<std::uint16_t>(std::stoi(output.substr(at + 5)));
-        }
-        if (port == 0)
-            startFailure = "the test provider did not start: " + provider->readAllStandardError().toStdString();
-    }
-
-    static void TearDownTestSuite() {
-        if (provider) {
-            provider->kill();
-            provider->waitForFinished(5000);
-            delete provider;
-            provider = nullptr;
-        }
-        port = 0;
-    }
+    static void SetUpTestSuite() { provider = std::make_unique<testing::NodeTestProvider>(); }
+    static void TearDownTestSuite() { provider.reset(); }
 
     void SetUp() override {
-        if (!skipReason.empty()) GTEST_SKIP() << skipReason;
-        ASSERT_TRUE(startFailure.empty()) << startFailure;
+        if (!provider->skipReason.empty()) GTEST_SKIP() << provider->skipReason;
+        ASSERT_TRUE(provider->startFailure.empty()) << provider->startFailure;
     }
 
-    static std::string baseURL() { return "http://127.0.0.1:" + std::to_string(port); }
+    static std::string baseURL() { return provider->baseURL(); }
 
     template <typename T>
     T run(Task<T> task) {
@@ -179,9 +141,7 @@ protected:
         return found->second;
     }
 
-    static inline QProcess* provider = nullptr;
-    static inline std::uint16_t port = 0;
-    static inline std::string skipReason, startFailure;
+    static inline std::unique_ptr<testing::NodeTestProvider> provider;
 
     ManualExecutor executor;
     std::shared_ptr<QtAccountTransport> transport = std::make_shared<QtAccountTransport>();
