@@ -27,6 +27,7 @@ namespace layer {
 inline constexpr double desktop = -1e9;
 inline constexpr double bands = 1e9;
 inline constexpr double badges = 2e9;
+inline constexpr double popUps = 3e9;
 }  // namespace layer
 
 // Text laid out once and drawn many times, at a size in scene points.
@@ -35,6 +36,7 @@ public:
     // Elides to `width` points; answers whether anything changed.
     bool set(const QString& text, double fontSize, double width, bool bold = false);
     void draw(QPainter& painter, QPointF topLeft) const;
+    const QString& text() const { return text_; }
     double width() const { return size_.width(); }
     double height() const { return size_.height(); }
     bool isEmpty() const { return shown_.isEmpty(); }
@@ -128,6 +130,8 @@ public:
     void set(const QRectF& rect, const QString& application, const QStringList& menus, double zoom, bool statusItem);
     QRectF boundingRect() const override { return rect_; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // The name of the application whose menus the band shows.
+    const QString& application() const { return application_.text(); }
     // Where the application's name and the status item are drawn (an empty rectangle: not drawn).
     QRectF applicationRect() const;
     QRectF statusItemRect() const;

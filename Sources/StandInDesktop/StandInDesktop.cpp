@@ -1,6 +1,7 @@
 #include "StandInDesktop/StandInDesktop.hpp"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -21,6 +23,7 @@
 #include "MacPlatform/InputEvents.hpp"
 #include "MacPlatform/InputMonitors.hpp"
 #include "MacPlatform/KeyCodes.hpp"
+#include "StandInDesktop/DesktopItems.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
 
 namespace zorlan::standin {
@@ -97,17 +100,70 @@ DesktopView::DesktopView(DesktopScene& scene, QWidget* parent) : QGraphicsView(&
     viewport()->setMouseTracking(true);
 }
 
-bool DesktopView::fit() {
-    const QRectF bounds = displaysBounds(scene_.world());
-    const QSize area = viewport()->size();
-    if (bounds.isEmpty() || area.isEmpty()) return false;
-    const double margin = 12;
-    const double zoom =
-        std::min((area.width() - 2 * margin) / bounds.width(), (area.height() - 2 * margin) / bounds.height());
+std::uint32_t DesktopView::shownDisplay() const {
+    return showsAll_ ? 0 : chosenDisplay();
+}
+
+std::uint32_t DesktopView::chosenDisplay() const {
+    const mac::SimWorldSnapshot& world = scene_.world();
+    if (world.displays.empty()) return 0;
+    for (const mac::SimDisplay& display : world.displays)
+        if (display.id == display_) return display.id;
+    return world.displays.front().id;
+}
+
+bool DesktopView::setFit(ViewFit fit, std::uint32_t display) {
+    fit_ = fit;
+    display_ = display;
+    return refit();
+}
+
+bool DesktopView::refit() {
+    // Scroll bars coming or going resize the viewport, which fits again: once is enough.
+    if (fitting_) return false;
+    const mac::SimWorldSnapshot& world = scene_.world();
+    const QRectF bounds = displaysBounds(world);
+    if (bounds.isEmpty() || viewport()->size().isEmpty()) return false;
+    const auto fitting = [&](const QRectF& rect, double margin, QSize area) {
+        return std::min((area.width() - 2 * margin) / rect.width(), (area.height() - 2 * margin) / rect.height());
+    };
+    // The zoom at which everything fits is reckoned on the view without scroll bars, as it is then shown.
+    const QSize whole = size() - QSize(2 * frameWidth(), 2 * frameWidth());
+    const double allZoom = fitting(bounds, 12, whole);
+    ViewFit shown = fit_;
+    if (shown == ViewFit::readable) shown = allZoom >= readableZoom ? ViewFit::allDisplays : ViewFit::oneDisplay;
+    QRectF target = bounds;
+    if (shown != ViewFit::allDisplays) {
+        const std::uint32_t id = chosenDisplay();
+        for (const mac::SimDisplay& display : world.displays)
+            if (display.id == id) target = displayRect(world, display);
+    }
+    fitting_ = true;
+    showsAll_ = shown == ViewFit::allDisplays;
+    double zoom = allZoom;
+    if (shown == ViewFit::allDisplays) {
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSceneRect(bounds);
+    } else {
+        // The rest of the displays lie beyond the view's edges, a scroll away.
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        zoom = shown == ViewFit::actualSize ? 1.0 : fitting(target, 4, whole);
+        const bool wider = bounds.width() * zoom > whole.width();
+        const bool taller = bounds.height() * zoom > whole.height();
+        if (shown == ViewFit::oneDisplay && (wider || taller)) {
+            // Room for the scroll bars the other displays bring.
+            const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+            zoom = fitting(target, 4, whole - QSize(taller ? bar : 0, wider ? bar : 0));
+        }
+        const double margin = 4 / zoom;
+        setSceneRect(bounds.adjusted(-margin, -margin, margin, margin));
+    }
+    fitting_ = false;
     if (!(zoom > 0)) return false;
-    setSceneRect(bounds);
     setTransform(QTransform::fromScale(zoom, zoom));
-    centerOn(bounds.center());
+    centerOn(target.center());
     const bool changed = zoom != scene_.zoom();
     scene_.setZoom(zoom);
     return changed;
@@ -120,7 +176,7 @@ void DesktopView::paintEvent(QPaintEvent* event) {
 
 void DesktopView::resizeEvent(QResizeEvent* event) {
     QGraphicsView::resizeEvent(event);
-    fit();
+    refit();
 }
 
 // ---- StandInDesktop ----
@@ -161,6 +217,13 @@ StandInDesktop::StandInDesktop(mac::SimulatedMac& mac, QWidget* parent)
     open->setObjectName(QStringLiteral("standIn.openNextDocument"));
     connect(open, &QAction::triggered, this, [this] { openNextDocumentWindow(); });
     menuButton->setMenu(menu);
+    auto* viewButton = toolButton(QStringLiteral("View"), QStringLiteral("standIn.viewMenu"),
+                                  QStringLiteral("How the displays fill the window"));
+    viewButton->setPopupMode(QToolButton::InstantPopup);
+    viewMenu_ = new QMenu(viewButton);
+    viewMenu_->setObjectName(QStringLiteral("standIn.view.menu"));
+    viewButton->setMenu(viewMenu_);
+    row->addWidget(viewButton);
     row->addWidget(menuButton);
     layout->addWidget(bar);
 
@@ -187,6 +250,19 @@ StandInDesktop::StandInDesktop(mac::SimulatedMac& mac, QWidget* parent)
             swipe_.reset();
         }
     });
+
+    // Menus and panels parented to this widget open inside the picture, above everything in it, at its zoom. It
+    // draws nothing and takes no clicks itself.
+    popUpParent_ = new QWidget;
+    popUpParent_->setObjectName(QStringLiteral("standIn.popUpParent"));
+    popUpParent_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    popUpParent_->setAttribute(Qt::WA_NoSystemBackground);
+    popUpParent_->setAttribute(Qt::WA_TranslucentBackground);
+    popUpParent_->resize(1, 1);
+    QGraphicsProxyWidget* popUps = scene_->addWidget(popUpParent_);
+    popUps->setPos(0, 0);
+    popUps->setZValue(layer::popUps);
+    popUps->setAcceptedMouseButtons(Qt::NoButton);
 
     changes_ = mac_.observeChanges([this] { scheduleFrame(); });
     sinceFrame_.start();
@@ -215,6 +291,15 @@ void StandInDesktop::unhostWindow(QWidget* window) {
 
 void StandInDesktop::setInputSink(InputSink* sink) {
     sink_ = sink ? sink : &recorded_;
+}
+
+QPoint StandInDesktop::globalPosition(QPointF scene) const {
+    return view_->viewport()->mapToGlobal(view_->mapFromScene(scene));
+}
+
+QPoint StandInDesktop::popUpPoint(QPoint global) const {
+    // The parent stands at the scene's origin: its points are the scene's.
+    return view_->mapToScene(view_->viewport()->mapFromGlobal(global)).toPoint();
 }
 
 std::optional<QPoint> StandInDesktop::titleBarPoint(std::uint32_t window) const {
@@ -262,9 +347,68 @@ void StandInDesktop::present() {
     ++frames_;
     const QRectF before = displaysBounds(scene_->world());
     scene_->present(mac_.worldSnapshot());
-    if (displaysBounds(scene_->world()) != before) view_->fit();
+    if (displaysBounds(scene_->world()) != before) view_->refit();
     rebuildDesktopButtons();
+    rebuildViewMenu();
     updateStatus();
+}
+
+void StandInDesktop::rebuildViewMenu() {
+    const mac::SimWorldSnapshot& world = scene_->world();
+    std::string shape;
+    for (const mac::SimDisplay& display : world.displays) shape += std::to_string(display.id) + display.name + ";";
+    if (shape == viewMenuShape_) return;
+    viewMenuShape_ = shape;
+    for (QAction* action : viewMenu_->actions()) delete action;
+    // The keys work wherever the window has the keyboard; a Linux desktop leaves ⌃⌥ with digits alone.
+    const auto add = [this](const QString& text, const QString& name, const QKeySequence& keys, auto chosen) {
+        QAction* action = viewMenu_->addAction(text);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, chosen);
+        addAction(action);
+    };
+    add(QStringLiteral("Fit All Displays"), QStringLiteral("standIn.view.all"),
+        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_0)), [this] { view_->setFit(ViewFit::allDisplays); });
+    for (std::size_t i = 0; i < world.displays.size(); ++i) {
+        const std::uint32_t id = world.displays[i].id;
+        add(QStringLiteral("Fit %1").arg(QString::fromStdString(world.displays[i].name)),
+            QStringLiteral("standIn.view.display.%1").arg(id),
+            i < 9 ? QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::AltModifier,
+                                                     static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i)))) : QKeySequence(),
+            [this, id] { view_->setFit(ViewFit::oneDisplay, id); });
+    }
+    add(QStringLiteral("Actual Size"), QStringLiteral("standIn.view.actual"),
+        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_Equal)), [this] {
+            // Centred on the display shown alone, else on the one the pointer is over.
+            std::uint32_t display = view_->shownDisplay();
+            if (!display)
+                if (const mac::SimDisplay* under = displayForKeys()) display = under->id;
+            view_->setFit(ViewFit::actualSize, display);
+        });
+}
+
+std::uint32_t StandInDesktop::programDisplay() const {
+    // Where most of the program's own shown windows are; else the main display, where it opens its first.
+    const mac::SimWorldSnapshot& world = scene_->world();
+    std::map<std::uint32_t, int> counts;
+    for (const mac::SimWorldWindow& window : world.windows)
+        if (window.own && window.ownVisible && !window.minimized)
+            if (const mac::SimDisplay* display = displayUnder(world, sceneRect(window.frame))) ++counts[display->id];
+    std::uint32_t best = world.displays.empty() ? 0 : world.displays.front().id;
+    int most = 0;
+    for (const auto& [id, count] : counts)
+        if (count > most) {
+            best = id;
+            most = count;
+        }
+    return best;
+}
+
+void StandInDesktop::openOn(const QRect& available) {
+    setGeometry(available);
+    view_->setFit(ViewFit::readable, programDisplay());
 }
 
 void StandInDesktop::rebuildDesktopButtons() {
@@ -292,8 +436,11 @@ void StandInDesktop::rebuildDesktopButtons() {
         for (const mac::SimDisplay& display : world.displays) {
             auto* group = new QHBoxLayout;
             group->setSpacing(2);
-            auto* name = new QLabel(QString::fromStdString(display.name));
-            name->setObjectName(QStringLiteral("standIn.display.%1").arg(display.id));
+            auto* name = toolButton(QString::fromStdString(display.name),
+                                    QStringLiteral("standIn.display.%1").arg(display.id),
+                                    QStringLiteral("Fit %1 in the window").arg(QString::fromStdString(display.name)));
+            const std::uint32_t shown = display.id;
+            connect(name, &QToolButton::clicked, this, [this, shown] { view_->setFit(ViewFit::oneDisplay, shown); });
             group->addWidget(name);
             group->addSpacing(4);
             auto* buttons = new QButtonGroup(this);
@@ -318,7 +465,7 @@ void StandInDesktop::rebuildDesktopButtons() {
                 button->setMinimumWidth(28);
                 buttons->addButton(button, static_cast<int>(i));
                 const std::uint32_t id = display.id;
-                connect(button, &QToolButton::clicked, this, [this, id, space] { mac_.setCurrentSpace(id, space); });
+                connect(button, &QToolButton::clicked, this, [this, id, space] { mac_.switchDesktopByUser(id, space); });
                 group->addWidget(button);
             }
             desktopGroups_.push_back(buttons);
@@ -508,7 +655,7 @@ void StandInDesktop::switchDesktop(std::uint32_t display, int step) {
     const long index = at == spaces.end() ? 0 : at - spaces.begin();
     // The desktops do not wrap round, as on a Mac.
     const long next = std::clamp<long>(index + step, 0, static_cast<long>(spaces.size()) - 1);
-    if (next != index || at == spaces.end()) mac_.setCurrentSpace(display, spaces[static_cast<std::size_t>(next)]);
+    if (next != index || at == spaces.end()) mac_.switchDesktopByUser(display, spaces[static_cast<std::size_t>(next)]);
 }
 
 void StandInDesktop::openNextDocumentWindow() {
@@ -608,7 +755,7 @@ void StandInDesktop::windowButtonClicked(std::uint32_t window, WindowButton butt
     }
 }
 
-void StandInDesktop::dockTileClicked(const DockTile& tile, Qt::MouseButton button, QPoint screen) {
+void StandInDesktop::dockTileClicked(const DockTile& tile, Qt::MouseButton button, QPoint) {
     try {
         switch (tile.kind) {
             case DockTile::Kind::program:
@@ -617,7 +764,8 @@ void StandInDesktop::dockTileClicked(const DockTile& tile, Qt::MouseButton butto
                     if (mac_.workspace().runningApplication(tile.pid)) mac_.setFrontmostApplication(tile.pid);
                     Q_EMIT dockReopenRequested();
                 }
-                if (button == Qt::RightButton) Q_EMIT dockMenuRequested(screen);
+                if (button == Qt::RightButton)
+                    Q_EMIT dockMenuRequested(globalPosition({tile.rect.center().x(), tile.rect.top()}));
                 break;
             case DockTile::Kind::application:
                 if (button == Qt::LeftButton) mac_.setFrontmostApplication(tile.pid);
@@ -630,18 +778,23 @@ void StandInDesktop::dockTileClicked(const DockTile& tile, Qt::MouseButton butto
     }
 }
 
-void StandInDesktop::menuBandClicked(MenuBandPart part, QPoint screen) {
+void StandInDesktop::menuBandClicked(MenuBandPart part, QPoint) {
+    const MenuBandItem& band = scene_->menuBand();
+    const double bottom = band.boundingRect().bottom();
     if (part == MenuBandPart::statusItem) {
-        Q_EMIT statusMenuRequested(screen);
+        Q_EMIT statusMenuRequested(globalPosition({band.statusItemRect().left(), bottom}));
         return;
     }
     // The application menu is the frontmost application's: the program's only while it is in front in the
     // picture clicked.
-    if (scene_->programInFront()) Q_EMIT applicationMenuRequested(screen);
+    if (scene_->programInFront())
+        Q_EMIT applicationMenuRequested(globalPosition({band.applicationRect().left() - 8, bottom}));
 }
 
-void StandInDesktop::menuTitleClicked(int index, QPoint screen) {
-    if (scene_->programInFront()) Q_EMIT programMenuRequested(index, screen);
+void StandInDesktop::menuTitleClicked(int index, QPoint) {
+    const MenuBandItem& band = scene_->menuBand();
+    if (scene_->programInFront())
+        Q_EMIT programMenuRequested(index, globalPosition({band.menuRect(index).left() - 8, band.boundingRect().bottom()}));
 }
 
 }  // namespace zorlan::standin

@@ -22,16 +22,36 @@
 class QButtonGroup;
 class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QToolButton;
 
 namespace zorlan::standin {
 
-// The view of the desktop picture: fitted to its size, counting its paints.
+// How the picture fills the view.
+enum class ViewFit {
+    allDisplays,  // every display fits, centred
+    oneDisplay,   // one display fits, centred; the others are reached by scrolling
+    actualSize,   // a point is a pixel, centred on one display
+    // Every display while they all fit at a zoom that can be read, else the one display chosen (the main display
+    // unless told otherwise).
+    readable,
+};
+
+// The view of the desktop picture: fitted to its size as its fit says, counting its paints.
 class DesktopView final : public QGraphicsView {
 public:
+    // Below this zoom the program's windows cannot be read; the readable fit shows one display rather than that.
+    static constexpr double readableZoom = 0.9;
+
     DesktopView(DesktopScene& scene, QWidget* parent);
-    // Zooms so that every display fits, centred; answers whether the zoom changed.
-    bool fit();
+    // Fits the picture as asked; `display` is the one a one-display fit shows or actual size centres on (0: the
+    // main display). Answers whether the zoom changed.
+    bool setFit(ViewFit fit, std::uint32_t display = 0);
+    // Fits the picture again as last asked, after a resize or a change of displays.
+    bool refit();
+    ViewFit fitMode() const { return fit_; }
+    // The display a one-display fit shows now, 0 for every display.
+    std::uint32_t shownDisplay() const;
     int paintCount() const { return paints_; }
 
 protected:
@@ -39,7 +59,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    std::uint32_t chosenDisplay() const;
+
     DesktopScene& scene_;
+    ViewFit fit_ = ViewFit::allDisplays;
+    std::uint32_t display_ = 0;
+    bool showsAll_ = true;
+    bool fitting_ = false;
     int paints_ = 0;
 };
 
@@ -70,8 +96,22 @@ public:
     // The titles of the program's menus after its application menu, in the band while the program is in front.
     void setProgramMenuTitles(QStringList titles) { scene_->setProgramMenuTitles(std::move(titles)); }
 
+    // What menus and panels opened over the picture take as their parent, so they are drawn inside it at its zoom
+    // (a window parented to a widget in the picture is drawn there). Its coordinates are the window server's points.
+    QWidget& popUpParent() { return *popUpParent_; }
+    // Where a global position in the picture is in the pop-up parent's coordinates. Qt maps a widget inside a
+    // scaled scene to and from the screen through its window's offsets unscaled, off by a few pixels; a menu opened
+    // at a point in its parent's own coordinates comes out where it should.
+    QPoint popUpPoint(QPoint global) const;
+    // The global position in the picture of a point in the window server's coordinates.
+    QPoint globalPosition(QPointF scene) const;
+
     // Where keys and swipes go first; null puts back the stand-in's own, which takes nothing and records.
     void setInputSink(InputSink* sink);
+
+    // The first view on a host screen's free area: the window fills it, and the display the program's windows are
+    // on is drawn at a readable zoom (every display, if they all fit at one).
+    void openOn(const QRect& available);
     RecordingInputSink& recordedInput() { return recorded_; }
 
     // A person's actions that do not need the mouse.
@@ -96,11 +136,13 @@ public:
     void presentNow();
 
 Q_SIGNALS:
-    // The program's Dock tile: clicked (the Dock's reopen) and asked for its menu, at a global position.
+    // The program's Dock tile: clicked (the Dock's reopen) and asked for its menu, which opens above the tile with
+    // its bottom edge's middle at the global position given.
     void dockReopenRequested();
     void dockMenuRequested(QPoint globalPosition);
     // The program's application menu (its name in the menu band, while it is the frontmost application) and its
-    // status item's menu, asked for at a global position.
+    // status item's menu, asked for; the global position is where the menu's top left goes, under its title at the
+    // band's bottom edge, as on a Mac. The same holds for the program's other menus.
     void applicationMenuRequested(QPoint globalPosition);
     // One of the program's other menus, by its place among the titles given, asked for at a global position.
     void programMenuRequested(int index, QPoint globalPosition);
@@ -113,6 +155,8 @@ private:
     void scheduleFrame();
     void present();
     void rebuildDesktopButtons();
+    void rebuildViewMenu();
+    std::uint32_t programDisplay() const;
     void updateStatus();
     bool handleKey(QKeyEvent& event);
     bool handleMouse(QMouseEvent& event);
@@ -153,6 +197,9 @@ private:
     std::vector<QButtonGroup*> desktopGroups_;
     std::string desktopButtonsShape_;
     QLabel* status_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QWidget* popUpParent_ = nullptr;
+    std::string viewMenuShape_;
     RecordingInputSink recorded_;
     InputSink* sink_ = &recorded_;
     Subscription changes_;

@@ -157,11 +157,8 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
     desktop.setInputSink(&input);
     desktop.setWindowTitle(
         QStringLiteral("Zorlan — stand-in desktop (%1)").arg(QFileInfo(QString::fromStdString(scenario)).fileName()));
-    if (const QScreen* screen = QApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        desktop.resize(available.size() * 0.9);
-        desktop.move(available.center() - desktop.rect().center());
-    }
+    // As large as the screen allows, so the program's windows can be read at first sight.
+    if (const QScreen* screen = QApplication::primaryScreen()) desktop.openOn(screen->availableGeometry());
     desktop.show();
     StartupTrace::mark("desktop-shown");
 

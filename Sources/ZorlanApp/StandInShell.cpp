@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
+#include <QMenu>
 #include <QObject>
 
 #include <utility>
@@ -10,6 +10,7 @@
 #include "StandInDesktop/StandInDesktop.hpp"
 #include "Zorlan/Program/ProgramInfo.hpp"
 #include "ZorlanFoundation/Localization.hpp"
+#include "ZorlanUI/Kit/AboutPanel.hpp"
 #include "ZorlanUI/Kit/MenuPresenter.hpp"
 
 namespace zorlan {
@@ -70,7 +71,7 @@ void StandInShell::openMenu(ProgramMenuKind kind, QPoint globalPosition) {
     if (!menus_) return;
     MenuModel& model = kind == ProgramMenuKind::application ? applicationMenu_ : statusMenu_;
     menus_->update(kind, model);
-    ui::MenuPresenter::popUp(model, desktop_, desktop_.mapFromGlobal(globalPosition));
+    ui::MenuPresenter::popUp(model, desktop_.popUpParent(), desktop_.popUpPoint(globalPosition));
 }
 
 void StandInShell::openMainMenu(int index, QPoint globalPosition) {
@@ -79,7 +80,7 @@ void StandInShell::openMainMenu(int index, QPoint globalPosition) {
     if (index == 0) shellGiveEditingActions(holder);
     MenuModel shown;
     shown.items = std::move(holder.submenu);
-    ui::MenuPresenter::popUp(std::move(shown), desktop_, desktop_.mapFromGlobal(globalPosition));
+    ui::MenuPresenter::popUp(std::move(shown), desktop_.popUpParent(), desktop_.popUpPoint(globalPosition));
 }
 
 void StandInShell::openDockMenu(QPoint globalPosition) {
@@ -87,12 +88,20 @@ void StandInShell::openDockMenu(QPoint globalPosition) {
     if (!owner) return;
     auto menu = owner->applicationDockMenu();
     if (!menu) return;
-    ui::MenuPresenter::popUp(std::move(*menu), desktop_, desktop_.mapFromGlobal(globalPosition));
+    QWidget& parent = desktop_.popUpParent();
+    const QPoint tile = desktop_.popUpPoint(globalPosition);
+    QMenu* shown = ui::MenuPresenter::popUp(std::move(*menu), parent, tile);
+    // Above the tile, its middle over the tile's, as the Dock opens its menus; the parent's points are the scene's.
+    shown->move(parent.mapToGlobal(tile - QPoint(shown->width() / 2, shown->height())));
 }
 
 void StandInShell::showAbout() {
-    QMessageBox::about(&desktop_, QString::fromStdString(L("О программе Zorlan")),
-                       QStringLiteral("Zorlan %1").arg(QString::fromStdString(ProgramInfo::version())));
+    // The standard About panel, one of the program's own windows; asked again while it is open, the same one comes
+    // forward, and a new one once it was closed.
+    if (!about_ || !about_->isVisible())
+        about_ = std::make_unique<ui::AboutPanel>(QStringLiteral("Zorlan"),
+                                                  QString::fromStdString(ProgramInfo::version()));
+    about_->present();
 }
 
 void StandInShell::exit() {

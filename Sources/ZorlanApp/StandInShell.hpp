@@ -13,6 +13,10 @@ class StandInDesktop;
 
 namespace zorlan {
 
+namespace ui {
+class AboutPanel;
+}
+
 // The application object's part on the stand-in desktop: the program's menus open from the stand-in's menu band
 // (its name, while it is in front, opens the application menu with "Правка" and "Окно" after it; the "Z" mark at the
 // band's right end is the status item), its Dock tile's click is the reopen and a secondary click the Dock menu,
@@ -46,6 +50,7 @@ private:
     MenuModel applicationMenu_;
     MenuModel statusMenu_;
     std::unique_ptr<QObject> connections_;
+    std::unique_ptr<ui::AboutPanel> about_;  // made when first shown
 };
 
 }  // namespace zorlan

@@ -31,7 +31,8 @@ std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& si
         displays.push_back({{"id", display.id},
                             {"spaces", display.spaces},
                             {"currentSpace", display.currentSpace},
-                            {"centre", point(viewport.mapToGlobal(centre))}});
+                            {"centre", point(viewport.mapToGlobal(centre))},
+                            {"inView", viewport.rect().contains(centre)}});
     }
     auto& windows = state["windows"] = nlohmann::ordered_json::array();
     for (const mac::SimWorldWindow& window : world.windows) {
@@ -48,10 +49,11 @@ std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& si
             entry["shown"] = window.ownVisible && window.ownAlpha > 0;
             auto& controls = entry["controls"] = nlohmann::ordered_json::object();
             for (const auto& [name, at] : desktop.namedControlPoints(window.number))
-                controls[name.toStdString()] = point(viewport.mapToGlobal(at));
+                if (viewport.rect().contains(at)) controls[name.toStdString()] = point(viewport.mapToGlobal(at));
         }
         const auto titleBar = desktop.titleBarPoint(window.number);
-        entry["titleBar"] = titleBar ? point(viewport.mapToGlobal(*titleBar)) : nlohmann::ordered_json();
+        entry["titleBar"] = titleBar && viewport.rect().contains(*titleBar) ? point(viewport.mapToGlobal(*titleBar))
+                                                                             : nlohmann::ordered_json();
         windows.push_back(std::move(entry));
     }
     return state.dump(2) + "\n";

@@ -9,10 +9,12 @@
 namespace zorlan {
 
 // What the stand-in desktop shows, for a script that drives it from outside (the scripted check under Xvfb): the
-// zoom, each display's desktops and the one shown with its middle on the screen, and each window's frame, desktops
-// and, while it is drawn, the middle of its title bar on the screen (global coordinates); the program's own windows
-// ("own") also say whether they are ordered in ("shown"):
-//     {"zoom": 0.44, "displays": [{"id": 1, "spaces": [101, 102], "currentSpace": 101, "centre": [x, y]}],
+// zoom, each display's desktops and the one shown with its middle on the screen and whether that middle is in the
+// view (the view may show one display, the others a scroll away), and each window's frame, desktops and, while it is
+// drawn within the view, the middle of its title bar on the screen (global coordinates); the program's own windows
+// ("own") also say whether they are ordered in ("shown") and where their named controls in the view are:
+//     {"zoom": 0.44, "displays": [{"id": 1, "spaces": [101, 102], "currentSpace": 101, "centre": [x, y],
+//                                  "inView": true}],
 //      "windows": [{"number": 1001, "title": "…", "frame": [x, y, w, h], "spaces": [101], "minimized": false,
 //                   "own": false, "titleBar": [x, y] or null}]}
 std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& simulated);

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -158,6 +160,65 @@ TEST_F(StandInDesktopTest, TheDemoDesktopShowsEveryDisplayItsWindowsTheDockAndAF
     EXPECT_FALSE(shown(1102));
 }
 
+// Where a display is drawn in the view's coordinates.
+QRect drawnDisplay(StandInDesktop& desktop, std::uint32_t id) {
+    const mac::SimWorldSnapshot& world = desktop.scene().world();
+    for (const mac::SimDisplay& display : world.displays)
+        if (display.id == id) return desktop.view().mapFromScene(displayRect(world, display)).boundingRect();
+    return {};
+}
+
+TEST_F(StandInDesktopTest, TheFirstViewOnALaptopScreenDrawsTheMainDisplayReadablyAndTheViewMenuRefits) {
+    desktop->openOn(QRect(0, 0, 1600, 1000));
+    showChanges();
+    screenshot(*desktop, suite, "first-view-1600x1000");
+    const QRect inside = viewport().rect();
+    EXPECT_GE(desktop->zoom(), DesktopView::readableZoom);
+    EXPECT_TRUE(inside.contains(drawnDisplay(*desktop, 1))) << drawnDisplay(*desktop, 1).width();
+    // The second display is a scroll away.
+    EXPECT_GT(desktop->view().horizontalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(inside.contains(drawnDisplay(*desktop, 2)));
+
+    const struct {
+        const char* action;
+        double minZoom, maxZoom;
+        std::vector<std::uint32_t> wholly;  // displays drawn whole in the view
+    } cases[] = {
+        {"standIn.view.all", 0.3, 0.45, {1, 2}},
+        {"standIn.view.display.2", 0.6, 0.7, {2}},
+        {"standIn.view.actual", 1, 1, {}},
+        {"standIn.view.display.1", 0.9, 1.1, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        QAction* action = desktop->findChild<QAction*>(c.action);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        showChanges();
+        EXPECT_GE(desktop->zoom(), c.minZoom);
+        EXPECT_LE(desktop->zoom(), c.maxZoom);
+        for (std::uint32_t display : c.wholly)
+            EXPECT_TRUE(viewport().rect().contains(drawnDisplay(*desktop, display))) << "display " << display;
+    }
+    // Actual size stays centred on the display shown alone before.
+    desktop->findChild<QAction*>("standIn.view.display.2")->trigger();
+    desktop->findChild<QAction*>("standIn.view.actual")->trigger();
+    EXPECT_TRUE(drawnDisplay(*desktop, 2).contains(inside.center()));
+    screenshot(*desktop, suite, "actual-size-display-2");
+    // Every view still takes a drag at its own zoom.
+    const QPoint from = *desktop->titleBarPoint(1002);
+    drag(from, from + QPoint(100, 50));
+    EXPECT_NEAR(sim.window(1002).frame.x, 1600 + 100, 1e-6);
+
+    // A large screen shows every display at a readable zoom.
+    desktop->openOn(QRect(0, 0, 4600, 1800));
+    showChanges();
+    EXPECT_GE(desktop->zoom(), DesktopView::readableZoom);
+    EXPECT_TRUE(viewport().rect().contains(drawnDisplay(*desktop, 2)));
+    EXPECT_EQ(desktop->view().shownDisplay(), 0u);
+    EXPECT_EQ(desktop->view().horizontalScrollBar()->isVisible(), false);
+}
+
 TEST_F(StandInDesktopTest, DraggingATitleBarMovesTheWindowThroughTheSimulatedMacAndThePictureFollows) {
     std::vector<std::string> seen;
     mac::AXObserverRef observer;
@@ -242,6 +303,28 @@ TEST_F(StandInDesktopTest, ButtonsKeysAndAnUnclaimedSwipeSwitchADisplaysDesktop)
     QApplication::sendEvent(&viewport(), &wheel);
     EXPECT_EQ(current(1), 103u);  // once the wheel is quiet
     EXPECT_TRUE(zorlan::testing::pumpUntil(executor, [&] { return current(1) == 102u; }));
+}
+
+TEST_F(StandInDesktopTest, SwitchingADesktopMakesItsFrontWindowsApplicationActive) {
+    sim.setApplicationHidden(504, true);
+    const struct {
+        const char* button;
+        std::int32_t active;  // 510: Finder
+    } cases[] = {
+        {"standIn.desktop.1.2", 502},  // Excel's 1101
+        {"standIn.desktop.1.1", 501},  // Word's 1001 in front of Preview's 1201
+        {"standIn.desktop.1.3", 510},  // no window
+        {"standIn.desktop.2.2", 510},  // Preview's 1202 is minimised
+        {"standIn.desktop.2.1", 501},  // TextEdit's 1301 stands in front, but TextEdit is hidden
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        zorlan::testing::click(*control<QToolButton>(*desktop, c.button));
+        EXPECT_EQ(sim.worldSnapshot().frontmostPID, c.active);
+        showChanges();
+        // The menu band is the active application's.
+        EXPECT_EQ(desktop->scene().menuBand().application(), desktop->scene().applicationName(c.active));
+    }
 }
 
 TEST_F(StandInDesktopTest, KeysAndSwipesGoToTheInputSinkFirstAndWhatItTakesGoesNoFurther) {
@@ -340,7 +423,9 @@ TEST_F(StandInDesktopTest, TheProgramsDockTileReachesTheProgramAndAnApplications
     EXPECT_EQ(reopen.size(), 2);
     EXPECT_EQ(frontmostAtReopen, own);
     ASSERT_EQ(menu.size(), 1);
-    EXPECT_EQ(menu[0][0].toPoint(), viewport().mapToGlobal(dockPoint(DockTile::Kind::program)));
+    // The Dock's menu opens above its tile.
+    const QRectF tile = desktop->scene().dock().tiles.front().rect;
+    EXPECT_EQ(menu[0][0].toPoint(), viewport().mapToGlobal(viewPoint({tile.center().x(), tile.top()})));
 
     const auto& tiles = desktop->scene().dock().tiles;
     const auto excel = std::find_if(tiles.begin(), tiles.end(), [](const DockTile& tile) { return tile.pid == 502; });
@@ -360,7 +445,9 @@ TEST_F(StandInDesktopTest, TheMenuBandOpensTheProgramsMenusFromItsStatusItemAndF
     screenshot(*desktop, suite, "menu-band-status-item");
     click(viewPoint(mark.center()));
     ASSERT_EQ(status.size(), 1);
-    EXPECT_EQ(status[0][0].toPoint(), viewport().mapToGlobal(viewPoint(mark.center())));
+    // The menu goes under the mark, at the band's bottom edge.
+    EXPECT_EQ(status[0][0].toPoint(),
+              viewport().mapToGlobal(viewPoint({mark.left(), desktop->scene().menuBand().boundingRect().bottom()})));
 
     // The name in the band is Word's: the program's application menu opens only while the program is in front.
     click(viewPoint(desktop->scene().menuBand().applicationRect().center()));
@@ -386,6 +473,29 @@ TEST_F(StandInDesktopTest, TheMenuBandOpensTheProgramsMenusFromItsStatusItemAndF
     ASSERT_EQ(programMenus.size(), 1);
     EXPECT_EQ(programMenus[0][0].toInt(), 1);
     EXPECT_EQ(application.size(), 1);
+
+    // A menu opened there with the stand-in's pop-up parent is drawn inside the picture, under its title, at the
+    // picture's zoom.
+    const QPoint under = programMenus[0][1].toPoint();
+    EXPECT_EQ(under, viewport().mapToGlobal(viewPoint({band.menuRect(1).left() - 8, band.boundingRect().bottom()})));
+    const QImage withoutMenu = desktop->grab().toImage();
+    auto* menu = new QMenu(&desktop->popUpParent());
+    menu->addAction(QStringLiteral("Свернуть"));
+    menu->addAction(QStringLiteral("Переместить окно на другой рабочий стол"));
+    menu->popup(desktop->popUpParent().mapToGlobal(desktop->popUpPoint(under)));
+    settle();
+    ASSERT_NE(menu->graphicsProxyWidget(), nullptr);
+    EXPECT_TRUE(menu->graphicsProxyWidget()->isVisible());
+    const QRectF drawn = menu->graphicsProxyWidget()->sceneBoundingRect();
+    EXPECT_NEAR(drawn.left(), band.menuRect(1).left() - 8, 2 / desktop->zoom());
+    EXPECT_NEAR(drawn.top(), band.boundingRect().bottom(), 2 / desktop->zoom());
+    const QRect onScreen = desktop->view().mapFromScene(drawn).boundingRect();
+    EXPECT_NEAR(onScreen.width(), menu->width() * desktop->zoom(), 2);
+    // It is drawn in the picture.
+    const QImage picture = screenshot(*desktop, suite, "menu-inside-the-picture");
+    EXPECT_NE(colourAt(picture, drawn.center()), colourAt(withoutMenu, drawn.center()));
+    menu->close();
+    delete menu;
     // Another application in front shows its usual run of titles, none of them the program's.
     sim.setFrontmostApplication(word);
     showChanges();

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Drives the stand-in desktop on a virtual display as a person would, and checks what the simulated Mac saw.
 
-Starts Xvfb and the program on a scenario, drags window 1001 by its title bar with xdotool, switches the second
-display's desktop with Control-Right, and checks through the state the program writes on SIGUSR1
-(ZORLAN_STAND_IN_STATE) that the window's simulated frame moved by the drag's distance at the picture's zoom and
-that the desktop changed. Pictures before and after go into the screenshots folder. Exits 77 (skipped) when Xvfb or
+Starts Xvfb and the program on a scenario, drags window 1001 by its title bar with xdotool, brings the second display
+into view with the View menu's key when the first view shows the first alone, switches its desktop with
+Control-Right, and checks through the state the program writes on SIGUSR1 (ZORLAN_STAND_IN_STATE) that the window's
+simulated frame moved by the drag's distance at the picture's zoom and that the desktop changed. Pictures before and after go into the screenshots folder. Exits 77 (skipped) when Xvfb or
 xdotool is missing.
 
 Usage: check_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER
@@ -79,10 +79,14 @@ def main():
             time.sleep(0.02)
         xdotool(display, "mouseup", "1")
 
-        # ⌃→ with the pointer over the second display: its next desktop.
-        second = before["displays"][1]
-        xdotool(display, "mousemove", "--sync", *second["centre"])
+        # ⌃→ with the pointer over the second display: its next desktop. The first view may show the first display
+        # alone; the View menu's key brings the second in.
         xdotool(display, "windowfocus", "--sync", standin_xvfb.stand_in_window(display))
+        if not before["displays"][1]["inView"]:
+            xdotool(display, "key", "ctrl+alt+2")
+            program.state_when(lambda s: s["displays"][1]["inView"], 10, "the second display to come into view")
+        second = program.state()["displays"][1]
+        xdotool(display, "mousemove", "--sync", *second["centre"])
         xdotool(display, "key", "ctrl+Right")
 
         zoom = before["zoom"]

@@ -134,6 +134,31 @@ SimulatedMac& SimulatedMac::minimizeWindowByUser(std::uint32_t number, bool mini
     return *this;
 }
 
+SimulatedMac& SimulatedMac::switchDesktopByUser(std::uint32_t displayID, std::uint64_t spaceID) {
+    setCurrentSpace(displayID, spaceID);
+    const SimWorldSnapshot world = worldSnapshot();
+    const auto ownerShown = [&](std::int32_t pid) {
+        for (const SimWorldApplication& application : world.applications)
+            if (application.pid == pid) return !application.hidden;
+        return pid == world.ownPID;
+    };
+    std::int32_t active = 0;
+    // Front to back: the first ordinary window on the desktop now shown that a person can see.
+    for (const SimWorldWindow& window : world.windows) {
+        const bool here = std::find(window.spaces.begin(), window.spaces.end(), spaceID) != window.spaces.end();
+        const bool seen = window.own ? window.ownVisible && window.ownAlpha > 0 : true;
+        if (here && seen && window.layer == 0 && !window.minimized && ownerShown(window.ownerPID)) {
+            active = window.ownerPID;
+            break;
+        }
+    }
+    if (!active)
+        for (const SimWorldApplication& application : world.applications)
+            if (application.bundleIdentifier == "com.apple.finder") active = application.pid;
+    if (active && active != world.frontmostPID) setFrontmostApplication(active);
+    return *this;
+}
+
 SimulatedMac& SimulatedMac::pressWindowCloseButton(std::uint32_t number) {
     bool closes = false;
     {

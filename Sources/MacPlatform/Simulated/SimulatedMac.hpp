@@ -523,6 +523,9 @@ public:
     SimulatedMac& minimizeWindowByUser(std::uint32_t number, bool minimized);
     // The window's close button: it closes (out of full screen first), or shows its save sheet when it asks to save.
     SimulatedMac& pressWindowCloseButton(std::uint32_t number);
+    // A person moving a display to another of its desktops: the application of the front window there becomes the
+    // active one (Finder's, when the desktop has no window), as the system does after a switch.
+    SimulatedMac& switchDesktopByUser(std::uint32_t displayID, std::uint64_t spaceID);
 
 private:
     struct ChangeFeed;

@@ -175,7 +175,10 @@ QMenu* MenuPresenter::build(MenuModel model, QWidget* parent) {
 
 QMenu* MenuPresenter::popUp(MenuModel model, QWidget& source, QPoint point) {
     model.setSourceView(menuSourceView(source));
-    QMenu* menu = build(std::move(model), nullptr);
+    // A window drawn inside a graphics scene (the stand-in desktop's) opens its menus inside the same scene, at its
+    // scale and where the window is; a menu of its own would open on the host screen at full size.
+    QWidget* window = source.window();
+    QMenu* menu = build(std::move(model), window && window->graphicsProxyWidget() ? window : nullptr);
     QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     menu->popup(source.mapToGlobal(point));
     return menu;

@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -202,6 +205,32 @@ TEST(MenuPresenterTest, ActionsFindTheWidgetTheMenuWasOpenedFromInThePanelWindow
     delete button;
     EXPECT_EQ(handle.sourceView(), nullptr) << "the menu's hold on its source view ends with the widget";
     shown->hide();
+}
+
+// A window drawn inside a graphics scene (the stand-in desktop's) opens its menus inside that scene, at its scale and
+// at the point asked for, rather than at full size on the screen.
+TEST(MenuPresenterTest, AWindowInAScaledSceneOpensItsMenuInsideTheScene) {
+    std::vector<std::string> ran;
+    QGraphicsScene scene(0, 0, 1000, 800);
+    QGraphicsView view(&scene);
+    view.setTransform(QTransform::fromScale(0.5, 0.5));
+    view.resize(520, 420);
+    auto* window = new QWidget;
+    window->resize(300, 200);
+    auto* source = new QPushButton(QStringLiteral("…"), window);
+    source->setGeometry(20, 30, 40, 24);
+    QGraphicsProxyWidget* proxy = scene.addWidget(window);
+    proxy->setPos(100, 120);
+    view.show();
+    settle();
+    QPointer<QMenu> menu = MenuPresenter::popUp(cardMenu(ran), *source, QPoint(0, 24));
+    settle();
+    ASSERT_TRUE(menu);
+    ASSERT_NE(menu->graphicsProxyWidget(), nullptr);
+    const QPointF at = menu->graphicsProxyWidget()->scenePos();
+    EXPECT_NEAR(at.x(), 100 + 20, 2);
+    EXPECT_NEAR(at.y(), 120 + 30 + 24, 2);
+    menu->hide();
 }
 
 }  // namespace
