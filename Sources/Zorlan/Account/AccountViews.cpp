@@ -69,7 +69,11 @@ std::vector<AccountViewRow> GateView::rows() const {
     return rows;
 }
 
-std::string AccountView::format(const std::optional<double>& date) { return format(date, QLocale::system()); }
+std::string AccountView::format(const std::optional<double>& date) {
+    // The program speaks Russian, so its dates do too, whatever the host's language; the host's region still
+    // decides the order where Russian has a form for it, as a Mac does for a program in one language.
+    return format(date, QLocale(QLocale::Russian, QLocale::system().territory()));
+}
 
 std::string AccountView::format(const std::optional<double>& date, const QLocale& locale) {
     if (!date) return "—";

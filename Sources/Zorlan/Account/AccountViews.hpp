@@ -72,7 +72,8 @@ struct AccountView {
     std::vector<AccountViewRow> rows() const;
     // The section came on screen.
     void appeared() const;
-    // Long date and short time in `locale`, in local time; "—" without a date.
+    // Long date and short time in `locale` (without one: in Russian, the program's language, with the host's
+    // region), in local time; "—" without a date.
     static std::string format(const std::optional<double>& date);
     static std::string format(const std::optional<double>& date, const QLocale& locale);
 };

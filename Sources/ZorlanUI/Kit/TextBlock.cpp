@@ -46,26 +46,33 @@ void TextBlock::setMinimumTextHeight(int height) {
 }
 
 QStringList TextBlock::lines(int width) const {
+    return breakLines(text_, font(), width, maxLines_, elide_);
+}
+
+QStringList TextBlock::breakLines(const QString& text, const QFont& font, int width, int maxLines,
+                                  Qt::TextElideMode elide) {
     QStringList result;
-    if (text_.isEmpty() || width <= 0) return result;
-    const QFontMetrics metrics(font());
-    QTextLayout layout(text_, font());
+    if (text.isEmpty() || width <= 0) return result;
+    const QFontMetrics metrics(font);
+    QTextLayout layout(text, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Lines break between words only; a word is never split over two lines.
+    option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
     layout.beginLayout();
-    int start = 0;
-    while (result.size() < maxLines_) {
+    while (result.size() < std::max(1, maxLines)) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(width);
-        start = line.textStart();
-        if (result.size() == maxLines_ - 1) {
-            // The last line that may show takes the rest of the text, cut to fit.
-            result.append(metrics.elidedText(text_.mid(start).simplified(), elide_, width));
+        const int start = line.textStart();
+        const QString piece = text.mid(start, line.textLength()).trimmed();
+        // The last line that may show takes the rest of the text, and so does a line whose word is wider than the
+        // line: the rest is cut to fit there, rather than a word broken in two.
+        if (result.size() == std::max(1, maxLines) - 1 || metrics.horizontalAdvance(piece) > width) {
+            result.append(metrics.elidedText(text.mid(start).simplified(), elide, width));
             break;
         }
-        result.append(text_.mid(start, line.textLength()).trimmed());
+        result.append(piece);
     }
     layout.endLayout();
     return result;

@@ -8,8 +8,9 @@
 
 namespace zorlan::ui {
 
-// Text on at most `maxLines` lines, wrapped at words, leading-aligned; what does not fit is cut on the last line at
-// the head, in the middle or at the tail. Its height follows its text for the width it is given.
+// Text on at most `maxLines` lines, wrapped between words, leading-aligned; what does not fit is cut on the last line
+// at the head, in the middle or at the tail. A word wider than a line is never split: the text from it on is cut on
+// that line. Its height follows its text for the width it is given.
 class TextBlock final : public QWidget {
 public:
     explicit TextBlock(QWidget* parent = nullptr);
@@ -20,6 +21,10 @@ public:
     void setMaxLines(int lines);
     void setElideMode(Qt::TextElideMode mode);
     void setMinimumTextHeight(int height);
+
+    // The lines `text` shows in `font` at `width`, as above.
+    static QStringList breakLines(const QString& text, const QFont& font, int width, int maxLines,
+                                  Qt::TextElideMode elide);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

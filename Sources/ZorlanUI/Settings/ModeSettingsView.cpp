@@ -28,6 +28,7 @@
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/ConfirmationWindow.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
+#include "ZorlanUI/Kit/OverlayScrollBars.hpp"
 #include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
 #include "ZorlanUI/Settings/ModePickerView.hpp"
@@ -429,6 +430,7 @@ ModeSettingsView::ModeSettingsView(const std::shared_ptr<ModeCoordinator>& coord
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setBackgroundRole(QPalette::Window);
+    useOverlayScrollBars(*scroll_);
     layout->addWidget(scroll_, 1);
 
     auto* bottom = new QHBoxLayout();

@@ -110,6 +110,57 @@ void RoundedBox::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
 }
 
+namespace {
+
+constexpr double segmentRadius = 6;
+
+QColor segmentTrack(bool dark) {
+    return dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 20);
+}
+
+// One segment: nothing of its own while not chosen (the track shows through), a raised piece while chosen.
+class SegmentButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = darkAppearance();
+        if (isChecked()) {
+            const QRectF piece = QRectF(rect()).adjusted(2, 2, -2, -2);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, dark ? 60 : 22));  // the shadow under the piece
+            painter.drawRoundedRect(piece.translated(0, 0.5).adjusted(-0.5, -0.5, 0.5, 0.5), segmentRadius - 1,
+                                    segmentRadius - 1);
+            painter.setBrush(dark ? QColor(0x63, 0x63, 0x66) : QColor(Qt::white));
+            painter.drawRoundedRect(piece, segmentRadius - 2, segmentRadius - 2);
+        } else if (isDown() || underMouse()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(segmentTrack(dark));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), segmentRadius - 2, segmentRadius - 2);
+        }
+        QFont shown = font();
+        if (isChecked()) shown.setWeight(QFont::Medium);
+        painter.setFont(shown);
+        painter.setPen(colour(ColourRole::primary, dark));
+        const QFontMetrics metrics(shown);
+        const QString text = metrics.elidedText(this->text(), Qt::ElideMiddle, width() - 8);
+        const QSize iconSize = icon().isNull() ? QSize() : this->iconSize();
+        const int gap = iconSize.isEmpty() ? 0 : 4;
+        const int whole = iconSize.width() + gap + metrics.horizontalAdvance(text);
+        int x = (width() - whole) / 2;
+        if (!iconSize.isEmpty()) {
+            icon().paint(&painter, QRect(QPoint(x, (height() - iconSize.height()) / 2), iconSize));
+            x += iconSize.width() + gap;
+        }
+        painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+};
+
+}  // namespace
+
 SegmentedControl::SegmentedControl(const QString& identifier, const QString& label,
                                    const std::vector<Segment>& segments, QWidget* parent)
     : QWidget(parent) {
@@ -122,7 +173,7 @@ SegmentedControl::SegmentedControl(const QString& identifier, const QString& lab
     group_->setExclusive(true);
     int index = 0;
     for (const auto& segment : segments) {
-        auto* button = new QToolButton(this);
+        auto* button = new SegmentButton(this);
         button->setText(segment.title);
         button->setAccessibleName(segment.title);
         if (!segment.icon.isNull()) {
@@ -139,13 +190,35 @@ SegmentedControl::SegmentedControl(const QString& identifier, const QString& lab
     connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
         if (id == current_) return;
         current_ = id;
+        update();
         if (chosen) chosen(id);
     });
+    setMinimumHeight(24);
+}
+
+void SegmentedControl::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = darkAppearance();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(segmentTrack(dark));
+    painter.drawRoundedRect(QRectF(rect()), segmentRadius, segmentRadius);
+    // A hairline between two neighbours, unless one of them is the chosen piece.
+    const auto buttons = group_->buttons();
+    painter.setPen(QPen(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 40), 1));
+    for (int i = 1; i < static_cast<int>(buttons.size()); ++i) {
+        const QAbstractButton* left = group_->button(i - 1);
+        const QAbstractButton* right = group_->button(i);
+        if (!left || !right || left->isChecked() || right->isChecked()) continue;
+        const double x = right->geometry().left() + 0.5;
+        painter.drawLine(QPointF(x, height() * 0.25), QPointF(x, height() * 0.75));
+    }
 }
 
 void SegmentedControl::setCurrent(int index) {
     current_ = index;
     if (QAbstractButton* button = group_->button(index)) button->setChecked(true);
+    update();
 }
 
 int SegmentedControl::current() const {

@@ -60,7 +60,8 @@ private:
 };
 
 // A segmented picker: one checkable segment per item, exactly one chosen. The control carries the accessibility
-// identifier and the (hidden) label; `chosen` runs when the user picks another segment.
+// identifier and the (hidden) label; `chosen` runs when the user picks another segment. Drawn as a Mac draws one:
+// the chosen segment a white raised piece on a grey track, the others plain text on the track.
 class SegmentedControl final : public QWidget {
     Q_OBJECT
 
@@ -78,6 +79,10 @@ public:
     int current() const;
     QAbstractButton* segment(int index) const;
     int count() const;
+
+protected:
+    // The grey track with hairlines between the segments not chosen; the chosen one draws itself raised on it.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QButtonGroup* group_ = nullptr;

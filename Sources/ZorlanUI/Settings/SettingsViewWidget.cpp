@@ -17,6 +17,7 @@
 #include "ZorlanUI/Kit/ApplicationActivity.hpp"
 #include "ZorlanUI/Settings/ApplicationGroupSettingsView.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
+#include "ZorlanUI/Kit/OverlayScrollBars.hpp"
 #include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
 #include "ZorlanUI/Settings/ExtensionSettingsWidget.hpp"
@@ -71,6 +72,7 @@ SettingsViewWidget::SettingsViewWidget(const std::shared_ptr<WorkspaceController
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setBackgroundRole(QPalette::Window);
+    useOverlayScrollBars(*scroll_);
     layout->addWidget(scroll_, 1);
 
     const auto later = [this](const auto&) { scheduleRefresh(); };

@@ -1,7 +1,10 @@
 #include "ZorlanUI/Sidebar/DocumentSearchField.hpp"
 
+#include <QAction>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -25,9 +28,71 @@ bool ownProgramActive() {
     return front && front->processIdentifier() == workspace.ownProcessIdentifier();
 }
 
+// The clear button's picture: a grey disc with a white cross cut out, drawn for the screen's pixel ratio.
+QIcon searchClearIcon(double pixelRatio) {
+    const int side = 14;
+    QPixmap picture(QSize(side, side) * pixelRatio);
+    picture.setDevicePixelRatio(pixelRatio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 110));
+    painter.drawEllipse(QRectF(0, 0, side, side));
+    painter.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
+    const double inset = side * 0.32;
+    painter.drawLine(QPointF(inset, inset), QPointF(side - inset, side - inset));
+    painter.drawLine(QPointF(side - inset, inset), QPointF(inset, side - inset));
+    painter.end();
+    return QIcon(picture);
+}
+
 }  // namespace
 
-CardSearchControl::CardSearchControl(QWidget* parent) : QLineEdit(parent) {}
+CardSearchControl::CardSearchControl(QWidget* parent) : QLineEdit(parent) {
+    // The capsule, the magnifier and the focus ring are drawn here; the line edit draws only the text.
+    setFrame(false);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    setPalette(palette);
+    setTextMargins(18, 0, 2, 0);
+    setClearButtonEnabled(true);
+    if (QAction* clear = clearAction()) clear->setIcon(searchClearIcon(devicePixelRatioF()));
+}
+
+QAction* CardSearchControl::clearAction() const {
+    // The line edit's own clear button, drawn as a Mac's.
+    return findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"));
+}
+
+void CardSearchControl::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = darkAppearance();
+        const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double radius = capsule.height() / 2;
+        painter.setPen(QPen(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30), 1));
+        painter.setBrush(dark ? QColor(255, 255, 255, 20) : QColor(0, 0, 0, 12));
+        painter.drawRoundedRect(capsule, radius, radius);
+        if (hasFocus()) {
+            QColor ring = colour(ColourRole::accent, dark);
+            ring.setAlphaF(0.5);
+            painter.setPen(QPen(ring, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(capsule.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+        }
+        // The magnifier: a ring and its handle, in the placeholder's grey.
+        const double middle = height() / 2.0;
+        const QPointF lens(11.5, middle - 1);
+        painter.setPen(QPen(colour(ColourRole::secondary, dark), 1.4, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(lens, 3.6, 3.6);
+        painter.drawLine(lens + QPointF(2.6, 2.6), lens + QPointF(5.2, 5.2));
+    }
+    QLineEdit::paintEvent(event);
+}
 
 bool CardSearchControl::event(QEvent* event) {
     // The field's own Escape and Enter come before the panel's shortcuts.

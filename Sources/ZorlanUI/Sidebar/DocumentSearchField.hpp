@@ -11,7 +11,8 @@
 namespace zorlan::ui {
 
 // The search text control itself: a small line edit that refuses focus while it is hidden and, clicked while the
-// program is not active, first brings the program and its panel forward.
+// program is not active, first brings the program and its panel forward. Drawn as a Mac's search field: a capsule
+// with the magnifier at its start and, while it holds text, a round clear button at its end.
 class CardSearchControl final : public QLineEdit {
     Q_OBJECT
 
@@ -29,8 +30,11 @@ public:
     bool isEditing() const { return editing_; }
     // Ends editing: the window's focus goes nowhere.
     void endEditing();
+    // The clear button at the field's end (shown only while there is text).
+    QAction* clearAction() const;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

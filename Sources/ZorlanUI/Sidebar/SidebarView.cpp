@@ -24,6 +24,7 @@
 #include "ZorlanUI/Kit/ApplicationActivity.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/DragAndDrop.hpp"
+#include "ZorlanUI/Kit/OverlayScrollBars.hpp"
 #include "ZorlanUI/Kit/PanelWindow.hpp"
 #include "ZorlanUI/Sidebar/CardListView.hpp"
 #include "ZorlanUI/Sidebar/DocumentSearchField.hpp"
@@ -219,6 +220,7 @@ void SidebarView::buildRows() {
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    useOverlayScrollBars(*scroll_);
     scroll_->viewport()->setAutoFillBackground(false);
     listBackground_ = new CardSelectionBackground;
     listBackground_->setObjectName(QString::fromLatin1(cardListTopIdentity));

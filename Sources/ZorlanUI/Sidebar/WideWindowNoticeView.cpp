@@ -8,6 +8,7 @@
 
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
+#include "ZorlanUI/Kit/OverlayScrollBars.hpp"
 #include "ZorlanUI/Kit/Popover.hpp"
 #include "ZorlanUI/Kit/TextBlock.hpp"
 #include "ZorlanUI/Sidebar/FooterParts.hpp"
@@ -123,6 +124,7 @@ QWidget* WideWindowNotice::makeDetails() const {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    useOverlayScrollBars(*scroll);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setFixedHeight(static_cast<int>(model_.listHeight));
     auto* entries = new QWidget;

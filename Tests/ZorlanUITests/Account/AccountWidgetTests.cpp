@@ -92,6 +92,10 @@ TEST_F(AccountWidgetTest, TheSectionDrawsEachPhase) {
     ASSERT_NE(find<QLabel>(section, "account-connection"), nullptr);
     EXPECT_EQ(find<QLabel>(section, "account-connection")->text().toStdString(),
               "Проверено: " + AccountView::format(1'700'000'000.0));
+    // In the program's language whatever the host's: the long date with the Russian month, the time without seconds.
+    const QString checked = find<QLabel>(section, "account-connection")->text();
+    EXPECT_TRUE(checked.contains(QStringLiteral("ноября 2023"))) << checked.toStdString();
+    EXPECT_EQ(checked.count(QLatin1Char(':')), 2) << checked.toStdString();  // after "Проверено" and in the time
     EXPECT_EQ(find<QLabel>(section, "account-email")->text(), "anna@example.test");
     screenshot(section, "Account", "section-signed-in");
 

@@ -51,6 +51,30 @@ public:
     }
 };
 
+// The chosen segment is the raised, lighter piece; the others show the grey track.
+TEST(SegmentedControlTest, TheChosenSegmentIsTheHighlightedOne) {
+    SegmentedControl control(QStringLiteral("card-display"), QStringLiteral("Вид карточек"),
+                             {{QStringLiteral("Миниатюры"), {}}, {QStringLiteral("Значки"), {}}});
+    int chosen = -1;
+    control.chosen = [&](int index) { chosen = index; };
+    control.resize(240, 26);
+    control.setCurrent(1);
+    control.show();
+    settle();
+    // A point inside each segment, clear of its text.
+    const auto lightness = [&](const QImage& picture, int segment) {
+        const QRect area = control.segment(segment)->geometry();
+        return picture.pixelColor(area.left() + 6, area.center().y()).lightness();
+    };
+    QImage picture = screenshot(control, "settings", "segmented-second-chosen");
+    EXPECT_GT(lightness(picture, 1), lightness(picture, 0) + 8);
+    control.segment(0)->click();
+    settle();
+    EXPECT_EQ(chosen, 0);
+    picture = screenshot(control, "settings", "segmented-first-chosen");
+    EXPECT_GT(lightness(picture, 0), lightness(picture, 1) + 8);
+}
+
 TEST_F(SettingsWindowTest, TheContentIsAsTallAsTheMainScreenAllows) {
     EXPECT_EQ(view().size(), QSize(470, 650));  // the main screen is 900 points high
     sim.removeDisplay(2).removeDisplay(1).addDisplay(3, {0, 0, 1000, 600});

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <QToolButton>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,35 @@ public:
         settle();
     }
 };
+
+TEST_F(DocumentSearchFieldTest, TheFieldIsACapsuleWithAMagnifierAndAClearButtonWhileItHoldsText) {
+    update(0, true);
+    const QImage empty = zorlan::testing::screenshot(*field, "sidebar", "search-field-empty");
+    const int h = empty.height();
+    const QColor outside = empty.pixelColor(0, 0);  // beyond the rounded end
+    EXPECT_EQ(outside, window.palette().color(QPalette::Window));
+    EXPECT_NE(empty.pixelColor(empty.width() / 2, 0), outside);  // the capsule's edge along its top
+    // The magnifier's ring, left of the text.
+    int darkest = 255;
+    for (int x = 6; x < 18; ++x)
+        for (int y = h / 2 - 6; y < h / 2 + 6; ++y) darkest = std::min(darkest, empty.pixelColor(x, y).lightness());
+    EXPECT_LT(darkest, outside.lightness() - 60);
+    ASSERT_NE(control().clearAction(), nullptr);
+    EXPECT_FALSE(control().clearAction()->icon().isNull());
+
+    query = "отчёт";
+    update(0, true);
+    zorlan::testing::screenshot(*field, "sidebar", "search-field-with-text");
+    // The clear button stands at the field's end.
+    QToolButton* clear = nullptr;
+    for (auto* button : control().findChildren<QToolButton*>())
+        if (button->defaultAction() == control().clearAction()) clear = button;
+    ASSERT_NE(clear, nullptr);
+    EXPECT_GT(clear->geometry().left(), control().width() / 2);
+    clear->click();
+    settle();
+    EXPECT_EQ(query, "");
+}
 
 TEST_F(DocumentSearchFieldTest, EveryKeystrokeWritesTheQueryAndAQuerySetOutsideOnlyChangesTheText) {
     update(0, true);
