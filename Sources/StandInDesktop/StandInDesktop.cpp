@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -601,8 +602,9 @@ bool StandInDesktop::handleWheel(QWheelEvent& event) {
         const QPoint delta = event.pixelDelta().isNull() ? event.angleDelta() : event.pixelDelta();
         const bool horizontal = std::abs(delta.x()) > std::abs(delta.y());
         const bool starts = !phased || event.phase() == Qt::ScrollBegin || event.phase() == Qt::ScrollUpdate;
-        // Anything else has nothing to scroll on the desktop.
-        if (!horizontal || !starts) return true;
+        // An upright scroll moves the view when it shows part of the picture; anything else has nothing to scroll.
+        if (!horizontal) return view_->verticalScrollBar()->maximum() <= view_->verticalScrollBar()->minimum();
+        if (!starts) return true;
         const mac::SimDisplay* display = displayAt(world, scene);
         if (!display) return true;
         swipe_ = SwipeInProgress{display->id, 0, 0, false, false, true};

@@ -178,6 +178,13 @@ TEST_F(StandInDesktopTest, TheFirstViewOnALaptopScreenDrawsTheMainDisplayReadabl
     // The second display is a scroll away.
     EXPECT_GT(desktop->view().horizontalScrollBar()->maximum(), 0);
     EXPECT_FALSE(inside.contains(drawnDisplay(*desktop, 2)));
+    // An upright wheel over the desktop scrolls the view over the rest of the picture.
+    const int scrolled = desktop->view().verticalScrollBar()->value();
+    const QPoint over = viewPoint({1400, 500});
+    QWheelEvent wheel(QPointF(over), QPointF(viewport().mapToGlobal(over)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&viewport(), &wheel);
+    EXPECT_GT(desktop->view().verticalScrollBar()->value(), scrolled);
 
     const struct {
         const char* action;

@@ -81,6 +81,34 @@ TEST(StandInStateTest, SaysWhereEachWindowAndDisplayIsOnTheScreenAndShowsAPictur
     EXPECT_EQ(window(1001)["frame"], nlohmann::json::array({80, 60, 900, 700}));
     EXPECT_TRUE(window(1101)["titleBar"].is_null());  // on a desktop not shown
     EXPECT_TRUE(window(1202)["minimized"].get<bool>());
+    EXPECT_TRUE(state["displays"][1]["inView"].get<bool>());
+
+    // At actual size on the first display, what lies beyond the view is a scroll away, with no point to click; the
+    // points given still land where the picture draws them.
+    desktop.view().setFit(standin::ViewFit::actualSize, 1);
+    testing::settle();
+    const auto alone = nlohmann::json::parse(standInState(desktop, simulated));
+    EXPECT_DOUBLE_EQ(alone["zoom"].get<double>(), desktop.zoom());
+    EXPECT_GT(desktop.zoom(), state["zoom"].get<double>());
+    EXPECT_TRUE(alone["displays"][0]["inView"].get<bool>());
+    EXPECT_FALSE(alone["displays"][1]["inView"].get<bool>());
+    int clickable = 0;
+    int away = 0;
+    for (const auto& entry : alone["windows"]) {
+        const auto point = desktop.titleBarPoint(entry["number"].get<std::uint32_t>());
+        if (point && viewport.rect().contains(*point)) {
+            ++clickable;
+            const QPoint global = viewport.mapToGlobal(*point);
+            EXPECT_EQ(entry["titleBar"], nlohmann::json::array({global.x(), global.y()}));
+        } else {
+            away += point.has_value();
+            EXPECT_TRUE(entry["titleBar"].is_null()) << entry["number"];
+        }
+    }
+    EXPECT_GT(clickable, 0);
+    EXPECT_GT(away, 0) << "a window drawn outside the view has no point to click";
+    desktop.view().setFit(standin::ViewFit::allDisplays);
+    testing::settle();
 
     const testing::TemporaryDirectory folder;
     ASSERT_TRUE(writeStandInState(desktop, simulated, folder.path()));
