@@ -7,6 +7,7 @@
 #include "ZorlanFoundation/Clock.hpp"
 #include "ZorlanFoundation/Task.hpp"
 #include "ZorlanModeContracts/NativePlacementPolicy.hpp"
+#include "ZorlanModeContracts/NativeScrollProjection.hpp"
 #include "ZorlanWindowPlatform/Strip/NativeWindowExecutor.hpp"
 
 namespace zorlan {
@@ -156,9 +157,12 @@ bool StripFramePump::submit(const std::vector<StripFrameTarget>& targets, const 
         if (existing != pending_.end() && existing->second.receiptDeadline && existing->second.target == target &&
             existing->second.context == context)
             continue;
-        if (!settling) {
-            const auto written = lastSubmitted_.find(token);
-            if (written != lastSubmitted_.end() && written->second == target) {
+        // A window that already has this frame needs no write; while settling, only once it was also confirmed
+        // there and nothing was written to it or reported about it since.
+        const auto written = lastSubmitted_.find(token);
+        if (written != lastSubmitted_.end() && written->second == target) {
+            const auto confirmed = confirmedFrames_.find(token);
+            if (!settling || (confirmed != confirmedFrames_.end() && confirmed->second == target.frame)) {
                 if (existing != pending_.end()) pending_.erase(existing);
                 continue;
             }
@@ -228,6 +232,8 @@ StripPumpTick StripFramePump::tickInFrame() {
     }
     if (isCancelled()) halt(WindowBlockReason::cancelled);
 
+    servePlainSightFirst();
+
     // A halt clears the lease and so ends the loop.
     while (lease_) {
         if (order_.empty() || counts.requests >= maximumRequests) break;
@@ -274,6 +280,20 @@ StripPumpTick StripFramePump::tickInFrame() {
                          counts.receipts,
                          static_cast<int>(pending_.size()),
                          std::max(0.0, closures_.uptime() - start) * 1000};
+}
+
+void StripFramePump::servePlainSightFirst() {
+    const auto inView = [&](const WindowToken& token) {
+        const auto found = pending_.find(token);
+        if (found == pending_.end()) return false;
+        const StripRect& frame = found->second.target.frame;
+        const StripRect& viewport = found->second.context.viewport;
+        const double shown = std::min(frame.maxX(), viewport.maxX()) - std::max(frame.x, viewport.x);
+        // More of it than of a window held at the viewport's edge, or all of it.
+        return shown >= frame.width || shown > std::min(frame.width, NativeScrollProjection::visibleWidth);
+    };
+    if (std::is_partitioned(order_.begin(), order_.end(), inView)) return;
+    std::stable_partition(order_.begin(), order_.end(), inView);
 }
 
 void StripFramePump::write(Pending entry, const WindowToken& token, TickCounts& counts) {

@@ -70,8 +70,10 @@ struct StripPumpTick {
 // The only path by which a scrolling strip moves other applications' windows. Each display frame its owner submits
 // the frame every strip window should have and then ticks; the pump keeps at most one outstanding write per window
 // (the newest target wins), remembers what it wrote and what it saw confirmed, and writes a few windows per tick
-// within a time budget, always under the strip's lease. The final, settling frame is written once more and read
-// back until the window reports exactly that frame.
+// within a time budget, those in view first, always under the strip's lease. The final, settling frame is written
+// once more and read back until the window reports exactly that frame, except where the window was already
+// confirmed at that frame and nothing was written to it or reported about it since. What it remembers lasts from one
+// scroll to the next while it keeps its lease, until a window event, a changed context, a halt or `stop()`.
 //
 // It reaches the platform only through five closures bound at construction, so its rules run unchanged over any
 // executor and authority that provide them. It never throws: every refusal other than "not running" halts it, and
@@ -157,6 +159,9 @@ private:
     };
 
     StripPumpTick tickInFrame();
+    // Puts the windows that show in the viewport (more than the strip of a window held at its edge) before the
+    // others in the service order, each group keeping its own order: the budget goes where the user looks.
+    void servePlainSightFirst();
     void write(Pending entry, const WindowToken& token, TickCounts& counts);
     void confirm(Pending entry, const WindowToken& token, TickCounts& counts);
     void deferUnavailable(Pending entry, const WindowToken& token);

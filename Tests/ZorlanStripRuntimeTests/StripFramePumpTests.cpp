@@ -322,6 +322,29 @@ TEST_F(StripFramePumpTest, AWindowLeftOutOfTheListLosesItsWriteItsMemoryAndItsRe
     EXPECT_EQ(pump.pendingCount(), 1u);
 }
 
+TEST_F(StripFramePumpTest, ASettleReadsBackOnlyTheWindowsWrittenOrReportedSinceTheirLastConfirmation) {
+    settle(pumpTargets(3));
+    // Window 1 scrolls and comes back; window 2 stays; window 3 is reported moved by a window event.
+    ASSERT_TRUE(pump.submit({target(1, 40), target(2), target(3)}, pumpContext(), false));
+    advanceAndTick();
+    pump.invalidate(token(3));
+    clearCalls();
+    ASSERT_TRUE(pump.submit(pumpTargets(3), pumpContext(), true));
+    EXPECT_EQ(pump.pendingCount(), 2u);
+    for (int frame = 0; frame < 4 && pump.state() != StripPumpState::idle(); ++frame) advanceAndTick();
+    EXPECT_EQ(pump.state(), StripPumpState::idle());
+    EXPECT_EQ(platform.moves, (std::vector<StripFrameTarget>{target(1), target(3)}));
+    EXPECT_EQ(platform.settles, (std::vector<StripFrameTarget>{target(1), target(3)}));
+    EXPECT_EQ(pump.confirmedFrames().size(), 3u);
+
+    // Settling at another frame writes and confirms again, confirmed or not.
+    clearCalls();
+    ASSERT_TRUE(pump.submit({target(1), target(2, 8), target(3)}, pumpContext(), true));
+    for (int frame = 0; frame < 4 && pump.state() != StripPumpState::idle(); ++frame) advanceAndTick();
+    EXPECT_EQ(platform.moves, std::vector<StripFrameTarget>{target(2, 8)});
+    EXPECT_EQ(platform.settles, std::vector<StripFrameTarget>{target(2, 8)});
+}
+
 // ---- Invalidation ----
 
 TEST_F(StripFramePumpTest, InvalidatingWhileSettlingReadsTheWindowBackAgainWithinAQuarterSecond) {
@@ -407,6 +430,38 @@ TEST_F(StripFramePumpTest, StopsServingOnceTheBudgetIsSpentButAlwaysServesOne) {
         EXPECT_EQ(tick.remaining, 10 - c.served);
         EXPECT_NEAR(tick.milliseconds, c.moveCost * c.served * 1000, 1e-6);
     }
+}
+
+TEST_F(StripFramePumpTest, WritesWindowsInTheViewportBeforeWindowsHeldAtItsEdges) {
+    // The viewport spans x 0 to 1440. Windows 400 wide held at an edge show 32 points of themselves.
+    const auto at = [](std::uint32_t n, double x, double width = 400) {
+        return StripFrameTarget{pumpIdentity(n), {x, 100, width, 300}};
+    };
+    const std::vector<StripFrameTarget> list{
+        at(1, -368),       // held at the left edge
+        at(2, 1408),       // held at the right edge
+        at(3, 1407),       // entering: 33 points in view
+        at(4, -368 + 12),  // leaving at the left, but still 44 points in view
+        at(5, 500),        // wholly in view
+        at(6, 1420, 20),   // narrower than the edge's strip, wholly in view
+    };
+    platform.moveCost = 0.001;
+    ASSERT_TRUE(pump.submit(list, pumpContext(), false));
+    // Each window in its group's order; 1 ms writes leave room for all six.
+    pump.tick();
+    EXPECT_EQ(platform.moves, (std::vector<StripFrameTarget>{list[2], list[3], list[4], list[5], list[0], list[1]}));
+
+    // A budget that serves two windows a tick: the ones in view go first, the rest follow on the next ticks.
+    PumpWorld tight;
+    tight.platform.moveCost = 0.004;
+    ASSERT_TRUE(tight.pump.submit(list, pumpContext(), false));
+    tight.pump.tick();
+    EXPECT_EQ(tight.platform.moves, (std::vector<StripFrameTarget>{list[2], list[3]}));
+    // Window 5 is re-targeted; it stays ahead of the windows at the edges.
+    ASSERT_TRUE(tight.pump.submit({list[0], list[1], list[2], list[3], at(5, 520), list[5]}, pumpContext(), false));
+    tight.platform.moves.clear();
+    tight.pump.tick();
+    EXPECT_EQ(tight.platform.moves, (std::vector<StripFrameTarget>{at(5, 520), list[5]}));
 }
 
 TEST_F(StripFramePumpTest, AWriteFoundUnnecessaryCountsACacheSkipButNoNativeWrite) {

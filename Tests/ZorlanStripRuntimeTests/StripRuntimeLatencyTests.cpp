@@ -90,6 +90,51 @@ public:
     }
 };
 
+TEST_F(StripRuntimeLatencyTest, AScrollAfterASettledOneTouchesOnlyTheWindowsThatMove) {
+    testing::StripScrollWatch watch{runtime, sim};
+    scroll(watch, 1);
+    // The catalog's poll passes meanwhile: the windows' events keep them known.
+    executor.advance(StripWindowCatalog::pollingInterval);
+    const auto before = frames();
+    counted.front().reset();
+    scroll(watch, 1);
+    const auto after = frames();
+    const auto& counts = counted.front().counts();
+    int moved = 0;
+    for (int n = 0; n < columns; ++n) {
+        SCOPED_TRACE("window " + std::to_string(100 + n));
+        const auto found = counts.find(static_cast<std::uint32_t>(100 + n));
+        const testing::CountingAccessibility::Counts none;
+        const auto& window = found == counts.end() ? none : found->second;
+        if (before[static_cast<std::size_t>(n)] == after[static_cast<std::size_t>(n)]) {
+            // Held at the viewport's edge before and after: neither read nor written.
+            EXPECT_EQ(window.reads, 0);
+            EXPECT_EQ(window.writes, 0);
+        } else {
+            ++moved;
+            // A reading before its first write, a fresh one every 0.1 s while it moves, and its confirmation.
+            EXPECT_GT(window.writes, 0);
+            EXPECT_GE(window.reads, 2);
+            EXPECT_LE(window.reads, 8);
+        }
+        EXPECT_EQ(window.redundantWrites, 0);
+        EXPECT_EQ(window.sizeWrites, 0);
+    }
+    EXPECT_GE(moved, 2);
+    EXPECT_LE(moved, 5);
+    EXPECT_LE(watch.worstLag, 1);
+}
+
+TEST_F(StripRuntimeLatencyTest, WindowsInViewStayWithinAFrameOfALongJumpAndItsWayBack) {
+    testing::StripScrollWatch watch{runtime, sim};
+    scroll(watch, columns - 1);
+    scroll(watch, -(columns - 1));
+    EXPECT_GT(watch.frames, 20);
+    EXPECT_LE(watch.worstLag, 1);
+    EXPECT_EQ(counted.front().total().redundantWrites, 0);
+    for (int n = 0; n < columns; ++n) EXPECT_EQ(sim.window(static_cast<std::uint32_t>(100 + n)).frame, stripFrame(n));
+}
+
 TEST_F(StripRuntimeLatencyTest, AWindowItsApplicationMovesIsReadAndPutBack) {
     const struct {
         const char* name;
