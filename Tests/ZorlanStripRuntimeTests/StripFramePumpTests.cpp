@@ -345,6 +345,79 @@ TEST_F(StripFramePumpTest, ASettleReadsBackOnlyTheWindowsWrittenOrReportedSinceT
     EXPECT_EQ(platform.settles, std::vector<StripFrameTarget>{target(2, 8)});
 }
 
+TEST_F(StripFramePumpTest, ANewScrollReadsOnceAfterItsWritesTheWindowsItLeavesAloneAndPutsBackAMovedOne) {
+    settle(pumpTargets(3));
+    clearCalls();
+    // Window 3's application moved it without a word.
+    platform.onSettle = [](const StripFrameTarget& t) {
+        if (t.identity.token == token(3))
+            return WindowMutationResult{WindowMutationStatus::rejected(Reason::notConfirmed), 0,
+                                        StripRect{300, 100, 400, 300}};
+        return WindowMutationResult{WindowMutationStatus::completed(), 0, t.frame};
+    };
+    const std::vector<StripFrameTarget> frame{target(3), target(2), target(1, 40)};
+    pump.recheck();
+    ASSERT_TRUE(pump.submit(frame, pumpContext(), false));
+    EXPECT_EQ(pump.state(), StripPumpState::moving());
+    advanceAndTick();
+    EXPECT_EQ(platform.moves, std::vector<StripFrameTarget>{target(1, 40)});
+    EXPECT_EQ(platform.settles, (std::vector<StripFrameTarget>{target(3), target(2)}));
+
+    // The moved window is written back on the next tick; the one found in place is not read again.
+    clearCalls();
+    ASSERT_TRUE(pump.submit(frame, pumpContext(), false));
+    advanceAndTick();
+    EXPECT_EQ(platform.moves, std::vector<StripFrameTarget>{target(3)});
+    EXPECT_TRUE(platform.settles.empty());
+
+    // The settle confirms the windows written and leaves alone the one read in place.
+    clearCalls();
+    platform.onSettle = [](const StripFrameTarget& t) {
+        return WindowMutationResult{WindowMutationStatus::completed(), 0, t.frame};
+    };
+    ASSERT_TRUE(pump.submit(frame, pumpContext(), true));
+    for (int tick = 0; tick < 4 && pump.state() != StripPumpState::idle(); ++tick) advanceAndTick();
+    EXPECT_EQ(pump.state(), StripPumpState::idle());
+    EXPECT_EQ(platform.settles, (std::vector<StripFrameTarget>{target(3), target(1, 40)}));
+    EXPECT_EQ(pump.confirmedFrames().size(), 3u);
+
+    // Without a new scroll nothing is read again.
+    clearCalls();
+    ASSERT_TRUE(pump.submit(frame, pumpContext(), false));
+    EXPECT_EQ(pump.state(), StripPumpState::idle());
+}
+
+TEST_F(StripFramePumpTest, TheSettleWaitsForNoReadingAndThoseLeftOverComeFirstInTheNextScroll) {
+    settle(pumpTargets(4));
+    clearCalls();
+    // Readings of 4 ms: two fit in a tick.
+    platform.onSettle = [this](const StripFrameTarget& t) {
+        platform.now += 0.004;
+        return WindowMutationResult{WindowMutationStatus::completed(), 0, t.frame};
+    };
+    const std::vector<StripFrameTarget> frame{target(1, 40), target(2), target(3), target(4)};
+    pump.recheck();
+    ASSERT_TRUE(pump.submit(frame, pumpContext(), false));
+    advanceAndTick();
+    EXPECT_EQ(platform.moves, std::vector<StripFrameTarget>{target(1, 40)});
+    EXPECT_EQ(platform.settles, (std::vector<StripFrameTarget>{target(2), target(3)}));
+
+    // The final frame drops window 4's reading: the settle confirms only the window written.
+    clearCalls();
+    ASSERT_TRUE(pump.submit(frame, pumpContext(), true));
+    for (int tick = 0; tick < 4 && pump.state() != StripPumpState::idle(); ++tick) advanceAndTick();
+    EXPECT_EQ(pump.state(), StripPumpState::idle());
+    EXPECT_EQ(platform.settles, std::vector<StripFrameTarget>{target(1, 40)});
+
+    // The next scroll reads window 4 first.
+    clearCalls();
+    pump.recheck();
+    ASSERT_TRUE(pump.submit(frame, pumpContext(), false));
+    advanceAndTick();
+    EXPECT_TRUE(platform.moves.empty());
+    EXPECT_EQ(platform.settles, (std::vector<StripFrameTarget>{target(4), target(1, 40)}));
+}
+
 // ---- Invalidation ----
 
 TEST_F(StripFramePumpTest, InvalidatingWhileSettlingReadsTheWindowBackAgainWithinAQuarterSecond) {
