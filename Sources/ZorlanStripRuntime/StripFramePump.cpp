@@ -7,6 +7,7 @@
 #include "ZorlanFoundation/Clock.hpp"
 #include "ZorlanFoundation/Task.hpp"
 #include "ZorlanModeContracts/NativePlacementPolicy.hpp"
+#include "ZorlanModeContracts/NativeScrollProjection.hpp"
 #include "ZorlanWindowPlatform/Strip/NativeWindowExecutor.hpp"
 
 namespace zorlan {
@@ -82,6 +83,7 @@ void StripFramePump::halt(WindowBlockReason reason) {
     lastSubmitted_.clear();
     confirmedFrames_.clear();
     readRecoveries_.clear();
+    unheard_.clear();
     lease_.reset();
     state_ = StripPumpState::halted(reason);
 }
@@ -93,6 +95,7 @@ void StripFramePump::stop() {
     lastSubmitted_.clear();
     readRecoveries_.clear();
     confirmedFrames_.clear();
+    unheard_.clear();
     lastContext_.reset();
     state_ = StripPumpState::stopped();
 }
@@ -142,6 +145,7 @@ bool StripFramePump::submit(const std::vector<StripFrameTarget>& targets, const 
     std::erase_if(pending_, [&](const auto& item) { return !named.contains(item.first); });
     std::erase_if(lastSubmitted_, [&](const auto& item) { return !named.contains(item.first); });
     std::erase_if(confirmedFrames_, [&](const auto& item) { return !named.contains(item.first); });
+    std::erase_if(unheard_, [&](const auto& item) { return !named.contains(item.first); });
     std::erase_if(order_, [&](const WindowToken& token) { return !named.contains(token); });
     std::erase_if(readRecoveries_, [&](const auto& item) {
         const auto found = named.find(item.first);
@@ -156,9 +160,23 @@ bool StripFramePump::submit(const std::vector<StripFrameTarget>& targets, const 
         if (existing != pending_.end() && existing->second.receiptDeadline && existing->second.target == target &&
             existing->second.context == context)
             continue;
-        if (!settling) {
-            const auto written = lastSubmitted_.find(token);
-            if (written != lastSubmitted_.end() && written->second == target) {
+        // A window that already has this frame needs no write; while settling, only once it was also confirmed
+        // there and nothing was written to it or reported about it since.
+        const auto written = lastSubmitted_.find(token);
+        if (written != lastSubmitted_.end() && written->second == target) {
+            const auto confirmed = confirmedFrames_.find(token);
+            if (!settling || (confirmed != confirmedFrames_.end() && confirmed->second == target.frame)) {
+                if (!settling && unheard_.contains(token)) {
+                    // Believed in place but not heard from in this scroll: read once, written back if moved.
+                    Pending reading{std::move(target), context, false, std::nullopt, true};
+                    if (existing == pending_.end()) {
+                        order_.push_back(token);
+                        pending_.emplace(token, std::move(reading));
+                    } else {
+                        existing->second = std::move(reading);
+                    }
+                    continue;
+                }
                 if (existing != pending_.end()) pending_.erase(existing);
                 continue;
             }
@@ -175,6 +193,15 @@ bool StripFramePump::submit(const std::vector<StripFrameTarget>& targets, const 
         if (!settling) confirmedFrames_.erase(token);
     }
     std::erase_if(order_, [&](const WindowToken& token) { return !pending_.contains(token); });
+    // Readings come after every write, the windows unheard the longest first.
+    const auto rank = [&](const WindowToken& token) -> std::uint64_t {
+        const auto found = pending_.find(token);
+        if (found == pending_.end() || !found->second.check) return 0;
+        const auto unheard = unheard_.find(token);
+        return 1 + (unheard == unheard_.end() ? rechecks_ : unheard->second);
+    };
+    if (!std::is_sorted(order_.begin(), order_.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); }))
+        std::stable_sort(order_.begin(), order_.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
 
     if (pending_.empty())
         state_ = StripPumpState::idle();
@@ -208,7 +235,15 @@ void StripFramePump::invalidate(const std::optional<WindowToken>& token) {
     if (!token) {
         lastSubmitted_.clear();
         confirmedFrames_.clear();
+        unheard_.clear();
+    } else {
+        unheard_.erase(*token);
     }
+}
+
+void StripFramePump::recheck() {
+    ++rechecks_;
+    for (const auto& item : lastSubmitted_) unheard_.emplace(item.first, rechecks_);
 }
 
 StripPumpTick StripFramePump::tick() {
@@ -227,6 +262,8 @@ StripPumpTick StripFramePump::tickInFrame() {
         if (const auto reason = closures_.validate(*lease_, start)) halt(*reason);
     }
     if (isCancelled()) halt(WindowBlockReason::cancelled);
+
+    servePlainSightFirst();
 
     // A halt clears the lease and so ends the loop.
     while (lease_) {
@@ -260,7 +297,9 @@ StripPumpTick StripFramePump::tickInFrame() {
             }
         }
         ++counts.requests;
-        if (entry.settle && entry.receiptDeadline)
+        if (entry.check)
+            check(std::move(entry), token, counts);
+        else if (entry.settle && entry.receiptDeadline)
             confirm(std::move(entry), token, counts);
         else
             write(std::move(entry), token, counts);
@@ -276,6 +315,20 @@ StripPumpTick StripFramePump::tickInFrame() {
                          std::max(0.0, closures_.uptime() - start) * 1000};
 }
 
+void StripFramePump::servePlainSightFirst() {
+    const auto inView = [&](const WindowToken& token) {
+        const auto found = pending_.find(token);
+        if (found == pending_.end()) return false;
+        const StripRect& frame = found->second.target.frame;
+        const StripRect& viewport = found->second.context.viewport;
+        const double shown = std::min(frame.maxX(), viewport.maxX()) - std::max(frame.x, viewport.x);
+        // More of it than of a window held at the viewport's edge, or all of it.
+        return shown >= frame.width || shown > std::min(frame.width, NativeScrollProjection::visibleWidth);
+    };
+    if (std::is_partitioned(order_.begin(), order_.end(), inView)) return;
+    std::stable_partition(order_.begin(), order_.end(), inView);
+}
+
 void StripFramePump::write(Pending entry, const WindowToken& token, TickCounts& counts) {
     const auto result = closures_.move(entry.target, entry.context, *lease_);
     counts.nativeWrites += result.attemptedWrites;
@@ -285,6 +338,7 @@ void StripFramePump::write(Pending entry, const WindowToken& token, TickCounts& 
             [[fallthrough]];
         case WindowFrameSubmissionStatus::Kind::submitted:
             readRecoveries_.erase(token);
+            unheard_.erase(token);
             lastSubmitted_.insert_or_assign(token, entry.target);
             break;
         case WindowFrameSubmissionStatus::Kind::unknown:
@@ -315,6 +369,7 @@ void StripFramePump::confirm(Pending entry, const WindowToken& token, TickCounts
         // Exactly the target, not merely within the executor's half-point tolerance: the strip's model takes this
         // frame as the window's true position.
         if (result.confirmedFrame && *result.confirmedFrame == entry.target.frame) {
+            unheard_.erase(token);
             confirmedFrames_.insert_or_assign(token, *result.confirmedFrame);
             lastSubmitted_.insert_or_assign(token, entry.target);
             ++counts.receipts;
@@ -340,6 +395,36 @@ void StripFramePump::confirm(Pending entry, const WindowToken& token, TickCounts
         return;
     }
     halt(reason);
+}
+
+void StripFramePump::check(Pending entry, const WindowToken& token, TickCounts& counts) {
+    const auto result = closures_.settle(entry.target, entry.context, *lease_);
+    counts.nativeWrites += result.attemptedWrites;
+    const auto kind = result.status.kind();
+    const auto reason = result.status.reason();
+    const bool read = kind == WindowMutationStatus::Kind::completed || kind == WindowMutationStatus::Kind::unchanged;
+    if (read || (kind == WindowMutationStatus::Kind::rejected && reason == WindowBlockReason::notConfirmed)) {
+        readRecoveries_.erase(token);
+        unheard_.erase(token);
+        if (read && result.confirmedFrame && *result.confirmedFrame == entry.target.frame) {
+            confirmedFrames_.insert_or_assign(token, *result.confirmedFrame);
+            lastSubmitted_.insert_or_assign(token, entry.target);
+            return;
+        }
+        // Moved without a word: written back in a later tick like any window whose frame changed, and confirmed
+        // when the scroll is settling.
+        lastSubmitted_.erase(token);
+        confirmedFrames_.erase(token);
+        entry.check = false;
+        requeue(std::move(entry), token);
+        return;
+    }
+    if (kind == WindowMutationStatus::Kind::rejected && reason == WindowBlockReason::unavailable &&
+        result.attemptedWrites == 0) {
+        deferUnavailable(std::move(entry), token);
+        return;
+    }
+    halt(reason.value_or(WindowBlockReason::nativeUnknown));
 }
 
 void StripFramePump::deferUnavailable(Pending entry, const WindowToken& token) {

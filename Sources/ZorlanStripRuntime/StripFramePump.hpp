@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -70,8 +71,12 @@ struct StripPumpTick {
 // The only path by which a scrolling strip moves other applications' windows. Each display frame its owner submits
 // the frame every strip window should have and then ticks; the pump keeps at most one outstanding write per window
 // (the newest target wins), remembers what it wrote and what it saw confirmed, and writes a few windows per tick
-// within a time budget, always under the strip's lease. The final, settling frame is written once more and read
-// back until the window reports exactly that frame.
+// within a time budget, those in view first, always under the strip's lease. The final, settling frame is written
+// once more and read back until the window reports exactly that frame, except where the window was already
+// confirmed at that frame and nothing was written to it or reported about it since. What it remembers lasts from one
+// scroll to the next while it keeps its lease, until a window event, a changed context, a halt or `stop()`; since an
+// application may move its window without telling, each new scroll reads once more the windows it would otherwise
+// leave alone, in the time the windows in view leave over, and puts back those found elsewhere.
 //
 // It reaches the platform only through five closures bound at construction, so its rules run unchanged over any
 // executor and authority that provide them. It never throws: every refusal other than "not running" halts it, and
@@ -131,6 +136,11 @@ public:
     // Forgets what the pump believes stands on screen for one window, or for every window when none is given. While
     // settling, a forgotten confirmed window is read back again rather than rewritten.
     void invalidate(const std::optional<WindowToken>& token);
+    // A new scroll goes on from this idle pump: every window it believes stands at its frame is taken as not heard
+    // from. Each such window that the scroll does not write anyway is read once in the time the windows in view
+    // leave over, the longest unheard first, and written back when its application moved it without a word. The
+    // settle waits for none of these readings: those the scroll had no time for go first in the next one.
+    void recheck();
     void halt(WindowBlockReason reason);
     // Stops the pump and forgets everything, the last context included.
     void stop();
@@ -144,6 +154,7 @@ private:
         NativePlacementContext context;
         bool settle = false;                    // a settling write that must be confirmed
         std::optional<double> receiptDeadline;  // set once a settling write was sent
+        bool check = false;  // only a reading of a window believed at `target`; written back when it stands elsewhere
     };
     struct ReadRecovery {
         NativeWindowIdentity identity;
@@ -157,8 +168,12 @@ private:
     };
 
     StripPumpTick tickInFrame();
+    // Puts the windows that show in the viewport (more than the strip of a window held at its edge) before the
+    // others in the service order, each group keeping its own order: the budget goes where the user looks.
+    void servePlainSightFirst();
     void write(Pending entry, const WindowToken& token, TickCounts& counts);
     void confirm(Pending entry, const WindowToken& token, TickCounts& counts);
+    void check(Pending entry, const WindowToken& token, TickCounts& counts);
     void deferUnavailable(Pending entry, const WindowToken& token);
     void requeue(Pending entry, const WindowToken& token);
 
@@ -169,6 +184,10 @@ private:
     std::unordered_map<WindowToken, ReadRecovery> readRecoveries_;
     std::deque<WindowToken> order_;  // service order of `pending_`'s keys, no duplicates
     std::unordered_map<WindowToken, StripFrameTarget> lastSubmitted_;
+    // Windows believed in place that the pump has not read or written since a `recheck()`, with the number of
+    // that call.
+    std::unordered_map<WindowToken, std::uint64_t> unheard_;
+    std::uint64_t rechecks_ = 0;
     std::optional<NativePlacementContext> lastContext_;
     Closures closures_;
     double budget_;

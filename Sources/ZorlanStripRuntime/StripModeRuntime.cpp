@@ -424,7 +424,11 @@ void StripModeRuntime::animate(double target, std::optional<double> start, bool 
     const double now = Clock::current().uptime();
     if (animator.isRunning() && animator.retarget(target, now, tracking)) return;
 
-    animator.stop();
+    // A scroll that settled leaves its pump idle under this lease, knowing where every window stands; the next one
+    // goes on from there, so windows that do not move are neither written nor read again. Window events and every
+    // other writer of strip windows (which stop the animator first) make it forget what may no longer hold.
+    auto& pump = this->pump();
+    if (animator.isRunning() || pump.state() != StripPumpState::idle() || !pump.owns(*lease_)) animator.stop();
     placePinned(*context_, *lease_);
     const double from = start ? *start : animator.position();
     const auto pinned = pinnedTokens();

@@ -36,6 +36,8 @@ bool StripScrollAnimator::start(double from, double to, double at, std::vector<S
     switch (kind) {
         case StripPumpState::Kind::idle:
             if (!pump_.owns(lease)) return false;
+            // Going on from what the pump knows: what it knows is read once more during this scroll.
+            pump_.recheck();
             break;
         case StripPumpState::Kind::stopped:
             if (!pump_.begin(lease)) return false;

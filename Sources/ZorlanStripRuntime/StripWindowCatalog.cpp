@@ -325,9 +325,9 @@ int StripWindowCatalog::reconcile(double at, double budget, bool deferGeometry) 
 
 void StripWindowCatalog::poll(double at) {
     for (const auto& [pid, process] : processes_) membership_.insert(pid);
-    allDirty_ = true;
     nextPoll_ = at + pollingInterval;
-    // Windows kept current by a complete observation are left alone; the others are read again at every poll.
+    // Windows kept current by a complete observation are left alone, by the catalog and by the frame pump alike: their
+    // events report every move. The others are read again, and forgotten by the pump, at every poll.
     for (const auto& [token, snapshot] : snapshots_) {
         const auto observed = coverage_.find(snapshot.identity.processID);
         if (snapshot.geometryIsCurrent && observed != coverage_.end() && observed->second.complete()) continue;

@@ -100,14 +100,15 @@ private:
 using CountingMac = SimulatedMacWithAccessibility<CountingAccessibility>;
 
 // Follows the frames of a running strip's scrolls through its minimap, which every frame publishes, and checks
-// each window in view (its unclamped frame reaches into the viewport) against the frame the scroll projects for it.
-// Publications made while `commanding` is set belong to a command, not to a frame.
+// each window against the frame the scroll projects for it, those in view (the unclamped frame reaches into the
+// viewport) apart from the others. Publications made while `commanding` is set belong to a command, not to a frame.
 class StripScrollWatch {
 public:
     int frames = 0;
     int targetChanges = 0;    // a window's projected frame differed from the previous frame's
     int worstLag = 0;         // most frames in a row a window in view stood away from its frame
     int lagWindowFrames = 0;  // (window, frame) pairs in which a window in view stood away from its frame
+    int worstLagOutOfView = 0;  // the same as `worstLag` for a window out of view (held at an edge, or beyond)
     bool commanding = false;
 
     StripScrollWatch(StripModeRuntime& runtime, mac::SimulatedMac& sim) : runtime_(runtime), sim_(sim) {
@@ -159,18 +160,27 @@ private:
             const StripRect& wanted = target->second;
             const bool there = standing.x == wanted.x && standing.y == wanted.y && standing.width == wanted.width &&
                                standing.height == wanted.height;
-            if (!inView || there) {
-                lagging_[number] = 0;
+            // A window that comes into view or leaves it starts counting afresh.
+            int& lagging = (inView ? lagging_ : laggingOutOfView_)[number];
+            (inView ? laggingOutOfView_ : lagging_)[number] = 0;
+            if (there) {
+                lagging = 0;
+                continue;
+            }
+            ++lagging;
+            if (!inView) {
+                worstLagOutOfView = std::max(worstLagOutOfView, lagging);
                 continue;
             }
             ++lagWindowFrames;
-            worstLag = std::max(worstLag, ++lagging_[number]);
+            worstLag = std::max(worstLag, lagging);
         }
     }
 
     StripModeRuntime& runtime_;
     mac::SimulatedMac& sim_;
     std::unordered_map<std::uint32_t, int> lagging_;
+    std::unordered_map<std::uint32_t, int> laggingOutOfView_;
     std::unordered_map<std::uint32_t, StripRect> lastTarget_;
 };
 

@@ -322,6 +322,102 @@ TEST_F(StripFramePumpTest, AWindowLeftOutOfTheListLosesItsWriteItsMemoryAndItsRe
     EXPECT_EQ(pump.pendingCount(), 1u);
 }
 
+TEST_F(StripFramePumpTest, ASettleReadsBackOnlyTheWindowsWrittenOrReportedSinceTheirLastConfirmation) {
+    settle(pumpTargets(3));
+    // Window 1 scrolls and comes back; window 2 stays; window 3 is reported moved by a window event.
+    ASSERT_TRUE(pump.submit({target(1, 40), target(2), target(3)}, pumpContext(), false));
+    advanceAndTick();
+    pump.invalidate(token(3));
+    clearCalls();
+    ASSERT_TRUE(pump.submit(pumpTargets(3), pumpContext(), true));
+    EXPECT_EQ(pump.pendingCount(), 2u);
+    for (int frame = 0; frame < 4 && pump.state() != StripPumpState::idle(); ++frame) advanceAndTick();
+    EXPECT_EQ(pump.state(), StripPumpState::idle());
+    EXPECT_EQ(platform.moves, (std::vector<StripFrameTarget>{target(1), target(3)}));
+    EXPECT_EQ(platform.settles, (std::vector<StripFrameTarget>{target(1), target(3)}));
+    EXPECT_EQ(pump.confirmedFrames().size(), 3u);
+
+    // Settling at another frame writes and confirms again, confirmed or not.
+    clearCalls();
+    ASSERT_TRUE(pump.submit({target(1), target(2, 8), target(3)}, pumpContext(), true));
+    for (int frame = 0; frame < 4 && pump.state() != StripPumpState::idle(); ++frame) advanceAndTick();
+    EXPECT_EQ(platform.moves, std::vector<StripFrameTarget>{target(2, 8)});
+    EXPECT_EQ(platform.settles, std::vector<StripFrameTarget>{target(2, 8)});
+}
+
+TEST_F(StripFramePumpTest, ANewScrollReadsOnceAfterItsWritesTheWindowsItLeavesAloneAndPutsBackAMovedOne) {
+    settle(pumpTargets(3));
+    clearCalls();
+    // Window 3's application moved it without a word.
+    platform.onSettle = [](const StripFrameTarget& t) {
+        if (t.identity.token == token(3))
+            return WindowMutationResult{WindowMutationStatus::rejected(Reason::notConfirmed), 0,
+                                        StripRect{300, 100, 400, 300}};
+        return WindowMutationResult{WindowMutationStatus::completed(), 0, t.frame};
+    };
+    const std::vector<StripFrameTarget> frame{target(3), target(2), target(1, 40)};
+    pump.recheck();
+    ASSERT_TRUE(pump.submit(frame, pumpContext(), false));
+    EXPECT_EQ(pump.state(), StripPumpState::moving());
+    advanceAndTick();
+    EXPECT_EQ(platform.moves, std::vector<StripFrameTarget>{target(1, 40)});
+    EXPECT_EQ(platform.settles, (std::vector<StripFrameTarget>{target(3), target(2)}));
+
+    // The moved window is written back on the next tick; the one found in place is not read again.
+    clearCalls();
+    ASSERT_TRUE(pump.submit(frame, pumpContext(), false));
+    advanceAndTick();
+    EXPECT_EQ(platform.moves, std::vector<StripFrameTarget>{target(3)});
+    EXPECT_TRUE(platform.settles.empty());
+
+    // The settle confirms the windows written and leaves alone the one read in place.
+    clearCalls();
+    platform.onSettle = [](const StripFrameTarget& t) {
+        return WindowMutationResult{WindowMutationStatus::completed(), 0, t.frame};
+    };
+    ASSERT_TRUE(pump.submit(frame, pumpContext(), true));
+    for (int tick = 0; tick < 4 && pump.state() != StripPumpState::idle(); ++tick) advanceAndTick();
+    EXPECT_EQ(pump.state(), StripPumpState::idle());
+    EXPECT_EQ(platform.settles, (std::vector<StripFrameTarget>{target(3), target(1, 40)}));
+    EXPECT_EQ(pump.confirmedFrames().size(), 3u);
+
+    // Without a new scroll nothing is read again.
+    clearCalls();
+    ASSERT_TRUE(pump.submit(frame, pumpContext(), false));
+    EXPECT_EQ(pump.state(), StripPumpState::idle());
+}
+
+TEST_F(StripFramePumpTest, TheSettleWaitsForNoReadingAndThoseLeftOverComeFirstInTheNextScroll) {
+    settle(pumpTargets(4));
+    clearCalls();
+    // Readings of 4 ms: two fit in a tick.
+    platform.onSettle = [this](const StripFrameTarget& t) {
+        platform.now += 0.004;
+        return WindowMutationResult{WindowMutationStatus::completed(), 0, t.frame};
+    };
+    const std::vector<StripFrameTarget> frame{target(1, 40), target(2), target(3), target(4)};
+    pump.recheck();
+    ASSERT_TRUE(pump.submit(frame, pumpContext(), false));
+    advanceAndTick();
+    EXPECT_EQ(platform.moves, std::vector<StripFrameTarget>{target(1, 40)});
+    EXPECT_EQ(platform.settles, (std::vector<StripFrameTarget>{target(2), target(3)}));
+
+    // The final frame drops window 4's reading: the settle confirms only the window written.
+    clearCalls();
+    ASSERT_TRUE(pump.submit(frame, pumpContext(), true));
+    for (int tick = 0; tick < 4 && pump.state() != StripPumpState::idle(); ++tick) advanceAndTick();
+    EXPECT_EQ(pump.state(), StripPumpState::idle());
+    EXPECT_EQ(platform.settles, std::vector<StripFrameTarget>{target(1, 40)});
+
+    // The next scroll reads window 4 first.
+    clearCalls();
+    pump.recheck();
+    ASSERT_TRUE(pump.submit(frame, pumpContext(), false));
+    advanceAndTick();
+    EXPECT_TRUE(platform.moves.empty());
+    EXPECT_EQ(platform.settles, (std::vector<StripFrameTarget>{target(4), target(1, 40)}));
+}
+
 // ---- Invalidation ----
 
 TEST_F(StripFramePumpTest, InvalidatingWhileSettlingReadsTheWindowBackAgainWithinAQuarterSecond) {
@@ -407,6 +503,38 @@ TEST_F(StripFramePumpTest, StopsServingOnceTheBudgetIsSpentButAlwaysServesOne) {
         EXPECT_EQ(tick.remaining, 10 - c.served);
         EXPECT_NEAR(tick.milliseconds, c.moveCost * c.served * 1000, 1e-6);
     }
+}
+
+TEST_F(StripFramePumpTest, WritesWindowsInTheViewportBeforeWindowsHeldAtItsEdges) {
+    // The viewport spans x 0 to 1440. Windows 400 wide held at an edge show 32 points of themselves.
+    const auto at = [](std::uint32_t n, double x, double width = 400) {
+        return StripFrameTarget{pumpIdentity(n), {x, 100, width, 300}};
+    };
+    const std::vector<StripFrameTarget> list{
+        at(1, -368),       // held at the left edge
+        at(2, 1408),       // held at the right edge
+        at(3, 1407),       // entering: 33 points in view
+        at(4, -368 + 12),  // leaving at the left, but still 44 points in view
+        at(5, 500),        // wholly in view
+        at(6, 1420, 20),   // narrower than the edge's strip, wholly in view
+    };
+    platform.moveCost = 0.001;
+    ASSERT_TRUE(pump.submit(list, pumpContext(), false));
+    // Each window in its group's order; 1 ms writes leave room for all six.
+    pump.tick();
+    EXPECT_EQ(platform.moves, (std::vector<StripFrameTarget>{list[2], list[3], list[4], list[5], list[0], list[1]}));
+
+    // A budget that serves two windows a tick: the ones in view go first, the rest follow on the next ticks.
+    PumpWorld tight;
+    tight.platform.moveCost = 0.004;
+    ASSERT_TRUE(tight.pump.submit(list, pumpContext(), false));
+    tight.pump.tick();
+    EXPECT_EQ(tight.platform.moves, (std::vector<StripFrameTarget>{list[2], list[3]}));
+    // Window 5 is re-targeted; it stays ahead of the windows at the edges.
+    ASSERT_TRUE(tight.pump.submit({list[0], list[1], list[2], list[3], at(5, 520), list[5]}, pumpContext(), false));
+    tight.platform.moves.clear();
+    tight.pump.tick();
+    EXPECT_EQ(tight.platform.moves, (std::vector<StripFrameTarget>{at(5, 520), list[5]}));
 }
 
 TEST_F(StripFramePumpTest, AWriteFoundUnnecessaryCountsACacheSkipButNoNativeWrite) {

@@ -214,7 +214,9 @@ TEST_F(StripScrollAnimatorTest, ReduceMotionQueuesTheTargetAsTheFinalFrameOnTheF
     EXPECT_TRUE(animator.finalQueued());
     EXPECT_EQ(animator.position(), 700);
     ASSERT_EQ(moves.size(), 2u);
-    EXPECT_EQ(moves[1].frame, (StripRect{40, 25, 600, 875}));
+    // The second window, now in view, is written before the first, held at the viewport's left edge.
+    EXPECT_EQ(moves[0].identity.token, token(2));
+    EXPECT_EQ(moves[0].frame, (StripRect{40, 25, 600, 875}));
     EXPECT_TRUE(animator.isRunning());
     // The next tick reads the frames back; the pump is idle and the animation is over.
     ASSERT_TRUE(nextFrame());

@@ -65,7 +65,7 @@ TEST_F(StripWindowCatalogReconcileTest, PollsAtTheDueTimeAndSchedulesTheNextFrom
 
     EXPECT_EQ(catalog.reconcile(1002, 1, false), 1);
     EXPECT_EQ(platform.discovered, std::vector<std::int32_t>{42});
-    EXPECT_EQ(invalidated, Tokens{std::nullopt}) << "a poll forgets every window";
+    EXPECT_TRUE(invalidated.empty()) << "current windows of a completely observed process stay known";
     EXPECT_TRUE(platform.inspected.empty()) << "current windows of a completely observed process";
 
     // Taken late: the next is due two seconds after this pass, not after the due time.
@@ -114,7 +114,8 @@ TEST_F(StripWindowCatalogReconcileTest, APollRereadsWindowsThatEventsMayNotKeepC
 
         catalog.reconcile(1002, 1, false);
         EXPECT_EQ(platform.inspected, c.reread ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{});
-        EXPECT_EQ(invalidated, c.reread ? (Tokens{std::nullopt, Platform::token(1)}) : Tokens{std::nullopt});
+        // The frame pump forgets exactly the windows the poll reads again.
+        EXPECT_EQ(invalidated, c.reread ? Tokens{Platform::token(1)} : Tokens{});
     }
 }
 
