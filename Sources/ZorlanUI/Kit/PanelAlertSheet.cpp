@@ -9,6 +9,8 @@
 
 #include "Zorlan/Panel/WorkspacePanel.hpp"
 #include "ZorlanUI/Kit/AlertView.hpp"
+#include "ZorlanUI/Kit/OwnSheet.hpp"
+#include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/QtWindowAccess.hpp"
 
 namespace zorlan::ui {
@@ -22,11 +24,18 @@ void PanelAlertSheet::beginSheet(WorkspacePanel& panel, PanelAlert alert,
 QDialog* PanelAlertSheet::begin(QWidget* window, const PanelAlert& alert,
                                 std::function<void(PanelAlertAnswer)> completion, QWidget* content) {
     auto* dialog = new AlertSheetDialog(window, alert, std::move(completion), content);
-    if (window)
-        dialog->open();
-    else
-        dialog->show();  // open() would make it window-modal
+    dialog->present();
     return dialog;
+}
+
+void AlertSheetDialog::present() {
+    adjustSize();
+    ownWindow_ = OwnSheet::attach(*this, parentWidget());
+    if (parentWidget())
+        open();
+    else
+        show();  // open() would make it window-modal
+    if (ownWindow_) ownWindow_->makeKeyAndOrderFront();
 }
 
 AlertSheetDialog::AlertSheetDialog(QWidget* window, const PanelAlert& alert,
@@ -57,8 +66,8 @@ AlertSheetDialog::~AlertSheetDialog() {
 }
 
 void AlertSheetDialog::showEvent(QShowEvent* event) {
-    // A sheet hangs from the top of its window's content, centred on it.
-    if (QWidget* window = parentWidget()) {
+    // A sheet hangs from the top of its window's content, centred on it (an own sheet is placed by the platform).
+    if (QWidget* window = ownWindow_ ? nullptr : parentWidget()) {
         const QRect content = window->geometry();
         adjustSize();
         move(content.center().x() - width() / 2, content.top());
