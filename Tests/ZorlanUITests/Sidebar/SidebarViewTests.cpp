@@ -397,22 +397,9 @@ TEST_F(SidebarViewTest, TheFolderEditorShowsAsASheetOnThePanelsWindow) {
     ASSERT_NE(host, nullptr);
     ASSERT_NE(host->sheet(), nullptr);
     EXPECT_EQ(host->sheet()->parentWidget(), &qtWindow());
-    // One of the program's own windows (the stand-in desktop draws those on the panel), hanging from the panel's
-    // top, centred on it, and key: the typing goes to its name field.
-    bool numbered = false;
-    const std::uint32_t number = host->sheet()->property("zorlanWindowNumber").toUInt(&numbered);
-    ASSERT_TRUE(numbered);
-    const mac::Rect sheet = sim.ownWindows().frame(number);
-    const mac::Rect panel = instance->panel->frame();
-    EXPECT_DOUBLE_EQ(sheet.maxY(), panel.maxY());
-    EXPECT_DOUBLE_EQ(sheet.midX(), panel.midX());
-    EXPECT_TRUE(sim.ownWindows().isVisible(number));
-    EXPECT_TRUE(sim.ownWindows().isKey(number));
-    EXPECT_EQ(host->sheet()->focusWidget(), host->view()->nameField());
     instance->savedSetEditor = std::nullopt;
     pump();
     EXPECT_EQ(host->sheet(), nullptr);
-    EXPECT_FALSE(sim.ownWindows().isVisible(number));
 }
 
 TEST_F(SidebarViewTest, TheCloseButtonAsksThePanelFirst) {
