@@ -9,8 +9,6 @@
 
 #include "Zorlan/Panel/WorkspacePanel.hpp"
 #include "ZorlanUI/Kit/AlertView.hpp"
-#include "ZorlanUI/Kit/OwnSheet.hpp"
-#include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/QtWindowAccess.hpp"
 
 namespace zorlan::ui {
@@ -24,18 +22,11 @@ void PanelAlertSheet::beginSheet(WorkspacePanel& panel, PanelAlert alert,
 QDialog* PanelAlertSheet::begin(QWidget* window, const PanelAlert& alert,
                                 std::function<void(PanelAlertAnswer)> completion, QWidget* content) {
     auto* dialog = new AlertSheetDialog(window, alert, std::move(completion), content);
-    dialog->present();
-    return dialog;
-}
-
-void AlertSheetDialog::present() {
-    adjustSize();
-    ownWindow_ = OwnSheet::attach(*this, parentWidget());
-    if (parentWidget())
-        open();
+    if (window)
+        dialog->open();
     else
-        show();  // open() would make it window-modal
-    if (ownWindow_) ownWindow_->makeKeyAndOrderFront();
+        dialog->show();  // open() would make it window-modal
+    return dialog;
 }
 
 AlertSheetDialog::AlertSheetDialog(QWidget* window, const PanelAlert& alert,
@@ -66,8 +57,8 @@ AlertSheetDialog::~AlertSheetDialog() {
 }
 
 void AlertSheetDialog::showEvent(QShowEvent* event) {
-    // A sheet hangs from the top of its window's content, centred on it (an own sheet is placed by the platform).
-    if (QWidget* window = ownWindow_ ? nullptr : parentWidget()) {
+    // A sheet hangs from the top of its window's content, centred on it.
+    if (QWidget* window = parentWidget()) {
         const QRect content = window->geometry();
         adjustSize();
         move(content.center().x() - width() / 2, content.top());

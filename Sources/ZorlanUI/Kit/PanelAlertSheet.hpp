@@ -3,7 +3,6 @@
 #include <QDialog>
 
 #include <functional>
-#include <memory>
 
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
 
@@ -12,7 +11,6 @@ class QWidget;
 namespace zorlan::ui {
 
 class AlertView;
-class OwnWindow;
 
 // The panel's alerts in Qt: a window-modal sheet on the panel's window, found through QtWindowAccess, or an
 // application-modal dialog of its own when the panel is not a Qt window. A button (pressed, or answered by its key)
@@ -38,10 +36,6 @@ public:
     ~AlertSheetDialog() override;
 
     AlertView& view() const { return *view_; }
-    // On one of the program's own windows the sheet is one of them too (OwnSheet); none otherwise.
-    OwnWindow* ownWindow() const { return ownWindow_.get(); }
-    // Shows the sheet on its window (an own sheet in front and key), or as a dialog of its own without one.
-    void present();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,7 +47,6 @@ private:
 
     AlertView* view_ = nullptr;
     std::function<void(PanelAlertAnswer)> completion_;
-    std::unique_ptr<OwnWindow> ownWindow_;
 };
 
 }  // namespace zorlan::ui

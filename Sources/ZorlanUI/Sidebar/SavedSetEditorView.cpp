@@ -11,8 +11,6 @@
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanCore/SavedSetsFile.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
-#include "ZorlanUI/Kit/OwnSheet.hpp"
-#include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/QtWindowAccess.hpp"
 
 namespace zorlan::ui {
@@ -36,25 +34,14 @@ public:
         view->setParent(this);
         layout->addWidget(view);
     }
-    ~SavedSetEditorDialog() override = default;
     void reject() override {
         if (view_) view_->cancel();
-    }
-    // On one of the program's own windows the sheet is one of them too (OwnSheet), shown in front and key.
-    void present() {
-        adjustSize();
-        ownWindow_ = OwnSheet::attach(*this, parentWidget());
-        if (parentWidget())
-            open();
-        else
-            show();
-        if (ownWindow_) ownWindow_->makeKeyAndOrderFront();
     }
 
 protected:
     void showEvent(QShowEvent* event) override {
-        // A sheet hangs from the top of its window's content, centred on it (an own sheet is placed by the platform).
-        if (QWidget* window = ownWindow_ ? nullptr : parentWidget()) {
+        // A sheet hangs from the top of its window's content, centred on it.
+        if (QWidget* window = parentWidget()) {
             adjustSize();
             const QRect content = window->geometry();
             move(content.center().x() - width() / 2, content.top());
@@ -65,7 +52,6 @@ protected:
 
 private:
     QPointer<SavedSetEditorView> view_;
-    std::unique_ptr<OwnWindow> ownWindow_;
 };
 
 }  // namespace
@@ -211,7 +197,10 @@ void SavedSetEditorHost::show(const std::optional<SavedSetEditor>& editor) {
     dialog->setWindowTitle(QString::fromStdString(editor->title()));
     sheet_ = dialog;
     shownID_ = editor->id;
-    dialog->present();
+    if (window_)
+        dialog->open();
+    else
+        dialog->show();
 }
 
 void SavedSetEditorHost::dismiss() {

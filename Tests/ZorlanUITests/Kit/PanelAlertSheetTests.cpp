@@ -17,13 +17,8 @@
 #include "QtPanelStub.hpp"
 #include "Support/SimulatedWorkspacePanel.hpp"
 #include "Support/ViewTestKit.hpp"
-#include "OwnWindowWorld.hpp"
 #include "ZorlanUI/Kit/AlertView.hpp"
-#include "ZorlanUI/Kit/OwnSheet.hpp"
-#include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/PanelAlertSheet.hpp"
-#include "ZorlanUI/Kit/PanelWindow.hpp"
-#include "ZorlanUI/Kit/PlatformGeometry.hpp"
 
 namespace zorlan::ui {
 namespace {
@@ -226,44 +221,6 @@ TEST(PanelAlertSheetTest, CustomContentStandsUnderTheTexts) {
     screenshot(*sheet, "PanelAlertSheet", "custom-content");
     QTest::keyClick(found, Qt::Key_Escape);
     EXPECT_EQ(answers.heard, (std::vector<PanelAlertAnswer>{{1001, ""}}));
-}
-
-// The program's own panel window, which the stand-in desktop draws inside its picture of the simulated Mac.
-class OwnPanelAlertSheetTest : public OwnWindowWorld {};
-
-TEST_F(OwnPanelAlertSheetTest, OnTheProgramsOwnPanelTheSheetIsAnOwnWindowHangingFromItsTopAndKey) {
-    PanelWindow panel;
-    panel.configure(WorkspacePanelConfiguration{});
-    panel.setFrame({40, 200, 400, 500});
-    panel.makeKeyAndOrderFront();
-    settle();
-    PanelAlertSheet alerts;
-    Answers answers;
-    alerts.beginSheet(panel, groupEditor(), answers.completion());
-    settle();
-
-    auto* sheet = qobject_cast<AlertSheetDialog*>(sheetOf(*panel.qtWindow()));
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_NE(sheet->ownWindow(), nullptr);
-    const std::uint32_t number = sheet->ownWindow()->number();
-    const mac::Rect frame = sim.ownWindows().frame(number);
-    EXPECT_EQ(frame, OwnSheet::frame(frame.width, frame.height, {40, 200, 400, 500}));
-    EXPECT_DOUBLE_EQ(frame.maxY(), 700);  // hanging from the panel's top
-    EXPECT_DOUBLE_EQ(frame.midX(), 240);  // centred on it
-    EXPECT_EQ(sheet->geometry(), toQt(frame, primaryScreenTop()).toRect()) << "drawn where the platform has it";
-    EXPECT_TRUE(sim.ownWindows().isVisible(number));
-    EXPECT_TRUE(sim.ownWindows().isKey(number)) << "it takes the keyboard";
-    EXPECT_EQ(sim.ownWindows().style(number).level, sim.ownWindows().style(panel.windowNumber()).level);
-
-    auto* field = sheet->findChild<QLineEdit*>();
-    ASSERT_NE(field, nullptr);
-    EXPECT_EQ(sheet->focusWidget(), field);
-    QTest::keyClicks(field, "Mail");
-    QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(answers.heard, (std::vector<PanelAlertAnswer>{{1000, "Mail"}}));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    settle();
-    EXPECT_FALSE(sim.ownWindows().exists(number)) << "the answered sheet's window goes";
 }
 
 }  // namespace
