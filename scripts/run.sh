@@ -4,7 +4,7 @@
 # says more.
 #
 # The program runs on a private session bus with a throwaway keyring, HOME and data folders (scripts/with-keyring.sh),
-# so nothing of yours is read or changed. Where Node and the account tests' packages are installed, the account tests'
+# so nothing of yours is read or changed; the scenario's documents are made in that HOME (scripts/scenario-files.py). Where Node and the account tests' packages are installed, the account tests'
 # local OpenID provider runs beside it and the program signs in against it (ZORLAN_ACCOUNT_BASE_URL); without Node
 # it says so, and «Войти» has no service to reach.
 # Without a display it says how to run it on a virtual one (xvfb-run -a ./scripts/run.sh, or Qt's VNC platform).
@@ -61,4 +61,13 @@ else
     fi
     rm -rf "$folder"
 fi
-exec "$root/scripts/with-keyring.sh" "$build/zorlan" "$@"
+# The scenario's documents ("~/…") are made in the throwaway home, so that the program finds them on disk.
+scenario=
+previous=
+for argument in "$@"; do
+    case "$argument" in --scenario=*) scenario=${argument#--scenario=} ;; esac
+    [ "$previous" = --scenario ] && scenario=$argument
+    previous=$argument
+done
+exec "$root/scripts/with-keyring.sh" sh -c 'python3 "$1" "$2" && shift 2 && exec "$@"' sh \
+    "$root/scripts/scenario-files.py" "$scenario" "$build/zorlan" "$@"

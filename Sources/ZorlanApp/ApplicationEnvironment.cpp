@@ -5,7 +5,11 @@
 #include "Zorlan/Account/AccountController.hpp"
 #include "Zorlan/Opening/DockApplicationDropRouter.hpp"
 #include "ZorlanCompanionHub/SignalRWorkspaceRelay.hpp"
+#include "ZorlanUI/Cards/LinuxSharingSystem.hpp"
+#include "ZorlanUI/Cards/SharingViews.hpp"
+#include "ZorlanUI/Kit/PanelAlertSheet.hpp"
 #include "ZorlanUI/Kit/PanelWindow.hpp"
+#include "ZorlanUI/Kit/SelectionCloseWindow.hpp"
 #include "ZorlanUI/Kit/RemoteIconRendering.hpp"
 #include "ZorlanUI/Settings/SettingsViewWidget.hpp"
 #include "ZorlanUI/Sidebar/AccountBadge.hpp"
@@ -22,6 +26,12 @@ WorkspaceEnvironment applicationInstanceEnvironment() {
         ui::installSidebarContent(controller, panel);
     };
     environment.dockRouter = DockApplicationDropRouter::shared();
+    // The share flow is the instance's own, over the desktop's clipboard and mail applications.
+    environment.sharingSystem = std::make_shared<ui::LinuxSharingSystem>();
+    environment.sharingPresenter = std::make_shared<ui::QtSharingPresenter>();
+    // Questions before anything is lost: sheets on the panel, and the selected cards' close in a window of its own.
+    environment.alerts = std::make_shared<ui::PanelAlertSheet>();
+    environment.makeSelectionCloseConfirmation = ui::SelectionCloseWindow::factory();
     // The account is the process's one controller, made when a side panel or a settings window first needs it.
     environment.makeSettingsWindow = [](WorkspaceController& controller,
                                         const SettingsWindowConfiguration& configuration) {

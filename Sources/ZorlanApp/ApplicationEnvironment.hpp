@@ -7,7 +7,8 @@ namespace zorlan {
 
 // What the running program wires every panel instance to, handed to the workspace manager as its
 // `instanceEnvironment`: the side panel window (ZorlanUI's PanelWindow) with the side panel as its content, the
-// settings window (ZorlanUI's QtSettingsWindow over the process's account controller), and the
+// settings window (ZorlanUI's QtSettingsWindow over the process's account controller), the panel's alert sheets,
+// the selected cards' close confirmation window, the sharing over the Linux desktop with its Qt picker, and the
 // one Dock application drop router of the process, shared by all instances. (The manager's default environment has
 // none of them.)
 WorkspaceEnvironment applicationInstanceEnvironment();

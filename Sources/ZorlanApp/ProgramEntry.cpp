@@ -224,10 +224,8 @@ int runZorlan(int& argc, char** argv) {
         std::cerr << loaded.error() << "\n";
         return 1;
     }
-    // This program is one of the simulated Mac's running applications and, just launched, the one in front, as a
-    // program a person opens is on a Mac.
-    if (auto& workspace = simulated.workspace(); !workspace.runningApplication(workspace.ownProcessIdentifier()))
-        simulated.addApplication(workspace.ownProcessIdentifier(), workspace.ownBundleIdentifier(), "Zorlan");
+    // Just launched, this program (one of the scenario's running applications) is the one in front, as a program a
+    // person opens is on a Mac.
     simulated.setFrontmostApplication(simulated.workspace().ownProcessIdentifier());
     if (!hasDisplay([](const char* name) { return std::getenv(name); })) {
         std::cerr << noDisplayMessage();

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
+#include "MacPlatform/Simulated/SimulatedAppleEvents.hpp"
 #include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
 #include "Support/FileTestSupport.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
@@ -15,10 +17,16 @@ namespace {
 
 const std::string demoPath = (zorlan::resourceFolder() / "Scenarios" / "demo.json").string();
 
+std::string demoText() {
+    std::ifstream file(demoPath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 TEST(ScenarioLoaderTest, LoadsTheDemoScenario) {
     zorlan::ManualExecutor executor;
     SimulatedMac sim;
-    ASSERT_TRUE(loadScenarioFile(sim, demoPath)) << loadScenarioFile(sim, demoPath).error().message;
+    const auto loaded = loadScenario(sim, demoText(), {}, "/home/demo");
+    ASSERT_TRUE(loaded) << loaded.error().message;
 
     EXPECT_EQ(sim.screens().screens().size(), 2u);
     EXPECT_EQ(sim.display(2).currentSpace, 201u);
@@ -33,9 +41,14 @@ TEST(ScenarioLoaderTest, LoadsTheDemoScenario) {
     EXPECT_EQ(sim.workspace().ownProcessIdentifier(), 999);
     EXPECT_EQ(sim.spacesOf(1002), (std::vector<std::uint64_t>{201}));
     EXPECT_TRUE(sim.window(1102).fullScreen);
-    EXPECT_EQ(sim.window(1301).children.size(), 1u);
-    EXPECT_EQ(sim.window(1001).document->asUrl()->absoluteString.substr(0, 25), "file:///Users/demo/Docume");
-    EXPECT_EQ(*sim.window(1201).document->asString(), "/Users/demo/Downloads/Презентация.pdf");
+    EXPECT_EQ(sim.window(1301).children.size(), 2u);  // its close button and its sheet
+    // The documents are files in the home folder of whoever runs the demo.
+    EXPECT_EQ(sim.window(1001).document->asUrl()->absoluteString.substr(0, 27), "file:///home/demo/Documents");
+    EXPECT_EQ(*sim.window(1201).document->asString(), "/home/demo/Downloads/Презентация.pdf");
+    // Its document applications are scriptable and know their windows' documents; Finder is not.
+    for (const std::int32_t pid : {501, 502, 503, 504})
+        EXPECT_EQ(sim.simulatedAppleEvents().application(pid).documents.size(), 2u - (pid == 504)) << pid;
+    EXPECT_THROW(sim.simulatedAppleEvents().application(510), std::out_of_range);
     // On screen: the current desktops' windows that are not minimised.
     EXPECT_TRUE(sim.isOnScreen(1001));
     EXPECT_TRUE(sim.isOnScreen(1002));
@@ -115,7 +128,10 @@ TEST(ScenarioLoaderTest, AValidScenarioBuildsTheWorldItDescribes) {
     EXPECT_FALSE(plain.minimized);
     EXPECT_EQ(plain.subrole, "AXStandardWindow");
     EXPECT_EQ(plain.document, std::nullopt);
-    EXPECT_TRUE(plain.children.empty());
+    // A standard window has its enabled close button; the dialog above has none, only its sheets.
+    ASSERT_EQ(plain.children.size(), 1u);
+    EXPECT_EQ(plain.children.front().subrole, "AXCloseButton");
+    EXPECT_EQ(plain.children.front().enabled, true);
 
     EXPECT_EQ(sim.workspace().frontmostApplication()->processIdentifier(), 12);
     EXPECT_EQ(sim.workspace().ownProcessIdentifier(), 900);
@@ -244,6 +260,14 @@ TEST(ScenarioLoaderTest, RefusesBadScenariosNamingThePlace) {
         {"window on an unknown desktop", withWindow(R"({"number": 9, "spaces": [101, 999]})"),
          "applications[1].windows[0].spaces[1]: no Space 999"},
         {"frontmost unknown", R"({"frontmost": 12})", "frontmost: no application 12"},
+
+        // Scripting terms.
+        {"scripting not an object", R"({"applications": [{"pid": 5, "scripting": true}]})",
+         "applications[0].scripting: expected an object"},
+        {"scripting code of three characters", R"({"applications": [{"pid": 5, "scripting": {"pathProperty": "abc"}}]})",
+         "applications[0].scripting.pathProperty: expected a four-character code"},
+        {"scripting unknown key", R"({"applications": [{"pid": 5, "scripting": {"path": "ppth"}}]})",
+         "applications[0].scripting.path: unknown key"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,6 +279,53 @@ TEST(ScenarioLoaderTest, RefusesBadScenariosNamingThePlace) {
         // Refused before anything was built.
         EXPECT_TRUE(sim.screens().screens().empty());
         EXPECT_TRUE(sim.workspace().runningApplications().empty());
+    }
+}
+
+// "~/" names a file in the home folder of whoever runs the scenario; a scriptable application knows the documents
+// its windows show by their files.
+TEST(ScenarioLoaderTest, DocumentsInTheHomeFolderAndTheApplicationsThatScriptThem) {
+    const struct {
+        const char* name;
+        std::string document;
+        std::string home;
+        Value value;
+    } cases[] = {
+        {"a path", "~/Documents/a b.txt", "/home/my user", Value(std::string("/home/my user/Documents/a b.txt"))},
+        {"a file URL", "file://~/Documents/a%20b.txt", "/home/my user",
+         Value(Url{"file:///home/my%20user/Documents/a%20b.txt"})},
+        {"a home with a trailing slash", "~/a.txt", "/home/me/", Value(std::string("/home/me/a.txt"))},
+        {"another user's home stays as written", "~other/a.txt", "/home/me", Value(std::string("~other/a.txt"))},
+        {"no home: as written", "~/a.txt", "", Value(std::string("~/a.txt"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zorlan::ManualExecutor executor;
+        SimulatedMac sim;
+        const auto loaded = loadScenario(
+            sim,
+            R"({"applications": [{"pid": 5, "scripting": {"pathProperty": "1500", "savedProperty": "1303",
+                                                          "savedValue": true, "nestedWindows": true},
+                                  "windows": [{"number": 9, "document": ")" + c.document + R"("}]},
+                                 {"pid": 6, "windows": [{"number": 10, "document": "/b.txt"}]}]})",
+            {}, c.home);
+        ASSERT_TRUE(loaded) << loaded.error().description();
+        EXPECT_EQ(sim.window(9).document, c.value);
+
+        SimScriptableApplication& scripted = sim.simulatedAppleEvents().application(5);
+        EXPECT_EQ(scripted.terms.pathProperty, "1500");
+        EXPECT_EQ(scripted.terms.savedProperty, "1303");
+        EXPECT_TRUE(scripted.terms.savedValue);
+        EXPECT_TRUE(scripted.terms.nestedWindows);
+        EXPECT_EQ(scripted.terms.documentClass, "docu");  // the standard suite's, unless given
+        // A document of a path it can name; an unexpanded "~" names none.
+        const bool named = c.value.asUrl() || c.value.asString()->starts_with('/');
+        ASSERT_EQ(scripted.documents.size(), named ? 1u : 0u);
+        if (named) {
+            EXPECT_EQ(scripted.documents.front().windows, (std::vector<std::uint32_t>{9}));
+            EXPECT_TRUE(scripted.documents.front().properties.at("1500").stringValue()->starts_with(c.home.substr(0, 8)));
+        }
+        EXPECT_THROW(sim.simulatedAppleEvents().application(6), std::out_of_range);
     }
 }
 

@@ -1,12 +1,14 @@
 #include "MacPlatform/Simulated/ScenarioLoader.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
+#include "MacPlatform/Simulated/SimulatedAppleEvents.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanFoundation/Text.hpp"
 
@@ -157,11 +159,13 @@ struct ScenarioDisplay {
 struct ScenarioWindow {
     SimWindow window;
     std::uint32_t sheets = 0;
+    std::optional<std::string> documentPath;  // the file the document names, for the application's scripting
 };
 
 struct ScenarioApplication {
     SimApplication application;
     std::vector<ScenarioWindow> windows;
+    std::optional<SimScriptingTerms> scripting;
 };
 
 struct Scenario {
@@ -222,7 +226,8 @@ Decoded<ScenarioDisplay> decodeDisplay(const Json& json, const std::string& wher
     return display;
 }
 
-Decoded<ScenarioWindow> decodeWindow(const Json& json, const std::string& where, std::int32_t pid, Seen& seen) {
+Decoded<ScenarioWindow> decodeWindow(const Json& json, const std::string& where, std::int32_t pid, Seen& seen,
+                                     const std::string& home) {
     auto object = zorlan::objectWithKeys(json, {"number", "title", "frame", "spaces", "document", "minimized",
                                                 "fullScreen", "modal", "subrole", "sheets"});
     if (!object) return std::unexpected(underPath(std::move(object.error()), where));
@@ -249,7 +254,24 @@ Decoded<ScenarioWindow> decodeWindow(const Json& json, const std::string& where,
     }
 
     TRY(document, optionalField(json, where, "document", text));
-    if (document) window.document = document->starts_with("file:") ? Value(Url{*document}) : Value(*document);
+    if (document) {
+        // "~/" names the home folder of whoever runs the scenario, as a path or inside a file URL.
+        std::string named = *document;
+        if (named.starts_with("~/") && !home.empty()) {
+            named = home + named.substr(1);
+        } else if (named.starts_with("file://~/") && !home.empty()) {
+            const auto folder = zorlan::FileUrl::fromPath(home, true);
+            if (!folder) return decodeFailureAt(pathWithKey(where, "document"), "the home folder is no path");
+            named = folder->absoluteString() + named.substr(std::string_view("file://~/").size());
+        }
+        const bool url = named.starts_with("file:");
+        window.document = url ? Value(Url{named}) : Value(named);
+        if (url) {
+            if (const auto parsed = zorlan::FileUrl::parse(named)) scenarioWindow.documentPath = parsed->path();
+        } else if (named.starts_with('/')) {
+            scenarioWindow.documentPath = named;
+        }
+    }
     TRY(minimized, optionalField(json, where, "minimized", flag));
     window.minimized = minimized.value_or(false);
     TRY(fullScreen, optionalField(json, where, "fullScreen", flag));
@@ -263,10 +285,44 @@ Decoded<ScenarioWindow> decodeWindow(const Json& json, const std::string& where,
     return scenarioWindow;
 }
 
+// A four-character code of an Apple event dictionary: four bytes of text.
+Decoded<std::string> fourCharacterCode(const Json& value) {
+    auto decoded = zorlan::stringFromJson(value);
+    if (!decoded) return std::unexpected(decoded.error());
+    if (decoded->size() != 4) return decodeFailure("expected a four-character code");
+    return decoded;
+}
+
+Decoded<SimScriptingTerms> decodeScripting(const Json& json, const std::string& where) {
+    auto object = zorlan::objectWithKeys(json, {"documentClass", "windowClass", "nestedWindows",
+                                                "windowDocumentProperty", "savedProperty", "savedValue",
+                                                "readOnlyProperty", "pathProperty"});
+    if (!object) return std::unexpected(underPath(std::move(object.error()), where));
+    SimScriptingTerms terms;
+    TRY(documentClass, optionalField(json, where, "documentClass", fourCharacterCode));
+    if (documentClass) terms.documentClass = *documentClass;
+    TRY(windowClass, optionalField(json, where, "windowClass", fourCharacterCode));
+    if (windowClass) terms.windowClass = *windowClass;
+    TRY(nested, optionalField(json, where, "nestedWindows", flag));
+    terms.nestedWindows = nested.value_or(false);
+    TRY(windowDocument, optionalField(json, where, "windowDocumentProperty", fourCharacterCode));
+    if (windowDocument) terms.windowDocumentProperty = *windowDocument;
+    TRY(saved, optionalField(json, where, "savedProperty", fourCharacterCode));
+    if (saved) terms.savedProperty = *saved;
+    TRY(savedValue, optionalField(json, where, "savedValue", flag));
+    terms.savedValue = savedValue.value_or(false);
+    TRY(readOnly, optionalField(json, where, "readOnlyProperty", fourCharacterCode));
+    terms.readOnlyProperty = readOnly.value_or("");
+    TRY(pathProperty, optionalField(json, where, "pathProperty", fourCharacterCode));
+    if (pathProperty) terms.pathProperty = *pathProperty;
+    return terms;
+}
+
 Decoded<ScenarioApplication> decodeApplication(const Json& json, const std::string& where, Seen& seen,
-                                               const std::filesystem::path& folder) {
+                                               const std::filesystem::path& folder, const std::string& home) {
     auto object = zorlan::objectWithKeys(json, {"pid", "bundleIdentifier", "bundleURL", "name", "icon", "launchDate",
-                                                "hidden", "answerLatency", "listsWindowsOnAllDesktops", "windows"});
+                                                "hidden", "answerLatency", "listsWindowsOnAllDesktops", "scripting",
+                                                "windows"});
     if (!object) return std::unexpected(underPath(std::move(object.error()), where));
     ScenarioApplication scenarioApplication;
     SimApplication& application = scenarioApplication.application;
@@ -295,15 +351,20 @@ Decoded<ScenarioApplication> decodeApplication(const Json& json, const std::stri
     TRY(listsAll, optionalField(json, where, "listsWindowsOnAllDesktops", flag));
     application.listsWindowsOnAllDesktops = listsAll.value_or(false);
 
+    if (const Json* scripting = present(json, "scripting")) {
+        TRY(decoded, decodeScripting(*scripting, pathWithKey(where, "scripting")));
+        scenarioApplication.scripting = std::move(decoded);
+    }
+
     TRY(windows, arrayMember(json, where, "windows"));
     for (std::size_t i = 0; i < windows->size(); ++i) {
-        TRY(window, decodeWindow((*windows)[i], pathWithIndex(pathWithKey(where, "windows"), i), pid, seen));
+        TRY(window, decodeWindow((*windows)[i], pathWithIndex(pathWithKey(where, "windows"), i), pid, seen, home));
         scenarioApplication.windows.push_back(std::move(window));
     }
     return scenarioApplication;
 }
 
-Decoded<Scenario> decodeScenario(const Json& json, const std::filesystem::path& folder) {
+Decoded<Scenario> decodeScenario(const Json& json, const std::filesystem::path& folder, const std::string& home) {
     TRY(object, zorlan::objectWithKeys(json, {"displays", "displaysShareSpaces", "applications", "frontmost",
                                               "ownProcess"}));
     (void)object;
@@ -320,7 +381,7 @@ Decoded<Scenario> decodeScenario(const Json& json, const std::filesystem::path& 
 
     TRY(applications, arrayMember(json, "", "applications"));
     for (std::size_t i = 0; i < applications->size(); ++i) {
-        TRY(application, decodeApplication((*applications)[i], pathWithIndex("applications", i), seen, folder));
+        TRY(application, decodeApplication((*applications)[i], pathWithIndex("applications", i), seen, folder, home));
         scenario.applications.push_back(std::move(application));
     }
 
@@ -353,11 +414,20 @@ void build(SimulatedMac& mac, Scenario scenario) {
     }
     mac.setDisplaysShareSpaces(scenario.displaysShareSpaces);
     for (ScenarioApplication& application : scenario.applications) {
+        const std::int32_t pid = application.application.pid;
         mac.addApplication(std::move(application.application));
+        if (application.scripting) mac.simulatedAppleEvents().addApplication(pid, *application.scripting);
         for (ScenarioWindow& window : application.windows) {
             const std::uint32_t number = window.window.number;
+            const bool standard = window.window.subrole == "AXStandardWindow";
+            const std::string title = window.window.title;
             mac.addWindow(std::move(window.window));
+            // A standard window has its close button, as on a Mac.
+            if (standard) mac.addCloseButton(number);
             for (std::uint32_t i = 0; i < window.sheets; ++i) mac.addChild(number, "AXSheet", "AXStandardWindow");
+            // A scriptable application knows each window's document, by its file.
+            if (application.scripting && window.documentPath)
+                mac.simulatedAppleEvents().openedDocument(pid, title, *window.documentPath, number);
         }
     }
     if (scenario.frontmost) mac.setFrontmostApplication(*scenario.frontmost);
@@ -366,11 +436,18 @@ void build(SimulatedMac& mac, Scenario scenario) {
 
 }  // namespace
 
+std::string scenarioHome() {
+    const char* home = std::getenv("HOME");
+    return home && *home == '/' ? std::string(home) : std::string();
+}
+
 std::expected<void, zorlan::DecodeError> loadScenario(SimulatedMac& mac, std::string_view text,
-                                                      const std::filesystem::path& folder) {
+                                                      const std::filesystem::path& folder, const std::string& home) {
     const auto json = zorlan::parseJson(text, kLimits);
     if (!json) return std::unexpected(json.error());
-    auto scenario = decodeScenario(*json, folder);
+    std::string base = home;
+    while (base.size() > 1 && base.ends_with('/')) base.pop_back();
+    auto scenario = decodeScenario(*json, folder, base);
     if (!scenario) return std::unexpected(std::move(scenario.error()));
     // The scenario was checked against itself, not against what `mac` already holds: ids a test added before
     // loading may still collide, and the builder refuses those.

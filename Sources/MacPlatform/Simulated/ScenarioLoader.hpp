@@ -10,6 +10,9 @@
 
 namespace mac {
 
+// The home folder "~/" stands for in a scenario: $HOME when it is an absolute path, else none (empty).
+std::string scenarioHome();
+
 // Builds a simulated Mac from a JSON scenario, for running the program on Linux and for tests. The format, with an
 // example, is described in Resources/Scenarios/README.md.
 //
@@ -22,8 +25,12 @@ namespace mac {
 //
 // An application's icon file named by a relative path is taken from `folder` (the scenario file's folder), or from
 // the current directory without one; the loader does not read it (the views draw what they can).
+//
+// A window's document beginning "~/" (or a file URL beginning "file://~/") names a file in `home`, so that a
+// scenario can point at files made for it in a throwaway home folder; with no home the text stays as written.
 std::expected<void, zorlan::DecodeError> loadScenario(SimulatedMac& mac, std::string_view text,
-                                                      const std::filesystem::path& folder = {});
+                                                      const std::filesystem::path& folder = {},
+                                                      const std::string& home = scenarioHome());
 std::expected<void, zorlan::DecodeError> loadScenarioFile(SimulatedMac& mac, const std::string& path);
 
 }  // namespace mac

@@ -71,6 +71,20 @@ std::uint64_t SimulatedAppleEvents::addDocument(std::int32_t pid, SimScriptDocum
     return nextDocument_ - 1;
 }
 
+SimulatedAppleEvents& SimulatedAppleEvents::openedDocument(std::int32_t pid, std::string name,
+                                                           const std::string& path, std::uint32_t number) {
+    std::lock_guard lock(mutex_);
+    SimScriptableApplication* app = find(pid);
+    if (!app) return *this;
+    SimScriptDocument document;
+    document.id = nextDocument_++;
+    document.name = std::move(name);
+    document.properties.emplace(app->terms.pathProperty, AEDescriptor::text(path));
+    document.windows = {number};
+    app->documents.push_back(std::move(document));
+    return *this;
+}
+
 SimScriptableApplication& SimulatedAppleEvents::application(std::int32_t pid) {
     std::lock_guard lock(mutex_);
     if (SimScriptableApplication* app = find(pid)) return *app;

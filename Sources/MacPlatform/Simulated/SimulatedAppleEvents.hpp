@@ -22,6 +22,7 @@ struct SimScriptingTerms {
     std::string savedProperty = "imod";
     bool savedValue = false;       // the value of savedProperty that means saved
     std::string readOnlyProperty;  // empty: the application has none
+    std::string pathProperty = "ppth";  // the property holding the file of a document the application opened
 };
 
 // One open document of a scriptable application.
@@ -102,6 +103,10 @@ public:
     SimScriptableApplication& application(std::int32_t pid);
     SimScriptDocument& document(std::int32_t pid, std::uint64_t id);
     bool hasDocument(std::int32_t pid, std::uint64_t id);
+    // A file the application opened in window `number` (a scenario's window, or one Launch Services opened): a
+    // saved document named `name` with its path in the terms' path property. Nothing when `pid` is not scriptable.
+    SimulatedAppleEvents& openedDocument(std::int32_t pid, std::string name, const std::string& path,
+                                         std::uint32_t number);
     // Closes a document as its user would: it and its windows go.
     SimulatedAppleEvents& closeDocument(std::int32_t pid, std::uint64_t id);
     SimulatedAppleEvents& setPermission(std::int32_t pid, SimAutomationPermission permission);

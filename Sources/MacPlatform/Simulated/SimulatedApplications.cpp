@@ -410,6 +410,19 @@ NotificationCenter& SimulatedMac::defaultNotificationCenter() {
 
 // ---- Building ----
 
+SimulatedMac& SimulatedMac::addCloseButton(std::uint32_t number) {
+    std::lock_guard lock(mutex_);
+    SimWindow& found = window(number);
+    SimChild button;
+    button.object = nextElementObject_++;
+    button.role = "AXButton";
+    button.subrole = "AXCloseButton";
+    button.enabled = true;
+    found.children.push_back(std::move(button));
+    noteChange();
+    return *this;
+}
+
 SimulatedMac& SimulatedMac::addChild(std::uint32_t number, std::string role, std::string subrole, std::string title) {
     {
         std::lock_guard lock(mutex_);

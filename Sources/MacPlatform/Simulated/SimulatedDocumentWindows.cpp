@@ -2,7 +2,9 @@
 #include <mutex>
 #include <utility>
 
+#include "MacPlatform/Simulated/SimulatedAppleEvents.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
 
 namespace mac {
@@ -10,7 +12,7 @@ namespace mac {
 void SimulatedMac::showDocumentWindow(std::int32_t pid, const std::string& url, SimWindow window, double delay) {
     window.document = Value(Url{url});
     zorlan::MainExecutor::current().schedule(
-        delay, [weak = std::weak_ptr<SimulatedMac*>(launchLife_), pid, window = std::move(window)]() mutable {
+        delay, [weak = std::weak_ptr<SimulatedMac*>(launchLife_), pid, url, window = std::move(window)]() mutable {
             const auto held = weak.lock();
             if (!held) return;
             SimulatedMac& mac = **held;
@@ -27,7 +29,13 @@ void SimulatedMac::showDocumentWindow(std::int32_t pid, const std::string& url, 
                     window.spaces = {mac.displays_.front().display.currentSpace};
             }
             const std::uint32_t number = window.number;
+            const bool standard = window.subrole == "AXStandardWindow";
+            const std::string title = window.title;
             mac.addWindow(std::move(window));
+            // A standard window has its close button, and a scriptable application knows the file it opened.
+            if (standard) mac.addCloseButton(number);
+            if (const auto file = zorlan::FileUrl::parse(url))
+                if (mac.appleEvents_) mac.appleEvents_->openedDocument(pid, title, file->path(), number);
             {
                 std::lock_guard lock(mac.mutex_);
                 mac.raiseWindow(number);

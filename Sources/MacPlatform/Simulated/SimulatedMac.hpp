@@ -247,6 +247,8 @@ public:
     SimulatedMac& addWindow(SimWindow window);
     // An element inside a window, e.g. a sheet: addChild(7, "AXSheet").
     SimulatedMac& addChild(std::uint32_t window, std::string role, std::string subrole = "", std::string title = "");
+    // The enabled close button a standard window has in its title bar: its "AXCloseButton", which "AXPress" closes.
+    SimulatedMac& addCloseButton(std::uint32_t window);
     AXUIElement childElement(std::uint32_t window, std::size_t index);
     // An element of any role inside a window, under `element.parent` (0: the window itself), listed after the
     // elements added there before; answers its element. The hit test of copyElementAtPosition finds the deepest

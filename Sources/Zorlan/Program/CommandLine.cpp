@@ -104,6 +104,10 @@ std::expected<void, std::string> loadProgramScenario(mac::SimulatedMac& simulate
     if (!text) return std::unexpected("zorlan: cannot read scenario " + path + ": " + text.error());
     if (const auto loaded = mac::loadScenario(simulated, *text, std::filesystem::path(path).parent_path()); !loaded)
         return std::unexpected("zorlan: cannot load scenario " + path + ": " + loaded.error().description());
+    // This program is one of the simulated Mac's running applications, as a running program is on a Mac: its
+    // snapshot lists it among its own processes and its windows have an application.
+    if (auto& workspace = simulated.workspace(); !workspace.runningApplication(workspace.ownProcessIdentifier()))
+        simulated.addApplication(workspace.ownProcessIdentifier(), workspace.ownBundleIdentifier(), "Zorlan");
     return {};
 }
 

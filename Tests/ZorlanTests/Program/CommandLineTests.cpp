@@ -146,6 +146,9 @@ TEST(CommandLineTest, DiagnosticsAnywherePrintsTheScenariosSnapshot) {
         EXPECT_EQ(snapshot.size(), 21u);
         ASSERT_EQ(snapshot["screens"].size(), 2u);  // the demo's two displays, not this machine's
         EXPECT_EQ(snapshot["screens"][0]["name"], "Built-in Retina Display");
+        // The program is one of the scenario's running applications, as it is on a Mac.
+        EXPECT_EQ(snapshot["zorlanProcesses"],
+                  nlohmann::json::parse(R"([{"pid": 999, "bundleID": "com.zorlan.app", "name": "Zorlan"}])"));
     }
 }
 
