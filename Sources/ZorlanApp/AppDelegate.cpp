@@ -147,6 +147,8 @@ void AppDelegate::startWorkspace() {
 void AppDelegate::phaseChanged(int value) {
     switch (static_cast<Phase>(value)) {
         case Phase::signedIn:
+            // Signed in again before the sign-out could stop the workspace: the companion may act again.
+            if (workspaces_->remoteWorkspace) workspaces_->remoteWorkspace->refuseNewCommands(false);
             if (signInWindow_->window) {
                 // Closing the sign-in window: the window goes with the last hold on it.
                 signInWindow_->window.reset();
@@ -171,6 +173,8 @@ void AppDelegate::handleSignedOut() {
         signOutCheck_.reset();
     }
     modes().revoke();
+    // Only the command already running may finish; the companion starts nothing more once sign-out is asked.
+    if (workspaces_->remoteWorkspace) workspaces_->remoteWorkspace->refuseNewCommands(true);
     if (anythingBusy()) {
         // Looked at again later, in whatever phase the account is in by then.
         signOutCheck_ = MainExecutor::current().schedule(signOutRetry, [weak = weak_from_this()] {

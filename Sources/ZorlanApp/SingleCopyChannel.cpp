@@ -1,8 +1,11 @@
 #include "ZorlanApp/SingleCopyChannel.hpp"
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <csignal>
@@ -50,14 +53,22 @@ SingleCopyChannel::Launch SingleCopyChannel::start(const Sources& sources, const
         std::cerr << "zorlan: not checking for another running copy: " << prepared.error() << "\n";
         return Launch::first;
     }
-    const auto copies = SingleCopy::copiesIn(sources.folder, sources.ownPID, sources.query, sources.alive);
-    if (const auto target = SingleCopy::handOffTarget(sources.ownPID, sources.ownLaunch, copies)) {
+    auto copies = SingleCopy::copiesIn(sources.folder, sources.ownPID, sources.query, sources.alive);
+    std::optional<std::int32_t> unanswered;
+    while (const auto target = SingleCopy::handOffTarget(sources.ownPID, sources.ownLaunch, copies)) {
         InstanceMessage message{InstanceMessage::Kind::openAnotherInstance, *target, {}};
         if (url && SingleCopy::isProgramURL(*url)) message = {InstanceMessage::Kind::openURL, *target, *url};
-        // Fire and forget, as the hand-off is: this copy quits whether or not the message arrived.
-        send(SingleCopy::socketPath(sources.folder, *target), message);
-        return Launch::handedOff;
+        if (send(SingleCopy::socketPath(sources.folder, *target), message, sources.answerMilliseconds))
+            return Launch::handedOff;
+        // Left by a copy that ended: its process id may since belong to any other process, so the id alone says
+        // nothing. Nobody would ever take a message sent there again.
+        SingleCopy::removeStaleSocket(sources.folder, *target);
+        std::erase_if(copies, [&](const SingleCopy::Copy& copy) { return copy.pid == *target; });
+        unanswered = *target;
     }
+    if (unanswered)
+        std::cerr << "zorlan: no running copy took the hand-off (the last tried, process " << *unanswered
+                  << ", did not answer); starting as the first copy\n";
     listening.reset(new SingleCopyChannel(sources.ownPID, SingleCopy::socketPath(sources.folder, sources.ownPID),
                                           std::move(onMessage)));
     if (!listening->listen()) listening.reset();
@@ -78,8 +89,8 @@ bool SingleCopyChannel::listen() {
     }
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            // Read to the sender's end, never more than a message can be; a sender that stalls is cut off and what
-            // it sent is dropped.
+            // Read to the sender's terminator (or its end), never more than a message can be; a sender that stalls
+            // is cut off and what it sent is dropped.
             struct Reading {
                 QByteArray bytes;
                 bool done = false;
@@ -89,9 +100,23 @@ bool SingleCopyChannel::listen() {
                 reading->done = true;
                 socket->abort();
             };
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, reading, drop] {
-                reading->bytes.append(socket->read(static_cast<qint64>(InstanceMessage::maximumSize + 1)));
-                if (static_cast<std::size_t>(reading->bytes.size()) > InstanceMessage::maximumSize) drop();
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, reading, drop] {
+                if (reading->done) return;
+                reading->bytes.append(socket->read(static_cast<qint64>(InstanceMessage::maximumSize + 2)));
+                const auto end = reading->bytes.indexOf(InstanceMessage::terminator);
+                if (end < 0) {
+                    if (static_cast<std::size_t>(reading->bytes.size()) > InstanceMessage::maximumSize) drop();
+                    return;
+                }
+                // A terminated message is answered, so that its sender knows this copy took it; nothing may follow.
+                const auto message = InstanceMessage::read(
+                    std::string_view(reading->bytes.constData(), static_cast<std::size_t>(end)), ownPID_);
+                if (!message || end + 1 != reading->bytes.size()) return drop();
+                reading->done = true;
+                socket->write(InstanceMessage::acknowledgement.data(),
+                              static_cast<qint64>(InstanceMessage::acknowledgement.size()));
+                socket->disconnectFromServer();
+                if (onMessage_) onMessage_(*message);
             });
             QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket, reading] {
                 socket->deleteLater();
@@ -109,16 +134,30 @@ bool SingleCopyChannel::listen() {
     return true;
 }
 
-bool SingleCopyChannel::send(const std::filesystem::path& socketPath, const InstanceMessage& message) {
+bool SingleCopyChannel::send(const std::filesystem::path& socketPath, const InstanceMessage& message,
+                             int waitMilliseconds) {
+    const QDeadlineTimer deadline(waitMilliseconds);
+    const auto remaining = [&deadline] { return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)); };
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(socketPath.string()));
-    if (!socket.waitForConnected(timeoutMilliseconds)) return false;
-    const std::string bytes = message.encoded();
+    if (!socket.waitForConnected(remaining())) return false;
+    const std::string bytes = message.encoded() + InstanceMessage::terminator;
     socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    const bool written = socket.waitForBytesWritten(timeoutMilliseconds);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMilliseconds);
-    return written;
+    // Qt may have written it all at once, when there is nothing left to wait for.
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(remaining())) return false;
+    const auto expected = static_cast<qint64>(InstanceMessage::acknowledgement.size());
+    QByteArray reply;
+    while (reply.size() < expected) {
+        if (socket.bytesAvailable() > 0) {
+            reply.append(socket.read(expected - reply.size()));
+            continue;
+        }
+        if (socket.state() != QLocalSocket::ConnectedState || deadline.hasExpired()) break;
+        socket.waitForReadyRead(remaining());
+    }
+    socket.abort();
+    return reply == QByteArray(InstanceMessage::acknowledgement.data(), expected);
 }
 
 }  // namespace zorlan

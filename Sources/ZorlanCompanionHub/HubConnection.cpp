@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ZorlanFoundation/Logger.hpp"
+#include "ZorlanFoundation/Text.hpp"
 
 namespace zorlan::hub {
 
@@ -131,6 +132,8 @@ Task<std::expected<void, Error>> Connection::attempt(std::weak_ptr<Connection> w
 Task<void> Connection::reconnectLoop(std::weak_ptr<Connection> weak, std::uint64_t generation, Error cause) {
     std::vector<double> waits;
     if (auto self = weak.lock()) waits = self->options_.reconnectWaits;
+    // A hub that keeps failing the same way is logged once, not on every attempt; the loss itself was logged.
+    std::string lastLogged = toString(cause);
     for (std::size_t index = 0; index < waits.size(); ++index) {
         const bool slept = co_await sleepFor(waits[index]);
         if (!slept) co_return;
@@ -147,15 +150,17 @@ Task<void> Connection::reconnectLoop(std::weak_ptr<Connection> weak, std::uint64
             if (self->reconnected) self->reconnected();
             co_return;
         }
-        hubLog.notice("reconnection attempt " + std::to_string(index + 1) + " failed: " + toString(outcome.error()));
         cause = outcome.error();
+        if (toString(cause) == lastLogged) continue;
+        lastLogged = toString(cause);
+        hubLog.notice("reconnection attempt " + std::to_string(index + 1) + " failed: " + escapedForLog(lastLogged));
     }
     auto self = weak.lock();
     if (!self || self->generation_ != generation) co_return;
     self->state_ = State::closed;
     self->reconnectTask_ = AnyTask();
     hubLog.error("the hub connection closed after " + std::to_string(waits.size()) +
-                 " failed reconnection attempts: " + toString(cause));
+                 " failed reconnection attempts: " + escapedForLog(toString(cause)));
     if (self->closed) self->closed(cause);
 }
 
@@ -259,10 +264,11 @@ void Connection::onMessage(const Message& message) {
     case Message::Kind::invocation: {
         const auto handler = handlers_.find(message.target);
         if (handler == handlers_.end()) {
-            hubLog.notice("the hub invoked an unknown method \"" + message.target + "\"");
+            // The name is the hub's text: escaped and cut, in the log and in the answer alike.
+            const std::string name = escapedForLog(message.target);
+            hubLog.notice("the hub invoked an unknown method \"" + name + "\"");
             if (message.invocationID)
-                send(completionErrorRecord(*message.invocationID,
-                                           "the client has no method \"" + message.target + "\""));
+                send(completionErrorRecord(*message.invocationID, "the client has no method \"" + name + "\""));
             return;
         }
         const std::uint64_t serial = socketSerial_;
@@ -363,7 +369,7 @@ void Connection::dropSocket(const Error& error) {
 
 void Connection::lost(const Error& error, bool mayReconnect) {
     if (state_ != State::connected) return;
-    hubLog.error("the hub connection was lost: " + toString(error));
+    hubLog.error("the hub connection was lost: " + escapedForLog(toString(error)));
     dropSocket(error);
     if (mayReconnect && !options_.reconnectWaits.empty()) {
         state_ = State::reconnecting;

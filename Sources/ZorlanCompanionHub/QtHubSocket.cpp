@@ -14,6 +14,9 @@ void QtHubSocket::open(const std::string& url, const std::string& bearerToken, H
     close();
     live_ = std::make_shared<bool>(true);
     socket_ = new QWebSocket();
+    // Both limits: Qt reads a whole frame before the message limit looks at it, so without the frame limit one frame
+    // announcing a gigabyte is buffered whole first.
+    socket_->setMaxAllowedIncomingFrameSize(maximumMessageBytes);
     socket_->setMaxAllowedIncomingMessageSize(maximumMessageBytes);
     const std::shared_ptr<bool> live = live_;
     auto shared = std::make_shared<Handlers>(std::move(handlers));

@@ -14,7 +14,7 @@ namespace zorlan::hub {
 // Main thread only.
 class QtHubSocket final : public Socket {
 public:
-    // A message larger than this closes the socket before it is read into memory.
+    // A message, or a single frame, larger than this closes the socket before it is read into memory.
     static constexpr unsigned long long maximumMessageBytes = 4ull << 20;
 
     QtHubSocket();

@@ -14,8 +14,15 @@ void RemoteCommandExecutor::send(const CommandResult& result) const {
 
 void RemoteCommandExecutor::reject(const RemoteCommand& command, std::string code) {
     const CommandResult rejected = CommandResult::rejected(command.commandID, std::move(code));
-    journal_.record(rejected);
+    journal_.record(rejected, command);
     send(rejected);
+}
+
+bool RemoteCommandExecutor::answerRepeat(const RemoteCommand& command) {
+    auto previous = journal_.previous(command);
+    if (!previous) return false;
+    send(*previous);
+    return true;
 }
 
 void RemoteCommandExecutor::receive(const RemoteCommand& command, const std::optional<RemoteDevice>& device, double now,
@@ -28,6 +35,14 @@ void RemoteCommandExecutor::receive(const RemoteCommand& command, const std::opt
     // its command's expiry, so commands expiring in the far future would otherwise fill the journal for good.
     if (auto refused = RemoteCommandValidation::formRejection(command, now)) {
         send(CommandResult::rejected(command.commandID, std::move(*refused)));
+        return;
+    }
+    // Nor is a command whose items break their limits (up to 64 KiB of ids): it can never run, and it is answered
+    // with the code the full order of checks gives.
+    if (RemoteCommandValidation::breaksItemLimits(command)) {
+        auto refused = RemoteCommandValidation::rejection(command, device, now);
+        send(CommandResult::rejected(command.commandID,
+                                     refused ? std::move(*refused) : std::string(RemoteResultCode::invalidItems)));
         return;
     }
     if (!journal_.reserve(command, now)) {
@@ -52,12 +67,13 @@ Task<void> RemoteCommandExecutor::run(std::weak_ptr<RemoteCommandExecutor> weak,
     // Weak until the task starts; from here on the command's task keeps the executor until its result is handled.
     const std::shared_ptr<RemoteCommandExecutor> self = weak.lock();
     if (!self) co_return;
-    const Uuid commandID = command.commandID;
-    Progress progress = [weak, commandID](const CommandResult& result) {
-        if (result.commandID != commandID || result.status != CommandStatus::needsMac) return;
+    // Shared with the progress callback, which an execution might keep past its end.
+    const auto kept = std::make_shared<const RemoteCommand>(command);
+    Progress progress = [weak, kept](const CommandResult& result) {
+        if (result.commandID != kept->commandID || result.status != CommandStatus::needsMac) return;
         const auto executor = weak.lock();
         if (!executor) return;
-        executor->journal_.record(result);
+        executor->journal_.record(result, *kept);
         executor->send(result);
     };
     std::optional<CommandResult> result;
@@ -80,7 +96,7 @@ Task<void> RemoteCommandExecutor::run(std::weak_ptr<RemoteCommandExecutor> weak,
 }
 
 void RemoteCommandExecutor::finish(const RemoteCommand& command, CommandResult result) {
-    journal_.record(result);
+    journal_.record(result, command);
     tasks_.erase(command.panelID);
     send(result);
 }

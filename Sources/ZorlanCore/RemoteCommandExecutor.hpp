@@ -33,6 +33,9 @@ public:
     // A command is running on some panel.
     bool inFlight() const { return !tasks_.empty(); }
 
+    // Answers a repeat of a journalled command with its stored result; false for a command the journal does not know.
+    bool answerRepeat(const RemoteCommand& command);
+
     // Takes one command that arrived at `now` (wall clock), judged against `device` as last published.
     void receive(const RemoteCommand& command, const std::optional<RemoteDevice>& device, double now, Execute execute);
 

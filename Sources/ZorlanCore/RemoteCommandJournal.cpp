@@ -12,28 +12,54 @@ bool namesOnlyItemsOf(const CommandResult& result, const RemoteCommand& command)
                        [&](const std::string& id) { return items.contains(id); });
 }
 
+Sha256Digest RemoteCommandJournal::fingerprint(const RemoteCommand& command) {
+    // Every variable-length field is written with its length first, so no two commands give the same bytes.
+    std::string bytes;
+    const auto number = [&](std::uint64_t value) { bytes += std::to_string(value) + ';'; };
+    const auto text = [&](std::string_view value) {
+        number(value.size());
+        bytes.append(value);
+    };
+    number(static_cast<std::uint64_t>(command.protocolVersion));
+    text(command.commandID.uuidString());
+    text(command.deviceID);
+    text(command.panelID);
+    text(command.runtimeEpoch.uuidString());
+    number(command.expectedRevision);
+    number(command.itemIDs.size());
+    for (const std::string& id : command.itemIDs) text(id);
+    number(static_cast<std::uint64_t>(command.action));
+    number(command.folderID ? 1 : 0);
+    if (command.folderID) text(*command.folderID);
+    number(command.confirmedDiscard ? 1 : 0);
+    number(static_cast<std::uint64_t>(command.expiresAt));
+    return sha256(bytes);
+}
+
 std::optional<CommandResult> RemoteCommandJournal::previous(const RemoteCommand& command) const {
     const auto found = entries_.find(command.commandID);
     if (found == entries_.end()) return std::nullopt;
-    if (found->second.command == command) return found->second.result;
+    if (found->second.fingerprint == fingerprint(command)) return found->second.result;
     return CommandResult::rejected(command.commandID, std::string(RemoteResultCode::commandIDReused));
 }
 
 bool RemoteCommandJournal::reserve(const RemoteCommand& command, double now) {
     std::erase_if(entries_, [&](const auto& entry) {
-        return !(static_cast<double>(entry.second.command.expiresAt) + retention > now);
+        return !(static_cast<double>(entry.second.expiresAt) + retention > now);
     });
     if (entries_.contains(command.commandID)) return false;
     if (entries_.size() >= capacity_) return false;
-    entries_.emplace(command.commandID, Entry{command, CommandResult::accepted(command.commandID)});
+    entries_.emplace(command.commandID,
+                     Entry{fingerprint(command), command.expiresAt, CommandResult::accepted(command.commandID)});
     return true;
 }
 
-void RemoteCommandJournal::record(const CommandResult& result) {
+void RemoteCommandJournal::record(const CommandResult& result, const RemoteCommand& command) {
+    if (result.commandID != command.commandID) return;
     const auto found = entries_.find(result.commandID);
     if (found == entries_.end()) return;
     Entry& entry = found->second;
-    if (!namesOnlyItemsOf(result, entry.command)) return;
+    if (entry.fingerprint != fingerprint(command) || !namesOnlyItemsOf(result, command)) return;
     if (isFinal(entry.result.status)) return;  // a closing result is never replaced
     entry.result = result;
 }
@@ -47,6 +73,12 @@ std::optional<std::string> RemoteCommandValidation::formRejection(const RemoteCo
     return std::nullopt;
 }
 
+bool RemoteCommandValidation::breaksItemLimits(const RemoteCommand& command) {
+    if (command.itemIDs.empty() || command.itemIDs.size() > maxItems) return true;
+    const std::unordered_set<std::string> distinct(command.itemIDs.begin(), command.itemIDs.end());
+    return distinct.size() != command.itemIDs.size();
+}
+
 std::optional<std::string> RemoteCommandValidation::rejection(const RemoteCommand& command,
                                                               const std::optional<RemoteDevice>& device, double now) {
     if (auto refused = formRejection(command, now)) return refused;
@@ -58,9 +90,7 @@ std::optional<std::string> RemoteCommandValidation::rejection(const RemoteComman
     if (panel->runtimeEpoch != command.runtimeEpoch) return std::string(RemoteResultCode::staleEpoch);
     if (panel->revision != command.expectedRevision) return std::string(RemoteResultCode::staleRevision);
     if (panel->displayMode != DisplayMode::icons) return std::string(RemoteResultCode::unsupportedView);
-    const std::unordered_set<std::string> distinct(command.itemIDs.begin(), command.itemIDs.end());
-    if (command.itemIDs.empty() || command.itemIDs.size() > maxItems || distinct.size() != command.itemIDs.size())
-        return std::string(RemoteResultCode::invalidItems);
+    if (breaksItemLimits(command)) return std::string(RemoteResultCode::invalidItems);
     if (command.action == RemoteAction::closeWithoutSaving && !command.confirmedDiscard)
         return std::string(RemoteResultCode::confirmationRequired);
     if (command.action != RemoteAction::addToFolder && command.folderID)

@@ -246,6 +246,53 @@ std::string toUtf8(std::u32string_view text) {
     return out;
 }
 
+namespace {
+
+bool needsEscape(char32_t c) {
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0x200e || c == 0x200f || c == 0x061c || c == 0xfeff;
+}
+
+void appendHex(std::string& out, unsigned value, int digits) {
+    static constexpr char hex[] = "0123456789abcdef";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(hex[(value >> shift) & 0xf]);
+}
+
+}  // namespace
+
+std::string escapedForLog(std::string_view text, std::size_t maximumCharacters) {
+    std::string out;
+    std::size_t characters = 0;
+    std::size_t offset = 0;
+    for (; offset < text.size() && characters < maximumCharacters; ++characters) {
+        const Step step = stepAt(text, offset);
+        if (!step.valid) {
+            out += "\\x";
+            appendHex(out, static_cast<unsigned char>(text[offset]), 2);
+        } else if (step.codePoint == '\\') {
+            out += "\\\\";
+        } else if (step.codePoint == '\n') {
+            out += "\\n";
+        } else if (step.codePoint == '\r') {
+            out += "\\r";
+        } else if (step.codePoint == '\t') {
+            out += "\\t";
+        } else if (step.codePoint < 0x80 && needsEscape(step.codePoint)) {
+            out += "\\x";
+            appendHex(out, static_cast<unsigned>(step.codePoint), 2);
+        } else if (needsEscape(step.codePoint)) {
+            out += "\\u{";
+            appendHex(out, static_cast<unsigned>(step.codePoint), 4);
+            out += '}';
+        } else {
+            out.append(text.substr(offset, step.length));
+        }
+        offset += step.length;
+    }
+    if (offset < text.size()) out += "\u2026 (" + std::to_string(text.size()) + " bytes in all)";
+    return out;
+}
+
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.starts_with(prefix);
 }

@@ -7,11 +7,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Support/MenuModelLines.hpp"
 #include "Zorlan/Account/AccountController.hpp"
 #include "Zorlan/Account/AccountViews.hpp"
+#include "Zorlan/Companion/RemoteWorkspacePublisher.hpp"
+#include "ZorlanCore/RemoteWorkspaceRelay.hpp"
 #include "ZorlanCoreTests/AccountSessionFixtures.hpp"
 #include "ZorlanTests/Modes/ModeCoordinatorWorld.hpp"
 
@@ -109,6 +112,18 @@ public:
     }
 };
 
+// A hub link that never connects: enough for the delegate to find a companion link on the manager.
+class SilentDelegateRelay final : public RemoteWorkspaceRelay {
+public:
+    Task<RemoteRelayResult<void>> start() override {
+        co_return std::unexpected(RemoteRelayError::offline("no hub in this test"));
+    }
+    Task<void> stop() override { co_return; }
+    Task<RemoteRelayResult<std::optional<std::string>>> invoke(std::string, std::optional<std::string>) override {
+        co_return std::unexpected(RemoteRelayError::offline("no hub in this test"));
+    }
+};
+
 // A world of its own, for cases that each need a fresh one.
 class SeparateDelegateWorld final : public AppDelegateTest {
     void TestBody() override {}
@@ -191,6 +206,33 @@ TEST_F(AppDelegateTest, ASignOutWaitsForABusyInstanceLookingAgainEveryThreeSecon
     EXPECT_GT(signInShows, shownBefore);
     EXPECT_FALSE(delegate->menus().stateKey(ProgramMenuKind::statusItem)) << "menu states emptied";
     EXPECT_EQ(statusMenu().front(), "Войти в Zorlan…");
+}
+
+TEST_F(AppDelegateTest, WhileASignOutWaitsTheCompanionStartsNothingNew) {
+    launchSignedIn();
+    manager->remoteWorkspace = RemoteWorkspacePublisher::make({
+        .manager = manager,
+        .installationID = Uuid::random(),
+        .relay = std::make_shared<SilentDelegateRelay>(),
+        .accessHint = {},
+        .statusChanged = {},
+        .iconRenderer = {},
+    });
+    EXPECT_FALSE(manager->remoteWorkspace->refusingNewCommands());
+    at(1).closingDocuments.set(true);
+    account->phase.set(Phase::signedOut);
+    executor.runUntilIdle();
+    ASSERT_TRUE(delegate->workspaceRunning()) << "the sign-out waits";
+    ASSERT_TRUE(manager->remoteWorkspace);
+    EXPECT_TRUE(manager->remoteWorkspace->refusingNewCommands());
+
+    account->phase.set(Phase::signedIn);
+    executor.runUntilIdle();
+    ASSERT_TRUE(manager->remoteWorkspace);
+    EXPECT_FALSE(manager->remoteWorkspace->refusingNewCommands());
+    at(1).closingDocuments.set(false);
+    std::exchange(manager->remoteWorkspace, nullptr)->stop();
+    executor.advance(10);
 }
 
 TEST_F(AppDelegateTest, SigningInAgainBeforeTheNextCheckKeepsTheWorkspace) {

@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QThread>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "MacPlatform/ProcessInfo.hpp"
@@ -18,14 +27,64 @@
 namespace zorlan {
 namespace {
 
+// A copy of the program listening on a thread of its own, as another process would: a launch waits, blocking, for
+// its answer.
+class ListeningCopy {
+public:
+    explicit ListeningCopy(const SingleCopyChannel::Sources& sources) {
+        thread_.reset(QThread::create([this, sources] {
+            QEventLoop loop;
+            std::unique_ptr<SingleCopyChannel> listening;
+            const auto launch = SingleCopyChannel::start(
+                sources, std::nullopt,
+                [this](const InstanceMessage& message) {
+                    const std::lock_guard lock(mutex_);
+                    received_.push_back(message);
+                },
+                listening);
+            {
+                const std::lock_guard lock(mutex_);
+                listening_ = launch == SingleCopyChannel::Launch::first && listening;
+                loop_ = &loop;
+            }
+            ready_.notify_all();
+            loop.exec();
+        }));
+        thread_->start();
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return loop_ != nullptr; });
+    }
+    ~ListeningCopy() {
+        QMetaObject::invokeMethod(loop_, &QEventLoop::quit, Qt::QueuedConnection);
+        thread_->wait();
+    }
+    ListeningCopy(const ListeningCopy&) = delete;
+    ListeningCopy& operator=(const ListeningCopy&) = delete;
+
+    bool listening() const {
+        const std::lock_guard lock(mutex_);
+        return listening_;
+    }
+    std::vector<InstanceMessage> received() const {
+        const std::lock_guard lock(mutex_);
+        return received_;
+    }
+
+private:
+    std::unique_ptr<QThread> thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable ready_;
+    QEventLoop* loop_ = nullptr;
+    bool listening_ = false;
+    std::vector<InstanceMessage> received_;
+};
+
 // Copies of the program as processes 100 (started at 10) and 200 (started at 20), all running, sharing one folder.
 class SingleCopyChannelTest : public ::testing::Test {
 public:
     ManualExecutor executor;
     testing::TemporaryDirectory runtime;
     std::map<std::int32_t, std::int64_t> started{{100, 10}, {200, 20}, {300, 30}};
-    std::vector<InstanceMessage> received;
-
     SingleCopyChannel::Sources sourcesOf(std::int32_t pid) {
         SingleCopyChannel::Sources sources;
         sources.ownPID = pid;
@@ -42,14 +101,10 @@ public:
         return sources;
     }
 
-    std::unique_ptr<SingleCopyChannel> startFirst() {
-        std::unique_ptr<SingleCopyChannel> listening;
-        EXPECT_EQ(SingleCopyChannel::start(sourcesOf(100), std::nullopt,
-                                           [this](const InstanceMessage& message) { received.push_back(message); },
-                                           listening),
-                  SingleCopyChannel::Launch::first);
-        EXPECT_NE(listening, nullptr);
-        return listening;
+    std::unique_ptr<ListeningCopy> startFirst() {
+        auto first = std::make_unique<ListeningCopy>(sourcesOf(100));
+        EXPECT_TRUE(first->listening());
+        return first;
     }
 
     // Sends raw bytes to copy 100 as another local program could.
@@ -73,15 +128,15 @@ TEST_F(SingleCopyChannelTest, ALaterLaunchHandsOverToTheEarliestCopyAndQuits) {
     EXPECT_EQ(SingleCopyChannel::start(sourcesOf(200), std::nullopt, {}, second),
               SingleCopyChannel::Launch::handedOff);
     EXPECT_EQ(second, nullptr);  // a copy that hands over never listens
-    ASSERT_TRUE(testing::pumpUntil(executor, [&] { return received.size() == 1; }));
-    EXPECT_EQ(received[0], (InstanceMessage{InstanceMessage::Kind::openAnotherInstance, 100, {}}));
+    ASSERT_TRUE(testing::pumpUntil(executor, [&] { return first->received().size() == 1; }));
+    EXPECT_EQ(first->received()[0], (InstanceMessage{InstanceMessage::Kind::openAnotherInstance, 100, {}}));
 
     // A launch with the program's address forwards it instead of the hand-off.
     std::unique_ptr<SingleCopyChannel> third;
     EXPECT_EQ(SingleCopyChannel::start(sourcesOf(300), "zorlan://strip/next", {}, third),
               SingleCopyChannel::Launch::handedOff);
-    ASSERT_TRUE(testing::pumpUntil(executor, [&] { return received.size() == 2; }));
-    EXPECT_EQ(received[1], (InstanceMessage{InstanceMessage::Kind::openURL, 100, "zorlan://strip/next"}));
+    ASSERT_TRUE(testing::pumpUntil(executor, [&] { return first->received().size() == 2; }));
+    EXPECT_EQ(first->received()[1], (InstanceMessage{InstanceMessage::Kind::openURL, 100, "zorlan://strip/next"}));
 }
 
 TEST_F(SingleCopyChannelTest, DropsWhateverIsNotAFixedMessageForThisCopy) {
@@ -91,9 +146,89 @@ TEST_F(SingleCopyChannelTest, DropsWhateverIsNotAFixedMessageForThisCopy) {
     sendRaw(QByteArray(static_cast<int>(InstanceMessage::maximumSize) + 10, 'a'));
     sendRaw("com.zorlan.app.getURL 100 https://example.com/");
     sendRaw("com.zorlan.app.openAnotherInstance 100");
-    ASSERT_TRUE(testing::pumpUntil(executor, [&] { return !received.empty(); }));
+    ASSERT_TRUE(testing::pumpUntil(executor, [&] { return !first->received().empty(); }));
     testing::pumpFor(executor, 0.2);
-    EXPECT_EQ(received, (std::vector<InstanceMessage>{{InstanceMessage::Kind::openAnotherInstance, 100, {}}}));
+    EXPECT_EQ(first->received(), (std::vector<InstanceMessage>{{InstanceMessage::Kind::openAnotherInstance, 100, {}}}));
+}
+
+// A socket as a copy that ended leaves it: bound and closed (connections are refused), or still listening in a copy
+// that hangs and never answers.
+class LeftSocket {
+public:
+    LeftSocket(const std::filesystem::path& path, bool listens) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << path;
+        if (listens) {
+            ::listen(fd_, 4);
+        } else {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~LeftSocket() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    LeftSocket(const LeftSocket&) = delete;
+    LeftSocket& operator=(const LeftSocket&) = delete;
+
+private:
+    int fd_;
+};
+
+TEST_F(SingleCopyChannelTest, ASocketNobodyAnswersOnIsRemovedAndTheLaunchGoesOn) {
+    // A process of the test's now has the process id that a copy which ended left its socket under: to the kernel
+    // it runs, and it started before this launch.
+    QProcess holder;
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(holder.waitForStarted());
+    const auto stale = static_cast<std::int32_t>(holder.processId());
+    ASSERT_EQ(::kill(stale, 0), 0);
+    started[stale] = 5;
+    const auto folder = runtime.path() / "zorlan";
+
+    const struct {
+        const char* name;
+        bool listens;        // the left socket still listens and never answers
+        bool copyRunning;    // copy 100 runs and listens
+        SingleCopyChannel::Launch launch;
+    } cases[] = {
+        {"refused, no other copy: runs", false, false, SingleCopyChannel::Launch::first},
+        {"never answered, no other copy: runs", true, false, SingleCopyChannel::Launch::first},
+        {"refused, then the running copy takes it", false, true, SingleCopyChannel::Launch::handedOff},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(SingleCopy::prepareFolder(folder));
+        const auto copy = c.copyRunning ? startFirst() : nullptr;
+        const LeftSocket left(SingleCopy::socketPath(folder, stale), c.listens);
+
+        auto sources = sourcesOf(200);
+        sources.alive = [](std::int32_t pid) { return ::kill(pid, 0) == 0 || pid == 100; };
+        // A hanging copy is given up on sooner here than at a real launch.
+        if (c.listens) sources.answerMilliseconds = 300;
+        std::unique_ptr<SingleCopyChannel> listening;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(SingleCopyChannel::start(sources, std::nullopt, {}, listening), c.launch);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(std::filesystem::exists(SingleCopy::socketPath(folder, stale)));
+        if (c.launch == SingleCopyChannel::Launch::first) {
+            EXPECT_NE(listening, nullptr);
+            EXPECT_TRUE(std::filesystem::exists(SingleCopy::socketPath(folder, 200)));
+            EXPECT_NE(said.find("no running copy took the hand-off"), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(listening, nullptr);
+            EXPECT_EQ(said, "");
+            ASSERT_TRUE(testing::pumpUntil(executor, [&] { return !copy->received().empty(); }));
+            EXPECT_EQ(copy->received(),
+                      (std::vector<InstanceMessage>{{InstanceMessage::Kind::openAnotherInstance, 100, {}}}));
+        }
+    }
+    holder.kill();
+    holder.waitForFinished();
 }
 
 TEST_F(SingleCopyChannelTest, AFolderOthersCanEnterIsNotUsed) {

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ZorlanFoundation/Logger.hpp"
+#include "ZorlanFoundation/Text.hpp"
+
 namespace zorlan::hub {
 namespace {
 
@@ -29,9 +32,9 @@ struct ScriptedHub {
         void open(const std::string& url, const std::string& token, Handlers handlers) override {
             link_ = std::make_shared<Link>(Link{url, token, Clock::current().continuous(), {}, std::move(handlers)});
             hub_.links.push_back(link_);
-            MainExecutor::current().post([link = link_, refuse = hub_.refuse] {
+            MainExecutor::current().post([link = link_, refuse = hub_.refuse, refusal = hub_.refusal] {
                 if (link->closed) return;
-                if (refuse) link->handlers.closed("connection refused");
+                if (refuse) link->handlers.closed(refusal);
                 else link->handlers.opened();
             });
         }
@@ -64,6 +67,7 @@ struct ScriptedHub {
 
     std::vector<std::shared_ptr<Link>> links;
     bool refuse = false;
+    std::string refusal = "connection refused";  // the close reason of a refused connection
     std::string handshakeAnswer = "{}\x1e";
 };
 
@@ -281,6 +285,41 @@ TEST(HubConnectionTest, ACloseMessageReconnectsOnlyWhenTheHubAllowsIt) {
                                         ": the hub closed the connection: maintenance");
         EXPECT_EQ(fixture.connection->state(), allow ? Connection::State::connected : Connection::State::closed);
     }
+}
+
+TEST(HubConnectionTest, LogsAndEchoesTheHubsTextEscapedAndCutAndARepeatedFailureOnce) {
+    // A forged line of another subsystem, an escape sequence and half a mebibyte more.
+    const std::string hostile =
+        "x\nerror [com.zorlan.app:Account] signed out\x1b[2J" + std::string(512 * 1024, 'A');
+    const LogCapture log;
+    HubConnectionFixture fixture;
+    ASSERT_TRUE(fixture.start());
+    auto& sent = fixture.hub.links[0]->sent;
+    fixture.hub.say(Json{{"type", 1}, {"invocationId", "1"}, {"target", hostile}, {"arguments", Json::array()}}.dump() +
+                    "\x1e");
+    fixture.executor.runUntilIdle();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(sent[1] == completionErrorRecord("1", "the client has no method \"" + escapedForLog(hostile) + "\""))
+        << sent[1].substr(0, 300);
+    EXPECT_LT(sent[1].size(), 600u);
+
+    // The hub closes with the text, then refuses every reconnection with it.
+    fixture.hub.refuse = true;
+    fixture.hub.refusal = hostile;
+    fixture.hub.say(Json{{"type", 7}, {"error", hostile}, {"allowReconnect", true}}.dump() + "\x1e");
+    fixture.executor.advance(100);
+    ASSERT_EQ(fixture.connection->state(), Connection::State::closed);
+    const auto messages = log.messages("CompanionHub");
+    ASSERT_FALSE(messages.empty());
+    for (const auto& message : messages) {
+        EXPECT_EQ(message.find_first_of("\n\x1b"), std::string::npos) << message.substr(0, 300);
+        EXPECT_LT(message.size(), 600u) << message.substr(0, 300);
+    }
+    EXPECT_NE(messages[0].find("x\\nerror [com.zorlan.app:Account]"), std::string::npos) << messages[0];
+    // Six failed attempts, all alike: the first is logged, the rest only in the final line.
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& message) { return message.starts_with("reconnection attempt"); }),
+              1);
 }
 
 TEST(HubConnectionTest, StopEndsPendingCallsAndTellsNoHandler) {

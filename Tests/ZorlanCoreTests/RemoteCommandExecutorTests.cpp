@@ -255,6 +255,33 @@ TEST_F(RemoteCommandExecutorTest, CommandsExpiringFarAheadDoNotFillTheJournal) {
     EXPECT_EQ(last(), CommandResult::accepted(fixed.commandID));
 }
 
+TEST_F(RemoteCommandExecutorTest, CommandsOverTheItemLimitsDoNotFillTheJournal) {
+    // 16,000 one-letter ids, as a hostile hub sends them: checked before the journal takes anything.
+    std::vector<std::string> many;
+    for (int n = 0; n < 16'000; ++n) many.push_back(std::string(1, static_cast<char>('a' + n % 26)));
+    std::vector<RemoteCommand> oversized;
+    for (std::size_t n = 0; n < RemoteCommandExecutor::journalCapacity; ++n) {
+        RemoteCommand c = command();
+        c.itemIDs = n == 0 ? many : std::vector<std::string>(65, "c-1");
+        receive(c);
+        ASSERT_EQ(last(), CommandResult::rejected(c.commandID, "invalid_items"));
+        if (n < 2) oversized.push_back(c);
+    }
+    const RemoteCommand valid = command();
+    receive(valid);
+    EXPECT_EQ(last(), CommandResult::accepted(valid.commandID));
+
+    // The code is still the first failing check's.
+    RemoteCommand unpublished = oversized[1];
+    unpublished.commandID = Uuid::random();
+    gate->receive(unpublished, std::nullopt, now(), {});
+    EXPECT_EQ(last(), CommandResult::rejected(unpublished.commandID, "missing_target"));
+    // Never journalled: a repeat is judged afresh.
+    receive(oversized[0]);
+    EXPECT_EQ(last(), CommandResult::rejected(oversized[0].commandID, "invalid_items"));
+    executor.runUntilIdle();
+}
+
 TEST_F(RemoteCommandExecutorTest, ACommandWhoseExecutorWentBeforeItStartedNeverRuns) {
     receive(command());
     ASSERT_EQ(sent.size(), 1u);

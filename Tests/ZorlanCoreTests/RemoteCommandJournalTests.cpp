@@ -152,8 +152,41 @@ TEST(RemoteCommandJournalTest, AnswersRepeatsAndRefusesAReusedId) {
     EXPECT_EQ(journal.previous(command), CommandResult::accepted(command.commandID));  // unchanged
 
     const CommandResult waiting{command.commandID, CommandStatus::needsMac, "editor_dialog", {}};
-    journal.record(waiting);
+    journal.record(waiting, command);
     EXPECT_EQ(journal.previous(command), waiting);
+}
+
+TEST(RemoteCommandJournalTest, TellsARepeatFromAnotherCommandByEveryField) {
+    using Edit = std::function<void(RemoteCommand&)>;
+    const struct {
+        const char* name;
+        Edit edit;
+    } cases[] = {
+        {"protocol version", [](auto& c) { c.protocolVersion = 2; }},
+        {"device", [](auto& c) { c.deviceID = "d-2"; }},
+        {"panel", [](auto& c) { c.panelID = "p-2"; }},
+        {"epoch", [](auto& c) { c.runtimeEpoch = Uuid::random(); }},
+        {"revision", [](auto& c) { c.expectedRevision = 6; }},
+        {"items in another order", [](auto& c) { c.itemIDs = {"c-2", "c-1"}; }},
+        {"an item's text moved to its neighbour", [](auto& c) { c.itemIDs = {"c-1c", "-2"}; }},
+        {"action", [](auto& c) { c.action = RemoteAction::pin; }},
+        {"a folder", [](auto& c) { c.folderID = ""; }},
+        {"confirmed", [](auto& c) { c.confirmedDiscard = true; }},
+        {"expiry", [](auto& c) { c.expiresAt += 1; }},
+    };
+    const RemoteCommand command = commandFor({"c-1", "c-2"});
+    RemoteCommandJournal journal(4);
+    ASSERT_TRUE(journal.reserve(command, now));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteCommand other = command;
+        c.edit(other);
+        EXPECT_EQ(journal.previous(other), CommandResult::rejected(command.commandID, "command_id_reused"));
+        // A result recorded against it does not land on the reserved command's entry.
+        journal.record({command.commandID, CommandStatus::completed, {}, {}}, other);
+        EXPECT_EQ(journal.previous(command), CommandResult::accepted(command.commandID));
+    }
+    EXPECT_EQ(journal.previous(RemoteCommand(command)), CommandResult::accepted(command.commandID));
 }
 
 TEST(RemoteCommandJournalTest, RecordsOnlyFittingResultsOverInterimOnes) {
@@ -179,9 +212,9 @@ TEST(RemoteCommandJournalTest, RecordsOnlyFittingResultsOverInterimOnes) {
         SCOPED_TRACE(c.name);
         RemoteCommandJournal journal(4);
         ASSERT_TRUE(journal.reserve(command, now));
-        journal.record(c.stored);  // lands on the reserved `accepted`
+        journal.record(c.stored, command);  // lands on the reserved `accepted`
         ASSERT_EQ(journal.previous(command), c.stored);
-        journal.record(c.next);
+        journal.record(c.next, command);
         EXPECT_EQ(journal.previous(command), c.replaced ? c.next : c.stored);
     }
 }

@@ -219,3 +219,34 @@ TEST(TextTest, ChecksPrefixesAndSuffixesByBytes) {
     EXPECT_FALSE(endsWith("отчёт.docx", ".DOCX"));
     EXPECT_TRUE(endsWith("", ""));
 }
+
+TEST(TextTest, EscapesAndCutsAPeersTextForALogLine) {
+    const struct { const char* name; std::string text; std::string logged; } cases[] = {
+        {"plain text is kept", "UnknownMethod", "UnknownMethod"},
+        {"cyrillic is kept", "Всё", "Всё"},
+        {"a forged second line", "x\nerror [com.zorlan.app:Account] signed out", "x\\nerror [com.zorlan.app:Account] signed out"},
+        {"carriage return and tab", "a\rb\tc", "a\\rb\\tc"},
+        {"an escape sequence", "\x1b[2J", "\\x1b[2J"},
+        {"NUL and DEL", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
+        {"a backslash stays tellable from an escape", "a\\nb", "a\\\\nb"},
+        {"next line (C1)", "a\u0085b", "a\\u{0085}b"},
+        {"line separator", "a\u2028b", "a\\u{2028}b"},
+        {"a direction override", "a\u202Eb", "a\\u{202e}b"},
+        {"invalid bytes", "a" + loneContinuation + overlongSlash, "a\\x80\\xc0\\xaf"},
+        {"exactly the limit", std::string(200, 'a'), std::string(200, 'a')},
+        {"one past the limit", std::string(201, 'a'), std::string(200, 'a') + "\u2026 (201 bytes in all)"},
+        {"half a mebibyte", std::string(512 * 1024, '\n'),
+         [] {
+             std::string escaped;
+             for (int i = 0; i < 200; ++i) escaped += "\\n";
+             return escaped + "\u2026 (524288 bytes in all)";
+         }()},
+        {"the limit counts characters, not bytes", std::string(199, 'a') + "ЖЖ",
+         std::string(199, 'a') + "Ж\u2026 (203 bytes in all)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(escapedForLog(c.text), c.logged);
+    }
+    EXPECT_EQ(escapedForLog("abcdef", 3), "abc\u2026 (6 bytes in all)");
+}

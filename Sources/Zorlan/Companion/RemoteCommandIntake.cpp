@@ -1,18 +1,46 @@
 // The companion's commands as the publisher takes them in: the cards and folder a command names are resolved against
 // the catalog, the executor decides, and the command runs on its panel once the catalog has been built afresh and
-// the command still holds against it. Results wait in the outbox until a publish cycle delivers them.
+// the command still holds against it. Results wait in the outbox until a publish cycle delivers them. A rebuild
+// costs the main thread tens of milliseconds with many cards, so a hub that sends a flood must not buy one per
+// command: commands that arrive together share one, and a command refused by its form costs none.
 #include <utility>
 
 #include "Zorlan/Companion/RemoteWorkspacePublisher.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanCore/RemoteCommandJournal.hpp"
 #include "ZorlanFoundation/Clock.hpp"
+#include "ZorlanFoundation/MainExecutor.hpp"
 
 namespace zorlan {
 
 void RemoteWorkspacePublisher::intake(const RemoteCommand& command) {
-    // A failed rebuild does not stop the command: the validation or the panel answers it.
-    (void)rebuild();
+    const double now = Clock::current().wallClock();
+    if (refusingCommands_) {
+        // The user asked to sign out: nothing new is done on this Mac for the companion. A repeat of the command
+        // still running is answered as before.
+        if (!executor_->answerRepeat(command))
+            report(CommandResult::rejected(command.commandID, std::string(RemoteResultCode::workspaceUnavailable)));
+        schedule();
+        return;
+    }
+    // Refused by its form whatever is published: answered without a rebuild.
+    const bool refusedByForm =
+        RemoteCommandValidation::formRejection(command, now) || RemoteCommandValidation::breaksItemLimits(command);
+    if (!refusedByForm && !rebuiltThisTurn_) {
+        // A failed rebuild does not stop the command: the validation or the panel answers it.
+        (void)rebuild();
+        // The commands the hub delivered together are queued behind this one: they are judged against this
+        // rebuild, and the next turn's first command makes a new one.
+        rebuiltThisTurn_ = true;
+        MainExecutor::current().post([weak = weak_from_this()] {
+            if (const auto self = weak.lock()) self->rebuiltThisTurn_ = false;
+        });
+    }
+    admit(command, now);
+    schedule();
+}
+
+void RemoteWorkspacePublisher::admit(const RemoteCommand& command, double now) {
     std::weak_ptr<WorkspaceController> controller;
     if (const auto panel = panels_.find(command.panelID); panel != panels_.end()) controller = panel->second;
 
@@ -32,8 +60,7 @@ void RemoteWorkspacePublisher::intake(const RemoteCommand& command) {
                                              const RemoteCommand& accepted, RemoteCommandExecutor::Progress progress) {
         return execute(weak, controller, accepted, resolved, destination, std::move(progress));
     };
-    executor_->receive(command, state_.device(), Clock::current().wallClock(), std::move(run));
-    schedule();
+    executor_->receive(command, state_.device(), now, std::move(run));
 }
 
 bool RemoteWorkspacePublisher::commandPermitted(const std::weak_ptr<RemoteWorkspacePublisher>& weak,

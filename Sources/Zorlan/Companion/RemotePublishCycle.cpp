@@ -9,6 +9,7 @@
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanFoundation/Base64.hpp"
 #include "ZorlanFoundation/Logger.hpp"
+#include "ZorlanFoundation/Text.hpp"
 
 namespace zorlan {
 
@@ -37,7 +38,7 @@ Task<void> RemoteWorkspacePublisher::publishFailed(std::weak_ptr<RemoteWorkspace
         const auto self = weak.lock();
         // After `stop()` the relay is being stopped and the status stays as it was.
         if (!self || self->generation_ != generation) co_return;
-        publishCycleLog.notice("a publish cycle failed: " + toString(error));
+        publishCycleLog.notice("a publish cycle failed: " + escapedForLog(toString(error)));
         self->sent_.reset();
         self->connected_ = false;
         relay = self->relay_;

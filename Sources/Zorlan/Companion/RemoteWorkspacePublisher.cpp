@@ -64,6 +64,8 @@ void RemoteWorkspacePublisher::connect() {
 
 Task<void> RemoteWorkspacePublisher::connectionLoop(std::weak_ptr<RemoteWorkspacePublisher> weak, Uuid generation) {
     double delay = firstRetryDelay;
+    // The same failure again and again (a hub that is down) is logged once, and again only when it changes.
+    std::string lastFailure;
     while (true) {
         std::shared_ptr<RemoteWorkspaceRelay> relay;
         {
@@ -83,7 +85,10 @@ Task<void> RemoteWorkspacePublisher::connectionLoop(std::weak_ptr<RemoteWorkspac
                 self->retryTask_ = AnyTask();
                 co_return;
             }
-            publisherLog.notice("the hub could not be reached: " + toString(outcome.error()));
+            if (const std::string failure = toString(outcome.error()); failure != lastFailure) {
+                lastFailure = failure;
+                publisherLog.notice("the hub could not be reached: " + escapedForLog(failure));
+            }
             self->setStatus(outcome.error().relayFailure() == RemoteRelayFailure::serverUnavailable
                                 ? RemoteConnectionStatus::serverUnavailable
                                 : RemoteConnectionStatus::offline);
@@ -144,7 +149,7 @@ Task<void> RemoteWorkspacePublisher::heartbeatLoop(std::weak_ptr<RemoteWorkspace
         auto beating = relay->invoke("Heartbeat", std::nullopt);
         const auto outcome = co_await std::move(beating);
         if (outcome) continue;
-        publisherLog.notice("the heartbeat failed: " + toString(outcome.error()));
+        publisherLog.notice("the heartbeat failed: " + escapedForLog(toString(outcome.error())));
         // Stopping reports `disconnected`, which begins the 30-second wait the next attempt follows.
         auto stopping = relay->stop();
         co_await std::move(stopping);
@@ -177,12 +182,12 @@ void RemoteWorkspacePublisher::receive(const RemoteRelayEvent& event) {
         if (!retryTask_.isValid())
             retryTask_ = spawn(reconnectAfterLoss(weak_from_this(), generation_), "companion reconnection");
         return;
-    case RemoteRelayEvent::Kind::sessionRevoked: {
-        auto revalidating = revalidate(weak_from_this());
-        revalidating.setName("companion revalidation");
-        revalidating.start();
+    case RemoteRelayEvent::Kind::sessionRevoked:
+        // One revalidation at a time, each polling the account for up to 35 seconds: a notice that comes while one
+        // runs joins it, since its answer serves every notice before it ended.
+        if (revalidating_.isValid() && !revalidating_.isFinished()) return;
+        revalidating_ = spawn(revalidate(weak_from_this()), "companion revalidation");
         return;
-    }
     }
 }
 
@@ -299,7 +304,7 @@ void RemoteWorkspacePublisher::stop() {
     enabled_ = false;
     generation_ = Uuid::random();
     connected_ = false;
-    for (AnyTask* task : {&coalescing_, &publishTask_, &retryTask_, &heartbeat_}) {
+    for (AnyTask* task : {&coalescing_, &publishTask_, &retryTask_, &heartbeat_, &revalidating_}) {
         task->cancel();
         *task = AnyTask();
     }

@@ -77,6 +77,12 @@ public:
     void report(const CommandResult& result);
     // A companion command is being carried out on some panel (the sign-out waits for it).
     bool commandInFlight() const { return executor_ && executor_->inFlight(); }
+    // While a sign-out waits for the running command, every new one is refused ("workspace_unavailable") and
+    // only the running one finishes; a sign-in before the link stops takes commands again.
+    void refuseNewCommands(bool refusing) { refusingCommands_ = refusing; }
+    bool refusingNewCommands() const { return refusingCommands_; }
+    // How often the catalog was rebuilt (for tests: commands arriving together share one rebuild).
+    int rebuildCount() const { return rebuilds_; }
     // An icon name the hub may answer: 64 lower-case hexadecimal digits.
     static bool isIconAlias(std::string_view text);
 
@@ -111,6 +117,7 @@ private:
     // Takes in one companion command: resolves its cards and folder against the catalog and hands it to the
     // executor with the function that carries it out (Companion/RemoteCommandIntake.cpp).
     void intake(const RemoteCommand& command);
+    void admit(const RemoteCommand& command, double now);
     // Whether the command may still act on `controller`: the link runs, the panel is that controller and shows icons.
     static bool commandPermitted(const std::weak_ptr<RemoteWorkspacePublisher>& weak,
                                  const std::weak_ptr<WorkspaceController>& controller, const std::string& panelID);
@@ -164,6 +171,11 @@ private:
     AnyTask retryTask_;
     AnyTask heartbeat_;
     AnyTask coalescing_;
+    AnyTask revalidating_;
+    // A command's rebuild serves the commands that arrived with it, until the main executor's queue has gone round.
+    bool rebuiltThisTurn_ = false;
+    int rebuilds_ = 0;
+    bool refusingCommands_ = false;
     bool connected_ = false;
     bool enabled_ = false;
     bool dirty_ = false;

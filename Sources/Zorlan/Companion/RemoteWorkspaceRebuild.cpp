@@ -25,6 +25,7 @@ std::string remoteApplicationName(const OfficeDocument& card) {
 
 bool RemoteWorkspacePublisher::rebuild() {
     if (!enabled_) return false;
+    ++rebuilds_;
     const auto manager = manager_.lock();
     if (!manager) return false;
     auto controllers = watchedControllers();

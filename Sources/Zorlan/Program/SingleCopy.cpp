@@ -82,6 +82,14 @@ std::vector<Copy> copiesIn(const std::filesystem::path& folder, std::int32_t own
     return copies;
 }
 
+bool removeStaleSocket(const std::filesystem::path& folder, std::int32_t pid) {
+    const auto path = socketPath(folder, pid);
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return false;
+    if (!S_ISSOCK(status.st_mode) || status.st_uid != ::getuid()) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
 bool isProgramURL(std::string_view text) {
     if (!text.starts_with("zorlan:") || text.size() > maximumURL) return false;
     return std::ranges::all_of(text, [](char c) { return c > 0x20 && c < 0x7f; });

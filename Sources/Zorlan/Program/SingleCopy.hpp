@@ -17,8 +17,10 @@ namespace zorlan {
 // The single running copy on Linux. Each copy listens on a socket of its own, named by its process id, in a folder
 // only the user can enter (`$XDG_RUNTIME_DIR/zorlan`, 0700). A second launch finds the copies there, takes their
 // start times from the kernel's process records and hands over to the earliest: it sends it one short, fixed message
-// and quits. The receiving copy reads nothing else and drops anything malformed. Only the copies' own sockets
-// count, never the applications of the platform layer (a simulated desktop lists its scenario's).
+// and quits once that copy says it took it. The receiving copy reads nothing else and drops anything malformed. A
+// socket nobody answers on is left by a copy that ended (its process id may since belong to another process): the
+// launch removes it and tries the next copy. Only the copies' own sockets count, never the applications of the
+// platform layer (a simulated desktop lists its scenario's).
 namespace SingleCopy {
 
 inline constexpr std::string_view folderName = "zorlan";
@@ -53,6 +55,10 @@ std::vector<Copy> copiesIn(const std::filesystem::path& folder, std::int32_t own
                            const NativeProcessIdentity::ProcessInfoQuery& query,
                            const std::function<bool(std::int32_t)>& alive);
 
+// Removes the socket of the copy with this process id when nobody answers on it: only a socket (never a link or
+// anything else) that belongs to this user. False when there was no such socket or it could not be removed.
+bool removeStaleSocket(const std::filesystem::path& folder, std::int32_t pid);
+
 // Whether the argument is a "zorlan:" address a launch forwards to the running copy: at most `maximumURL` bytes of
 // printable ASCII.
 inline constexpr std::size_t maximumURL = 2048;
@@ -69,6 +75,10 @@ struct InstanceMessage {
     static constexpr std::string_view openURLName = "com.zorlan.app.getURL";
     // No message is longer; a reader stops there.
     static constexpr std::size_t maximumSize = 64 + SingleCopy::maximumURL;
+    // A sender ends its message with this byte and waits for the receiver's acknowledgement: a copy that took the
+    // message answers these bytes before acting on it, and says nothing to anything it drops.
+    static constexpr char terminator = '\n';
+    static constexpr std::string_view acknowledgement = "taken\n";
 
     Kind kind = Kind::openAnotherInstance;
     std::int32_t pid = 0;

@@ -163,7 +163,8 @@ std::optional<QStringList> LinuxSharingSystem::command(const QString& exec, cons
     }
     if (quoted) return std::nullopt;
     if (inArgument && !current.isEmpty()) arguments << current;
-    if (arguments.isEmpty()) return std::nullopt;
+    // An empty quoted first argument names no program: nothing can be started.
+    if (arguments.isEmpty() || arguments.front().isEmpty()) return std::nullopt;
     if (!usedAddress) arguments << address;
     return arguments;
 }

@@ -266,5 +266,79 @@ TEST_F(CommandLinkTest, ACommandWhosePanelChangedBeforeItRunsIsRefused) {
     }
 }
 
+TEST_F(CommandLinkTest, CommandsArrivingTogetherShareOneRebuildAndThoseRefusedByTheirFormCostNone) {
+    publishedPanel();
+    const RemotePanel published = device().panels[0];
+    // A bounded flood as the relay delivers it: each command in a turn of its own, all queued before the first runs.
+    constexpr int flood = 200;
+    const auto deliver = [&](const RemoteCommand& command) {
+        MainExecutor::current().post([this, command] { relay->report(RemoteRelayEvent::received(command)); });
+    };
+    int rebuilds = publisher->rebuildCount();
+    for (int n = 0; n < flood; ++n) deliver(commandFor(published, {published.items[0].id}, RemoteAction::activate));
+    executor.runUntilIdle();
+    // One for the flood, one more as the accepted command starts on its panel; the rest were refused as busy.
+    EXPECT_EQ(publisher->rebuildCount() - rebuilds, 2);
+    executor.advance(0.5);
+
+    rebuilds = publisher->rebuildCount();
+    for (int n = 0; n < flood; ++n) {
+        RemoteCommand expired = commandFor(published, {published.items[0].id}, RemoteAction::activate);
+        expired.expiresAt = 0;
+        RemoteCommand crowded = commandFor(published, std::vector<std::string>(65, published.items[0].id),
+                                           RemoteAction::activate);
+        deliver(expired);
+        deliver(crowded);
+    }
+    executor.runUntilIdle();
+    EXPECT_EQ(publisher->rebuildCount(), rebuilds);
+    executor.advance(0.2);
+    const auto results = delivered();
+    const auto refusedWith = [&](const char* code) {
+        return std::count_if(results.begin(), results.end(), [&](const CommandResult& r) { return r.code == code; });
+    };
+    EXPECT_EQ(refusedWith("expired"), flood);
+    EXPECT_EQ(refusedWith("invalid_items"), flood);
+}
+
+TEST_F(CommandLinkTest, OnceASignOutIsAskedOnlyTheRunningCommandFinishes) {
+    publishedPanel();
+    const RemotePanel published = device().panels[0];
+    const RemoteCommand running = commandFor(published, {published.items[0].id}, RemoteAction::activate);
+    relay->report(RemoteRelayEvent::received(running));
+    ASSERT_TRUE(publisher->commandInFlight());
+    publisher->refuseNewCommands(true);
+
+    const RemoteCommand during = commandFor(published, {published.items[0].id}, RemoteAction::activate);
+    relay->report(RemoteRelayEvent::received(during));
+    relay->report(RemoteRelayEvent::received(running));  // a repeat is still answered from the journal
+    executor.advance(0.3);
+    EXPECT_FALSE(publisher->commandInFlight());
+    const RemoteCommand after = commandFor(device().panels[0], {published.items[0].id}, RemoteAction::activate);
+    relay->report(RemoteRelayEvent::received(after));
+    EXPECT_FALSE(publisher->commandInFlight()) << "nothing new runs";
+    executor.advance(0.3);
+    const auto results = delivered();
+    const auto resultOf = [&](const RemoteCommand& command) {
+        std::vector<CommandResult> found;
+        for (const auto& result : results)
+            if (result.commandID == command.commandID) found.push_back(result);
+        return found;
+    };
+    EXPECT_EQ(resultOf(during),
+              std::vector<CommandResult>{CommandResult::rejected(during.commandID, "workspace_unavailable")});
+    EXPECT_EQ(resultOf(after),
+              std::vector<CommandResult>{CommandResult::rejected(after.commandID, "workspace_unavailable")});
+    ASSERT_FALSE(resultOf(running).empty());
+    EXPECT_EQ(resultOf(running).back(), CommandResult::rejected(running.commandID, "target_changed"));
+
+    // Signed in again before the link stopped: commands are taken again.
+    publisher->refuseNewCommands(false);
+    const RemoteCommand again = commandFor(device().panels[0], {published.items[0].id}, RemoteAction::activate);
+    relay->report(RemoteRelayEvent::received(again));
+    EXPECT_TRUE(publisher->commandInFlight());
+    executor.advance(0.3);
+}
+
 }  // namespace
 }  // namespace zorlan

@@ -12,6 +12,13 @@ namespace {
 using Status = RemoteConnectionStatus;
 using PublisherTest = CompanionWorld;
 
+// An account that takes its whole bound to answer whether the link may go on, counting the questions.
+Task<bool> slowRevalidation(std::shared_ptr<int> asked) {
+    ++*asked;
+    const bool slept = co_await sleepFor(35);
+    co_return slept;
+}
+
 std::vector<double> publisherGaps(const std::vector<double>& times) {
     std::vector<double> gaps;
     for (std::size_t index = 1; index < times.size(); ++index) gaps.push_back(times[index] - times[index - 1]);
@@ -30,6 +37,52 @@ TEST_F(PublisherTest, StartsWaitingThenConnectingThenOfflineAndRetriesWithABackO
     EXPECT_EQ(publisher->status(), Status::offline);
     // Every attempt shows `connecting` and the relay's opening `disconnected` turns it back.
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), Status::connecting), 8);
+}
+
+TEST_F(PublisherTest, LogsAnUnreachableHubOncePerChangeWithItsTextEscapedAndCut) {
+    const std::string hostile = "down\nfault [com.zorlan.app:Account] forged\x1b[2J" + std::string(100000, 'x');
+    for (int attempt = 0; attempt < 3; ++attempt)
+        relay->startOutcomes.push_back(std::unexpected(RemoteRelayError::failed(hostile)));
+    for (int attempt = 0; attempt < 2; ++attempt)
+        relay->startOutcomes.push_back(std::unexpected(RemoteRelayError::failed("maintenance")));
+    const LogCapture log;
+    publisher->start();
+    executor.advance(100);
+    ASSERT_GT(relay->starts.size(), 6u);
+    std::vector<std::string> unreachable;
+    for (const auto& message : log.messages("CompanionLink"))
+        if (message.starts_with("the hub could not be reached")) unreachable.push_back(message);
+    // The hostile text, then "maintenance", then the script's "unreachable" for every later attempt.
+    ASSERT_EQ(unreachable.size(), 3u);
+    EXPECT_NE(unreachable[0].find("down\\nfault"), std::string::npos) << unreachable[0];
+    for (const auto& message : unreachable) {
+        EXPECT_EQ(message.find_first_of("\n\x1b"), std::string::npos) << message;
+        EXPECT_LT(message.size(), 400u);
+    }
+    EXPECT_NE(unreachable[1].find("maintenance"), std::string::npos);
+    EXPECT_NE(unreachable[2].find("unreachable"), std::string::npos);
+}
+
+TEST_F(PublisherTest, OneRevalidationRunsAtATimeAndLaterNoticesJoinIt) {
+    const auto asked = std::make_shared<int>(0);
+    publisher = RemoteWorkspacePublisher::make({
+        .manager = manager,
+        .installationID = *Uuid::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
+        .relay = relay,
+        .accessHint = [asked] { return slowRevalidation(asked); },
+        .statusChanged = {},
+        .iconRenderer = {},
+    });
+    startConnected();
+    for (int notice = 0; notice < 50; ++notice) {
+        relay->report(RemoteRelayEvent::sessionRevoked());
+        executor.advance(0.1);
+    }
+    EXPECT_EQ(*asked, 1);
+    executor.advance(35);
+    relay->report(RemoteRelayEvent::sessionRevoked());
+    executor.runUntilIdle();
+    EXPECT_EQ(*asked, 2) << "a notice after the revalidation ended starts the next";
 }
 
 TEST_F(PublisherTest, AServerWithoutTheHubStaysServerUnavailable) {

@@ -118,6 +118,35 @@ TEST(SingleCopyTest, TrustsOnlyAFolderOfTheUsersOwn) {
     EXPECT_FALSE(SingleCopy::socketFolder("relative"));
 }
 
+TEST(SingleCopyTest, RemovesOnlyTheUsersOwnSocketOfACopy) {
+    const testing::TemporaryDirectory runtime;
+    const auto folder = runtime.path() / "zorlan";
+    ASSERT_TRUE(SingleCopy::prepareFolder(folder));
+    { const ListeningSocket left(SingleCopy::socketPath(folder, 20)); }  // closed: the file stays, as a crash leaves it
+    { const ListeningSocket elsewhere(runtime.path() / "other"); }
+    std::filesystem::create_symlink(runtime.path() / "other", SingleCopy::socketPath(folder, 30));
+    std::ofstream(SingleCopy::socketPath(folder, 40)) << "not a socket";
+
+    const struct {
+        const char* name;
+        std::int32_t pid;
+        bool removed;
+    } cases[] = {
+        {"a socket", 20, true},
+        {"a link to a socket", 30, false},
+        {"a plain file", 40, false},
+        {"nothing there", 50, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SingleCopy::removeStaleSocket(folder, c.pid), c.removed);
+        EXPECT_EQ(std::filesystem::symlink_status(SingleCopy::socketPath(folder, c.pid)).type() ==
+                      std::filesystem::file_type::not_found,
+                  c.removed || c.pid == 50);
+    }
+    EXPECT_TRUE(std::filesystem::exists(runtime.path() / "other"));
+}
+
 TEST(InstanceMessageTest, ReadsOnlyTheFixedMessagesAddressedToThisCopy) {
     const InstanceMessage handOff{InstanceMessage::Kind::openAnotherInstance, 4242, {}};
     const InstanceMessage address{InstanceMessage::Kind::openURL, 4242, "zorlan://strip/next"};

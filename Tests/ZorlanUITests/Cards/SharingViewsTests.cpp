@@ -225,6 +225,9 @@ TEST(LinuxSharingSystemTest, CommandsKeepTheAddressOneArgumentAndNeverUseAShell)
         {"mail 100%%", QStringList{"mail", "100%", address}},
         {"\"unterminated %u", std::nullopt},
         {"", std::nullopt},
+        {"\"\" x %u", std::nullopt},  // no program to run
+        {"\"\"", std::nullopt},
+        {"%i \"\" x", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(LinuxSharingSystem::command(c.exec, address), c.command) << c.exec;
 }
