@@ -157,20 +157,8 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
     desktop.setInputSink(&input);
     desktop.setWindowTitle(
         QStringLiteral("Zorlan — stand-in desktop (%1)").arg(QFileInfo(QString::fromStdString(scenario)).fileName()));
-    if (const QScreen* screen = QApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        desktop.resize(available.size() * 0.9);
-        desktop.move(available.center() - desktop.rect().center());
-    }
-    desktop.show();
-    StartupTrace::mark("desktop-shown");
-
-    auto delegate = makeApplicationDelegate(desktop);
-    receiver = delegate;
-    delegate->applicationDidFinishLaunching();
-    // A link this first copy was given is its own get-URL event, once the program listens for them.
-    if (url) QTimer::singleShot(0, [&simulated, text = *url] { simulated.deliverGetURLEvent(text); });
-
+    // The signals are taken before the window shows: a script that sees it may ask for the state at once.
+    std::shared_ptr<AppDelegate> delegate;
     const char* stateFolder = std::getenv("ZORLAN_STAND_IN_STATE");
     const auto writeState = [&] {
         if (stateFolder && *stateFolder && !writeStandInState(desktop, simulated, stateFolder))
@@ -179,9 +167,25 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
     const SignalRelay relay([&](int number) {
         if (number == SIGUSR1)
             writeState();
-        else
+        else if (delegate)
             delegate->terminate();
+        else
+            QApplication::quit();
     });
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        desktop.resize(available.size() * 0.9);
+        desktop.move(available.center() - desktop.rect().center());
+    }
+    desktop.show();
+    StartupTrace::mark("desktop-shown");
+
+    delegate = makeApplicationDelegate(desktop);
+    receiver = delegate;
+    delegate->applicationDidFinishLaunching();
+    // A link this first copy was given is its own get-URL event, once the program listens for them.
+    if (url) QTimer::singleShot(0, [&simulated, text = *url] { simulated.deliverGetURLEvent(text); });
+
     const int status = QApplication::exec();
     writeState();
     // Quit accepted: the delegate and everything it made go while the executor and the simulated Mac still stand.

@@ -2,9 +2,12 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -168,11 +171,43 @@ TEST(MenuPresenterTest, AChoiceRunsThroughTheModelOnlyForAnEnabledItemAndTheMenu
     actionNamed(*actionNamed(*menu, "open-with")->menu(), "open-pages")->trigger();
     // A choice that reaches a disabled entry anyway (its signal sent from outside) runs nothing.
     Q_EMIT actionNamed(*menu, "reveal")->triggered(false);
+    EXPECT_TRUE(ran.empty()) << "choices run on the next turn of the event loop";
+    settle();
     EXPECT_EQ(ran, (std::vector<std::string>{"share", "open-pages"}));
 
     menu->hide();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(menu.isNull()) << "the popped-up menu deletes itself once it has closed";
+}
+
+// An action may run a modal loop (an alert, the About box) in which deferred deletions happen: it runs only once the
+// menu's own handling of the click has returned, so the menu is never deleted under its own event handler.
+TEST(MenuPresenterTest, AChosenActionRunsAfterTheMenuHasHandledTheClickEvenWhenItRunsANestedLoop) {
+    QWidget source;
+    source.resize(200, 40);
+    source.show();
+    bool clickReturned = false;
+    std::vector<bool> clickReturnedWhenRun;
+    MenuModel model;
+    MenuItem about{.title = "О программе Zorlan", .identifier = "about"};
+    about.action = [&] {
+        clickReturnedWhenRun.push_back(clickReturned);
+        QEventLoop modal;
+        QTimer::singleShot(0, &modal, &QEventLoop::quit);
+        modal.exec();
+    };
+    model.items = {about};
+    QPointer<QMenu> menu = MenuPresenter::popUp(std::move(model), source, QPoint(0, 40));
+    settle();
+    ASSERT_TRUE(menu && menu->isVisible());
+    const QPoint row = menu->actionGeometry(actionNamed(*menu, "about")).center();
+    QTest::mouseMove(menu, row);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, row);
+    clickReturned = true;
+    settle();
+    EXPECT_EQ(clickReturnedWhenRun, std::vector<bool>{true}) << "the action runs once, after the menu's click";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(menu.isNull());
 }
 
 TEST(MenuPresenterTest, ActionsFindTheWidgetTheMenuWasOpenedFromInThePanelWindowUntilItGoes) {
@@ -196,6 +231,7 @@ TEST(MenuPresenterTest, ActionsFindTheWidgetTheMenuWasOpenedFromInThePanelWindow
     QPointer<QMenu> shown = MenuPresenter::popUp(menu, *button, QPoint(0, 24));
     settle();
     actionNamed(*shown, "share")->trigger();
+    settle();
     EXPECT_EQ(frames, (std::vector<std::optional<mac::Rect>>{mac::Rect{20, 30, 100, 24}, std::nullopt}));
     EXPECT_EQ(menuSourceView(*button), menuSourceView(*button)) << "one source view per widget";
 
