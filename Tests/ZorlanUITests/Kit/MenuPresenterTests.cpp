@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QTimer>
 
@@ -79,6 +80,17 @@ QAction* actionNamed(QMenu& menu, const QString& identifier) {
     return found;
 }
 
+// The text a menu draws for `action`, its key equivalent after the tab.
+struct StyleOptionAccess : QMenu {
+    using QMenu::initStyleOption;
+};
+QString drawnText(QMenu& menu, QAction* action) {
+    QStyleOptionMenuItem option;
+    const auto initStyleOption = &StyleOptionAccess::initStyleOption;
+    (menu.*initStyleOption)(&option, action);
+    return option.text;
+}
+
 // How many pixels of `image` in the band of `rect` are dark (ink of a glyph or a mark).
 int darkPixels(const QImage& image, const QRect& rect) {
     int count = 0;
@@ -121,7 +133,10 @@ TEST(MenuPresenterTest, DrawsEveryItemAsTheModelGivesIt) {
     EXPECT_TRUE(pin->isEnabled());
     EXPECT_FALSE(pin->isCheckable());
     EXPECT_FALSE(actionNamed(*menu, "reveal")->isEnabled());
-    EXPECT_EQ(actionNamed(*menu, "quit")->shortcut(), QKeySequence("Ctrl+Q"));
+    // Command is the Super key (Qt's Meta), drawn as a Mac draws it.
+    EXPECT_EQ(actionNamed(*menu, "quit")->shortcut(), QKeySequence(Qt::META | Qt::Key_Q));
+    EXPECT_EQ(drawnText(*menu, actionNamed(*menu, "quit")), QStringLiteral("Выйти из Zorlan\t⌘Q"));
+    EXPECT_EQ(drawnText(*menu, pin), QStringLiteral("Закрепить"));
 
     QAction* openWith = actionNamed(*menu, "open-with");
     ASSERT_NE(openWith->menu(), nullptr);
@@ -176,6 +191,7 @@ TEST(MenuPresenterTest, AChoiceRunsThroughTheModelOnlyForAnEnabledItemAndTheMenu
     EXPECT_EQ(ran, (std::vector<std::string>{"share", "open-pages"}));
 
     menu->hide();
+    settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(menu.isNull()) << "the popped-up menu deletes itself once it has closed";
 }
@@ -206,6 +222,7 @@ TEST(MenuPresenterTest, AChosenActionRunsAfterTheMenuHasHandledTheClickEvenWhenI
     clickReturned = true;
     settle();
     EXPECT_EQ(clickReturnedWhenRun, std::vector<bool>{true}) << "the action runs once, after the menu's click";
+    settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(menu.isNull());
 }
