@@ -86,7 +86,7 @@ private:
 
 // The program as it runs: the application delegate over the workspace manager, the mode coordinator and the
 // process's account, shown in the stand-in desktop.
-std::shared_ptr<AppDelegate> makeApplicationDelegate(standin::StandInDesktop& desktop) {
+std::shared_ptr<AppDelegate> makeApplicationDelegate(standin::StandInDesktop& desktop, SimulatedMacInputSink& input) {
     WorkspaceManager::Environment environment;
     environment.instanceEnvironment = applicationInstanceEnvironment;
     auto workspaces = WorkspaceManager::make(std::move(environment));
@@ -114,6 +114,10 @@ std::shared_ptr<AppDelegate> makeApplicationDelegate(standin::StandInDesktop& de
         .shell = shell,
     });
     shell->connectDock(delegate);
+    input.setKeyEquivalents([weakShell = std::weak_ptr<StandInShell>(shell)](const standin::KeyChord& chord) {
+        const auto owner = weakShell.lock();
+        return owner && owner->performKeyEquivalent(chord);
+    });
     return delegate;
 }
 
@@ -180,7 +184,7 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
     desktop.show();
     StartupTrace::mark("desktop-shown");
 
-    delegate = makeApplicationDelegate(desktop);
+    delegate = makeApplicationDelegate(desktop, input);
     receiver = delegate;
     delegate->applicationDidFinishLaunching();
     // A link this first copy was given is its own get-URL event, once the program listens for them.
