@@ -111,15 +111,19 @@ def open_and_close_menus(demo):
     status_item = demo.state()["menuBand"]["statusItem"]
     if not status_item:
         fail("the menu band should show the program's status item")
+    def shown_windows(*search):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", *search],
+                               env=dict(os.environ, DISPLAY=demo.display), stdout=subprocess.PIPE, text=True)
+        return set(found.stdout.split())
+    before = shown_windows("--name", "")
     demo.xdotool("mousemove", *status_item, "click", "1")
-    time.sleep(1 * standin_xvfb.TIME_SCALE)
+    wait_for(lambda: shown_windows("--name", "") - before, 20, "the status item's menu")
+    time.sleep(0.5 * standin_xvfb.TIME_SCALE)
     demo.xdotool("key", "--delay", str(int(200 * standin_xvfb.TIME_SCALE)), "Up", "Up", "Up", "Return")
 
     def about_window():
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "О программе Zorlan"],
-                               env=dict(os.environ, DISPLAY=demo.display), stdout=subprocess.PIPE, text=True)
-        return found.stdout.split()
-    about = wait_for(about_window, 20, "the About panel")[0]
+        return shown_windows("--name", "О программе Zorlan")
+    about = next(iter(wait_for(about_window, 20, "the About panel")))
     demo.xdotool("windowfocus", "--sync", about)
     demo.xdotool("key", "Return")
     wait_for(lambda: not about_window(), 20, "the About panel to close")
