@@ -27,16 +27,9 @@ namespace {
 
 using namespace zorlan::standin;
 
-// One application for the whole run, offscreen, with the tests' font.
-void ensureApplication() {
-    static std::unique_ptr<QApplication> application;
-    if (application) return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_SCALE_FACTOR", "1", 1);
-    static int argc = 1;
-    static char name[] = "StandInDesktopBench";
-    static char* argv[] = {name, nullptr};
-    application = std::make_unique<QApplication>(argc, argv);
+// The run's application lives in main(), so it goes before the statics Qt and the drawing keep (a function-local
+// static would be destroyed after them, at exit); set it up with the tests' font.
+void setUpApplication() {
     QFont font("DejaVu Sans");
     font.setPixelSize(13);
     QApplication::setFont(font);
@@ -76,7 +69,6 @@ public:
 // One frame: a window moved, the world looked at, the scene brought in line and the display drawn into an image
 // at the zoom the argument gives in hundredths (the stand-in's window shows a 2560-point display at about 0.5).
 void FrameOfADisplayWith50Windows(benchmark::State& state) {
-    ensureApplication();
     const double zoom = static_cast<double>(state.range(0)) / 100;
     mac::SimulatedMac mac;
     buildWorld(mac, 50);
@@ -111,7 +103,6 @@ BENCHMARK(FrameOfADisplayWith50Windows)->Arg(50)->Arg(100)->Unit(benchmark::kMil
 // Two seconds of a strip scrolling 20 windows: each 60 Hz tick writes all 20 frames through the simulated Mac, and
 // the stand-in, shown offscreen, repaints from the changes. It keeps up when it paints once per tick.
 void StripOf20WindowsScrollingAt60Hz(benchmark::State& state) {
-    ensureApplication();
     for (auto _ : state) {
         zorlan::QtMainExecutor executor;
         mac::SimulatedMac mac;
@@ -160,3 +151,17 @@ void StripOf20WindowsScrollingAt60Hz(benchmark::State& state) {
 BENCHMARK(StripOf20WindowsScrollingAt60Hz)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_SCALE_FACTOR", "1", 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication application(qtArgc, qtArgv);
+    setUpApplication();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

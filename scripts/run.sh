@@ -10,7 +10,9 @@
 # Without a display it says how to run it on a virtual one (xvfb-run -a ./scripts/run.sh, or Qt's VNC platform).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/bootstrap.sh"
+# Only the program writes on standard output (the snapshot of --diagnostics is piped); the set-up and the build
+# report on standard error.
+"$root/scripts/bootstrap.sh" >&2
 
 build="$root/build/release"
 launcher=()
@@ -20,7 +22,7 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORLAN_BUILD_TESTS=OFF \
       "${launcher[@]}" >/dev/null
-cmake --build "$build" --target zorlan
+cmake --build "$build" --target zorlan >&2
 scenario_given=no
 only_prints=no
 for argument in "$@"; do

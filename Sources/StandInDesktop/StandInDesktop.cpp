@@ -47,6 +47,25 @@ std::uint32_t buttonBits(Qt::MouseButtons buttons) {
     return bits;
 }
 
+// A pop-up menu opened by a press in the picture (the menu band's, a card's) takes the mouse, so the release of that
+// press reaches the menu, never the picture: the watcher hands it to the simulated Mac, which would otherwise count
+// the button as held until the next click.
+class PopUpReleaseWatcher final : public QObject {
+public:
+    PopUpReleaseWatcher(mac::SimulatedMac& mac, QObject* parent) : QObject(parent), mac_(mac) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->windowType() == Qt::Popup)
+            mac_.setPressedMouseButtons(buttonBits(static_cast<QMouseEvent*>(event)->buttons()));
+        return false;
+    }
+
+private:
+    mac::SimulatedMac& mac_;
+};
+
 const mac::SimDisplay* findDisplay(const mac::SimWorldSnapshot& world, std::uint32_t id) {
     for (const mac::SimDisplay& display : world.displays)
         if (display.id == id) return &display;
@@ -240,6 +259,7 @@ StandInDesktop::StandInDesktop(mac::SimulatedMac& mac, QWidget* parent)
 
     view_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(new PopUpReleaseWatcher(mac_, this));
     frameTimer_.setSingleShot(true);
     frameTimer_.setTimerType(Qt::PreciseTimer);
     connect(&frameTimer_, &QTimer::timeout, this, [this] { present(); });

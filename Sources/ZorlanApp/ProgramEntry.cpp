@@ -86,7 +86,7 @@ private:
 
 // The program as it runs: the application delegate over the workspace manager, the mode coordinator and the
 // process's account, shown in the stand-in desktop.
-std::shared_ptr<AppDelegate> makeApplicationDelegate(standin::StandInDesktop& desktop) {
+std::shared_ptr<AppDelegate> makeApplicationDelegate(standin::StandInDesktop& desktop, SimulatedMacInputSink& input) {
     WorkspaceManager::Environment environment;
     environment.instanceEnvironment = applicationInstanceEnvironment;
     auto workspaces = WorkspaceManager::make(std::move(environment));
@@ -114,6 +114,10 @@ std::shared_ptr<AppDelegate> makeApplicationDelegate(standin::StandInDesktop& de
         .shell = shell,
     });
     shell->connectDock(delegate);
+    input.setKeyEquivalents([weakShell = std::weak_ptr<StandInShell>(shell)](const standin::KeyChord& chord) {
+        const auto owner = weakShell.lock();
+        return owner && owner->performKeyEquivalent(chord);
+    });
     return delegate;
 }
 
@@ -157,17 +161,8 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
     desktop.setInputSink(&input);
     desktop.setWindowTitle(
         QStringLiteral("Zorlan — stand-in desktop (%1)").arg(QFileInfo(QString::fromStdString(scenario)).fileName()));
-    // As large as the screen allows, so the program's windows can be read at first sight.
-    if (const QScreen* screen = QApplication::primaryScreen()) desktop.openOn(screen->availableGeometry());
-    desktop.show();
-    StartupTrace::mark("desktop-shown");
-
-    auto delegate = makeApplicationDelegate(desktop);
-    receiver = delegate;
-    delegate->applicationDidFinishLaunching();
-    // A link this first copy was given is its own get-URL event, once the program listens for them.
-    if (url) QTimer::singleShot(0, [&simulated, text = *url] { simulated.deliverGetURLEvent(text); });
-
+    // The signals are taken before the window shows: a script that sees it may ask for the state at once.
+    std::shared_ptr<AppDelegate> delegate;
     const char* stateFolder = std::getenv("ZORLAN_STAND_IN_STATE");
     const auto writeState = [&] {
         if (stateFolder && *stateFolder && !writeStandInState(desktop, simulated, stateFolder))
@@ -176,9 +171,22 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
     const SignalRelay relay([&](int number) {
         if (number == SIGUSR1)
             writeState();
-        else
+        else if (delegate)
             delegate->terminate();
+        else
+            QApplication::quit();
     });
+    // As large as the screen allows, so the program's windows can be read at first sight.
+    if (const QScreen* screen = QApplication::primaryScreen()) desktop.openOn(screen->availableGeometry());
+    desktop.show();
+    StartupTrace::mark("desktop-shown");
+
+    delegate = makeApplicationDelegate(desktop, input);
+    receiver = delegate;
+    delegate->applicationDidFinishLaunching();
+    // A link this first copy was given is its own get-URL event, once the program listens for them.
+    if (url) QTimer::singleShot(0, [&simulated, text = *url] { simulated.deliverGetURLEvent(text); });
+
     const int status = QApplication::exec();
     writeState();
     // Quit accepted: the delegate and everything it made go while the executor and the simulated Mac still stand.

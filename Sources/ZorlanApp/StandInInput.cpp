@@ -5,8 +5,8 @@
 
 namespace zorlan {
 
-bool SimulatedMacInputSink::keyChord(const standin::KeyChord&) {
-    return false;
+bool SimulatedMacInputSink::keyChord(const standin::KeyChord& chord) {
+    return keyEquivalents_ && keyEquivalents_(chord);
 }
 
 bool SimulatedMacInputSink::swipe(const standin::Swipe& swipe) {

@@ -5,8 +5,14 @@
 #include <QMenu>
 #include <QObject>
 
+#include <cctype>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "StandInDesktop/DesktopScene.hpp"
+#include "StandInDesktop/InputSink.hpp"
 #include "StandInDesktop/StandInDesktop.hpp"
 #include "Zorlan/Program/ProgramInfo.hpp"
 #include "ZorlanFoundation/Localization.hpp"
@@ -32,6 +38,18 @@ void shellGiveEditingActions(MenuItem& edit) {
             QApplication::sendEvent(focused, &release);
         };
     }
+}
+
+// The first item, depth first, with `key` as its key equivalent.
+std::optional<MenuPath> shellKeyEquivalentPath(const std::vector<MenuItem>& items, const std::string& key,
+                                               const MenuPath& above = {}) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        MenuPath path = above;
+        path.push_back(i);
+        if (!items[i].separator && items[i].keyEquivalent == key) return path;
+        if (auto found = shellKeyEquivalentPath(items[i].submenu, key, path)) return found;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -93,6 +111,30 @@ void StandInShell::openDockMenu(QPoint globalPosition) {
     QMenu* shown = ui::MenuPresenter::popUp(std::move(*menu), parent, tile);
     // Above the tile, its middle over the tile's, as the Dock opens its menus; the parent's points are the scene's.
     shown->move(parent.mapToGlobal(tile - QPoint(shown->width() / 2, shown->height())));
+}
+
+bool StandInShell::performKeyEquivalent(const standin::KeyChord& chord) {
+    if (!menus_ || !desktop_.scene().programInFront()) return false;
+    if ((chord.modifiers & ~Qt::KeypadModifier) != Qt::MetaModifier) return false;
+    if (chord.key <= ' ' || chord.key > '~') return false;
+    const std::string key(1, static_cast<char>(std::tolower(chord.key)));
+    menus_->update(ProgramMenuKind::application, applicationMenu_);
+    MenuItem edit = menus_->editMenu();
+    shellGiveEditingActions(edit);
+    MenuModel editing;
+    editing.items = std::move(edit.submenu);
+    MenuModel window;
+    window.items = menus_->windowMenu().submenu;
+    for (const MenuModel* menu : {&applicationMenu_, &editing, &window}) {
+        auto path = shellKeyEquivalentPath(menu->items, key);
+        if (!path) continue;
+        // After the key's own handling has returned, as a chosen menu item runs: the action may run a modal loop.
+        QMetaObject::invokeMethod(
+            connections_.get(), [shown = *menu, path = std::move(*path)] { shown.perform(path); },
+            Qt::QueuedConnection);
+        return true;
+    }
+    return false;
 }
 
 void StandInShell::showAbout() {

@@ -9,6 +9,7 @@ class QObject;
 
 namespace zorlan::standin {
 class StandInDesktop;
+struct KeyChord;
 }
 
 namespace zorlan {
@@ -32,6 +33,11 @@ public:
     void connectDock(const std::shared_ptr<AppDelegate>& delegate);
 
     void installMenus(ProgramMenus& menus) override;
+    // A key typed with Command alone (the Super key) while the program is the active application: the item of its
+    // menus with that key equivalent is chosen, the application menu (filled as before it opens) first, then
+    // "Правка" and "Окно", as a Mac's main menu looks them up; the choice runs on the next turn of the event loop.
+    // Answers whether an item took the key.
+    bool performKeyEquivalent(const standin::KeyChord& chord);
     void showAbout() override;
     void exit() override;
 

@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "MacPlatform/Simulated/SimulatedWorldSnapshot.hpp"
+#include "StandInDesktop/DesktopItems.hpp"
+#include "StandInDesktop/DesktopScene.hpp"
 #include "ZorlanFoundation/AtomicFile.hpp"
 
 namespace zorlan {
@@ -34,6 +36,14 @@ std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& si
                             {"centre", point(viewport.mapToGlobal(centre))},
                             {"inView", viewport.rect().contains(centre)}});
     }
+    // Where the menu band's parts are, for a script that opens the program's menus.
+    const standin::MenuBandItem& band = desktop.scene().menuBand();
+    const auto bandPoint = [&](const QRectF& rect) {
+        return rect.isEmpty() ? nlohmann::ordered_json()
+                              : point(viewport.mapToGlobal(desktop.view().mapFromScene(rect.center())));
+    };
+    state["menuBand"] = {{"application", bandPoint(band.applicationRect())},
+                         {"statusItem", bandPoint(band.statusItemRect())}};
     auto& windows = state["windows"] = nlohmann::ordered_json::array();
     for (const mac::SimWorldWindow& window : world.windows) {
         nlohmann::ordered_json entry{

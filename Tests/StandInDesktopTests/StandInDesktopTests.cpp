@@ -414,6 +414,23 @@ TEST_F(StandInDesktopTest, TitleBarButtonsMinimiseCloseAndFillTheDisplayAndTheDo
     EXPECT_THROW(sim.window(1001), std::out_of_range);
 }
 
+// A press in the picture that opens a pop-up menu (the menu band's, a card's) is let go in that menu, which takes
+// the mouse: its release ends the press on the simulated Mac too, or the button would count as held until the next
+// click.
+TEST_F(StandInDesktopTest, AReleaseInAPopUpMenuEndsThePressOnTheSimulatedMac) {
+    const QPoint at = viewPoint({500, 300});
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(sim.pointer().pressedMouseButtons(), 1u);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Вернуться в режим «Панель»"));
+    menu.popup(viewport().mapToGlobal(at));
+    settle();
+    ASSERT_TRUE(menu.isVisible());
+    QTest::mouseRelease(&menu, Qt::LeftButton, Qt::NoModifier, menu.rect().center());
+    EXPECT_EQ(sim.pointer().pressedMouseButtons(), 0u);
+    menu.hide();
+}
+
 TEST_F(StandInDesktopTest, TheProgramsDockTileReachesTheProgramAndAnApplicationsBringsItForward) {
     QSignalSpy reopen(desktop.get(), &StandInDesktop::dockReopenRequested);
     QSignalSpy menu(desktop.get(), &StandInDesktop::dockMenuRequested);

@@ -13,6 +13,8 @@ import sys
 import time
 
 LABEL = "check"
+# Every wait is this many times longer: a program under valgrind runs tens of times slower.
+TIME_SCALE = 1
 
 
 def fail(message):
@@ -22,7 +24,7 @@ def fail(message):
 
 def wait_for(condition, seconds, what, step=0.05):
     """The first true result of `condition` within `seconds`; fails the check otherwise."""
-    deadline = time.monotonic() + seconds
+    deadline = time.monotonic() + seconds * TIME_SCALE
     while time.monotonic() < deadline:
         result = condition()
         if result:
@@ -90,7 +92,7 @@ class StateReader:
 def xdotool(display, *arguments):
     """Runs xdotool on `display`; its output."""
     return subprocess.run(["xdotool", *map(str, arguments)], env=dict(os.environ, DISPLAY=display), check=True,
-                          stdout=subprocess.PIPE, text=True, timeout=30).stdout
+                          stdout=subprocess.PIPE, text=True, timeout=30 * TIME_SCALE).stdout
 
 
 def stand_in_window(display):

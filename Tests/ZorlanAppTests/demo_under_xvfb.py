@@ -10,12 +10,18 @@ Word to come back, and quits with SIGTERM while the strip runs, expecting exit s
 picture of every step goes into the screenshots folder (demo-*.png). Exits 77 (skipped) without Xvfb, xdotool, Node
 or the provider's packages.
 
+With --menus it also opens and closes, once signed in, the About panel from the status item's menu, a card's
+actions menu and the settings with ⌘, (scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command
+(valgrind), and --slow N makes every wait N times longer.
+
 Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --root REPOSITORY
+                          [--menus] [--wrap COMMAND] [--slow N]
 """
 
 import argparse
 import json
 import os
+import shlex
 import shutil
 import signal
 import subprocess
@@ -54,7 +60,7 @@ class Demo(standin_xvfb.StateReader):
         # a second launch finds it.
         self.wrapper = subprocess.Popen(
             [os.path.join(options.root, "scripts", "with-keyring.sh"), "env", f"XDG_RUNTIME_DIR={self.runtime}",
-             options.program, "--scenario", options.scenario], env=self.environment)
+             *shlex.split(options.wrap), options.program, "--scenario", options.scenario], env=self.environment)
         self.pid = wait_for(self.program_pid, 20, "the program to listen for later launches")
         # Its window is shown once its event loop runs, which takes the signals asked for below.
         self.xdotool("search", "--sync", "--onlyvisible", "--name", "stand-in desktop")
@@ -80,7 +86,7 @@ class Demo(standin_xvfb.StateReader):
     def second_launch(self, *arguments):
         environment = dict(self.environment, XDG_RUNTIME_DIR=self.runtime)
         return subprocess.run([self.options.program, "--scenario", self.options.scenario, *arguments],
-                              env=environment, timeout=60).returncode
+                              env=environment, timeout=60 * standin_xvfb.TIME_SCALE).returncode
 
     def stop(self):
         """Quits the program with SIGTERM; its exit status."""
@@ -90,11 +96,73 @@ class Demo(standin_xvfb.StateReader):
             except ProcessLookupError:
                 pass
             try:
-                self.wrapper.wait(30)
+                self.wrapper.wait(30 * standin_xvfb.TIME_SCALE)
             except subprocess.TimeoutExpired:
                 self.wrapper.kill()
                 fail("the program did not quit on SIGTERM")
         return self.wrapper.returncode
+
+
+def open_and_close_menus(demo):
+    """The About panel from the status item's menu and a card's actions menu, each opened and closed again as a
+    person would."""
+    # The status item's menu ends with «О программе Zorlan», «Скрыть Zorlan» and «Выйти из Zorlan»: Up from the
+    # bottom three times, then Return, chooses the About panel.
+    status_item = demo.state()["menuBand"]["statusItem"]
+    if not status_item:
+        fail("the menu band should show the program's status item")
+    def shown_windows(*search):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", *search],
+                               env=dict(os.environ, DISPLAY=demo.display), stdout=subprocess.PIPE, text=True)
+        return set(found.stdout.split())
+    before = shown_windows("--name", "")
+    demo.xdotool("mousemove", *status_item, "click", "1")
+    wait_for(lambda: shown_windows("--name", "") - before, 20, "the status item's menu")
+    time.sleep(0.5 * standin_xvfb.TIME_SCALE)
+    demo.xdotool("key", "--delay", str(int(200 * standin_xvfb.TIME_SCALE)), "Up", "Up", "Up", "Return")
+
+    def about_window():
+        return shown_windows("--name", "О программе Zorlan")
+    about = next(iter(wait_for(about_window, 20, "the About panel")))
+    demo.xdotool("windowfocus", "--sync", about)
+    demo.xdotool("key", "Return")
+    wait_for(lambda: not about_window(), 20, "the About panel to close")
+    print("demo check: the About panel opened from the status item's menu and closed")
+
+    # A card's actions menu: its button shows while the pointer is over the card.
+    panel = next(w for w in own_windows(demo.state()) if any(name.startswith("cell-") for name in w["controls"]))
+    cell = next(at for name, at in panel["controls"].items() if name.startswith("cell-"))
+    demo.xdotool("mousemove", *cell)
+
+    def actions_button():
+        current = next(w for w in own_windows(demo.state()) if w["number"] == panel["number"])
+        return next((at for name, at in current["controls"].items() if name.startswith("document-actions-")), None)
+    button = wait_for(actions_button, 10, "a card's actions button under the pointer")
+    demo.xdotool("mousemove", *button, "click", "1")
+    time.sleep(1 * standin_xvfb.TIME_SCALE)
+    demo.xdotool("key", "Escape")
+    print("demo check: a card's actions menu opened and closed")
+
+
+def open_and_close_settings(demo):
+    """⌘, opens the strip's settings window; its close button closes it, where it can be reached."""
+    demo.focus_stand_in()
+    demo.xdotool("key", "super+comma")
+
+    def settings_close():
+        return next((w["controls"]["mode-settings-close"] for w in own_windows(demo.state())
+                     if "mode-settings-close" in w["controls"]), None)
+    close = wait_for(settings_close, 20, "⌘, to open the settings")
+    demo.picture("demo-settings.png")
+    demo.xdotool("mousemove", *close, "click", "1")
+    deadline = time.monotonic() + 5 * standin_xvfb.TIME_SCALE
+    while settings_close() and time.monotonic() < deadline:
+        time.sleep(0.2)
+    if settings_close():
+        # A settings window that opened behind the documents cannot be reached by its close button.
+        print("demo check: ⌘, opened the settings, but their close button could not be reached")
+    else:
+        print("demo check: ⌘, opened the settings and their close button closed them")
 
 
 def own_windows(state):
@@ -106,7 +174,11 @@ def main():
     parser = argparse.ArgumentParser()
     for name in ("--program", "--scenario", "--screenshots", "--root"):
         parser.add_argument(name, required=True)
+    parser.add_argument("--menus", action="store_true")
+    parser.add_argument("--wrap", default="")
+    parser.add_argument("--slow", type=float, default=1)
     options = parser.parse_args()
+    standin_xvfb.TIME_SCALE = options.slow
     missing = [tool for tool in ("Xvfb", "xdotool", "node", "dbus-run-session", "gnome-keyring-daemon")
                if not shutil.which(tool)]
     provider_folder = os.path.join(options.root, "Tests", "ZorlanTests", "Account", "provider")
@@ -149,6 +221,10 @@ def main():
         print(f"demo check: signed in; own windows on desktop 101: {[p['frame'] for p in panels]}; Word at "
               f"{word['frame']}, Preview at {preview['frame']}")
 
+        if options.menus:
+            open_and_close_menus(demo)
+            state, panels, word, preview = wait_for(panel_with_columns, 30, "the panel after the menus")
+
         panel = panels[0]["frame"]
         for name, placed in (("Word", word), ("Preview", preview)):
             x, _, width, _ = placed["frame"]
@@ -181,6 +257,9 @@ def main():
         demo.picture("demo-3-strip.png")
         print(f"demo check: the strip collected Word at {window(collected, WORD)['frame']} and Preview at "
               f"{window(collected, PREVIEW)['frame']}; own windows {[w['frame'] for w in own_windows(collected)]}")
+
+        if options.menus:
+            open_and_close_settings(demo)
 
         # The collection's own scroll brought the minimap up; the chord's must bring it up again.
         settled = demo.state_when(lambda s: all(w["title"] for w in own_windows(s)), 10,

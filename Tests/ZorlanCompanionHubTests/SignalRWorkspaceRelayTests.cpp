@@ -467,6 +467,8 @@ TEST(SignalRWorkspaceRelayNodeHubTest, ARefusedHandshakeIsDiagnosedByTheHubsOwnP
         const auto outcome = fixture.await(fixture.relay->start());
         ASSERT_FALSE(outcome);
         EXPECT_EQ(outcome.error().kind, testCase.kind);
+        // The hub writes its record of the probe on its own pipe, which may arrive after the relay's answer.
+        ASSERT_TRUE(testing::pumpUntil(fixture.executor, [&] { return hub.count("probe") >= 1; }));
         ASSERT_EQ(hub.count("probe"), 1);
         for (const Json& event : hub.events) {
             if (event.value("event", "") != "probe") continue;

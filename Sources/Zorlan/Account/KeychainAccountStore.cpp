@@ -47,16 +47,19 @@ void logFailure(std::string_view operation, const JobOutcome& outcome) {
 }
 
 // Sends `message` on the session bus and waits for its answer (an error answer when the bus is gone or the call
-// timed out); the watcher deletes itself once the answer has arrived.
+// timed out); the watcher deletes itself once the answer has arrived. The start function is a named local and the
+// message is awaited from a named task: g++ 12 destroys a capturing lambda or an argument that sits inside the
+// awaited expression twice, and a message destroyed twice reads its freed data.
 Task<QDBusPendingCall> call(QDBusMessage message) {
-    co_return co_await withCompletion<QDBusPendingCall>([message](Completion<QDBusPendingCall> done) {
+    auto send = [message](Completion<QDBusPendingCall> done) {
         auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message));
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                          [done](QDBusPendingCallWatcher* finished) {
                              done(*finished);
                              finished->deleteLater();
                          });
-    });
+    };
+    co_return co_await withCompletion<QDBusPendingCall>(std::move(send));
 }
 
 void logLabelFailure(const QDBusError& error) {
@@ -77,7 +80,8 @@ Task<void> labelItem(std::string service, std::string name) {
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
         QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
     search << QVariant::fromValue(attributes);
-    const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> found = co_await call(std::move(search));
+    auto searching = call(std::move(search));
+    const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> found = co_await std::move(searching);
     if (found.isError()) {
         logLabelFailure(found.error());
         co_return;
@@ -93,7 +97,8 @@ Task<void> labelItem(std::string service, std::string name) {
                                            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
         set << QStringLiteral("org.freedesktop.Secret.Item") << QStringLiteral("Label")
             << QVariant::fromValue(QDBusVariant(QStringLiteral("Zorlan")));
-        const QDBusPendingReply<> labelled = co_await call(std::move(set));
+        auto labelling = call(std::move(set));
+        const QDBusPendingReply<> labelled = co_await std::move(labelling);
         if (labelled.isError()) logLabelFailure(labelled.error());
     }
 }

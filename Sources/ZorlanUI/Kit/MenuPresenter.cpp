@@ -1,6 +1,7 @@
 #include "ZorlanUI/Kit/MenuPresenter.hpp"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QImage>
 #include <QKeySequence>
 #include <QPainter>
@@ -22,6 +23,7 @@ namespace {
 // The red of destructive actions (the system's red in the light appearance).
 const QColor menuDestructiveRed(255, 59, 48);
 constexpr const char* destructiveProperty = "zorlanDestructive";
+constexpr const char* keyEquivalentProperty = "zorlanKeyEquivalent";
 
 // A menu drawn as the platform draws one: the titles of destructive actions in red, and a check mark in a column of
 // its own before the pictures (the style would put a box in place of the picture, or frame the picture instead).
@@ -42,6 +44,10 @@ protected:
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
         QMenu::initStyleOption(option, action);
         if (!action) return;
+        if (const QString shown = action->property(keyEquivalentProperty).toString(); !shown.isEmpty()) {
+            const qsizetype tab = option->text.indexOf(QLatin1Char('\t'));
+            option->text = (tab < 0 ? option->text : option->text.left(tab)) + QLatin1Char('\t') + shown;
+        }
         if (action->isChecked()) {
             option->checkType = QStyleOptionMenuItem::NotCheckable;
             option->checked = false;
@@ -124,15 +130,21 @@ void fill(ModelMenu& menu, const std::shared_ptr<const MenuModel>& model, const 
         }
         if (item.destructive) action->setProperty(destructiveProperty, true);
         if (!item.keyEquivalent.empty()) {
-            action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(item.keyEquivalent)));
-            action->setShortcutContext(Qt::WidgetShortcut);  // shown in the menu; the menu bar's own keys act
+            // Command is the Super key here (Qt's Meta); the menu shows it as a Mac does, "⌘F". While the menu is
+            // open it takes the key itself; otherwise the application's own key equivalents act.
+            const QString key = QString::fromStdString(item.keyEquivalent);
+            action->setShortcut(QKeySequence(QStringLiteral("Meta+") + key));
+            action->setShortcutContext(Qt::WidgetShortcut);
             action->setShortcutVisibleInContextMenu(true);
+            action->setProperty(keyEquivalentProperty, QStringLiteral("⌘") + key.toUpper());
         }
         if (item.opensSubmenu()) continue;
         QObject::connect(action, &QAction::triggered, &menu, [model, path = std::move(path)] {
-            // A choice may end the menu's life (its owner rebuilt); keep the model for the length of the call.
-            const auto held = model;
-            held->perform(path);
+            // The choice runs on the next turn of the event loop, once the menu has closed and its own handling of
+            // the click or key has returned: an action may run a modal loop (an alert, the About box) in which the
+            // menu is deleted, which must not happen under its event handler. The model goes with the call.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [model, path] { model->perform(path); }, Qt::QueuedConnection);
         });
     }
 }
@@ -179,7 +191,11 @@ QMenu* MenuPresenter::popUp(MenuModel model, QWidget& source, QPoint point) {
     // scale and where the window is; a menu of its own would open on the host screen at full size.
     QWidget* window = source.window();
     QMenu* menu = build(std::move(model), window && window->graphicsProxyWidget() ? window : nullptr);
-    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    // A menu closes before its chosen action is queued; its deletion is queued one turn later, so it goes after
+    // that action has run (a picker learns the choice before the closing) and never under its own event handler.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
+        QMetaObject::invokeMethod(menu, &QObject::deleteLater, Qt::QueuedConnection);
+    });
     menu->popup(source.mapToGlobal(point));
     return menu;
 }

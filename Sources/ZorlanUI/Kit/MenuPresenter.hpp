@@ -12,17 +12,18 @@ class QWidget;
 namespace zorlan::ui {
 
 // Draws a menu model as a QMenu: symbols and pictures, check marks, tooltips, separators, submenus and key
-// equivalents (with Command, that is Ctrl here), destructive entries in red, every enabled state as the model gives
-// it. Each QAction carries its item's identifier as objectName; choosing it goes back through the model, which runs
-// the action only if the item is enabled at that moment.
+// equivalents (with Command, the Super key here, shown as "⌘F"), destructive entries in red, every enabled state as
+// the model gives it. Each QAction carries its item's identifier as objectName; choosing it goes back through the model on the next
+// turn of the event loop (after the menu has closed and returned), which runs the action only if the item is enabled
+// at that moment.
 class MenuPresenter {
 public:
     // A new menu showing `model`, owned by `parent` (none: by the caller). The menu keeps the model as long as it
     // lives.
     static QMenu* build(MenuModel model, QWidget* parent = nullptr);
     // Builds the menu, makes `source` its source view and pops it up with its top left at `point` in `source`'s
-    // coordinates; returns at once. The menu deletes itself after it has closed (its aboutToHide tells the caller
-    // when), once the chosen action has run.
+    // coordinates; returns at once. The menu deletes itself later, after it has closed (its aboutToHide tells the
+    // caller when).
     static QMenu* popUp(MenuModel model, QWidget& source, QPoint point);
 };
 

@@ -82,6 +82,7 @@ TEST(SharingPickerTest, ListsTheServicesUnderTheAnchorAndGoesAfterAChoice) {
     for (QAction* action : menu->actions())
         if (action->objectName() == "share.copy") action->trigger();
     menu->hide();
+    settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(menu.isNull());
     ASSERT_EQ(notices.size(), 1u);
@@ -109,6 +110,7 @@ TEST(SharingPickerTest, ClosingItUnchosenEndsTheSessionSilently) {
     EXPECT_EQ(titlesOf(*menu), (QStringList{"Почтовая программа…", "Скопировать файлы"}));
     screenshot(*menu, "SharingPicker", "two-files");
     session->closePicker();
+    settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(menu.isNull());
     EXPECT_EQ(ended, 1);

@@ -2,12 +2,16 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleOptionMenuItem>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -79,6 +83,17 @@ QAction* actionNamed(QMenu& menu, const QString& identifier) {
     return found;
 }
 
+// The text a menu draws for `action`, its key equivalent after the tab.
+struct StyleOptionAccess : QMenu {
+    using QMenu::initStyleOption;
+};
+QString drawnText(QMenu& menu, QAction* action) {
+    QStyleOptionMenuItem option;
+    const auto initStyleOption = &StyleOptionAccess::initStyleOption;
+    (menu.*initStyleOption)(&option, action);
+    return option.text;
+}
+
 // How many pixels of `image` in the band of `rect` are dark (ink of a glyph or a mark).
 int darkPixels(const QImage& image, const QRect& rect) {
     int count = 0;
@@ -121,7 +136,10 @@ TEST(MenuPresenterTest, DrawsEveryItemAsTheModelGivesIt) {
     EXPECT_TRUE(pin->isEnabled());
     EXPECT_FALSE(pin->isCheckable());
     EXPECT_FALSE(actionNamed(*menu, "reveal")->isEnabled());
-    EXPECT_EQ(actionNamed(*menu, "quit")->shortcut(), QKeySequence("Ctrl+Q"));
+    // Command is the Super key (Qt's Meta), drawn as a Mac draws it.
+    EXPECT_EQ(actionNamed(*menu, "quit")->shortcut(), QKeySequence(Qt::META | Qt::Key_Q));
+    EXPECT_EQ(drawnText(*menu, actionNamed(*menu, "quit")), QStringLiteral("Выйти из Zorlan\t⌘Q"));
+    EXPECT_EQ(drawnText(*menu, pin), QStringLiteral("Закрепить"));
 
     QAction* openWith = actionNamed(*menu, "open-with");
     ASSERT_NE(openWith->menu(), nullptr);
@@ -171,11 +189,45 @@ TEST(MenuPresenterTest, AChoiceRunsThroughTheModelOnlyForAnEnabledItemAndTheMenu
     actionNamed(*actionNamed(*menu, "open-with")->menu(), "open-pages")->trigger();
     // A choice that reaches a disabled entry anyway (its signal sent from outside) runs nothing.
     Q_EMIT actionNamed(*menu, "reveal")->triggered(false);
+    EXPECT_TRUE(ran.empty()) << "choices run on the next turn of the event loop";
+    settle();
     EXPECT_EQ(ran, (std::vector<std::string>{"share", "open-pages"}));
 
     menu->hide();
+    settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(menu.isNull()) << "the popped-up menu deletes itself once it has closed";
+}
+
+// An action may run a modal loop (an alert, the About box) in which deferred deletions happen: it runs only once the
+// menu's own handling of the click has returned, so the menu is never deleted under its own event handler.
+TEST(MenuPresenterTest, AChosenActionRunsAfterTheMenuHasHandledTheClickEvenWhenItRunsANestedLoop) {
+    QWidget source;
+    source.resize(200, 40);
+    source.show();
+    bool clickReturned = false;
+    std::vector<bool> clickReturnedWhenRun;
+    MenuModel model;
+    MenuItem about{.title = "О программе Zorlan", .identifier = "about"};
+    about.action = [&] {
+        clickReturnedWhenRun.push_back(clickReturned);
+        QEventLoop modal;
+        QTimer::singleShot(0, &modal, &QEventLoop::quit);
+        modal.exec();
+    };
+    model.items = {about};
+    QPointer<QMenu> menu = MenuPresenter::popUp(std::move(model), source, QPoint(0, 40));
+    settle();
+    ASSERT_TRUE(menu && menu->isVisible());
+    const QPoint row = menu->actionGeometry(actionNamed(*menu, "about")).center();
+    QTest::mouseMove(menu, row);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, row);
+    clickReturned = true;
+    settle();
+    EXPECT_EQ(clickReturnedWhenRun, std::vector<bool>{true}) << "the action runs once, after the menu's click";
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(menu.isNull());
 }
 
 TEST(MenuPresenterTest, ActionsFindTheWidgetTheMenuWasOpenedFromInThePanelWindowUntilItGoes) {
@@ -199,6 +251,7 @@ TEST(MenuPresenterTest, ActionsFindTheWidgetTheMenuWasOpenedFromInThePanelWindow
     QPointer<QMenu> shown = MenuPresenter::popUp(menu, *button, QPoint(0, 24));
     settle();
     actionNamed(*shown, "share")->trigger();
+    settle();
     EXPECT_EQ(frames, (std::vector<std::optional<mac::Rect>>{mac::Rect{20, 30, 100, 24}, std::nullopt}));
     EXPECT_EQ(menuSourceView(*button), menuSourceView(*button)) << "one source view per widget";
 
