@@ -3,8 +3,6 @@
 // (`cpu_ms`). It reports an error when it misses its goal.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,30 +20,6 @@ using namespace zorlan;
 constexpr double goalMilliseconds = 5;
 constexpr std::uint64_t cardCount = 500;
 constexpr std::uint64_t folderCount = 10;
-constexpr std::uint64_t topBit = std::uint64_t{1} << 63;
-
-double rebuildCpuMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-const char* const rebuildKinds[] = {"word", "excel", "powerPoint", "pdf", "text"};
-const OfficeKind rebuildOfficeKinds[] = {OfficeKind::word, OfficeKind::excel, OfficeKind::powerPoint,
-                                         OfficeKind::pdf, OfficeKind::text};
-const char* const rebuildExtensions[] = {"docx", "xlsx", "pptx", "pdf", "txt"};
-
-SavedFileReference rebuildReference(std::uint64_t n) {
-    SavedFileReference made;
-    made.id = topBit | n;
-    made.bookmark = {1};
-    made.lastPath = "/Users/me/Documents/file-" + std::to_string(n) + "." + rebuildExtensions[n % 5];
-    made.name = made.lastPath.substr(made.lastPath.rfind('/') + 1);
-    made.kind = rebuildKinds[n % 5];
-    made.identity.device = 1;
-    made.identity.inode = n + 1;
-    return made;
-}
 
 // One panel instance of a workspace manager: 500 remembered files in 10 folders of 50, half of them open in
 // windows, and a publisher over no relay (a rebuild needs none).
@@ -65,7 +39,7 @@ public:
         manager->controllers[1] = instance;
 
         std::vector<SavedFileReference> files;
-        for (std::uint64_t n = 0; n < cardCount; ++n) files.push_back(rebuildReference(n));
+        for (std::uint64_t n = 0; n < cardCount; ++n) files.push_back(bench::rememberedFile(n));
         for (std::uint64_t folder = 0; folder < folderCount; ++folder) {
             const std::vector<SavedFileReference> members(files.begin() + folder * 50, files.begin() + folder * 50 + 50);
             (void)store->repository().create("Папка " + std::to_string(folder), members, {});
@@ -85,7 +59,7 @@ public:
             OfficeDocument card;
             card.id = n + 1;
             card.windowID = static_cast<std::uint32_t>(1000 + n);
-            card.kind = rebuildOfficeKinds[n % 5];
+            card.kind = bench::rememberedKinds[n % 5];
             card.fileURL = FileUrl::fromPath(files[n].lastPath);
             card.title = files[n].name;
             cards.push_back(card);
@@ -117,9 +91,9 @@ void BM_RebuildIconsPanelOf500Cards(benchmark::State& state) {
     double total = 0;
     bool rebuilt = true;
     for (auto _ : state) {
-        const double started = rebuildCpuMilliseconds();
+        const double started = bench::cpuMilliseconds();
         rebuilt = world.publisher->rebuild() && rebuilt;
-        total += rebuildCpuMilliseconds() - started;
+        total += bench::cpuMilliseconds() - started;
     }
     const double perCall = total / static_cast<double>(state.iterations());
     const auto& device = world.publisher->state().device();

@@ -4,8 +4,6 @@
 // It reports an error when it misses its goal.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,25 +20,6 @@ using namespace zorlan;
 constexpr double checkGoalMilliseconds = 50;
 constexpr std::uint64_t checkCardCount = 1024;
 constexpr std::size_t checkTargetCount = 64;
-constexpr std::uint64_t checkTopBit = std::uint64_t{1} << 63;
-
-double checkCpuMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-SavedFileReference checkReference(std::uint64_t n) {
-    SavedFileReference made;
-    made.id = checkTopBit | n;
-    made.bookmark = {1};
-    made.lastPath = "/Users/me/Documents/file-" + std::to_string(n) + ".docx";
-    made.name = made.lastPath.substr(made.lastPath.rfind('/') + 1);
-    made.kind = "word";
-    made.identity.device = 1;
-    made.identity.inode = n + 1;
-    return made;
-}
 
 // One panel instance whose folder holds 1,024 remembered files, none of them open.
 class TargetCheckWorld : public bench::PanelBenchStores {
@@ -52,7 +31,7 @@ public:
     TargetCheckWorld() : PanelBenchStores("zorlan-companion-target-check-bench") {
         instance = WorkspaceController::make(1, defaults, {}, true, collaborators(), WorkspaceEnvironment{});
         std::vector<SavedFileReference> files;
-        for (std::uint64_t n = 0; n < checkCardCount; ++n) files.push_back(checkReference(n));
+        for (std::uint64_t n = 0; n < checkCardCount; ++n) files.push_back(bench::rememberedFile(n, 1));
         (void)store->repository().create("Папка", files, {});
         store->publish();
         std::map<std::uint64_t, SavedFileResolution> resolutions;
@@ -68,7 +47,7 @@ public:
         for (std::size_t index = 0; index < checkTargetCount && index < catalog.size(); ++index)
             targets.emplace_back("item" + std::to_string(index), catalog[index * (catalog.size() / checkTargetCount)].target);
         // The last one is gone from the panel.
-        if (!targets.empty()) targets.back().second.card.savedFileID = checkTopBit | (checkCardCount + 1);
+        if (!targets.empty()) targets.back().second.card.savedFileID = bench::rememberedBit | (checkCardCount + 1);
     }
 
     RemoteCommand command() {
@@ -88,11 +67,11 @@ void BM_CheckSixtyFourTargetsOnAPanelOf1024Cards(benchmark::State& state) {
     bool refused = true;
     for (auto _ : state) {
         const RemoteCommand made = world.command();
-        const double started = checkCpuMilliseconds();
+        const double started = bench::cpuMilliseconds();
         auto task = spawn(world.instance->performRemote(made, world.targets, std::nullopt, [] { return true; },
                                                         [](const CommandResult&) {}));
         world.executor.runUntilIdle();
-        total += checkCpuMilliseconds() - started;
+        total += bench::cpuMilliseconds() - started;
         refused = refused && task.result() && task.result()->code == "target_changed";
     }
     const double perCall = total / static_cast<double>(state.iterations());

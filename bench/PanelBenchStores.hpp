@@ -2,8 +2,10 @@
 
 // What a panel instance in a benchmark works with: executors, a simulated Mac, and its stores and services in a
 // temporary folder of their own (removed when they go).
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +24,34 @@
 #include "ZorlanFoundation/UserDefaults.hpp"
 
 namespace zorlan::bench {
+
+// The process's CPU time in milliseconds: the goals are of CPU time, which other load on the machine leaves alone.
+inline double cpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Remembered files' ids have the top bit set.
+inline constexpr std::uint64_t rememberedBit = std::uint64_t{1} << 63;
+// The five document kinds remembered files cycle through: stored name, kind and extension.
+inline constexpr const char* rememberedKindNames[] = {"word", "excel", "powerPoint", "pdf", "text"};
+inline constexpr OfficeKind rememberedKinds[] = {OfficeKind::word, OfficeKind::excel, OfficeKind::powerPoint,
+                                                 OfficeKind::pdf, OfficeKind::text};
+inline constexpr const char* rememberedExtensions[] = {"docx", "xlsx", "pptx", "pdf", "txt"};
+
+// Remembered file `n`: "~/Documents/file-<n>.<extension>", of the kind `n % kindCount` (1: all Word documents).
+inline SavedFileReference rememberedFile(std::uint64_t n, std::uint64_t kindCount = 5) {
+    SavedFileReference made;
+    made.id = rememberedBit | n;
+    made.bookmark = {1};
+    made.lastPath = "/Users/me/Documents/file-" + std::to_string(n) + "." + rememberedExtensions[n % kindCount];
+    made.name = made.lastPath.substr(made.lastPath.rfind('/') + 1);
+    made.kind = rememberedKindNames[n % kindCount];
+    made.identity.device = 1;
+    made.identity.inode = n + 1;
+    return made;
+}
 
 // An editor bridge that never connects.
 class IdleBridge final : public SublimeBridge {

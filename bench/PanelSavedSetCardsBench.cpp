@@ -3,7 +3,6 @@
 // between calls, so this is the cost of every redraw. Each reports an error when it misses its goal.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -34,32 +33,9 @@ constexpr double goalMilliseconds = 1;
 constexpr std::uint64_t windowCount = 200;
 constexpr std::uint64_t pinCount = 50;
 constexpr std::uint64_t folderSize = 500;
-constexpr std::uint64_t topBit = std::uint64_t{1} << 63;
-
-double cpuMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-const char* const kinds[] = {"word", "excel", "powerPoint", "pdf", "text"};
-const OfficeKind officeKinds[] = {OfficeKind::word, OfficeKind::excel, OfficeKind::powerPoint, OfficeKind::pdf,
-                                  OfficeKind::text};
-const char* const extensions[] = {"docx", "xlsx", "pptx", "pdf", "txt"};
-
-std::string pathOf(std::uint64_t n) {
-    return "/Users/me/Documents/file-" + std::to_string(n) + "." + extensions[n % 5];
-}
 
 SavedFileReference reference(std::uint64_t n) {
-    SavedFileReference made;
-    made.id = topBit | n;
-    made.bookmark = {1};
-    made.lastPath = pathOf(n);
-    made.name = made.lastPath.substr(made.lastPath.rfind('/') + 1);
-    made.kind = kinds[n % 5];
-    made.identity.device = 1;
-    made.identity.inode = n + 1;
+    SavedFileReference made = bench::rememberedFile(n);
     if (n % 10 == 9) {  // every tenth an application
         made.lastPath = "/Applications/App" + std::to_string(n) + ".app";
         made.name = "App" + std::to_string(n) + ".app";
@@ -106,7 +82,7 @@ public:
                 card.kind = OfficeKind::applications;
                 card.applicationBundleID = file.applicationBundleID;
             } else {
-                card.kind = officeKinds[n % 5];
+                card.kind = bench::rememberedKinds[n % 5];
             }
             card.fileURL = FileUrl::fromPath(file.lastPath);
             card.title = file.name;
@@ -123,9 +99,9 @@ void measure(benchmark::State& state, const std::optional<Uuid>& tab, std::size_
     double total = 0;
     std::size_t cards = 0;
     for (auto _ : state) {
-        const double started = cpuMilliseconds();
+        const double started = bench::cpuMilliseconds();
         const auto built = world.instance->documentsInSavedSet(tab ? std::optional<Uuid>(world.savedSet) : tab);
-        total += cpuMilliseconds() - started;
+        total += bench::cpuMilliseconds() - started;
         cards = built.size();
         benchmark::DoNotOptimize(built);
     }

@@ -54,6 +54,9 @@ function(zorlan_tests name)
     # Every test file parses GoogleTest and GoogleMock first: parse them once per binary.
     target_precompile_headers(${name}Tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
     target_link_libraries(${name}Tests PRIVATE ${name} GTest::gmock GTest::gtest_main)
+    # Position-dependent, as the fuzz replay program is: neither the link nor each start then relocates the
+    # millions of sanitizer and vtable pointers of a large sanitized test program.
+    target_link_options(${name}Tests PRIVATE -no-pie)
     add_test(NAME ${name}Tests COMMAND ${ARG_COMMAND} $<TARGET_FILE:${name}Tests>)
 endfunction()
 

@@ -64,10 +64,8 @@ const ProcessWideKey layoutSlotKey{"KeyboardLayout"};
 
 }  // namespace
 
-KeyboardLayout& keyboardLayout(System& system) {
-    return *system.processWide<LayoutSlot>(layoutSlotKey, [] { return LayoutSlot{}; })->layout;
+KeyboardLayout& System::keyboardLayout() {
+    return *processWide<LayoutSlot>(layoutSlotKey, [] { return LayoutSlot{}; })->layout;
 }
-
-KeyboardLayout& keyboardLayout() { return keyboardLayout(System::current()); }
 
 }  // namespace mac

@@ -6,8 +6,6 @@
 
 namespace mac {
 
-class System;
-
 // The keyboard layout the user types with, as the Text Input Sources name one key: the text a virtual key code gives
 // with no modifier held (UCKeyTranslate, "display" action). The host desktop types on a US layout; a simulated Mac
 // starts on it and switches between the two layouts it knows.
@@ -21,9 +19,5 @@ public:
     virtual Kind kind() const = 0;
     virtual void select(Kind kind) = 0;
 };
-
-// The current layout of `system`, one per system, US until switched.
-KeyboardLayout& keyboardLayout(System& system);
-KeyboardLayout& keyboardLayout();
 
 }  // namespace mac

@@ -32,6 +32,9 @@
 
 namespace mac {
 
+class KeyboardLayout;  // MacPlatform/KeyboardLayout.hpp
+class SystemDefaults;  // MacPlatform/SystemDefaults.hpp
+
 // Names one piece of state that the program computes once per process (declare one as a static object and pass
 // its address).
 struct ProcessWideKey {
@@ -95,6 +98,10 @@ public:
     // The main application's login item; unless a system has its own, none can be registered
     // (UnavailableLoginItems).
     virtual LoginItems& loginItems();
+    // The keyboard layout the user types with; unless a system has its own, one per system, US until switched.
+    virtual KeyboardLayout& keyboardLayout();
+    // Other programs' preference suites; unless a system has its own, one set per system, empty until set.
+    virtual SystemDefaults& systemDefaults();
 
     // What the program keeps once per process (loaded entry points, the boot session) is kept once per System,
     // so every installed system starts as a fresh process would. `make` runs at most once per key and system,

@@ -39,10 +39,8 @@ const ProcessWideKey defaultsSlotKey{"SystemDefaults"};
 
 }  // namespace
 
-SystemDefaults& systemDefaults(System& system) {
-    return *system.processWide<DefaultsSlot>(defaultsSlotKey, [] { return DefaultsSlot{}; })->defaults;
+SystemDefaults& System::systemDefaults() {
+    return *processWide<DefaultsSlot>(defaultsSlotKey, [] { return DefaultsSlot{}; })->defaults;
 }
-
-SystemDefaults& systemDefaults() { return systemDefaults(System::current()); }
 
 }  // namespace mac

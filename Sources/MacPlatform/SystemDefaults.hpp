@@ -7,8 +7,6 @@
 
 namespace mac {
 
-class System;
-
 // Other programs' preference suites as NSUserDefaults(suiteName:) reads them ("com.apple.WindowManager"): read
 // only, each a JSON object of its values. The host desktop has none of the Mac's suites; a simulated Mac has what its
 // scenario puts there.
@@ -20,9 +18,5 @@ public:
     // Scripting (simulated Macs): the suite's values from now on; a non-object removes the suite.
     virtual void setSuite(const std::string& name, zorlan::Json values) = 0;
 };
-
-// The suites of `system`, one set per system, empty until set.
-SystemDefaults& systemDefaults(System& system);
-SystemDefaults& systemDefaults();
 
 }  // namespace mac

@@ -1,5 +1,7 @@
 #include "ZorlanCore/OfficeDocumentProvider.hpp"
 
+#include <utility>
+
 namespace zorlan {
 namespace {
 
@@ -25,6 +27,21 @@ OfficeAutomationProfile iWork() {
     return profile;
 }
 
+// Word and Excel: documents inside windows, found by their own class and codes.
+OfficeAutomationProfile microsoftOffice(std::string documentClass, std::vector<std::string> pathProperties,
+                                        std::string savedProperty, std::string readOnlyProperty) {
+    return {.documentClass = std::move(documentClass),
+            .pathProperties = std::move(pathProperties),
+            .savedProperty = std::move(savedProperty),
+            .readOnlyProperty = std::move(readOnlyProperty),
+            .savedValue = true,
+            .windowClass = "cwin",
+            .nestedWindows = true,
+            .windowDocumentProperty = "docu",
+            .requireWindowDocument = false,
+            .documentIDProperty = std::nullopt};
+}
+
 }  // namespace
 
 std::uint32_t fourCharCode(std::string_view code) {
@@ -35,26 +52,8 @@ std::uint32_t fourCharCode(std::string_view code) {
 
 const std::vector<OfficeDocumentProvider>& OfficeDocumentProvider::supported() {
     static const std::vector<OfficeDocumentProvider> providers = {
-        {OfficeKind::word, OfficeAutomationProfile{.documentClass = "docu",
-                                                   .pathProperties = {"1500"},
-                                                   .savedProperty = "1303",
-                                                   .readOnlyProperty = "1556",
-                                                   .savedValue = true,
-                                                   .windowClass = "cwin",
-                                                   .nestedWindows = true,
-                                                   .windowDocumentProperty = "docu",
-                                                   .requireWindowDocument = false,
-                                                   .documentIDProperty = std::nullopt}},
-        {OfficeKind::excel, OfficeAutomationProfile{.documentClass = "X141",
-                                                    .pathProperties = {"2558", "1773"},
-                                                    .savedProperty = "1842",
-                                                    .readOnlyProperty = "1830",
-                                                    .savedValue = true,
-                                                    .windowClass = "cwin",
-                                                    .nestedWindows = true,
-                                                    .windowDocumentProperty = "docu",
-                                                    .requireWindowDocument = false,
-                                                    .documentIDProperty = std::nullopt}},
+        {OfficeKind::word, microsoftOffice("docu", {"1500"}, "1303", "1556")},
+        {OfficeKind::excel, microsoftOffice("X141", {"2558", "1773"}, "1842", "1830")},
         {OfficeKind::numbers, iWork()},
         {OfficeKind::powerPoint, OfficeAutomationProfile{.documentClass = "pptP",
                                                          .pathProperties = {"fNam"},

@@ -98,10 +98,6 @@ Json toJson(const CommandResult& result) {
     return json;
 }
 
-#define ZORLAN_READ(variable, expression) \
-    auto variable = (expression);         \
-    if (!variable) return std::unexpected(variable.error())
-
 Decoded<RemoteCommand> remoteCommandFromJson(const Json& value) {
     if (!value.is_object()) return decodeFailure("expected an object");
     namespace F = RemoteJSONFields;
@@ -138,6 +134,5 @@ Decoded<CommandResult> commandResultFromJson(const Json& value) {
     return CommandResult{*commandID, *status, std::move(*code), std::move(*completed)};
 }
 
-#undef ZORLAN_READ
 
 }  // namespace zorlan

@@ -11,13 +11,6 @@ namespace zorlan {
 
 namespace {
 
-std::string quoted(std::string_view key) {
-    std::string text = "\"";
-    text += key;
-    text += '"';
-    return text;
-}
-
 template <typename T>
 std::unexpected<DecodeError> failedAt(std::string_view key, Decoded<T>& decoded) {
     return std::unexpected(underPath(std::move(decoded.error()), key));
@@ -449,8 +442,8 @@ Decoded<std::uint64_t> RemoteJSONFields::unsignedInteger(const Json& object, std
     // The shared readers take an integral float such as 41.0; a peer's counter must be a JSON integer.
     if (value.is_number_unsigned()) return value.get<std::uint64_t>();
     if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return value.get<std::uint64_t>();  // "-0"
-    if (value.is_number_integer()) return decodeFailure("key " + quoted(key) + " is negative");
-    return decodeFailure("key " + quoted(key) + " is not an unsigned integer");
+    if (value.is_number_integer()) return decodeFailure("key " + quotedKey(key) + " is negative");
+    return decodeFailure("key " + quotedKey(key) + " is not an unsigned integer");
 }
 
 Decoded<std::int64_t> RemoteJSONFields::signedInteger(const Json& object, std::string_view key) {
@@ -459,11 +452,11 @@ Decoded<std::int64_t> RemoteJSONFields::signedInteger(const Json& object, std::s
     const Json& value = **member;
     if (value.is_number_unsigned()) {
         if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return decodeFailure("key " + quoted(key) + " is out of range");
+            return decodeFailure("key " + quotedKey(key) + " is out of range");
         return value.get<std::int64_t>();
     }
     if (value.is_number_integer()) return value.get<std::int64_t>();
-    return decodeFailure("key " + quoted(key) + " is not an integer");
+    return decodeFailure("key " + quotedKey(key) + " is not an integer");
 }
 
 Decoded<Uuid> RemoteJSONFields::uuid(const Json& object, std::string_view key) {
@@ -477,7 +470,7 @@ Decoded<std::vector<std::string>> RemoteJSONFields::texts(const Json& object, st
 Decoded<std::int64_t> RemoteJSONFields::date(const Json& object, std::string_view key) {
     auto member = requireMember(object, key);
     if (!member) return std::unexpected(member.error());
-    if (!(*member)->is_string()) return decodeFailure("key " + quoted(key) + " is not a string");
+    if (!(*member)->is_string()) return decodeFailure("key " + quotedKey(key) + " is not a string");
     auto moment = RemoteJSON::decodeDate((*member)->get_ref<const std::string&>());
     if (!moment) return failedAt(key, moment);
     return *moment;
@@ -553,10 +546,6 @@ Json toJson(const WorkspaceSnapshot& snapshot) {
     json["devices"] = arrayJson(snapshot.devices, [](const RemoteDevice& device) { return toJson(device); });
     return json;
 }
-
-#define ZORLAN_READ(variable, expression) \
-    auto variable = (expression);         \
-    if (!variable) return std::unexpected(variable.error())
 
 Decoded<RemoteItem> remoteItemFromJson(const Json& value) {
     if (!value.is_object()) return decodeFailure("expected an object");
@@ -666,6 +655,5 @@ Decoded<WorkspaceSnapshot> workspaceSnapshotFromJson(const Json& value) {
     return WorkspaceSnapshot{*version, std::move(*accountID), std::move(*devices)};
 }
 
-#undef ZORLAN_READ
 
 }  // namespace zorlan

@@ -57,10 +57,13 @@ std::expected<void, Error> migrate(const fs::path& applicationSupport, FileManag
     const fs::path newBridge = newRoot / "SublimeBridge";
     const fs::path archive = newRoot / archiveName;
 
+    // A place the system cannot look at may hold the earlier plug-in: the migration stops there, changing nothing.
     std::vector<fs::path> packages;
     for (const auto* editor : {"Sublime Text", "Sublime Text 3"}) {
         const auto package = applicationSupport / editor / "Packages" / "VarnelBridge";
-        if (manager.exists(package)) packages.push_back(package);
+        const auto found = manager.exists(package);
+        if (!found) return std::unexpected(found.error());
+        if (*found) packages.push_back(package);
     }
 
     // Everything is checked before anything changes: a package holding the user's own files is never moved.
@@ -75,7 +78,9 @@ std::expected<void, Error> migrate(const fs::path& applicationSupport, FileManag
         if (!hasMarker(*script)) return std::unexpected(Failure::unrecognizedPackage);
     }
 
-    const bool hasOldBridge = manager.exists(oldBridge);
+    const auto oldBridgeFound = manager.exists(oldBridge);
+    if (!oldBridgeFound) return std::unexpected(oldBridgeFound.error());
+    const bool hasOldBridge = *oldBridgeFound;
     if (packages.empty() && !hasOldBridge) return {};
 
     if (auto made = manager.createFolder(newRoot, privateFolder); !made) return std::unexpected(made.error());
@@ -88,7 +93,9 @@ std::expected<void, Error> migrate(const fs::path& applicationSupport, FileManag
         if (auto written = manager.write(config, inactiveConfig); !written) return std::unexpected(written.error());
         if (auto narrowed = manager.setPermissions(config, privateFile); !narrowed)
             return std::unexpected(narrowed.error());
-        if (manager.exists(newBridge)) {
+        const auto newBridgeFound = manager.exists(newBridge);
+        if (!newBridgeFound) return std::unexpected(newBridgeFound.error());
+        if (*newBridgeFound) {
             if (auto kept = preserve(oldBridge, archive, "bridge", manager); !kept) return kept;
         } else if (auto moved = manager.move(oldBridge, newBridge); !moved) {
             return std::unexpected(moved.error());
@@ -98,7 +105,9 @@ std::expected<void, Error> migrate(const fs::path& applicationSupport, FileManag
     for (const auto& package : packages)
         if (auto kept = preserve(package, archive, "sublime-package", manager); !kept) return kept;
 
-    if (manager.exists(oldRoot)) {
+    const auto oldRootFound = manager.exists(oldRoot);
+    if (!oldRootFound) return std::unexpected(oldRootFound.error());
+    if (*oldRootFound) {
         const auto left = manager.contentsOfFolder(oldRoot);
         if (!left) return std::unexpected(left.error());
         if (left->empty())

@@ -112,16 +112,12 @@ public:
           shared_(std::make_shared<detail::BackgroundResultState<R>>()), state_(shared_.get()) {}
 
     // A cancelled task does not submit work whose result it would not wait for.
-    bool await_ready() {
-        state_->cancelled = detail::runningTaskIsCancelled();
-        return state_->cancelled;
-    }
+    bool await_ready() { return detail::cancelledBeforeWait(*state_); }
     template <typename Promise>
     bool await_suspend(std::coroutine_handle<Promise> handle) {
-        const auto waiter = detail::waiterOf(handle);
-        auto guard = detail::beginExternalWait(shared_, waiter);
-        detail::keepForAwait(waiter.task, guard);
-        auto cancellation = waiter.task ? CancellationView(waiter.task->cancellation) : CancellationView();
+        const auto begun = detail::beginAwait(shared_, handle);
+        auto cancellation =
+            begun.waiter.task ? CancellationView(begun.waiter.task->cancellation) : CancellationView();
         auto job = [state = shared_, work = std::move(work_), cancellation]() mutable {
             std::exception_ptr error;
             std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> result{};

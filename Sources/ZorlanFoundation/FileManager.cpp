@@ -22,9 +22,14 @@ FileError errorFrom(const std::error_code& code, const fs::path& path, std::stri
 
 }  // namespace
 
-bool FileManager::exists(const fs::path& path) const {
+std::expected<bool, FileError> FileManager::exists(const fs::path& path) const {
     std::error_code code;
-    return fs::symlink_status(path, code).type() != fs::file_type::not_found && !code;
+    const fs::file_status status = fs::symlink_status(path, code);
+    if (status.type() == fs::file_type::not_found || code == std::errc::no_such_file_or_directory ||
+        code == std::errc::not_a_directory)
+        return false;
+    if (code) return std::unexpected(errorFrom(code, path, "cannot look at"));
+    return true;
 }
 
 std::expected<std::vector<std::string>, FileError> FileManager::contentsOfFolder(const fs::path& folder) const {
@@ -48,7 +53,10 @@ std::expected<std::string, FileError> FileManager::read(const fs::path& file, st
 std::expected<void, FileError> FileManager::createFolder(const fs::path& folder, fs::perms permissions) {
     // Parents first, so that every folder this call makes gets the permissions, not only the last one.
     std::vector<fs::path> missing;
-    for (fs::path at = folder; !at.empty() && !exists(at); at = at.parent_path()) {
+    for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
+        const auto found = exists(at);
+        if (!found) return std::unexpected(found.error());
+        if (*found) break;
         missing.push_back(at);
         if (at == at.parent_path()) break;
     }
@@ -72,13 +80,16 @@ std::expected<void, FileError> FileManager::setPermissions(const fs::path& path,
 }
 
 std::expected<void, FileError> FileManager::write(const fs::path& file, std::string_view contents) {
-    return writeFileAtomically(file, contents);
+    AtomicWriteOptions ownerOnly;
+    ownerOnly.fileMode = fs::perms::owner_read | fs::perms::owner_write;
+    return writeFileAtomically(file, contents, ownerOnly);
 }
 
 std::expected<void, FileError> FileManager::move(const fs::path& from, const fs::path& to) {
     std::error_code code;
-    if (exists(to))
-        return std::unexpected(errorFrom(std::make_error_code(std::errc::file_exists), to, "cannot move to"));
+    const auto taken = exists(to);
+    if (!taken) return std::unexpected(taken.error());
+    if (*taken) return std::unexpected(errorFrom(std::make_error_code(std::errc::file_exists), to, "cannot move to"));
     fs::rename(from, to, code);
     if (code) return std::unexpected(errorFrom(code, from, "cannot move"));
     return {};

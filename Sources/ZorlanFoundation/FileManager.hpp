@@ -17,8 +17,10 @@ class FileManager {
 public:
     virtual ~FileManager() = default;
 
-    // Whether anything (a file, a folder, a link) is at `path`; links are not followed.
-    virtual bool exists(const std::filesystem::path& path) const;
+    // Whether anything (a file, a folder, a link) is at `path`; links are not followed. Only a missing item (or a
+    // file where a folder should be on the way) is absence: a path the system cannot look at (a folder that may not be
+    // searched, a loop of links) answers the error, since something may well be there.
+    virtual std::expected<bool, FileError> exists(const std::filesystem::path& path) const;
     // The names of a folder's entries, sorted.
     virtual std::expected<std::vector<std::string>, FileError> contentsOfFolder(
         const std::filesystem::path& folder) const;
@@ -29,7 +31,7 @@ public:
                                                         std::filesystem::perms permissions);
     virtual std::expected<void, FileError> setPermissions(const std::filesystem::path& path,
                                                           std::filesystem::perms permissions);
-    // writeFileAtomically.
+    // writeFileAtomically, the file readable and writable by its owner only.
     virtual std::expected<void, FileError> write(const std::filesystem::path& file, std::string_view contents);
     // Renames `from` to `to`, which must not exist yet.
     virtual std::expected<void, FileError> move(const std::filesystem::path& from, const std::filesystem::path& to);

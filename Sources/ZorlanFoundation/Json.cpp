@@ -7,14 +7,14 @@
 
 namespace zorlan {
 
-namespace {
-
 std::string quotedKey(std::string_view key) {
     std::string text = "\"";
     text += key;
     text += '"';
     return text;
 }
+
+namespace {
 
 // The deepest nesting of arrays and objects in `text`, stopping as soon as it passes `limit`. Brackets inside
 // strings do not count. Done before parsing so that hostile input never reaches the parser or, later, recursive

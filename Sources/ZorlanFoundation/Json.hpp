@@ -45,6 +45,19 @@ inline std::unexpected<DecodeError> decodeFailureAt(std::string path, std::strin
     return std::unexpected(DecodeError{std::move(message), std::move(path)});
 }
 
+// The early return of a decoder: `ZORLAN_READ(width, requireDouble(json, "width"));` declares `width`, the Decoded
+// result, and returns its error from the enclosing function when it failed; ZORLAN_TRY declares the decoded value
+// itself.
+#define ZORLAN_READ(variable, expression) \
+    auto variable = (expression);         \
+    if (!variable) return std::unexpected(variable.error())
+#define ZORLAN_TRY(variable, expression)        \
+    ZORLAN_READ(variable##Decoded, expression); \
+    auto variable = std::move(*variable##Decoded)
+
+// A key as errors quote it: "key".
+std::string quotedKey(std::string_view key);
+
 // Paths as errors write them: pathWithKey("windows[0]", "frame") is "windows[0].frame", pathWithIndex("windows", 0)
 // is "windows[0]"; an empty path is the document itself.
 std::string pathWithKey(std::string_view path, std::string_view key);

@@ -448,6 +448,26 @@ bool finishSuspendLocked(ExternalWait& wait);
 // Whether the running task is cancelled, for an await about to begin.
 bool runningTaskIsCancelled();
 
+// The start of an external wait's await_ready: a cancelled task begins no wait (and starts nothing to wait for).
+inline bool cancelledBeforeWait(ExternalWait& wait) {
+    wait.cancelled = runningTaskIsCancelled();
+    return wait.cancelled;
+}
+// The start of an external wait's await_suspend: begins the wait of the coroutine awaiting at `handle`. A task keeps
+// the wait's guard for as long as it waits; for a coroutine that is not a task, `guard` comes back for await_suspend
+// to hold until it returns.
+struct BegunAwait {
+    Waiter waiter;
+    std::shared_ptr<void> guard;
+};
+template <typename Promise>
+BegunAwait beginAwait(const std::shared_ptr<ExternalWait>& wait, std::coroutine_handle<Promise> handle) {
+    BegunAwait begun{waiterOf(handle), {}};
+    begun.guard = beginExternalWait(wait, begun.waiter);
+    keepForAwait(begun.waiter.task, begun.guard);
+    return begun;
+}
+
 template <typename T>
 struct CompletionState : ExternalWait {
     std::optional<T> value;
@@ -481,15 +501,10 @@ public:
         : start_(std::move(start)), shared_(std::make_shared<detail::CompletionState<T>>()), state_(shared_.get()) {}
 
     // A cancelled task does not start what it would wait for.
-    bool await_ready() {
-        state_->cancelled = detail::runningTaskIsCancelled();
-        return state_->cancelled;
-    }
+    bool await_ready() { return detail::cancelledBeforeWait(*state_); }
     template <typename Promise>
     bool await_suspend(std::coroutine_handle<Promise> handle) {
-        const auto waiter = detail::waiterOf(handle);
-        auto guard = detail::beginExternalWait(shared_, waiter);
-        detail::keepForAwait(waiter.task, guard);
+        const auto begun = detail::beginAwait(shared_, handle);
         start_(Completion<T>(shared_));
         std::lock_guard lock(state_->mutex);
         return detail::finishSuspendLocked(*state_);

@@ -70,6 +70,24 @@ Decoded<Correlation> correlationFromJson(const Json& json) {
     return Correlation{*version, *requestID, *sequence, *lease};
 }
 
+std::unexpected<StripComputeCodecError> codecFailure(DecodeError error) {
+    return std::unexpected(StripComputeCodecError(std::move(error)));
+}
+
+// A message parsed, with the fields both kinds start with.
+struct Correlated {
+    Json json;
+    Correlation correlation;
+};
+
+std::expected<Correlated, StripComputeCodecError> parseCorrelated(std::string_view bytes) {
+    auto parsed = parseMessage(bytes);
+    if (!parsed) return std::unexpected(parsed.error());
+    auto correlation = correlationFromJson(*parsed);
+    if (!correlation) return codecFailure(correlation.error());
+    return Correlated{std::move(*parsed), *correlation};
+}
+
 bool isFiniteNonNegative(double value) {
     return std::isfinite(value) && value >= 0;  // -0 passes
 }
@@ -193,56 +211,50 @@ std::expected<std::string, StripComputeCodecError> encode(const StripComputeRepl
 }
 
 std::expected<StripComputeRequest, StripComputeCodecError> decodeRequest(std::string_view bytes) {
-    auto parsed = parseMessage(bytes);
-    if (!parsed) return std::unexpected(parsed.error());
-    const Json& json = *parsed;
-    const auto fail = [](DecodeError error) { return std::unexpected(StripComputeCodecError(std::move(error))); };
-
-    auto correlation = correlationFromJson(json);
-    if (!correlation) return fail(correlation.error());
+    auto message = parseCorrelated(bytes);
+    if (!message) return std::unexpected(message.error());
+    const Json& json = message->json;
+    const Correlation& correlation = message->correlation;
     auto stateMember = requireMember(json, "state");
-    if (!stateMember) return fail(stateMember.error());
+    if (!stateMember) return codecFailure(stateMember.error());
     auto state = stripStateFromJson(**stateMember);
     if (!state) {
         if (const auto* error = std::get_if<StripError>(&state.error())) return std::unexpected(*error);
-        return fail(std::get<DecodeError>(state.error()));
+        return codecFailure(std::get<DecodeError>(state.error()));
     }
     auto viewportMember = requireMember(json, "viewport");
-    if (!viewportMember) return fail(viewportMember.error());
+    if (!viewportMember) return codecFailure(viewportMember.error());
     auto viewport = stripRectFromJson(**viewportMember);
-    if (!viewport) return fail(viewport.error());
+    if (!viewport) return codecFailure(viewport.error());
     auto gap = requireDouble(json, "gap");
-    if (!gap) return fail(gap.error());
+    if (!gap) return codecFailure(gap.error());
     auto offset = requireDouble(json, "offset");
-    if (!offset) return fail(offset.error());
+    if (!offset) return codecFailure(offset.error());
     auto centreText = requireString(json, "centre");
-    if (!centreText) return fail(centreText.error());
+    if (!centreText) return codecFailure(centreText.error());
     const auto centre = centreModeFromString(*centreText);
-    if (!centre) return fail(DecodeError{"key \"centre\" is not a centre mode"});
+    if (!centre) return codecFailure(DecodeError{"key \"centre\" is not a centre mode"});
     auto followFocus = requireBool(json, "followFocus");
-    if (!followFocus) return fail(followFocus.error());
+    if (!followFocus) return codecFailure(followFocus.error());
 
-    StripComputeRequest request(correlation->requestID, correlation->sequence, correlation->lease, std::move(*state),
+    StripComputeRequest request(correlation.requestID, correlation.sequence, correlation.lease, std::move(*state),
                                 *viewport, *gap, *offset, *centre, *followFocus);
-    request.version = correlation->version;
+    request.version = correlation.version;
     return request;
 }
 
 std::expected<StripComputeReply, StripComputeCodecError> decodeReply(std::string_view bytes) {
-    auto parsed = parseMessage(bytes);
-    if (!parsed) return std::unexpected(parsed.error());
-    const Json& json = *parsed;
-    const auto fail = [](DecodeError error) { return std::unexpected(StripComputeCodecError(std::move(error))); };
-
-    auto correlation = correlationFromJson(json);
-    if (!correlation) return fail(correlation.error());
+    auto message = parseCorrelated(bytes);
+    if (!message) return std::unexpected(message.error());
+    const Json& json = message->json;
+    const Correlation& correlation = message->correlation;
     auto planMember = requireMember(json, "plan");
-    if (!planMember) return fail(planMember.error());
+    if (!planMember) return codecFailure(planMember.error());
     auto plan = stripLayoutPlanFromJson(**planMember);
-    if (!plan) return fail(plan.error());
+    if (!plan) return codecFailure(plan.error());
 
-    StripComputeReply reply(correlation->requestID, correlation->sequence, correlation->lease, std::move(*plan));
-    reply.version = correlation->version;
+    StripComputeReply reply(correlation.requestID, correlation.sequence, correlation.lease, std::move(*plan));
+    reply.version = correlation.version;
     return reply;
 }
 

@@ -21,10 +21,14 @@ const std::string script = "# Varnel bridge v1.4\nimport sublime\n";
 // The standard file manager with one chosen step failing, as a locked or vanished folder would.
 class FailingFileManager final : public FileManager {
 public:
-    enum class Step { none, list, move, remove };
+    enum class Step { none, lookUp, list, move, remove };
     Step failing = Step::none;
     fs::path at;  // the item whose step fails; empty: any
 
+    std::expected<bool, FileError> exists(const fs::path& path) const override {
+        if (fails(Step::lookUp, path)) return failure(path);
+        return FileManager::exists(path);
+    }
     std::expected<std::vector<std::string>, FileError> contentsOfFolder(const fs::path& folder) const override {
         if (fails(Step::list, folder)) return failure(folder);
         return FileManager::contentsOfFolder(folder);
@@ -192,6 +196,21 @@ TEST_F(SublimeBrandMigrationTest, AnOldBridgeBesideANewOneIsArchivedAndTheNewOne
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_TRUE(kept[0].starts_with("bridge-"));
     EXPECT_EQ(read(support() / "Zorlan" / "MigrationArchive" / kept[0] / "config.json"), R"({"active":false})");
+}
+
+// A place that cannot be looked at may hold the earlier plug-in or the user's files: it is not taken for absent.
+TEST_F(SublimeBrandMigrationTest, APlaceThatCannotBeLookedAtStopsItBeforeAnyChange) {
+    makePackage();
+    makeOldBridge();
+    const auto before = tree();
+    for (const fs::path& unseen : {support() / "Sublime Text 3" / "Packages" / "VarnelBridge",
+                                   support() / "Varnel" / "SublimeBridge"}) {
+        SCOPED_TRACE(unseen.string());
+        manager.failing = FailingFileManager::Step::lookUp;
+        manager.at = unseen;
+        EXPECT_TRUE(isFileError(migrate()));
+        EXPECT_EQ(tree(), before);
+    }
 }
 
 TEST_F(SublimeBrandMigrationTest, AFailedStepIsReportedAndWhatWasDoneStays) {

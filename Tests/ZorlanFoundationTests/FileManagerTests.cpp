@@ -46,5 +46,33 @@ TEST(FileManagerTest, MovesOnlyOntoAFreeNameAndReportsWhatIsMissing) {
     EXPECT_EQ(files.contentsOfFolder(home.path() / "none").error().kind, FileError::Kind::notFound);
 }
 
+// Only a missing item is absence: a path the system cannot look at is an error (as root, whom permissions do not
+// stop, a loop of links stands for the folder that may not be searched).
+TEST(FileManagerTest, ExistsAnswersTheErrorOfAPathItCannotLookAt) {
+    testing::TemporaryDirectory home;
+    FileManager& files = FileManager::standard();
+    std::ofstream(home.path() / "file") << "x";
+    fs::create_symlink(home.path() / "b", home.path() / "a");
+    fs::create_symlink(home.path() / "a", home.path() / "b");
+    EXPECT_EQ(files.exists(home.path() / "file"), true);
+    EXPECT_EQ(files.exists(home.path() / "a"), true) << "the link itself is there";
+    EXPECT_EQ(files.exists(home.path() / "none"), false);
+    EXPECT_EQ(files.exists(home.path() / "file" / "inside"), false) << "a file where a folder should be";
+    const auto looped = files.exists(home.path() / "a" / "inside");
+    ASSERT_FALSE(looped.has_value());
+    EXPECT_NE(looped.error().kind, FileError::Kind::notFound);
+}
+
+TEST(FileManagerTest, WritesFilesForTheirOwnerOnly) {
+    testing::TemporaryDirectory home;
+    FileManager& files = FileManager::standard();
+    ASSERT_TRUE(files.write(home.path() / "new", "x").has_value());
+    EXPECT_EQ(mode(home.path() / "new"), 0600u);
+    std::ofstream(home.path() / "open") << "x";
+    fs::permissions(home.path() / "open", fs::perms(0644));
+    ASSERT_TRUE(files.write(home.path() / "open", "y").has_value());
+    EXPECT_EQ(mode(home.path() / "open"), 0600u) << "a replaced file is narrowed too";
+}
+
 }  // namespace
 }  // namespace zorlan

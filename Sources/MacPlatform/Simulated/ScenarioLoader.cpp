@@ -38,11 +38,6 @@ constexpr std::size_t kMaxIconPath = 4096;
 // not; this is the largest double below it.
 constexpr double kLatestLaunchDate = 9223372036854774784.0;
 
-#define TRY(var, expr)                                               \
-    auto var##Decoded = (expr);                                      \
-    if (!var##Decoded) return std::unexpected(var##Decoded.error()); \
-    auto var = std::move(*var##Decoded)
-
 // The member `key` of an object already checked with objectWithKeys; null counts as absent.
 const Json* present(const Json& object, const char* key) {
     const auto found = object.find(key);
@@ -188,33 +183,33 @@ Decoded<ScenarioDisplay> decodeDisplay(const Json& json, const std::string& wher
     auto object = zorlan::objectWithKeys(json, {"id", "frame", "visibleFrame", "name", "spaces", "currentSpace"});
     if (!object) return std::unexpected(underPath(std::move(object.error()), where));
     ScenarioDisplay display;
-    TRY(id, requiredField(json, where, "id", integer<std::uint32_t>(1)));
+    ZORLAN_TRY(id, requiredField(json, where, "id", integer<std::uint32_t>(1)));
     if (!seen.displays.insert(id).second)
         return decodeFailureAt(pathWithKey(where, "id"), "display " + std::to_string(id) + " is already defined");
     display.id = id;
-    TRY(frame, requiredField(json, where, "frame", rect));
+    ZORLAN_TRY(frame, requiredField(json, where, "frame", rect));
     display.frame = frame;
-    TRY(visibleFrame, optionalField(json, where, "visibleFrame", rect));
+    ZORLAN_TRY(visibleFrame, optionalField(json, where, "visibleFrame", rect));
     display.visibleFrame = visibleFrame;
-    TRY(name, optionalField(json, where, "name", text));
+    ZORLAN_TRY(name, optionalField(json, where, "name", text));
     display.name = std::move(name);
 
-    TRY(spaces, arrayMember(json, where, "spaces"));
+    ZORLAN_TRY(spaces, arrayMember(json, where, "spaces"));
     for (std::size_t i = 0; i < spaces->size(); ++i) {
         const Json& spaceJson = (*spaces)[i];
         const std::string spaceWhere = pathWithIndex(pathWithKey(where, "spaces"), i);
         auto spaceObject = zorlan::objectWithKeys(spaceJson, {"id", "type"});
         if (!spaceObject) return std::unexpected(underPath(std::move(spaceObject.error()), spaceWhere));
-        TRY(spaceID, requiredField(spaceJson, spaceWhere, "id", integer<std::uint64_t>(1)));
+        ZORLAN_TRY(spaceID, requiredField(spaceJson, spaceWhere, "id", integer<std::uint64_t>(1)));
         if (!seen.spaces.insert(spaceID).second)
             return decodeFailureAt(pathWithKey(spaceWhere, "id"),
                                    "Space " + std::to_string(spaceID) + " is already defined");
-        TRY(type, optionalField(spaceJson, spaceWhere, "type",
+        ZORLAN_TRY(type, optionalField(spaceJson, spaceWhere, "type",
                                 integer<std::int32_t>(std::numeric_limits<std::int32_t>::min())));
         display.spaces.push_back({spaceID, type.value_or(kSpaceTypeUser)});
     }
 
-    TRY(current, optionalField(json, where, "currentSpace", integer<std::uint64_t>(1)));
+    ZORLAN_TRY(current, optionalField(json, where, "currentSpace", integer<std::uint64_t>(1)));
     if (current) {
         const bool own = std::any_of(display.spaces.begin(), display.spaces.end(),
                                      [&](const ScenarioSpace& space) { return space.id == *current; });
@@ -233,18 +228,18 @@ Decoded<ScenarioWindow> decodeWindow(const Json& json, const std::string& where,
     if (!object) return std::unexpected(underPath(std::move(object.error()), where));
     ScenarioWindow scenarioWindow;
     SimWindow& window = scenarioWindow.window;
-    TRY(number, requiredField(json, where, "number", integer<std::uint32_t>(1)));
+    ZORLAN_TRY(number, requiredField(json, where, "number", integer<std::uint32_t>(1)));
     if (!seen.windows.insert(number).second)
         return decodeFailureAt(pathWithKey(where, "number"),
                                "window " + std::to_string(number) + " is already defined");
     window.number = number;
     window.ownerPID = pid;
-    TRY(title, optionalField(json, where, "title", text));
+    ZORLAN_TRY(title, optionalField(json, where, "title", text));
     window.title = title.value_or("");
-    TRY(frame, optionalField(json, where, "frame", rect));
+    ZORLAN_TRY(frame, optionalField(json, where, "frame", rect));
     if (frame) window.frame = *frame;
 
-    TRY(spaces, arrayMember(json, where, "spaces"));
+    ZORLAN_TRY(spaces, arrayMember(json, where, "spaces"));
     for (std::size_t i = 0; i < spaces->size(); ++i) {
         const std::string spaceWhere = pathWithIndex(pathWithKey(where, "spaces"), i);
         auto space = zorlan::integerFromJson<std::uint64_t>((*spaces)[i], 1);
@@ -253,7 +248,7 @@ Decoded<ScenarioWindow> decodeWindow(const Json& json, const std::string& where,
         window.spaces.push_back(*space);
     }
 
-    TRY(document, optionalField(json, where, "document", text));
+    ZORLAN_TRY(document, optionalField(json, where, "document", text));
     if (document) {
         // "~/" names the home folder of whoever runs the scenario, as a path or inside a file URL.
         std::string named = *document;
@@ -272,15 +267,15 @@ Decoded<ScenarioWindow> decodeWindow(const Json& json, const std::string& where,
             scenarioWindow.documentPath = named;
         }
     }
-    TRY(minimized, optionalField(json, where, "minimized", flag));
+    ZORLAN_TRY(minimized, optionalField(json, where, "minimized", flag));
     window.minimized = minimized.value_or(false);
-    TRY(fullScreen, optionalField(json, where, "fullScreen", flag));
+    ZORLAN_TRY(fullScreen, optionalField(json, where, "fullScreen", flag));
     window.fullScreen = fullScreen.value_or(false);
-    TRY(modal, optionalField(json, where, "modal", flag));
+    ZORLAN_TRY(modal, optionalField(json, where, "modal", flag));
     window.modal = modal.value_or(false);
-    TRY(subrole, optionalField(json, where, "subrole", text));
+    ZORLAN_TRY(subrole, optionalField(json, where, "subrole", text));
     if (subrole) window.subrole = *subrole;
-    TRY(sheets, optionalField(json, where, "sheets", integer<std::uint32_t>(0, kMaxSheets)));
+    ZORLAN_TRY(sheets, optionalField(json, where, "sheets", integer<std::uint32_t>(0, kMaxSheets)));
     scenarioWindow.sheets = sheets.value_or(0);
     return scenarioWindow;
 }
@@ -299,21 +294,21 @@ Decoded<SimScriptingTerms> decodeScripting(const Json& json, const std::string& 
                                                 "readOnlyProperty", "pathProperty"});
     if (!object) return std::unexpected(underPath(std::move(object.error()), where));
     SimScriptingTerms terms;
-    TRY(documentClass, optionalField(json, where, "documentClass", fourCharacterCode));
+    ZORLAN_TRY(documentClass, optionalField(json, where, "documentClass", fourCharacterCode));
     if (documentClass) terms.documentClass = *documentClass;
-    TRY(windowClass, optionalField(json, where, "windowClass", fourCharacterCode));
+    ZORLAN_TRY(windowClass, optionalField(json, where, "windowClass", fourCharacterCode));
     if (windowClass) terms.windowClass = *windowClass;
-    TRY(nested, optionalField(json, where, "nestedWindows", flag));
+    ZORLAN_TRY(nested, optionalField(json, where, "nestedWindows", flag));
     terms.nestedWindows = nested.value_or(false);
-    TRY(windowDocument, optionalField(json, where, "windowDocumentProperty", fourCharacterCode));
+    ZORLAN_TRY(windowDocument, optionalField(json, where, "windowDocumentProperty", fourCharacterCode));
     if (windowDocument) terms.windowDocumentProperty = *windowDocument;
-    TRY(saved, optionalField(json, where, "savedProperty", fourCharacterCode));
+    ZORLAN_TRY(saved, optionalField(json, where, "savedProperty", fourCharacterCode));
     if (saved) terms.savedProperty = *saved;
-    TRY(savedValue, optionalField(json, where, "savedValue", flag));
+    ZORLAN_TRY(savedValue, optionalField(json, where, "savedValue", flag));
     terms.savedValue = savedValue.value_or(false);
-    TRY(readOnly, optionalField(json, where, "readOnlyProperty", fourCharacterCode));
+    ZORLAN_TRY(readOnly, optionalField(json, where, "readOnlyProperty", fourCharacterCode));
     terms.readOnlyProperty = readOnly.value_or("");
-    TRY(pathProperty, optionalField(json, where, "pathProperty", fourCharacterCode));
+    ZORLAN_TRY(pathProperty, optionalField(json, where, "pathProperty", fourCharacterCode));
     if (pathProperty) terms.pathProperty = *pathProperty;
     return terms;
 }
@@ -326,66 +321,66 @@ Decoded<ScenarioApplication> decodeApplication(const Json& json, const std::stri
     if (!object) return std::unexpected(underPath(std::move(object.error()), where));
     ScenarioApplication scenarioApplication;
     SimApplication& application = scenarioApplication.application;
-    TRY(pid, requiredField(json, where, "pid", integer<std::int32_t>(1)));
+    ZORLAN_TRY(pid, requiredField(json, where, "pid", integer<std::int32_t>(1)));
     if (!seen.applications.insert(pid).second)
         return decodeFailureAt(pathWithKey(where, "pid"), "application " + std::to_string(pid) + " is already defined");
     application.pid = pid;
-    TRY(bundleIdentifier, optionalField(json, where, "bundleIdentifier", text));
+    ZORLAN_TRY(bundleIdentifier, optionalField(json, where, "bundleIdentifier", text));
     application.bundleIdentifier = std::move(bundleIdentifier);
-    TRY(bundleURL, optionalField(json, where, "bundleURL", text));
+    ZORLAN_TRY(bundleURL, optionalField(json, where, "bundleURL", text));
     application.bundleURL = std::move(bundleURL);
-    TRY(name, optionalField(json, where, "name", text));
+    ZORLAN_TRY(name, optionalField(json, where, "name", text));
     application.name = std::move(name);
-    TRY(picture, optionalField(json, where, "icon", icon(folder)));
+    ZORLAN_TRY(picture, optionalField(json, where, "icon", icon(folder)));
     application.icon = std::move(picture);
-    TRY(launchDate, optionalField(json, where, "launchDate", [](const Json& value) {
+    ZORLAN_TRY(launchDate, optionalField(json, where, "launchDate", [](const Json& value) {
             return zorlan::numberFromJson(value, 0, kLatestLaunchDate);
         }));
     if (launchDate) application.launchDate = *launchDate;
-    TRY(hidden, optionalField(json, where, "hidden", flag));
+    ZORLAN_TRY(hidden, optionalField(json, where, "hidden", flag));
     application.hidden = hidden.value_or(false);
-    TRY(answerLatency, optionalField(json, where, "answerLatency", [](const Json& value) {
+    ZORLAN_TRY(answerLatency, optionalField(json, where, "answerLatency", [](const Json& value) {
             return zorlan::numberFromJson(value, 0, 3600);
         }));
     application.answerLatency = answerLatency.value_or(0);
-    TRY(listsAll, optionalField(json, where, "listsWindowsOnAllDesktops", flag));
+    ZORLAN_TRY(listsAll, optionalField(json, where, "listsWindowsOnAllDesktops", flag));
     application.listsWindowsOnAllDesktops = listsAll.value_or(false);
 
     if (const Json* scripting = present(json, "scripting")) {
-        TRY(decoded, decodeScripting(*scripting, pathWithKey(where, "scripting")));
+        ZORLAN_TRY(decoded, decodeScripting(*scripting, pathWithKey(where, "scripting")));
         scenarioApplication.scripting = std::move(decoded);
     }
 
-    TRY(windows, arrayMember(json, where, "windows"));
+    ZORLAN_TRY(windows, arrayMember(json, where, "windows"));
     for (std::size_t i = 0; i < windows->size(); ++i) {
-        TRY(window, decodeWindow((*windows)[i], pathWithIndex(pathWithKey(where, "windows"), i), pid, seen, home));
+        ZORLAN_TRY(window, decodeWindow((*windows)[i], pathWithIndex(pathWithKey(where, "windows"), i), pid, seen, home));
         scenarioApplication.windows.push_back(std::move(window));
     }
     return scenarioApplication;
 }
 
 Decoded<Scenario> decodeScenario(const Json& json, const std::filesystem::path& folder, const std::string& home) {
-    TRY(object, zorlan::objectWithKeys(json, {"displays", "displaysShareSpaces", "applications", "frontmost",
+    ZORLAN_TRY(object, zorlan::objectWithKeys(json, {"displays", "displaysShareSpaces", "applications", "frontmost",
                                               "ownProcess"}));
     (void)object;
     Scenario scenario;
     Seen seen;
     // Displays first whatever the key order, so windows can name their desktops.
-    TRY(displays, arrayMember(json, "", "displays"));
+    ZORLAN_TRY(displays, arrayMember(json, "", "displays"));
     for (std::size_t i = 0; i < displays->size(); ++i) {
-        TRY(display, decodeDisplay((*displays)[i], pathWithIndex("displays", i), seen));
+        ZORLAN_TRY(display, decodeDisplay((*displays)[i], pathWithIndex("displays", i), seen));
         scenario.displays.push_back(std::move(display));
     }
-    TRY(shared, optionalField(json, "", "displaysShareSpaces", flag));
+    ZORLAN_TRY(shared, optionalField(json, "", "displaysShareSpaces", flag));
     scenario.displaysShareSpaces = shared.value_or(false);
 
-    TRY(applications, arrayMember(json, "", "applications"));
+    ZORLAN_TRY(applications, arrayMember(json, "", "applications"));
     for (std::size_t i = 0; i < applications->size(); ++i) {
-        TRY(application, decodeApplication((*applications)[i], pathWithIndex("applications", i), seen, folder, home));
+        ZORLAN_TRY(application, decodeApplication((*applications)[i], pathWithIndex("applications", i), seen, folder, home));
         scenario.applications.push_back(std::move(application));
     }
 
-    TRY(frontmost, optionalField(json, "", "frontmost", integer<std::int32_t>(1)));
+    ZORLAN_TRY(frontmost, optionalField(json, "", "frontmost", integer<std::int32_t>(1)));
     if (frontmost && !seen.applications.contains(*frontmost))
         return decodeFailureAt("frontmost", "no application " + std::to_string(*frontmost));
     scenario.frontmost = frontmost;
@@ -393,14 +388,13 @@ Decoded<Scenario> decodeScenario(const Json& json, const std::filesystem::path& 
     if (const Json* own = present(json, "ownProcess")) {
         auto ownObject = zorlan::objectWithKeys(*own, {"pid", "bundleIdentifier"});
         if (!ownObject) return std::unexpected(underPath(std::move(ownObject.error()), "ownProcess"));
-        TRY(pid, requiredField(*own, "ownProcess", "pid", integer<std::int32_t>(1)));
-        TRY(bundleIdentifier, optionalField(*own, "ownProcess", "bundleIdentifier", text));
+        ZORLAN_TRY(pid, requiredField(*own, "ownProcess", "pid", integer<std::int32_t>(1)));
+        ZORLAN_TRY(bundleIdentifier, optionalField(*own, "ownProcess", "bundleIdentifier", text));
         scenario.ownProcess.emplace(pid, bundleIdentifier.value_or("com.zorlan.app"));
     }
     return scenario;
 }
 
-#undef TRY
 
 // Everything here was checked while decoding, so the builder's own refusals cannot trigger.
 void build(SimulatedMac& mac, Scenario scenario) {

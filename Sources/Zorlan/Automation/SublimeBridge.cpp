@@ -57,10 +57,10 @@ Task<SaveCloseOutcome<std::optional<std::string>>> send(std::shared_ptr<SublimeB
     body["requestID"] = id;
     body["deadline"] = Clock::current().wallClock() + SublimeBridge::requestLifetime;
     if (ticket) body["ticket"] = *ticket;
-    if (auto written = writeFileAtomically(files.request, encodeJson(body)); !written)
+    AtomicWriteOptions ownerOnly;
+    ownerOnly.fileMode = privateFile;
+    if (auto written = writeFileAtomically(files.request, encodeJson(body), ownerOnly); !written)
         co_return Result(std::unexpected(SaveCloseError::other(written.error().message)));
-    if (auto narrowed = FileManager::standard().setPermissions(files.request, privateFile); !narrowed)
-        co_return Result(std::unexpected(SaveCloseError::other(narrowed.error().message)));
 
     for (int readings = 0;;) {
         if (isCancelled()) co_return Result(std::unexpected(SaveCloseError::cancellation()));
@@ -150,7 +150,8 @@ bool SublimeBridge::install() {
 
     fs::path editor = environment_.applicationSupport / "Sublime Text";
     for (const auto* name : {"Sublime Text", "Sublime Text 3"}) {
-        if (manager.exists(environment_.applicationSupport / name / "Packages")) {
+        // An editor folder that cannot be looked at is not the one to install into.
+        if (manager.exists(environment_.applicationSupport / name / "Packages").value_or(false)) {
             editor = environment_.applicationSupport / name;
             break;
         }
@@ -179,7 +180,7 @@ bool SublimeBridge::install() {
 void SublimeBridge::stop() {
     if (!state_->enabled && deactivated_) return;
     const fs::path config = state_->root / "config.json";
-    if (files().exists(config)) (void)files().write(config, inactiveConfig);
+    if (files().exists(config).value_or(false)) (void)files().write(config, inactiveConfig);
     state_->enabled = false;
     deactivated_ = true;
     installationError_.reset();

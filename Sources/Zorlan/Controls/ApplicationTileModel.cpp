@@ -29,12 +29,7 @@ ApplicationTileModel ApplicationTileModel::make(const ApplicationTileInputs& inp
     model.accessibilityValue = document.savedOnly ? L("Не запущена") : L("Запущена");
     if (document.pinnedFileID) model.accessibilityValue += L(", закреплено");
     model.accessibilitySelected = inputs.selected;
-    if (auto status = document.savedStatusText())
-        model.accessibilityHint = *status;
-    else if (auto hint = document.cardActionHint())
-        model.accessibilityHint = *hint;
-    else
-        model.accessibilityHint = L("Показать окно программы");
+    model.accessibilityHint = cardAccessibilityHint(document, L("Показать окно программы"));
     model.toolTip = document.cardHelpText();
 
     // Each control shows under the pointer or while it has the keyboard focus, never on the tile being dragged.

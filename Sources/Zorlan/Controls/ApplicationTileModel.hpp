@@ -20,7 +20,7 @@ struct ApplicationTileInputs {
 
 // Everything an application tile shows: the icon (dimmed with a warning badge when the remembered application can
 // no longer be opened as remembered), the open dot while it runs, its look and its two small controls.
-struct ApplicationTileModel {
+struct ApplicationTileModel : CardAccessibility {
     static constexpr double iconSide = 40, spacing = 3, topPadding = 7, bottomPadding = 3, cornerRadius = 9;
     static constexpr double badgePoints = 13;
 
@@ -31,13 +31,6 @@ struct ApplicationTileModel {
     Paint background;
     Paint border;
     static constexpr double borderWidth = 2;
-
-    std::string identifier;
-    std::string accessibilityLabel;
-    std::string accessibilityValue;
-    std::string accessibilityHint;
-    bool accessibilitySelected = false;
-    std::string toolTip;
 
     CardControlModel close;
     CardControlModel actions;

@@ -24,6 +24,16 @@ struct CardControlModel {
     friend bool operator==(const CardControlModel&, const CardControlModel&) = default;
 };
 
+// What a card's or a tile's button says to accessibility, and its tooltip.
+struct CardAccessibility {
+    std::string identifier;
+    std::string accessibilityLabel;
+    std::string accessibilityValue;
+    std::string accessibilityHint;
+    bool accessibilitySelected = false;
+    std::string toolTip;
+};
+
 // The small symbol beside a card's title that tells the window's state.
 struct StateIcon {
     std::string symbol;

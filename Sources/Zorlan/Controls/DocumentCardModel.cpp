@@ -104,13 +104,8 @@ DocumentCardModel DocumentCardModel::make(const DocumentCardInputs& inputs, cons
     if (document.pinnedFileID) model.accessibilityValue += L(", закреплено");
     if (inputs.selected) model.accessibilityValue += L(", выбрано");
     model.accessibilitySelected = inputs.selected;
-    if (auto status = document.savedStatusText())
-        model.accessibilityHint = *status;
-    else if (auto hint = document.cardActionHint())
-        model.accessibilityHint = *hint;
-    else
-        model.accessibilityHint =
-            document.minimized ? L("Восстановить окно") : L("Показать документ в рабочей области");
+    model.accessibilityHint = cardAccessibilityHint(
+        document, document.minimized ? L("Восстановить окно") : L("Показать документ в рабочей области"));
     model.toolTip = document.cardHelpText();
 
     // Controls.
@@ -133,6 +128,12 @@ DocumentCardModel DocumentCardModel::make(const DocumentCardInputs& inputs, cons
     model.showsPinBadge = document.pinnedFileID.has_value();
     model.showsOpenDot = inputs.showsOpenDot;
     return model;
+}
+
+std::string cardAccessibilityHint(const OfficeDocument& document, std::string otherwise) {
+    if (auto status = document.savedStatusText()) return *status;
+    if (auto hint = document.cardActionHint()) return *hint;
+    return otherwise;
 }
 
 }  // namespace zorlan

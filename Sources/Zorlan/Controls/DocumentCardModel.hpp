@@ -39,7 +39,7 @@ bool closeCapable(const OfficeDocument& document);
 std::optional<StateIcon> stateIcon(const OfficeDocument& document);
 
 // Everything a document card shows for its inputs and view state; the view draws it and forwards clicks.
-struct DocumentCardModel {
+struct DocumentCardModel : CardAccessibility {
     // The four arrangements of the content: one column or several, thumbnails or icons.
     enum class Layout { thumbnailsSingle, thumbnailsColumns, iconsSingle, iconsColumns };
 
@@ -81,14 +81,6 @@ struct DocumentCardModel {
     Paint border;
     double borderWidth = 1;
 
-    // Accessibility of the card button.
-    std::string identifier;
-    std::string accessibilityLabel;
-    std::string accessibilityValue;
-    std::string accessibilityHint;
-    bool accessibilitySelected = false;
-    std::string toolTip;
-
     // Overlays.
     CardControlModel close;
     CardControlModel actions;
@@ -98,5 +90,9 @@ struct DocumentCardModel {
 
     static DocumentCardModel make(const DocumentCardInputs& inputs, const CardViewState& state);
 };
+
+// A card's or tile's accessibility hint: the saved document's status, else what a click does when that needs
+// saying, else `otherwise`.
+std::string cardAccessibilityHint(const OfficeDocument& document, std::string otherwise);
 
 }  // namespace zorlan

@@ -54,6 +54,14 @@ struct MenuItem {
     // What choosing it does; none for information lines and submenu holders.
     std::function<void()> action{};
 
+    // A plain item that only opens its submenu.
+    static MenuItem submenuHolder(std::string title, bool enabled, std::vector<MenuItem> submenu) {
+        MenuItem item;
+        item.title = std::move(title);
+        item.enabled = enabled;
+        item.submenu = std::move(submenu);
+        return item;
+    }
     static MenuItem separatorItem() {
         MenuItem item;
         item.separator = true;

@@ -57,14 +57,6 @@ MenuItem selectionCaption(std::string title) {
     return item;
 }
 
-MenuItem selectionSubmenu(std::string title, bool enabled, std::vector<MenuItem> submenu) {
-    MenuItem item;
-    item.title = std::move(title);
-    item.enabled = enabled;
-    item.submenu = std::move(submenu);
-    return item;
-}
-
 }  // namespace
 
 MenuModel WorkspaceController::selectedCardsMenu() {
@@ -113,7 +105,7 @@ MenuModel WorkspaceController::selectedCardsMenu() {
                                                   WorkspaceController& panel) {
                 panel.presentGroupEditor(std::nullopt, std::nullopt, list);
             })));
-        items.push_back(selectionSubmenu(L("Добавить в группу"), applicationGroups.writable(), std::move(groups)));
+        items.push_back(MenuItem::submenuHolder(L("Добавить в группу"), applicationGroups.writable(), std::move(groups)));
     }
 
     if (capabilities.addToFolder) {
@@ -132,7 +124,7 @@ MenuModel WorkspaceController::selectedCardsMenu() {
         folders.push_back(selectionActionEntry(L("Новая папка…"), true, guarded([cards](WorkspaceController& panel) {
                                                    panel.addSelectedCards(cards, std::nullopt);
                                                })));
-        items.push_back(selectionSubmenu(L("Добавить в папку"), canEditSavedSets(), std::move(folders)));
+        items.push_back(MenuItem::submenuHolder(L("Добавить в папку"), canEditSavedSets(), std::move(folders)));
     }
 
     if (capabilities.share) {

@@ -45,6 +45,11 @@ bool ApplicationGroupStore::update(const std::function<void(ApplicationGroupRule
     ApplicationGroupRules changed = rules.get();
     mutation(changed);
     if (changed == rules.get()) return true;
+    // What is written is what a read accepts: a file this store could not read back is never made.
+    if (!isValid(changed)) {
+        error = L("Не удалось сохранить группы. Попробуйте ещё раз.");
+        return false;
+    }
     const auto written = writeFileWithBackup(url_, encodeSorted(toJson(changed)));
     if (!written) {
         error = L("Не удалось сохранить группы. Попробуйте ещё раз.");

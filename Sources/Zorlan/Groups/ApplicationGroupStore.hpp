@@ -29,7 +29,8 @@ public:
     // Applies `mutation` to a copy of the rules and stores the copy: the file (pretty-printed, sorted keys) is
     // written after its previous contents went to the backup, then `rules` takes the copy. True when the rules are
     // stored, also when the mutation changed nothing (then no file is touched); false on a read-only store (which
-    // never writes) or a failed save (the rules stay as they were and `error` says so).
+    // never writes), for rules that fail `isValid` (nothing is written) or a failed save (for both, the rules stay as
+    // they were and `error` says so).
     bool update(const std::function<void(ApplicationGroupRules&)>& mutation);
 
     // The checks a stored file must pass beyond its shape: version 1, no group key twice, assignments to known

@@ -13,15 +13,8 @@ constexpr std::int64_t modeSelectionSchemaVersion = 1;
 
 ModeSelectionStore::ModeSelectionStore(std::filesystem::path url) : url_(std::move(url)) {
     removeLeftoverTemporaryFiles(url_);
-    if (!StripPreferenceFile::exists(url_)) return;
     // One byte past the limit is read, so a larger file is told from one exactly at it.
-    auto bytes = StripPreferenceFile::read(url_, maximumBytes + 1);
-    auto decoded = bytes ? decode(*bytes) : Decoded<WorkspaceMode>(decodeFailure(bytes.error().message));
-    if (!decoded) {
-        writable_ = false;
-        return;
-    }
-    mode_ = *decoded;
+    if (const auto loaded = StripPreferenceFile::load(url_, maximumBytes + 1, &decode, writable_)) mode_ = *loaded;
 }
 
 std::filesystem::path ModeSelectionStore::defaultURL() {

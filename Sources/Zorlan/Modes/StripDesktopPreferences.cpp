@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Zorlan/Modes/StripInputPreferences.hpp"
 #include "ZorlanCore/HexColour.hpp"
 
 namespace zorlan {
@@ -42,18 +43,6 @@ Decoded<std::vector<std::string>> stringsFromJson(const Json& value) {
         strings.push_back(std::move(*text));
     }
     return strings;
-}
-
-// The bindings object, read strictly as the input preferences read theirs; ids are kept as stored.
-Decoded<StripKeyBindings::Overrides> overridesFromJson(const Json& value) {
-    if (!value.is_object()) return decodeFailure("expected an object");
-    StripKeyBindings::Overrides overrides;
-    for (auto entry = value.begin(); entry != value.end(); ++entry) {
-        auto chord = stripKeyChordFromJson(entry.value());
-        if (!chord) return std::unexpected(underPath(chord.error(), entry.key()));
-        overrides.insert_or_assign(entry.key(), *chord);
-    }
-    return overrides;
 }
 
 }  // namespace
@@ -129,7 +118,7 @@ Decoded<StripDesktopSettings> stripDesktopSettingsFromJson(const Json& value) {
     if (!fingers) return std::unexpected(fingers.error());
     auto shortcut = requiredMember<StripNavigationShortcut>(value, "shortcut", stripNavigationShortcutFromJson);
     if (!shortcut) return std::unexpected(shortcut.error());
-    auto bindings = requiredMember<StripKeyBindings::Overrides>(value, "bindings", overridesFromJson);
+    auto bindings = requiredMember<StripKeyBindings::Overrides>(value, "bindings", stripKeyOverridesFromJson);
     if (!bindings) return std::unexpected(bindings.error());
     auto glow = optionalMember<StripGlowStyle>(value, "glow", stripGlowStyleFromJson);
     if (!glow) return std::unexpected(glow.error());
@@ -157,14 +146,7 @@ Decoded<StripDesktopSettings> stripDesktopSettingsFromJson(const Json& value) {
 StripDesktopPreferences::StripDesktopPreferences(std::filesystem::path url, Defaults defaults)
     : url_(std::move(url)), defaults_(std::move(defaults)) {
     removeLeftoverTemporaryFiles(url_);
-    if (!StripPreferenceFile::exists(url_)) return;
-    auto bytes = StripPreferenceFile::read(url_, maximumBytes);
-    auto decoded = bytes ? decode(*bytes) : Decoded<Stored>(decodeFailure(bytes.error().message));
-    if (!decoded) {
-        writable_ = false;
-        return;
-    }
-    stored_ = std::move(*decoded);
+    if (auto loaded = StripPreferenceFile::load(url_, maximumBytes, &decode, writable_)) stored_ = std::move(*loaded);
 }
 
 std::filesystem::path StripDesktopPreferences::urlBeside(const std::filesystem::path& modeSelectionFile) {
@@ -174,19 +156,13 @@ std::filesystem::path StripDesktopPreferences::urlBeside(const std::filesystem::
 }
 
 Decoded<StripDesktopPreferences::Stored> StripDesktopPreferences::decode(std::string_view bytes) {
-    if (bytes.size() > maximumBytes) return decodeFailure("larger than " + std::to_string(maximumBytes) + " bytes");
-    auto root = parseJson(bytes, JsonLimits{maximumBytes, 64});
-    if (!root) return std::unexpected(root.error());
-    if (!root->is_object()) return decodeFailure("expected an object at the top level");
-    auto version = requireInt(*root, "schemaVersion");
-    if (!version) return std::unexpected(version.error());
-    auto rows = requireMember(*root, "desktops");
-    if (!rows) return std::unexpected(rows.error());
-    if (!(*rows)->is_array()) return decodeFailureAt("desktops", "expected an array");
+    auto file = StripPreferenceFile::versionedList(bytes, maximumBytes, "desktops");
+    if (!file) return std::unexpected(file.error());
+    const Json& rows = file->list;
     std::vector<std::pair<StripWorkspaceKey, StripDesktopSettings>> entries;
-    entries.reserve(std::min((*rows)->size(), maximumRows + 1));
-    for (std::size_t index = 0; index < (*rows)->size(); ++index) {
-        const Json& row = (**rows)[index];
+    entries.reserve(std::min(rows.size(), maximumRows + 1));
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const Json& row = rows[index];
         const std::string where = pathWithIndex("desktops", index);
         if (!row.is_object()) return decodeFailureAt(where, "expected an object");
         auto key = requiredMember<StripWorkspaceKey>(row, "key", stripWorkspaceKeyFromJson);
@@ -195,8 +171,8 @@ Decoded<StripDesktopPreferences::Stored> StripDesktopPreferences::decode(std::st
         if (!settings) return std::unexpected(underPath(settings.error(), where));
         entries.emplace_back(*key, std::move(*settings));
     }
-    if (*version != desktopsSchemaVersion)
-        return decodeFailureAt("schemaVersion", "version " + std::to_string(*version) + " is not supported");
+    if (file->version != desktopsSchemaVersion)
+        return decodeFailureAt("schemaVersion", "version " + std::to_string(file->version) + " is not supported");
     // Rows that would be skipped count too.
     if (entries.size() > maximumRows) return decodeFailureAt("desktops", "more than 256 rows");
     Stored stored;
@@ -249,13 +225,8 @@ bool StripDesktopPreferences::commit(const StripDesktopSettings& settings, const
     if (next.size() > maximumRows) return false;
 
     // The file is not watched: whatever is there now (within the limit, and a regular file) is kept as the backup.
-    std::optional<std::string> previous;
-    if (StripPreferenceFile::exists(url_)) {
-        auto bytes = StripPreferenceFile::read(url_, maximumBytes);
-        if (!bytes) return false;
-        previous = std::move(*bytes);
-    }
-    if (!StripPreferenceFile::write(url_, previous, encode(next))) return false;
+    const auto previous = StripPreferenceFile::previous(url_, maximumBytes);
+    if (!previous || !StripPreferenceFile::write(url_, *previous, encode(next))) return false;
     stored_ = std::move(next);
     return true;
 }

@@ -32,14 +32,7 @@ Json toJson(const StripKeyBindings::Overrides& overrides) {
 
 StripInputPreferences::StripInputPreferences(std::filesystem::path url) : url_(std::move(url)) {
     removeLeftoverTemporaryFiles(url_);
-    if (!StripPreferenceFile::exists(url_)) return;
-    auto bytes = StripPreferenceFile::read(url_, maximumBytes);
-    auto decoded = bytes ? decode(*bytes) : Decoded<StripInputSettings>(decodeFailure(bytes.error().message));
-    if (!decoded) {
-        writable_ = false;
-        return;
-    }
-    values_ = std::move(*decoded);
+    if (auto loaded = StripPreferenceFile::load(url_, maximumBytes, &decode, writable_)) values_ = std::move(*loaded);
 }
 
 std::filesystem::path StripInputPreferences::defaultURL() {
@@ -125,13 +118,9 @@ std::expected<void, StripPreferenceFileError> StripInputPreferences::commit(Stri
     using Code = StripPreferenceFileError::Code;
     if (!writable_) return std::unexpected(StripPreferenceFileError::of(Code::fileWriteNoPermission));
     // The file is not watched: whatever is there now (within the limit, and a regular file) is kept as the backup.
-    std::optional<std::string> previous;
-    if (StripPreferenceFile::exists(url_)) {
-        auto bytes = StripPreferenceFile::read(url_, maximumBytes);
-        if (!bytes) return std::unexpected(StripPreferenceFileError::of(bytes.error()));
-        previous = std::move(*bytes);
-    }
-    if (auto written = StripPreferenceFile::write(url_, previous, encode(next)); !written)
+    auto previous = StripPreferenceFile::previous(url_, maximumBytes);
+    if (!previous) return std::unexpected(StripPreferenceFileError::of(previous.error()));
+    if (auto written = StripPreferenceFile::write(url_, *previous, encode(next)); !written)
         return std::unexpected(StripPreferenceFileError::of(written.error()));
     values_ = std::move(next);
     return {};

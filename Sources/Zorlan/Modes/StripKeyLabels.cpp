@@ -3,6 +3,7 @@
 #include <map>
 
 #include "MacPlatform/KeyboardLayout.hpp"
+#include "MacPlatform/System.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanFoundation/Text.hpp"
 
@@ -56,7 +57,7 @@ std::string key(std::int64_t keyCode) {
     if (const auto found = labels.find(keyCode); found != labels.end()) return found->second;
     const std::string unnamed = "#" + std::to_string(keyCode);
     if (keyCode < 0 || keyCode > 0xFFFF) return unnamed;
-    const auto text = mac::keyboardLayout().text(static_cast<std::uint16_t>(keyCode));
+    const auto text = mac::System::current().keyboardLayout().text(static_cast<std::uint16_t>(keyCode));
     if (!text || text->empty()) return unnamed;
     return uppercased(*text);
 }

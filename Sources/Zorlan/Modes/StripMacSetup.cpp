@@ -32,7 +32,7 @@ Task<bool> processRunning(std::string name) {
 }
 
 bool defaultsFlag(const std::string& suiteName, const std::string& key) {
-    const auto suite = mac::systemDefaults().suite(suiteName);
+    const auto suite = mac::System::current().systemDefaults().suite(suiteName);
     if (!suite) return false;
     const auto found = suite->find(key);
     return found != suite->end() && found->is_boolean() && found->get<bool>();

@@ -1,6 +1,7 @@
 #include "Zorlan/Modes/StripPreferenceFile.hpp"
 
 #include <system_error>
+#include <utility>
 
 namespace zorlan {
 
@@ -25,6 +26,29 @@ bool StripPreferenceFile::exists(const fs::path& path) {
 
 std::expected<std::string, FileError> StripPreferenceFile::read(const fs::path& path, std::size_t maxBytes) {
     return readFile(path, maxBytes);
+}
+
+std::expected<std::optional<std::string>, FileError> StripPreferenceFile::previous(const fs::path& path,
+                                                                                 std::size_t maxBytes) {
+    if (!StripPreferenceFile::exists(path)) return std::optional<std::string>();
+    auto bytes = read(path, maxBytes);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return std::optional<std::string>(std::move(*bytes));
+}
+
+Decoded<StripPreferenceFile::VersionedList> StripPreferenceFile::versionedList(std::string_view bytes,
+                                                                               std::size_t maxBytes,
+                                                                               std::string_view listKey) {
+    if (bytes.size() > maxBytes) return decodeFailure("larger than " + std::to_string(maxBytes) + " bytes");
+    auto root = parseJson(bytes, JsonLimits{maxBytes, 64});
+    if (!root) return std::unexpected(root.error());
+    if (!root->is_object()) return decodeFailure("expected an object at the top level");
+    auto version = requireInt(*root, "schemaVersion");
+    if (!version) return std::unexpected(version.error());
+    auto list = requireMember(*root, listKey);
+    if (!list) return std::unexpected(list.error());
+    if (!(*list)->is_array()) return decodeFailureAt(std::string(listKey), "expected an array");
+    return VersionedList{*version, std::move((*root)[std::string(listKey)])};
 }
 
 std::expected<void, FileError> StripPreferenceFile::write(const fs::path& path,

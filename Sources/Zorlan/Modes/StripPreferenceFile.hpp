@@ -53,6 +53,26 @@ bool exists(const std::filesystem::path& path);
 // The whole file when it is a regular file of at most `maxBytes`; an error otherwise, a missing file included.
 std::expected<std::string, FileError> read(const std::filesystem::path& path, std::size_t maxBytes);
 
+// A store's file as the store starts: nothing when there is none, else the file read up to `readBytes` and decoded
+// by `decode` (a static `Decoded<T>(std::string_view)`). A file that cannot be read or decoded is refused: nothing,
+// and `writable` turns false so that the store never writes over it.
+template <typename T>
+std::optional<T> load(const std::filesystem::path& path, std::size_t readBytes, Decoded<T> (*decode)(std::string_view),
+                      bool& writable) {
+    if (!StripPreferenceFile::exists(path)) return std::nullopt;
+    auto bytes = read(path, readBytes);
+    auto decoded = bytes ? decode(*bytes) : Decoded<T>(decodeFailure(bytes.error().message));
+    if (!decoded) {
+        writable = false;
+        return std::nullopt;
+    }
+    return std::move(*decoded);
+}
+
+// What the file holds now, to keep as the backup of a write: nothing when there is no file, an error when it is not
+// a regular file of at most `maxBytes`.
+std::expected<std::optional<std::string>, FileError> previous(const std::filesystem::path& path, std::size_t maxBytes);
+
 // The folder is made when missing; `previous` (the bytes the file held, when there was one) goes to the backup,
 // then `contents` to the file, both written atomically and for the owner only. A failed backup stops the write.
 std::expected<void, FileError> write(const std::filesystem::path& path, const std::optional<std::string>& previous,
@@ -68,6 +88,14 @@ Decoded<std::optional<T>> optionalMember(const Json& object, std::string_view ke
     if (!decoded) return std::unexpected(underPath(decoded.error(), key));
     return std::optional<T>(std::move(*decoded));
 }
+
+// The start of a file that holds one list beside its "schemaVersion": at most `maxBytes` of a JSON object whose
+// `listKey` member is an array. The caller checks the version, after the entries.
+struct VersionedList {
+    std::int64_t version = 0;
+    Json list;
+};
+Decoded<VersionedList> versionedList(std::string_view bytes, std::size_t maxBytes, std::string_view listKey);
 
 // A centring mode by its stored name.
 Decoded<CentreMode> centreModeFromJson(const Json& value);

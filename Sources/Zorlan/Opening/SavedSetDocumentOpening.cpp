@@ -146,18 +146,22 @@ Task<bool> SavedSetOpenService::openDocument(DocumentRequest request, Result& re
 
     // Just before the hand-over the file must still be where it was found.
     const SavedFileReference fresh = request.resolution.reference;
-    const auto stillInPlace = [&](const SavedFileResolution& again) {
-        return again.status == SavedFileStatus::available && again.url && nfc(again.url->path()) == nfc(url.path());
+    const auto resolveAgain = [fresh] {
+        return runInBackground([fresh](const CancellationView&) { return fresh.resolve(); });
+    };
+    // Says so when the file is no longer where it was found.
+    const auto movedAway = [&](const SavedFileResolution& again) {
+        if (again.status == SavedFileStatus::available && again.url && nfc(again.url->path()) == nfc(url.path()))
+            return false;
+        note("Файл изменил расположение");
+        return true;
     };
 
     if (!target.managedKind) {
-        auto resolving = runInBackground([fresh](const CancellationView&) { return fresh.resolve(); });
+        auto resolving = resolveAgain();
         const SavedFileResolution again = co_await std::move(resolving);
         if (!mayGoOn()) co_return false;
-        if (!stillInPlace(again)) {
-            note("Файл изменил расположение");
-            co_return true;
-        }
+        if (movedAway(again)) co_return true;
         auto opening = openFile(url, located->url, true);
         const bool opened = co_await std::move(opening);
         // The application came forward with the file; nothing more is watched, so no check stands here.
@@ -228,13 +232,10 @@ Task<bool> SavedSetOpenService::openDocument(DocumentRequest request, Result& re
             }
         }
 
-        auto resolving = runInBackground([fresh](const CancellationView&) { return fresh.resolve(); });
+        auto resolving = resolveAgain();
         const SavedFileResolution again = co_await std::move(resolving);
         if (!mayGoOn()) co_return false;
-        if (!stillInPlace(again)) {
-            note("Файл изменил расположение");
-            co_return true;
-        }
+        if (movedAway(again)) co_return true;
 
         std::optional<IWorkOpenReceipt> receipt;
         if (isImported(managed, url)) {

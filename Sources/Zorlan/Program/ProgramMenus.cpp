@@ -1,6 +1,7 @@
 #include "Zorlan/Program/ProgramMenus.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "ZorlanFoundation/Localization.hpp"
@@ -45,6 +46,16 @@ std::string boolText(bool value) { return value ? "true" : "false"; }
 
 MenuItem heading(std::string title) {
     return MenuItem{.title = std::move(title), .enabled = false};
+}
+
+// Brings an instance forward, when the host and the instance are still there.
+std::function<void()> selectingInstance(const std::weak_ptr<ProgramMenuHost>& host, std::uint64_t id) {
+    return [host, id] {
+        const auto owner = host.lock();
+        if (!owner) return;
+        const auto all = owner->instances();
+        if (std::ranges::any_of(all, [&](const auto& each) { return each.instanceID == id; })) owner->selectInstance(id);
+    };
 }
 
 }  // namespace
@@ -178,14 +189,7 @@ std::vector<MenuItem> ProgramMenus::panelItems() const {
                 .title = instance.panelMinimized ? L("Экземпляр %1$@ — %2$@ · свёрнута", number, instance.screenName)
                                                  : L("Экземпляр %1$@ — %2$@", number, instance.screenName),
                 .checked = current && current->instanceID == instance.instanceID,
-                .action =
-                    [weak = host_, id = instance.instanceID] {
-                        const auto owner = weak.lock();
-                        if (!owner) return;
-                        const auto all = owner->instances();
-                        if (std::ranges::any_of(all, [&](const auto& each) { return each.instanceID == id; }))
-                            owner->selectInstance(id);
-                    },
+                .action = selectingInstance(host_, instance.instanceID),
             });
         }
         items.push_back(std::move(list));
@@ -241,14 +245,7 @@ std::optional<MenuModel> ProgramMenus::dockMenu() const {
         menu.items.push_back(MenuItem{
             .title = instance.panelMinimized ? L("Панель %1$@ — %2$@ · свёрнута", number, instance.screenName)
                                              : L("Панель %1$@ — %2$@", number, instance.screenName),
-            .action =
-                [weak = host_, id = instance.instanceID] {
-                    const auto owner = weak.lock();
-                    if (!owner) return;
-                    const auto all = owner->instances();
-                    if (std::ranges::any_of(all, [&](const auto& each) { return each.instanceID == id; }))
-                        owner->selectInstance(id);
-                },
+            .action = selectingInstance(host_, instance.instanceID),
         });
     }
     menu.items.push_back(MenuItem::separatorItem());

@@ -41,15 +41,6 @@ MenuItem informationLine(std::string title) {
     return entry(std::move(title), false, {});
 }
 
-// A plain item that only opens its submenu.
-MenuItem submenuHolder(std::string title, bool enabled, std::vector<MenuItem> submenu) {
-    MenuItem item;
-    item.title = std::move(title);
-    item.enabled = enabled;
-    item.submenu = std::move(submenu);
-    return item;
-}
-
 }  // namespace
 
 DocumentActionsMenu WorkspaceController::cardActionsMenu(const OfficeDocument& document) {
@@ -158,8 +149,8 @@ DocumentActionsMenu WorkspaceController::cardActionsMenu(const OfficeDocument& d
                     submenu.push_back(informationLine(L("%1$@ · Недоступно", ruleApplication->name)));
                 return submenu;
             };
-            items.push_back(submenuHolder(L("Открыть сейчас в…"), true, applicationEntries(true)));
-            items.push_back(submenuHolder(L("По умолчанию для карточки…"), true, applicationEntries(false)));
+            items.push_back(MenuItem::submenuHolder(L("Открыть сейчас в…"), true, applicationEntries(true)));
+            items.push_back(MenuItem::submenuHolder(L("По умолчанию для карточки…"), true, applicationEntries(false)));
         }
     }
 
@@ -186,7 +177,7 @@ DocumentActionsMenu WorkspaceController::cardActionsMenu(const OfficeDocument& d
         groups.push_back(entry(L("Новая группа…"), facts.ready, run([bundle](WorkspaceController& panel) {
                                    panel.presentGroupEditor(std::nullopt, bundle, {});
                                })));
-        items.push_back(submenuHolder(L("Группа"), true, std::move(groups)));
+        items.push_back(MenuItem::submenuHolder(L("Группа"), true, std::move(groups)));
         items.push_back(entry(L("Не учитывать это приложение"), facts.ready,
                               run([bundle](WorkspaceController& panel) { panel.excludeApplication(bundle, true); })));
     }
@@ -208,7 +199,7 @@ DocumentActionsMenu WorkspaceController::cardActionsMenu(const OfficeDocument& d
                                     panel.presentSavedSetEditor(std::nullopt, document);
                                 })));
         const bool program = applicationCard && !document.isApplicationShortcut;
-        items.push_back(submenuHolder(program ? L("Добавить программу в папку") : L("Добавить в папку"),
+        items.push_back(MenuItem::submenuHolder(program ? L("Добавить программу в папку") : L("Добавить в папку"),
                                       facts.hasFile && facts.editable, std::move(folders)));
     }
 

@@ -101,47 +101,37 @@ Task<void> WorkspaceController::receiveSavedSetDrop(std::weak_ptr<WorkspaceContr
             continue;
         }
 
+        // What to prepare: a dropped file's address, or the file a card of another folder stands for.
+        std::optional<FileUrl> url;
+        std::optional<OfficeKind> kind;
+        std::optional<SavedCardDrag> payload;
         if (reading == DropReading::fileURL) {
-            const auto url = FileUrl::parse(*data);
-            if (!url) {
+            url = FileUrl::parse(*data);
+        } else {
+            auto decoded = SavedCardDrag::decode(*data);
+            if (!decoded) {
                 ++notAdded;
                 continue;
             }
-            auto preparing = prepareDroppedFile(*url, std::nullopt);
-            const std::optional<SavedFileReference> made = co_await std::move(preparing);
-            if (weak.expired()) co_return;
-            if (!made) {
-                ++notAdded;
-                continue;
+            payload = std::move(*decoded);
+            if (payload->fileID) {
+                const auto self = weak.lock();
+                if (!self) co_return;
+                // A card of a remembered file brings that file itself, wherever it is now.
+                if (const SavedFileReference* stored = self->savedSets.library->file(*payload->fileID)) {
+                    references.push_back(*stored);
+                    setDroppedRule(rules, stored->id, payload->openingRule);
+                    continue;
+                }
             }
-            references.push_back(*made);
-            // A document gets the explicit inherited rule; folders and applications are opened by no rule.
-            if (!made->isDirectory.value_or(false) && made->kind != toString(OfficeKind::applications))
-                rules.insert_or_assign(made->id, SavedOpeningRule::inherit());
-            continue;
+            kind = officeKindFromString(payload->kind);
+            if (kind) url = payload->fileURL;
         }
-
-        const auto payload = SavedCardDrag::decode(*data);
-        if (!payload) {
+        if (!url) {
             ++notAdded;
             continue;
         }
-        if (payload->fileID) {
-            const auto self = weak.lock();
-            if (!self) co_return;
-            // A card of a remembered file brings that file itself, wherever it is now.
-            if (const SavedFileReference* stored = self->savedSets.library->file(*payload->fileID)) {
-                references.push_back(*stored);
-                setDroppedRule(rules, stored->id, payload->openingRule);
-                continue;
-            }
-        }
-        const auto kind = officeKindFromString(payload->kind);
-        if (!payload->fileURL || !kind) {
-            ++notAdded;
-            continue;
-        }
-        auto preparing = prepareDroppedFile(*payload->fileURL, kind);
+        auto preparing = prepareDroppedFile(*url, kind);
         const std::optional<SavedFileReference> made = co_await std::move(preparing);
         if (weak.expired()) co_return;
         if (!made) {
@@ -149,7 +139,11 @@ Task<void> WorkspaceController::receiveSavedSetDrop(std::weak_ptr<WorkspaceContr
             continue;
         }
         references.push_back(*made);
-        setDroppedRule(rules, made->id, payload->openingRule);
+        if (payload)
+            setDroppedRule(rules, made->id, payload->openingRule);
+        else if (!made->isDirectory.value_or(false) && made->kind != toString(OfficeKind::applications))
+            // A document gets the explicit inherited rule; folders and applications are opened by no rule.
+            rules.insert_or_assign(made->id, SavedOpeningRule::inherit());
     }
 
     const auto self = weak.lock();

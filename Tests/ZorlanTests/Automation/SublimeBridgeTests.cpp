@@ -62,6 +62,8 @@ TEST_F(SublimeBridgeTest, TheFirstStartInstallsThePlugInAndSwitchesItOn) {
     const auto package = support / "Sublime Text 3" / "Packages" / "ZorlanBridge";
     EXPECT_EQ(readText(package / "ZorlanSublime.py"), "# the plug-in\n");
     EXPECT_EQ(readText(package / ".python-version"), "3.8");
+    for (const auto& written : {package / "ZorlanSublime.py", package / ".python-version"})
+        EXPECT_EQ(mode(written), 0600u) << written;
     EXPECT_FALSE(fs::exists(support / "Sublime Text" / "Packages"));
 
     const auto config = parseJson(readText(root() / "config.json"));

@@ -12,6 +12,7 @@
 #include "Zorlan/Companion/RemoteWorkspacePublisher.hpp"
 #include "Zorlan/Panel/WorkspaceManager.hpp"
 #include "ZorlanFoundation/UserDefaults.hpp"
+#include "ZorlanTests/Panel/WorldManager.hpp"
 #include "ZorlanTests/SavedSets/SavedCardWorld.hpp"
 
 namespace zorlan {
@@ -72,13 +73,7 @@ class CompanionWorld : public SavedCardWorld {
 public:
     ScopedStandardDefaults standardDefaults;
     std::shared_ptr<testing::RecordingFinderRouter> router = std::make_shared<testing::RecordingFinderRouter>();
-    std::shared_ptr<WorkspaceManager> manager = WorkspaceManager::make({
-        .collaborators = [this] { return collaborators(); },
-        .instanceEnvironment = [this] { return environment(); },
-        .makeFinderRouter = [this](std::weak_ptr<WorkspaceManager>) -> std::shared_ptr<FinderDocumentRouting> {
-            return router;
-        },
-    });
+    std::shared_ptr<WorkspaceManager> manager = managerOver(*this, router);
     std::shared_ptr<ScriptedRelay> relay = std::make_shared<ScriptedRelay>();
     std::vector<RemoteConnectionStatus> statuses;
     int drawnIcons = 0;

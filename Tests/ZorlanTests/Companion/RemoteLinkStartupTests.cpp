@@ -2,6 +2,7 @@
 
 #include "ZorlanCore/AccountAccess.hpp"
 #include "ZorlanTests/Companion/CompanionWorld.hpp"
+#include "ZorlanTests/Panel/WorldManager.hpp"
 
 namespace zorlan {
 namespace {
@@ -44,13 +45,7 @@ public:
     std::vector<std::string> relayBases;
     std::vector<RemoteTokenSupplier> tokenSuppliers;
     std::shared_ptr<LinkTestAccount> account = std::make_shared<LinkTestAccount>();
-    std::shared_ptr<WorkspaceManager> linked = WorkspaceManager::make({
-        .collaborators = [this] { return collaborators(); },
-        .instanceEnvironment = [this] { return environment(); },
-        .makeFinderRouter = [this](std::weak_ptr<WorkspaceManager>) -> std::shared_ptr<FinderDocumentRouting> {
-            return router;
-        },
-    });
+    std::shared_ptr<WorkspaceManager> linked = managerOver(*this, router);
 
     RemoteLinkStartupTest() {
         linked->hostActive = true;

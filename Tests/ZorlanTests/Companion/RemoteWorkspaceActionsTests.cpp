@@ -12,6 +12,7 @@
 #include "ZorlanTests/Opening/SavedSetDocumentFixture.hpp"
 #include "ZorlanTests/Panel/WorkspaceClosingFixture.hpp"
 #include "ZorlanFoundation/ScriptedFileServices.hpp"
+#include "ZorlanTests/Panel/WorldManager.hpp"
 #include "ZorlanTests/SavedSets/SavedCardWorld.hpp"
 
 namespace zorlan {
@@ -276,13 +277,7 @@ public:
 
     void SetUp() override {
         RemoteCommandWorld::SetUp();
-        linkedManager = WorkspaceManager::make({
-            .collaborators = [this] { return collaborators(); },
-            .instanceEnvironment = [this] { return environment(); },
-            .makeFinderRouter = [this](std::weak_ptr<WorkspaceManager>) -> std::shared_ptr<FinderDocumentRouting> {
-                return linkedRouter;
-            },
-        });
+        linkedManager = managerOver(*this, linkedRouter);
         linkedManager->controllers[2] = instance;
         link = RemoteWorkspacePublisher::make({
             .manager = linkedManager,

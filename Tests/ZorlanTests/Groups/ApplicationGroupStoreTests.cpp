@@ -121,6 +121,23 @@ TEST(ApplicationGroupStoreTest, AnUnchangedRuleSetIsStoredWithoutFileWork) {
     EXPECT_FALSE(std::filesystem::exists(backupPath(path)));  // the second, equal update wrote nothing
 }
 
+// A change a read would refuse is never written: the file and the rules stay as they were.
+TEST(ApplicationGroupStoreTest, RulesThatAReadWouldRefuseAreNeverWritten) {
+    TemporaryDirectory folder;
+    const auto path = folder.path() / "ApplicationGroups.json";
+    ApplicationGroupStore store(path);
+    ASSERT_TRUE(
+        store.update([](ApplicationGroupRules& rules) { rules.assign("com.apple.Safari", DocumentGroup::pdf()); }));
+    const std::string stored = readFile(path).value();
+    const ApplicationGroupRules before = store.rules.get();
+    EXPECT_FALSE(store.update([](ApplicationGroupRules& rules) { rules.version = 2; }));
+    EXPECT_EQ(readFile(path).value(), stored);
+    EXPECT_EQ(store.rules.get(), before);
+    EXPECT_TRUE(store.error->has_value());
+    EXPECT_TRUE(store.writable()) << "the next sound change is saved";
+    EXPECT_TRUE(store.update([](ApplicationGroupRules& rules) { rules.excludedApplications.insert("com.example.a"); }));
+}
+
 TEST(ApplicationGroupStoreTest, ExtraMembersDisappearWithTheNextSave) {
     TemporaryDirectory folder;
     const auto path = folder.path() / "ApplicationGroups.json";

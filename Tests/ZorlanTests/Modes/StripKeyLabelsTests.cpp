@@ -28,7 +28,7 @@ TEST_F(StripKeyLabelsTest, NamedKeysHaveFixedLabelsOnEveryLayout) {
         {121, "PgDn"},  {117, "Del"},   {53, "Esc"},   {122, "F1"}, {109, "F10"},
     };
     for (const auto kind : {mac::KeyboardLayout::Kind::us, mac::KeyboardLayout::Kind::russian}) {
-        mac::keyboardLayout().select(kind);
+        mac::System::current().keyboardLayout().select(kind);
         for (const auto& c : cases) EXPECT_EQ(StripKeyLabels::key(c.keyCode), c.label) << c.keyCode;
     }
 }
@@ -36,7 +36,7 @@ TEST_F(StripKeyLabelsTest, NamedKeysHaveFixedLabelsOnEveryLayout) {
 TEST_F(StripKeyLabelsTest, OtherKeysFollowTheCurrentLayoutInUpperCase) {
     EXPECT_EQ(StripKeyLabels::key(mac::kVK_ANSI_T), "T");
     EXPECT_EQ(StripKeyLabels::key(mac::kVK_ANSI_LeftBracket), "[");
-    mac::keyboardLayout().select(mac::KeyboardLayout::Kind::russian);
+    mac::System::current().keyboardLayout().select(mac::KeyboardLayout::Kind::russian);
     EXPECT_EQ(StripKeyLabels::key(mac::kVK_ANSI_T), "Е");
     EXPECT_EQ(StripKeyLabels::key(mac::kVK_ANSI_LeftBracket), "Х");
     EXPECT_EQ(StripKeyLabels::key(mac::kVK_ANSI_1), "1");

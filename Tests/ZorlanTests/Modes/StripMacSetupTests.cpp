@@ -54,7 +54,7 @@ protected:
 
 TEST_F(StripMacSetupTest, NothingConflictingGivesNoIssue) {
     run("com.apple.TextEdit", "TextEdit");
-    mac::systemDefaults().setSuite("com.apple.WindowManager", {{"GloballyEnabled", false}});
+    mac::System::current().systemDefaults().setSuite("com.apple.WindowManager", {{"GloballyEnabled", false}});
     EXPECT_TRUE(issueIds().empty());
     // The pgrep asked for yabai by its exact name.
     ASSERT_EQ(sim.simulatedProcessLauncher().runs().size(), 1u);
@@ -122,16 +122,16 @@ TEST_F(StripMacSetupTest, AQuitApplicationIsNotAConflict) {
 
 TEST_F(StripMacSetupTest, StageManagerAndSharedSpacesComeLastInThatOrder) {
     run(appRow(2), {});
-    mac::systemDefaults().setSuite("com.apple.WindowManager", {{"GloballyEnabled", true}});
-    mac::systemDefaults().setSuite("com.apple.spaces", {{"spans-displays", true}});
+    mac::System::current().systemDefaults().setSuite("com.apple.WindowManager", {{"GloballyEnabled", true}});
+    mac::System::current().systemDefaults().setSuite("com.apple.spaces", {{"spans-displays", true}});
     EXPECT_EQ(issueIds(), (std::vector<std::string>{"app-" + nameRow(2), "stage-manager", "spans-displays"}));
 }
 
 TEST_F(StripMacSetupTest, ValuesThatAreNotTrueBooleansGiveNoIssue) {
     for (const auto& value : {Json(false), Json(1), Json("true"), Json(nullptr)}) {
         SCOPED_TRACE(value.dump());
-        mac::systemDefaults().setSuite("com.apple.WindowManager", {{"GloballyEnabled", value}});
-        mac::systemDefaults().setSuite("com.apple.spaces", {{"spans-displays", value}});
+        mac::System::current().systemDefaults().setSuite("com.apple.WindowManager", {{"GloballyEnabled", value}});
+        mac::System::current().systemDefaults().setSuite("com.apple.spaces", {{"spans-displays", value}});
         EXPECT_TRUE(issueIds().empty());
     }
 }

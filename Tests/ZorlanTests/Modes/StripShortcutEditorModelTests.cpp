@@ -9,6 +9,7 @@
 #include "MacPlatform/InputMonitors.hpp"
 #include "MacPlatform/KeyCodes.hpp"
 #include "MacPlatform/KeyboardLayout.hpp"
+#include "MacPlatform/System.hpp"
 #include "ModeCoordinatorWorld.hpp"
 #include "Zorlan/Modes/StripKeyLabels.hpp"
 
@@ -103,7 +104,7 @@ TEST(StripShortcutEditorSheet, ChordAndKeyTexts) {
     };
     for (const auto& c : cases) EXPECT_EQ(ShortcutEditorModel::chordText(c.shortcut, c.chord), c.text);
     EXPECT_EQ(ShortcutEditorModel::keyText({mac::kVK_ANSI_T, true}), "⇧ T");
-    mac::keyboardLayout().select(mac::KeyboardLayout::Kind::russian);
+    mac::System::current().keyboardLayout().select(mac::KeyboardLayout::Kind::russian);
     EXPECT_EQ(ShortcutEditorModel::keyText({mac::kVK_ANSI_T, false}), "Е") << "keys follow the current layout";
 }
 

@@ -11,6 +11,7 @@
 #include "ZorlanFoundation/Logger.hpp"
 #include "ZorlanFoundation/UserDefaults.hpp"
 #include "ZorlanWindowPlatform/Panel/SpaceTransferService.hpp"
+#include "ZorlanTests/Panel/WorldManager.hpp"
 
 namespace zorlan {
 
@@ -22,13 +23,7 @@ public:
     ScopedStandardDefaults standardDefaults;
     LogCapture log;
     std::shared_ptr<testing::RecordingFinderRouter> router = std::make_shared<testing::RecordingFinderRouter>();
-    std::shared_ptr<WorkspaceManager> manager = WorkspaceManager::make({
-        .collaborators = [this] { return collaborators(); },
-        .instanceEnvironment = [this] { return environment(); },
-        .makeFinderRouter = [this](std::weak_ptr<WorkspaceManager>) -> std::shared_ptr<FinderDocumentRouting> {
-            return router;
-        },
-    });
+    std::shared_ptr<WorkspaceManager> manager = managerOver(*this, router);
 
     ManagerWorld() { sim.addSpace(202); }
     ~ManagerWorld() override { manager->stop(); }
