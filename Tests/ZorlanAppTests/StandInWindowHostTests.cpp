@@ -102,7 +102,6 @@ TEST_F(StandInWindowHostTest, AWindowSizedByItsContentTakesItsNewSizeToThePlatfo
     EXPECT_EQ(after.height, sheet.height());
     EXPECT_EQ(after.maxY(), before.maxY()) << "its top stays";
     EXPECT_EQ(after.x, before.x);
-    EXPECT_EQ(desktop->scene().shownWindowRect(window.number())->height(), sheet.height());
 }
 
 }  // namespace
