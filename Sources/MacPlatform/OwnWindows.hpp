@@ -17,6 +17,8 @@ namespace mac {
 inline constexpr int kNormalWindowLevel = 0;
 inline constexpr int kFloatingWindowLevel = 3;
 inline constexpr int kStatusWindowLevel = 25;
+// The Dock's own level: windows above it are drawn over the Dock (the menu bar's is 24).
+inline constexpr int kDockWindowLevel = 20;
 
 // Collection behaviour flags (NSWindow.CollectionBehavior raw values) the program's windows combine: how a window
 // takes part in desktops and Mission Control, in the window cycle, and whether it may go full screen.

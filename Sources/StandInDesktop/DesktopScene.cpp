@@ -1,6 +1,7 @@
 #include "StandInDesktop/DesktopScene.hpp"
 
 #include <QGraphicsProxyWidget>
+#include <QGraphicsSceneMouseEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <numeric>
 #include <set>
 
+#include "MacPlatform/OwnWindows.hpp"
 #include "StandInDesktop/DesktopItems.hpp"
 
 namespace zorlan::standin {
@@ -57,6 +59,62 @@ QString desktopLabel(const mac::SimWorldSnapshot& world, const mac::SimDisplay& 
     }
     return QStringLiteral("Desktop %1 of %2").arg(at - spaces.begin() + 1).arg(spaces.size());
 }
+
+namespace {
+
+// The property the program's drawn title bars carry: a press on one that no control of the bar takes moves the
+// window, as the window server moves a window by its title bar.
+constexpr const char* titleBarProperty = "zorlanTitleBar";
+
+// A window of the program's in the picture. Like a window on a Mac it takes every click on it, also where its
+// widgets let the press go (a text, a plain background), so a click never reaches the window behind; a
+// click-through overlay takes none.
+class HostedWindowProxy final : public QGraphicsProxyWidget {
+public:
+    HostedWindowProxy(DesktopActions& actions, std::uint32_t number) : actions_(actions), number_(number) {}
+    bool takesClicks = true;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override {
+        QGraphicsProxyWidget::mousePressEvent(event);
+        if (!takesClicks) return;
+        if (!event->isAccepted() && event->button() == Qt::LeftButton && onTitleBar(event->pos())) {
+            dragging_ = true;
+            actions_.titleBarDragStarted(number_, event->scenePos());
+        }
+        event->accept();
+    }
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override {
+        if (dragging_)
+            actions_.titleBarDragged(event->scenePos());
+        else
+            QGraphicsProxyWidget::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override {
+        if (!dragging_) return QGraphicsProxyWidget::mouseReleaseEvent(event);
+        actions_.titleBarDragged(event->scenePos());
+        dragging_ = false;
+        actions_.titleBarDragEnded();
+    }
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override {
+        QGraphicsProxyWidget::mouseDoubleClickEvent(event);
+        if (takesClicks) event->accept();
+    }
+
+private:
+    bool onTitleBar(QPointF at) const {
+        if (!widget()) return false;
+        for (const QWidget* under = widget()->childAt(at.toPoint()); under; under = under->parentWidget())
+            if (under->property(titleBarProperty).toBool()) return true;
+        return false;
+    }
+
+    DesktopActions& actions_;
+    std::uint32_t number_;
+    bool dragging_ = false;
+};
+
+}  // namespace
 
 DesktopScene::DesktopScene(DesktopActions& actions, QObject* parent) : QGraphicsScene(parent), actions_(actions) {
     setBackgroundBrush(look::background);
@@ -166,7 +224,9 @@ void DesktopScene::presentWindows() {
         existing.insert(window.number);
         const mac::SimDisplay* display = shownOn(world_, window);
         const bool shown = display && (!window.own || window.ownVisible);
-        const double z = static_cast<double>(order.size() - rank);
+        // Windows above the Dock's level (the strip's minimap, say) are drawn over the Dock and the menu band.
+        const double z = static_cast<double>(order.size() - rank) +
+                         (window.layer > mac::kDockWindowLevel ? layer::bands + 1 : 0);
         if (const auto hosted = hosted_.find(window.number); hosted != hosted_.end() && window.own) {
             // Taken out of the scene rather than hidden: hiding the proxy would hide the widget it stands for.
             QGraphicsProxyWidget* proxy = hosted->second.proxy;
@@ -175,6 +235,7 @@ void DesktopScene::presentWindows() {
                 proxy->setGeometry(standin::sceneRect(window.frame));
                 proxy->setZValue(z);
                 proxy->setOpacity(window.ownAlpha);
+                static_cast<HostedWindowProxy*>(proxy)->takesClicks = !window.ownClickThrough;
                 if (proxy->scene() != this) addItem(proxy);
             } else if (proxy->scene() == this) {
                 removeItem(proxy);
@@ -297,7 +358,7 @@ void DesktopScene::presentBands() {
 void DesktopScene::host(QWidget& widget, std::uint32_t number) {
     unhost(widget);
     removeHosted(number);
-    auto* proxy = new QGraphicsProxyWidget;
+    auto* proxy = new HostedWindowProxy(actions_, number);
     proxy->setWidget(&widget);
     hosted_[number] = Hosted{&widget, proxy};
     // A widget that goes takes its proxy along; forget both (unless the number stands for another widget by now).

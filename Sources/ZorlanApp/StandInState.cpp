@@ -27,6 +27,9 @@ std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& si
     QWidget& viewport = *desktop.view().viewport();
     nlohmann::ordered_json state;
     state["zoom"] = desktop.zoom();
+    // Whose application is active: the menu band names it, and only its windows can be key.
+    state["frontmostPID"] = world.frontmostPID;
+    state["ownPID"] = world.ownPID;
     auto& displays = state["displays"] = nlohmann::ordered_json::array();
     for (const mac::SimDisplay& display : world.displays) {
         const QPoint centre = desktop.view().mapFromScene(standin::displayRect(world, display).center());

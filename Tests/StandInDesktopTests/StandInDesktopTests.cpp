@@ -561,6 +561,9 @@ TEST_F(StandInDesktopTest, AHostedOwnWindowSitsAtItsFrameAmongTheOthersAndTakesA
     sim.ownWindows().makeKeyAndOrderFront(own);
     auto panel = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(panel.get());
+    auto* titleBar = new QLabel("A drawn title bar");
+    titleBar->setProperty("zorlanTitleBar", true);
+    layout->addWidget(titleBar);
     auto* button = new QPushButton("Press me");
     button->setObjectName("hosted.button");
     layout->addWidget(new QLabel("A window of the program"));
@@ -580,6 +583,18 @@ TEST_F(StandInDesktopTest, AHostedOwnWindowSitsAtItsFrameAmongTheOthersAndTakesA
     const QPointF centre = proxy->mapToScene(QRectF(button->geometry()).center());
     click(viewPoint(centre));
     EXPECT_EQ(presses, 1);
+    const auto before = frontOrder();
+
+    // Its drawn title bar moves it, as the window server moves a window by its title bar.
+    const QPointF onBar = proxy->mapToScene(QRectF(titleBar->geometry()).center());
+    drag(viewPoint(onBar), viewPoint(onBar + QPointF(-120, 60)));
+    showChanges();
+    const mac::Rect moved = sim.ownWindows().frame(own);
+    EXPECT_NEAR(moved.x, 900 - 120, 4);
+    EXPECT_NEAR(moved.y, 300 - 60, 4);
+    EXPECT_EQ(frontOrder(), before);
+    sim.ownWindows().setFrame(own, {900, 300, 360, 240});
+    showChanges();
 
     // Word's window, raised, covers it where they overlap; another desktop takes it out of the picture.
     sim.clickWindow(1001);
@@ -608,6 +623,60 @@ TEST_F(StandInDesktopTest, AHostedOwnWindowSitsAtItsFrameAmongTheOthersAndTakesA
     desktop->hostWindow(panel.get(), own);
     desktop.reset();  // the widget outlives the stand-in that hosted it
     EXPECT_TRUE(panel->isWindow());
+}
+
+// The main display's visible frame leaves out the menu band and the Dock, as on a Mac, and a window above the Dock's
+// level (the strip's minimap) is drawn over the Dock and takes the clicks there; a click-through one lets them by.
+TEST_F(StandInDesktopTest, TheDockLiesOutsideTheVisibleFrameAndWindowsAboveItsLevelAreDrawnOverIt) {
+    const mac::SimDisplay main = sim.worldSnapshot().displays.front();
+    const double visibleBottom = main.frame.maxY() - main.visibleFrame.y;  // window-server y of its foot
+    ASSERT_FALSE(desktop->scene().dock().band.isEmpty());
+    EXPECT_GE(desktop->scene().dock().band.top(), visibleBottom) << "the Dock covers the visible frame";
+    for (const double zoom : {0.1, 0.5, 1.0, 4.0})
+        EXPECT_GE(layoutDock(sim.worldSnapshot(), zoom).band.top(), visibleBottom) << "at zoom " << zoom;
+
+    const auto overlayOver = [&](bool clickThrough) {
+        mac::OwnWindowStyle style;
+        style.level = mac::kStatusWindowLevel;
+        style.ignoresMouseEvents = clickThrough;
+        const std::uint32_t number = sim.ownWindows().create(style);
+        const QRectF dock = desktop->scene().dock().band;
+        // AppKit: from the bottom left of the main display.
+        sim.ownWindows().setFrame(number, {dock.left() - 20, 982 - dock.bottom() + 4, dock.width() + 40,
+                                           dock.height() - 8});
+        sim.ownWindows().orderFrontRegardless(number);
+        return number;
+    };
+    int overlayPresses = 0;
+    QWidget overlay;
+    overlay.setAutoFillBackground(true);
+    overlay.setPalette(QPalette(Qt::darkBlue));
+    auto* pressable = new QPushButton("minimap", &overlay);
+    pressable->setGeometry(0, 0, 10000, 10000);
+    QObject::connect(pressable, &QPushButton::clicked, [&] { ++overlayPresses; });
+    const std::uint32_t above = overlayOver(false);
+    desktop->hostWindow(&overlay, above);
+    showChanges();
+    QSignalSpy reopen(desktop.get(), &StandInDesktop::dockReopenRequested);
+    QGraphicsProxyWidget* proxy = desktop->scene().proxyOf(above);
+    ASSERT_NE(proxy, nullptr);
+    const QPointF programTile = desktop->scene().dock().tiles.front().rect.center();
+    EXPECT_EQ(desktop->scene().items(programTile).front(), proxy) << "drawn over the Dock";
+    screenshot(*desktop, suite, "overlay-over-the-dock");
+    click(viewPoint(programTile));
+    EXPECT_EQ(overlayPresses, 1);
+    EXPECT_EQ(reopen.count(), 0) << "the click went through the overlay to the Dock";
+    desktop->unhostWindow(&overlay);
+    sim.ownWindows().destroy(above);
+
+    // A click-through overlay lets the Dock have its clicks.
+    QWidget passing;
+    const std::uint32_t through = overlayOver(true);
+    desktop->hostWindow(&passing, through);
+    showChanges();
+    click(viewPoint(programTile));
+    EXPECT_EQ(reopen.count(), 1);
+    desktop->unhostWindow(&passing);
 }
 
 TEST_F(StandInDesktopTest, ManyWritesInOneFrameArePaintedOnceAndNothingIsPaintedWithoutAChange) {

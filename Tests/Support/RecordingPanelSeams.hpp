@@ -132,9 +132,17 @@ public:
         currentFrame.x = screenFrame.midX() - currentFrame.width / 2;
         currentFrame.y = screenFrame.midY() - currentFrame.height / 2;
     }
-    void makeKeyAndOrderFront() override { ++fronts; }
+    void makeKeyAndOrderFront() override {
+        ++fronts;
+        shown = true;
+    }
     int closes = 0;
-    void close() override { ++closes; }
+    bool shown = false;
+    void close() override {
+        ++closes;
+        shown = false;
+    }
+    bool isShown() const override { return shown; }
 };
 
 // Alerts that record each sheet asked for; the test answers the last one.

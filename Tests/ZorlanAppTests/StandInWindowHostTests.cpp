@@ -76,5 +76,33 @@ TEST_F(StandInWindowHostTest, TheProgramsOwnWindowsAreDrawnInsideTheStandInWhile
     EXPECT_FALSE(alone.isHosted()) << "without the host a window is a top-level window of its own";
 }
 
+// A window sized by its content keeps the platform frame in step when the content grows: the stand-in draws it whole,
+// its top left where it was.
+TEST_F(StandInWindowHostTest, AWindowSizedByItsContentTakesItsNewSizeToThePlatform) {
+    QWidget sheet;
+    auto* layout = new QVBoxLayout(&sheet);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* note = new QLabel("Одна строка");
+    note->setFixedSize(300, 100);
+    layout->addWidget(note);
+    sheet.adjustSize();
+    mac::OwnWindowStyle style;
+    style.frame = {200, 300, static_cast<double>(sheet.width()), static_cast<double>(sheet.height())};
+    ui::OwnWindow window(sheet, style);
+    window.makeKeyAndOrderFront();
+    showChanges();
+    const mac::Rect before = sim.ownWindows().frame(window.number());
+
+    auto* more = new QLabel("И ещё одна");
+    more->setFixedSize(300, 120);
+    layout->addWidget(more);
+    showChanges();
+    const mac::Rect after = sim.ownWindows().frame(window.number());
+    EXPECT_GT(after.height, before.height + 100);
+    EXPECT_EQ(after.height, sheet.height());
+    EXPECT_EQ(after.maxY(), before.maxY()) << "its top stays";
+    EXPECT_EQ(after.x, before.x);
+}
+
 }  // namespace
 }  // namespace zorlan

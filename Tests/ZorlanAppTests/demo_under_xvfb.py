@@ -4,11 +4,11 @@
 The program runs on a private session bus with a throwaway keyring (scripts/with-keyring.sh) against the account
 tests' local OpenID provider. The check signs in with Return in the sign-in window, waits for the panel on display 1
 with the Word and Preview windows in the columns beside it, clicks the strip segment of the panel header's mode
-switch, waits for the strip to collect Word and Preview, sends ⌃⌥⌘→ to the stand-in and waits for the scroll and the
-minimap, hands "zorlan://strip/previous" over from a second launch (the running copy's get-URL event) and waits for
-Word to come back, and quits with SIGTERM while the strip runs, expecting exit status 0 and both windows centred. A
-picture of every step goes into the screenshots folder (demo-*.png). Exits 77 (skipped) without Xvfb, xdotool, Node
-or the provider's packages.
+switch, waits for the strip to collect Word and Preview with the help it opens left in front, sends ⌃⌥⌘→ to the
+stand-in and waits for the scroll and the minimap (above the Dock), hands "zorlan://strip/previous" over from a
+second launch (the running copy's get-URL event) and waits for Word to come back, and quits with SIGTERM while the
+strip runs, expecting exit status 0 and both windows centred. A picture of every step goes into the screenshots
+folder (demo-*.png). Exits 77 (skipped) without Xvfb, xdotool, Node or the provider's packages.
 
 With --menus it also opens and closes, once signed in, the About panel from the status item's menu, a card's
 actions menu and the settings with ⌘, (scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command
@@ -238,7 +238,8 @@ def main():
         demo.xdotool("mousemove", *strip_segment, "click", "1")
 
         with open(options.scenario, encoding="utf-8") as file:
-            usable = next(each for each in json.load(file)["displays"] if each["id"] == 1)["visibleFrame"]
+            main_display = next(each for each in json.load(file)["displays"] if each["id"] == 1)
+        usable = main_display["visibleFrame"]
 
         def centred(state, number):
             x, _, width, _ = window(state, number)["frame"]
@@ -264,6 +265,17 @@ def main():
         # The collection's own scroll brought the minimap up; the chord's must bring it up again.
         settled = demo.state_when(lambda s: all(w["title"] for w in own_windows(s)), 10,
                                   "the minimap to go once the strip settled")
+        # The first switch to the strip opens the help; the strip's gathering leaves it in front, the program active.
+        order = [w["number"] for w in settled["windows"] if w["own"] and w["shown"] or not w["own"]]
+        helps = [w["number"] for w in own_windows(settled) if w["title"] == "Настройки Zorlan"]
+        if not helps:
+            fail(f"the first switch to the strip should open the help: {own_windows(settled)}")
+        if order.index(helps[0]) > min(order.index(WORD), order.index(PREVIEW)):
+            fail(f"the help should stay in front of the strip's windows: {order}")
+        if settled["frontmostPID"] != settled["ownPID"]:
+            fail(f"the program should stay active with its help in front, not {settled['frontmostPID']}")
+        # Window-server y of display 1's visible foot, above the Dock.
+        visible_bottom = main_display["frame"][1] + main_display["frame"][3] - usable[1]
         demo.focus_stand_in()
         demo.xdotool("key", "ctrl+alt+super+Right")
         minimap_seen = []
@@ -275,6 +287,9 @@ def main():
             moved = window(current, WORD)["frame"][0] < window(settled, WORD)["frame"][0]
             return current if moved and centred(current, PREVIEW) and minimap_seen else None
         scrolled = wait_for(scrolled_with_minimap, 10, "⌃⌥⌘→ to scroll the strip to Preview and show the minimap")
+        for x, y, width, height in minimap_seen:
+            if y + height > visible_bottom + 0.5:
+                fail(f"the minimap should stand in the visible frame, above the Dock: {[x, y, width, height]}")
         demo.picture("demo-4-chord.png")
         print(f"demo check: after ⌃⌥⌘→ Word at {window(scrolled, WORD)['frame']}, Preview at "
               f"{window(scrolled, PREVIEW)['frame']}, own windows {[w['frame'] for w in own_windows(scrolled)]}")

@@ -75,6 +75,7 @@ SimWorldSnapshot SimulatedMac::worldSnapshot() {
             seen.own = true;
             seen.ownVisible = !window.orderedOut;
             seen.ownAlpha = window.alpha;
+            seen.ownClickThrough = ownWindows_.at(window.number).ignoresMouseEvents;
         }
     }
     for (const SimApplication& application : applications_) {

@@ -25,6 +25,7 @@ struct SimWorldWindow {
     bool own = false;
     bool ownVisible = false;  // ordered in
     double ownAlpha = 1;
+    bool ownClickThrough = false;  // clicks pass through it to the windows below
 
     friend bool operator==(const SimWorldWindow&, const SimWorldWindow&) = default;
 };

@@ -139,8 +139,8 @@ public:
     // Switches the desktop with that Space (none: the one under the pointer) to `mode`. The way to the strip ends
     // before the call returns; the way to the panel goes on in a task.
     void request(WorkspaceMode mode, std::optional<std::uint64_t> spaceID, bool openingSettings);
-    // Gathers the windows of the strip's screen into the strip.
-    void collect();
+    // Gathers the windows of the strip's screen into the strip, bringing its first window forward.
+    void collect() { collectWindows(true); }
     // Moves the selected strip's selection by `offset` columns.
     void navigate(int offset);
 
@@ -303,6 +303,10 @@ private:
     // ---- Automatic placement (ModeCoordinatorAutomation.cpp) ----
 
     void scheduleAutomaticPlacement();
+    void collectWindows(bool focus);
+    // The gatherings that follow a session's start bring no window forward over the settings or help the program
+    // shows: the user is reading them.
+    bool settingsShown() const;
     static Task<void> placeAutomatically(std::weak_ptr<ModeCoordinator> owner, Uuid epoch);
     void installURLReceiver();
 

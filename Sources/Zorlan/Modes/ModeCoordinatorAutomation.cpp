@@ -46,7 +46,7 @@ Task<void> ModeCoordinator::placeAutomatically(std::weak_ptr<ModeCoordinator> ow
     if (!self || isCancelled() || self->lifecycleEpoch_ != epoch || !self->rulePreferences_->isUsable()) co_return;
     // Forgotten before the call, so the collection's own cancelling of a pending placement does not reach this one.
     self->automaticPlacement_.release();
-    self->collect();
+    self->collectWindows(!self->settingsShown());
 }
 
 // ---- Automation URLs ----

@@ -127,7 +127,7 @@ Task<void> ModeCoordinator::recollect(std::weak_ptr<ModeCoordinator> owner, Nati
                " space=" + std::to_string(identity.spaceID);
     });
     self->cancelPendingSwipe();
-    workspaces.collect(target, true);
+    workspaces.collect(target, !self->settingsShown());
     self->updateWorkspaceControls();
 }
 
@@ -273,7 +273,7 @@ Task<StripExitResult> ModeCoordinator::centerForExit(std::weak_ptr<ModeCoordinat
     co_return result;
 }
 
-void ModeCoordinator::collect() {
+void ModeCoordinator::collectWindows(bool focus) {
     if (!*stripRunning || !*running || *terminating) return;
     if (!rulePreferences_->isUsable()) {
         setNotice(
@@ -292,7 +292,7 @@ void ModeCoordinator::collect() {
         }
     }
     cancelPendingSwipe();
-    workspaces().collect(target, true);
+    workspaces().collect(target, focus);
     updateWorkspaceControls();
 }
 

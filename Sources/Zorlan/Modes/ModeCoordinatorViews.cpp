@@ -61,6 +61,10 @@ void ModeCoordinator::showSettings(bool accountSection, bool restoringPanelSelec
     OwnApplication().activate();
 }
 
+bool ModeCoordinator::settingsShown() const {
+    return settingsWindow_ && settingsWindow_->isShown();
+}
+
 void ModeCoordinator::closeSettings() {
     if (!settingsWindow_) return;
     // Reset before closing: the window's own close may come back here.

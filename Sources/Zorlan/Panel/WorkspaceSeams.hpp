@@ -146,6 +146,8 @@ public:
     virtual void makeKeyAndOrderFront() = 0;
     // Takes the window off the screen; it is kept and may be shown again.
     virtual void close() = 0;
+    // Whether it is ordered in (closing it, by the program or with its close button, orders it out).
+    virtual bool isShown() const = 0;
 };
 
 // A question put to the user as a sheet on the side panel window (or in a window of its own). The first button

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QLayout>
 #include <QWindow>
 
 #include <cmath>
@@ -190,6 +191,17 @@ void OwnWindow::tellPlatformFrame() {
     platform_.setFrame(number_, fromQt(QRectF(geometry), primaryScreenTop()));
 }
 
+void OwnWindow::tellPlatformSize() {
+    if (!window_) return;
+    mac::Rect frame = platform_.frame(number_);
+    const QSize size = window_->size();
+    if (size.width() == frame.width && size.height() == frame.height) return;
+    frame.y += frame.height - size.height();  // AppKit's y runs up: the top stays where it is
+    frame.width = size.width();
+    frame.height = size.height();
+    platform_.setFrame(number_, frame);
+}
+
 void OwnWindow::clickedByUser() {
     const bool wasKey = platform_.isKey(number_);
     platform_.clickedByUser(number_);
@@ -204,7 +216,15 @@ bool OwnWindow::eventFilter(QObject* watched, QEvent* event) {
             clickedByUser();
         return false;
     }
-    if (watched != window_ || following_ > 0 || host_) return false;
+    if (watched != window_ || following_ > 0) return false;
+    if (host_) {
+        // A window sized by its content (a fixed-size layout) grows and shrinks with it, as a hosting view resizes
+        // its window; the host places it at the platform frame, so the platform is told, the top left kept.
+        if (event->type() == QEvent::Resize && window_->layout() &&
+            window_->layout()->sizeConstraint() == QLayout::SetFixedSize)
+            tellPlatformSize();
+        return false;
+    }
     switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:

@@ -88,6 +88,7 @@ private:
     // Runs `change` to the widget without telling the platform about it again.
     void quietly(const std::function<void()>& change);
     void tellPlatformFrame();
+    void tellPlatformSize();
     // A click on the window, told to the platform, which brings the program forward and makes the window key as
     // its window server does.
     void clickedByUser();

@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,6 +30,7 @@
 #include "ZorlanUI/Kit/OverlayScrollBars.hpp"
 #include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
+#include "ZorlanUI/Kit/WindowTitleBar.hpp"
 #include "ZorlanUI/Settings/ModePickerView.hpp"
 #include "ZorlanUI/Settings/SettingsViewParts.hpp"
 #include "ZorlanUI/Settings/StripArrangementView.hpp"
@@ -75,27 +75,6 @@ std::vector<std::string> modeSettingsShape(const std::vector<SettingsItem>& item
     }
     return shape;
 }
-
-// The title bar's close button, drawn as a Mac draws it.
-class ModeSettingsCloseButton final : public QAbstractButton {
-public:
-    explicit ModeSettingsCloseButton(bool enabled, QWidget* parent) : QAbstractButton(parent) {
-        setFixedSize(14, 14);
-        setFocusPolicy(Qt::NoFocus);
-        setEnabled(enabled);
-        setProperty(OwnWindow::actsWithoutActivating, true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        painter.setPen(QPen(isEnabled() ? QColor(0xE0, 0x44, 0x3E) : QColor(0xC4, 0xC4, 0xC4), 0.75));
-        painter.setBrush(isEnabled() ? QColor(0xFF, 0x5F, 0x57) : QColor(0xDD, 0xDD, 0xDD));
-        painter.drawEllipse(circle);
-    }
-};
 
 }  // namespace
 
@@ -560,23 +539,7 @@ ModeSettingsWindow::ModeSettingsWindow(const std::shared_ptr<ModeCoordinator>& c
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* titleBar = new QWidget(this);
-    titleBar->setObjectName(QStringLiteral("mode-settings-title-bar"));
-    titleBar->setFixedHeight(titleBarHeight);
-    auto* bar = new QHBoxLayout(titleBar);
-    bar->setContentsMargins(8, 0, 8, 0);
-    bar->setSpacing(6);
-    auto* closeButton = new ModeSettingsCloseButton(true, titleBar);
-    closeButton->setObjectName(QStringLiteral("mode-settings-close"));
-    closeButton->setAccessibleName(QString::fromStdString(L("Закрыть")));
-    connect(closeButton, &QAbstractButton::clicked, this, [this] { close(); });
-    bar->addWidget(closeButton, 0, Qt::AlignVCenter);
-    bar->addWidget(new ModeSettingsCloseButton(false, titleBar), 0, Qt::AlignVCenter);  // no minimising
-    auto* titleText = settingsText(title, 13, ColourRole::primary, QFont::Bold, false, titleBar);
-    titleText->setAlignment(Qt::AlignCenter);
-    bar->addWidget(titleText, 1);
-    bar->addSpacing(34);  // keeps the title centred against the buttons
-    layout->addWidget(titleBar);
+    layout->addWidget(new WindowTitleBar(title, QStringLiteral("mode-settings"), [this] { close(); }, this));
     content_ = new ModeSettingsView(coordinator, account, flags, this);
     layout->addWidget(content_);
     setFixedSize(ModeSettingsView::contentWidth, ModeSettingsView::contentHeight + titleBarHeight);
@@ -615,6 +578,10 @@ void ModeSettingsWindow::makeKeyAndOrderFront() {
 
 void ModeSettingsWindow::close() {
     ownWindow_->close();
+}
+
+bool ModeSettingsWindow::isShown() const {
+    return ownWindow_->platform().isVisible(ownWindow_->number());
 }
 
 void ModeSettingsWindow::keyPressEvent(QKeyEvent* event) {

@@ -13,6 +13,7 @@
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
 #include "ZorlanFoundation/Signal.hpp"
 #include "ZorlanFoundation/Task.hpp"
+#include "ZorlanUI/Kit/WindowTitleBar.hpp"
 
 class QAbstractButton;
 class QScrollArea;
@@ -117,7 +118,7 @@ class ModeSettingsWindow final : public QWidget, public SettingsWindow {
     Q_OBJECT
 
 public:
-    static constexpr int titleBarHeight = 28;
+    static constexpr int titleBarHeight = WindowTitleBar::height;
 
     ModeSettingsWindow(const std::shared_ptr<ModeCoordinator>& coordinator, AccountController* account,
                        ModeSettings::SectionFlags flags);
@@ -128,6 +129,7 @@ public:
     void center() override;
     void makeKeyAndOrderFront() override;
     void close() override;
+    bool isShown() const override;
 
     ModeSettingsView& content() const { return *content_; }
     OwnWindow& ownWindow() const { return *ownWindow_; }

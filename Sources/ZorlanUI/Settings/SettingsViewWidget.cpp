@@ -20,6 +20,7 @@
 #include "ZorlanUI/Kit/OverlayScrollBars.hpp"
 #include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
+#include "ZorlanUI/Kit/WindowTitleBar.hpp"
 #include "ZorlanUI/Settings/ExtensionSettingsWidget.hpp"
 #include "ZorlanUI/Settings/GeneralSettingsView.hpp"
 #include "ZorlanUI/Settings/OpeningSettingsView.hpp"
@@ -166,9 +167,15 @@ QtSettingsWindow::QtSettingsWindow(const std::shared_ptr<WorkspaceController>& c
     setObjectName(QStringLiteral("settings-window"));
     const QString title = QString::fromStdString(L(configuration.title));
     setWindowTitle(title);
+    setAutoFillBackground(true);  // under the title bar too
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colour(ColourRole::windowBackground));
+    setPalette(palette);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(new WindowTitleBar(title, QStringLiteral("settings"), [this] { close(); }, this));
     content_ = new SettingsViewWidget(controller, account, this);
     layout->addWidget(content_);
     // Made at the configured size, then fitted to the content.
@@ -177,7 +184,7 @@ QtSettingsWindow::QtSettingsWindow(const std::shared_ptr<WorkspaceController>& c
     mac::OwnWindowStyle style;
     style.title = title.toStdString();
     style.level = configuration.level;
-    style.frame = fromQt(QRectF(QPointF(0, 0), QSizeF(content_->size())), primaryScreenTop());
+    style.frame = fromQt(QRectF(QPointF(0, 0), QSizeF(size())), primaryScreenTop());
     ownWindow_ = std::make_unique<OwnWindow>(*this, style);
 }
 
@@ -207,6 +214,10 @@ void QtSettingsWindow::makeKeyAndOrderFront() {
 
 void QtSettingsWindow::close() {
     ownWindow_->close();
+}
+
+bool QtSettingsWindow::isShown() const {
+    return ownWindow_->platform().isVisible(ownWindow_->number());
 }
 
 void QtSettingsWindow::keyPressEvent(QKeyEvent* event) {

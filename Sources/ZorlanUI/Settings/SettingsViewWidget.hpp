@@ -72,6 +72,7 @@ public:
     void center() override;
     void makeKeyAndOrderFront() override;
     void close() override;
+    bool isShown() const override;
 
     SettingsViewWidget& content() const { return *content_; }
     OwnWindow& ownWindow() const { return *ownWindow_; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MacPlatform/Simulated/SimulatedLoginItems.hpp"
+#include "MacPlatform/Simulated/SimulatedWorldSnapshot.hpp"
 #include "ModeCoordinatorWorld.hpp"
 #include "Support/RecordingPanelSeams.hpp"
 #include "Zorlan/Controls/HostViewBuilder.hpp"
@@ -157,6 +158,26 @@ TEST_F(ModeCoordinatorViewsTest, TheFirstSwitchToTheStripOpensTheHelpInANewWindo
     coordinator->closeSettings();
     EXPECT_EQ(recorded->windows[1].window->closes, 1);
     EXPECT_FALSE(coordinator->settingsWindow());
+}
+
+// The gathering that follows a new strip session would bring its first window forward over the help the switch just
+// opened; the help stays in front, with the program active, while the windows are still gathered.
+TEST_F(ModeCoordinatorViewsTest, TheHelpOfTheFirstSwitchStaysInFrontOfTheWindowsTheStripGathers) {
+    addWindow(7001, {100, 100, 600, 500}, 101);
+    addWindow(7002, {300, 200, 600, 500}, 101);
+    started();  // the program in front, as after a click on its panel's mode switch
+    coordinator->request(WorkspaceMode::strip, 101, false);
+    ASSERT_EQ(recorded->windows.size(), 1u);
+    for (int turn = 0; turn < 40; ++turn) settle(0.1);
+    EXPECT_EQ(coordinator->stripControls->windowCount, 2) << "the windows are gathered all the same";
+    EXPECT_EQ(sim.worldSnapshot().frontmostPID, sim.worldSnapshot().ownPID) << "the program stays active";
+    EXPECT_EQ(recorded->windows[0].window->closes, 0);
+
+    // Once the help is closed, a gathering brings the strip's first window forward again.
+    coordinator->closeSettings();
+    coordinator->collect();
+    for (int turn = 0; turn < 20; ++turn) settle(0.1);
+    EXPECT_EQ(sim.worldSnapshot().frontmostPID, textEdit);
 }
 
 TEST_F(ModeCoordinatorViewsTest, WithoutASelectedStripTheWindowGoesToThePointersScreenElseThePlatformCentres) {
