@@ -25,7 +25,7 @@
 #include "ZorlanUI/Kit/DragAndDrop.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
 #include "ZorlanUI/Kit/MenuPresenter.hpp"
-#include "ZorlanUI/Sidebar/HorizontalMouseWheelScroll.hpp"
+#include "ZorlanUI/Sidebar/HorizontalMouseWheelObserver.hpp"
 
 namespace zorlan::ui {
 

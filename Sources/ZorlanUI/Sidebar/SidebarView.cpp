@@ -29,7 +29,7 @@
 #include "ZorlanUI/Sidebar/CardListView.hpp"
 #include "ZorlanUI/Sidebar/DocumentSearchField.hpp"
 #include "ZorlanUI/Sidebar/FolderTabBar.hpp"
-#include "ZorlanUI/Sidebar/PanelResizeHandle.hpp"
+#include "ZorlanUI/Sidebar/PanelResizeGrip.hpp"
 #include "ZorlanUI/Sidebar/ScrollSearchObserver.hpp"
 
 namespace zorlan::ui {
@@ -102,6 +102,39 @@ protected:
         painter.drawPath(path);
     }
 };
+
+// Brings the grip up to date with the panel: its fraction, edge and whether it may resize, and the three closures,
+// each holding the panel weakly.
+void bindResizeGrip(PanelResizeGrip& grip, const std::shared_ptr<WorkspaceController>& controller) {
+    grip.setState(controller->preferences->panelFraction(), controller->preferences->panelEdge,
+                  !controller->mutatingDocuments());
+    const std::weak_ptr<WorkspaceController> weak = controller;
+    grip.onBegin = [weak] {
+        const auto panel = weak.lock();
+        return panel && panel->beginPanelResize();
+    };
+    grip.onChange = [weak](double fraction) {
+        if (const auto panel = weak.lock()) panel->setPanelFraction(fraction);
+    };
+    grip.onEnd = [weak] {
+        if (const auto panel = weak.lock()) panel->endPanelResize();
+    };
+    // The panel's platform frame turns a point of the grip into screen x; the window is frameless, so its content
+    // starts at the frame's left edge (also when the window is drawn inside another picture).
+    grip.screenX = [weak, &grip](QPoint point) -> std::optional<double> {
+        const auto panel = weak.lock();
+        if (!panel || !panel->panel || !grip.window()) return std::nullopt;
+        const QPoint inWindow = grip.mapTo(grip.window(), point);
+        return panel->panel->frame().x + inWindow.x();
+    };
+    grip.screenWidth = [weak]() -> std::optional<double> {
+        const auto panel = weak.lock();
+        if (!panel || !panel->panel) return std::nullopt;
+        const auto screen = panel->panel->screen();
+        if (!screen) return std::nullopt;
+        return screen->visibleFrame.width;
+    };
+}
 
 bool reduceMotion() {
     return mac::System::current().workspace().accessibilityDisplayShouldReduceMotion();
@@ -329,7 +362,7 @@ void SidebarView::render() {
         placeEdgeOverlay();
     }
     static_cast<SidebarFill*>(edgeLine_)->setPaint(SidebarLayout::edgeLine(darkAppearance()));
-    if (grip_) PanelResizeHandle::update(*grip_, panel);
+    if (grip_) bindResizeGrip(*grip_, panel);
     renderRows();
     reactToChanges();
     rendered.emit();
@@ -548,7 +581,7 @@ CardListView* SidebarView::folderSwipePreview(const std::optional<Uuid>& folderI
                     width < SidebarLayout::compactWidth);
 }
 
-// ---- Rows that later work fills: empty for now ----
+// ---- The folder navigation row ----
 
 SidebarRow* SidebarView::folderNavigation(bool compact) {
     return new FolderTabBar(*this, compact);

@@ -116,7 +116,7 @@ public:
     // Whether the list is scrolling towards a group now.
     bool navigating() const;
 
-    // ---- The rows. Each makes its row's content (null: the row is empty); later work fills them. ----
+    // ---- The rows. Each makes its row's content (null: the row is empty). ----
     SidebarRow* header(bool compact);
     SidebarRow* actionControls(bool compact);
     SidebarRow* displayControls();

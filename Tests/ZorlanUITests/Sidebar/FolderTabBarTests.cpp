@@ -22,7 +22,7 @@
 #include "ZorlanUI/Kit/DragAndDrop.hpp"
 #include "ZorlanUI/Sidebar/FolderSwipePreview.hpp"
 #include "ZorlanUI/Sidebar/FolderTabBar.hpp"
-#include "ZorlanUI/Sidebar/HorizontalMouseWheelScroll.hpp"
+#include "ZorlanUI/Sidebar/HorizontalMouseWheelObserver.hpp"
 #include "ZorlanUI/Sidebar/ScrollSearchObserver.hpp"
 #include "ZorlanUITests/Cards/CardTestSupport.hpp"
 

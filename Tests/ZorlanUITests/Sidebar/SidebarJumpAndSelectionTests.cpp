@@ -12,7 +12,7 @@
 #include "SidebarTestWorld.hpp"
 #include "Support/ViewTestKit.hpp"
 #include "ZorlanUI/Cards/SelectionControls.hpp"
-#include "ZorlanUI/Sidebar/GroupJumpBarView.hpp"
+#include "ZorlanUI/Sidebar/GroupJumpBarRow.hpp"
 #include "ZorlanUI/Sidebar/SelectionBar.hpp"
 
 namespace zorlan::ui {

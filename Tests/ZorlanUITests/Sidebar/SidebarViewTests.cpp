@@ -21,7 +21,7 @@
 #include "ZorlanUITests/Cards/CardTestSupport.hpp"
 #include "ZorlanUI/Kit/DragAndDrop.hpp"
 #include "ZorlanUI/Sidebar/DocumentSearchField.hpp"
-#include "ZorlanUI/Sidebar/PanelResizeHandle.hpp"
+#include "ZorlanUI/Sidebar/PanelResizeGrip.hpp"
 #include "ZorlanUI/Sidebar/SavedSetEditorView.hpp"
 
 namespace zorlan::ui {

@@ -1,4 +1,4 @@
-#include "ZorlanUI/Sidebar/GroupJumpBarView.hpp"
+#include "ZorlanUI/Sidebar/GroupJumpBarRow.hpp"
 
 #include <QBoxLayout>
 #include <QFontMetrics>

@@ -7,7 +7,7 @@
 
 #include "SidebarTestWorld.hpp"
 #include "Support/ViewTestKit.hpp"
-#include "ZorlanUI/Sidebar/PanelResizeHandle.hpp"
+#include "ZorlanUI/Sidebar/PanelResizeGrip.hpp"
 
 namespace zorlan::ui {
 namespace {
@@ -17,9 +17,9 @@ using zorlan::testing::accessibleRole;
 using zorlan::testing::accessibleValue;
 
 // A panel on a 1000-point screen (display 5) at its right edge, 0.20 wide.
-class PanelResizeHandleTest : public testing::SidebarWorld {
+class PanelResizeGripTest : public testing::SidebarWorld {
 public:
-    PanelResizeHandleTest() { sim.addDisplay(5, {6560, 0, 1000, 700}).addSpace(501); }
+    PanelResizeGripTest() { sim.addDisplay(5, {6560, 0, 1000, 700}).addSpace(501); }
     void SetUp() override {
         startOn(4);
         instance->setPanelFraction(0.2);
@@ -43,7 +43,7 @@ public:
     double fraction() { return instance->preferences->panelFraction(); }
 };
 
-TEST_F(PanelResizeHandleTest, DraggingTheGripTowardsTheWorkAreaWidensThePanelAndSavesOnceAtTheEnd) {
+TEST_F(PanelResizeGripTest, DraggingTheGripTowardsTheWorkAreaWidensThePanelAndSavesOnceAtTheEnd) {
     const double start = instance->panel->frame().x + 4;
     press(start);
     EXPECT_TRUE(*instance->resizingPanel);
@@ -76,7 +76,7 @@ TEST_F(PanelResizeHandleTest, DraggingTheGripTowardsTheWorkAreaWidensThePanelAnd
     EXPECT_NEAR(fraction(), 0.30, 1e-9);
 }
 
-TEST_F(PanelResizeHandleTest, AStartWhileAnotherResizeRunsIsRefused) {
+TEST_F(PanelResizeGripTest, AStartWhileAnotherResizeRunsIsRefused) {
     instance->resizingPanel = true;
     const double start = instance->panel->frame().x + 4;
     press(start);
@@ -85,7 +85,7 @@ TEST_F(PanelResizeHandleTest, AStartWhileAnotherResizeRunsIsRefused) {
     EXPECT_DOUBLE_EQ(fraction(), 0.2);
 }
 
-TEST_F(PanelResizeHandleTest, ABusyPanelShowsAFaintBarNoResizeCursorAndADisabledSplitter) {
+TEST_F(PanelResizeGripTest, ABusyPanelShowsAFaintBarNoResizeCursorAndADisabledSplitter) {
     EXPECT_EQ(grip().cursor().shape(), Qt::SizeHorCursor);
     EXPECT_EQ(accessibleRole(grip()), QAccessible::Splitter);
     EXPECT_EQ(grip().model().bar(), Paint::of(ColourRole::secondary, 0.45));
@@ -103,7 +103,7 @@ TEST_F(PanelResizeHandleTest, ABusyPanelShowsAFaintBarNoResizeCursorAndADisabled
     EXPECT_TRUE(grip().isEnabled());
 }
 
-TEST_F(PanelResizeHandleTest, ADocumentOperationStartingMidDragLetsTheReleaseStillEndTheDrag) {
+TEST_F(PanelResizeGripTest, ADocumentOperationStartingMidDragLetsTheReleaseStillEndTheDrag) {
     const double start = instance->panel->frame().x + 4;
     press(start);
     instance->closingDocuments = true;
@@ -114,7 +114,7 @@ TEST_F(PanelResizeHandleTest, ADocumentOperationStartingMidDragLetsTheReleaseSti
     EXPECT_FALSE(grip().isEnabled());
 }
 
-TEST_F(PanelResizeHandleTest, TheSplitterReadsWholePercentagesAndEachStepIsSavedAtOnce) {
+TEST_F(PanelResizeGripTest, TheSplitterReadsWholePercentagesAndEachStepIsSavedAtOnce) {
     instance->setPanelFraction(0.235);
     pump();
     EXPECT_EQ(accessibleValue(grip()).toStdString(), "24%");
@@ -134,14 +134,14 @@ TEST_F(PanelResizeHandleTest, TheSplitterReadsWholePercentagesAndEachStepIsSaved
     EXPECT_EQ(accessibleValue(grip()).toStdString(), "15%");
 }
 
-TEST_F(PanelResizeHandleTest, TheGripLeavingItsWindowMidDragEndsTheDrag) {
+TEST_F(PanelResizeGripTest, TheGripLeavingItsWindowMidDragEndsTheDrag) {
     press(instance->panel->frame().x + 4);
     ASSERT_TRUE(*instance->resizingPanel);
     delete &grip();
     EXPECT_FALSE(*instance->resizingPanel);
 }
 
-TEST_F(PanelResizeHandleTest, StartingADragEndsThePanelsPendingActivations) {
+TEST_F(PanelResizeGripTest, StartingADragEndsThePanelsPendingActivations) {
     const auto waitForever = []() -> Task<void> {
         const bool slept = co_await sleepFor(1e9);
         (void)slept;

@@ -1,4 +1,4 @@
-#include "ZorlanUI/Sidebar/HorizontalMouseWheelScroll.hpp"
+#include "ZorlanUI/Sidebar/HorizontalMouseWheelObserver.hpp"
 
 #include <QScrollArea>
 #include <QScrollBar>

@@ -3,13 +3,9 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
+#include <optional>
 
 #include "Zorlan/Controls/PanelResizeGripModel.hpp"
-
-namespace zorlan {
-class WorkspaceController;
-}
 
 namespace zorlan::ui {
 
@@ -49,11 +45,5 @@ private:
 
     PanelResizeGripModel model_;
 };
-
-// Brings the grip up to date with the panel: its fraction, edge and whether it may resize, and the three closures,
-// each holding the panel weakly.
-namespace PanelResizeHandle {
-void update(PanelResizeGrip& grip, const std::shared_ptr<WorkspaceController>& controller);
-}
 
 }  // namespace zorlan::ui

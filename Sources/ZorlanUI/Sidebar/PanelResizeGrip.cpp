@@ -1,11 +1,10 @@
-#include "ZorlanUI/Sidebar/PanelResizeHandle.hpp"
+#include "ZorlanUI/Sidebar/PanelResizeGrip.hpp"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanUI/Kit/Accessibility.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
@@ -111,40 +110,5 @@ void PanelResizeGrip::paintEvent(QPaintEvent*) {
     path.addRoundedRect(bar, PanelResizeGripModel::barRadius, PanelResizeGripModel::barRadius);
     painter.fillPath(path, colour(model_.bar()));
 }
-
-namespace PanelResizeHandle {
-
-void update(PanelResizeGrip& grip, const std::shared_ptr<WorkspaceController>& controller) {
-    grip.setState(controller->preferences->panelFraction(), controller->preferences->panelEdge,
-                  !controller->mutatingDocuments());
-    const std::weak_ptr<WorkspaceController> weak = controller;
-    grip.onBegin = [weak] {
-        const auto panel = weak.lock();
-        return panel && panel->beginPanelResize();
-    };
-    grip.onChange = [weak](double fraction) {
-        if (const auto panel = weak.lock()) panel->setPanelFraction(fraction);
-    };
-    grip.onEnd = [weak] {
-        if (const auto panel = weak.lock()) panel->endPanelResize();
-    };
-    // The panel's platform frame turns a point of the grip into screen x; the window is frameless, so its content
-    // starts at the frame's left edge (also when the window is drawn inside another picture).
-    grip.screenX = [weak, &grip](QPoint point) -> std::optional<double> {
-        const auto panel = weak.lock();
-        if (!panel || !panel->panel || !grip.window()) return std::nullopt;
-        const QPoint inWindow = grip.mapTo(grip.window(), point);
-        return panel->panel->frame().x + inWindow.x();
-    };
-    grip.screenWidth = [weak]() -> std::optional<double> {
-        const auto panel = weak.lock();
-        if (!panel || !panel->panel) return std::nullopt;
-        const auto screen = panel->panel->screen();
-        if (!screen) return std::nullopt;
-        return screen->visibleFrame.width;
-    };
-}
-
-}  // namespace PanelResizeHandle
 
 }  // namespace zorlan::ui
