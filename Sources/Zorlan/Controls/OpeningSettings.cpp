@@ -1,7 +1,7 @@
 // The file-opening section of the settings window: one menu per built-in group whose files saved folders open.
 #include <algorithm>
 
-#include "Zorlan/Controls/SettingsView.hpp"
+#include "Zorlan/Controls/SettingsModel.hpp"
 #include "Zorlan/Opening/ApplicationCatalog.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "Zorlan/SavedSets/SavedSetsStore.hpp"

@@ -1,4 +1,4 @@
-#include "Zorlan/Controls/SettingsView.hpp"
+#include "Zorlan/Controls/SettingsModel.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Zorlan/Controls/SettingsView.hpp"
+#include "Zorlan/Controls/SettingsModel.hpp"
 
 class QAbstractButton;
 class QCheckBox;

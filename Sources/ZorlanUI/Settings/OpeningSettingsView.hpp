@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Zorlan/Controls/SettingsView.hpp"
+#include "Zorlan/Controls/SettingsModel.hpp"
 
 class QComboBox;
 class QVBoxLayout;

@@ -1,6 +1,6 @@
 // The settings window's model: its size, its sections and their reactions, and what the general and file-opening
 // sections show and call.
-#include "Zorlan/Controls/SettingsView.hpp"
+#include "Zorlan/Controls/SettingsModel.hpp"
 
 #include <gtest/gtest.h>
 
