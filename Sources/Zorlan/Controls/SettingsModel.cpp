@@ -5,6 +5,7 @@
 
 #include "MacPlatform/System.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
+#include "Zorlan/Program/ProgramInfo.hpp"
 #include "ZorlanCore/RemoteConnectionStatus.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 
@@ -39,6 +40,7 @@ int SettingsView::widthPercent(double fraction) {
 SettingsView::General SettingsView::generalSettings() const {
     General general;
     general.showsHostHeader = controller.hostSettingsHeader.get() != nullptr;
+    general.showsLink = ProgramInfo::relayEnabled();
     const RemoteConnectionStatus status = *controller.remoteConnectionStatus;
     general.statusTitle = title(status);
     general.statusDetail = controller.preferences->cardDisplayMode == CardDisplayMode::thumbnails

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <variant>
 
 #ifndef ZORLAN_VERSION
 #error "ZORLAN_VERSION comes from the project's version in CMakeLists.txt"
@@ -46,6 +47,12 @@ std::optional<std::string> text(std::string_view key) {
     if (!found) return std::nullopt;
     if (const auto* string = found->string()) return *string;
     return std::nullopt;
+}
+
+bool relayEnabled() {
+    const auto found = value(std::string(relayEnabledKey));
+    const bool* enabled = found ? std::get_if<bool>(&found->value()) : nullptr;
+    return enabled && *enabled;
 }
 
 ScopedValue::ScopedValue(std::string key, std::optional<PropertyList> replacement) : key_(std::move(key)) {

@@ -29,6 +29,9 @@ std::optional<PropertyList> value(const std::string& key);
 // A string value, none when the key is missing or holds another type.
 std::optional<std::string> text(std::string_view key);
 
+// Whether this build lets the companion link run: only a Boolean true under its key does.
+bool relayEnabled();
+
 // For tests: replaces one value (none removes it) while it lives, then puts the previous one back.
 class ScopedValue {
 public:

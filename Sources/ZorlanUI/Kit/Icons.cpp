@@ -234,6 +234,69 @@ private:
     bool struck_ = false;
 };
 
+// A picture that exists at a few fixed sizes (theme icons, picture files, captured pixels), drawn at exactly the
+// size asked for, in device pixels: from the smallest stored size that covers it, scaled down smoothly, never from
+// a smaller one scaled up, which blurs.
+class SharpIconEngine final : public QIconEngine {
+public:
+    explicit SharpIconEngine(QIcon base) : base_(std::move(base)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap picture = pixmap(rect.size() * ratio, mode, state);
+        if (picture.isNull()) return;
+        picture.setDevicePixelRatio(ratio);
+        const QSizeF shown = QSizeF(picture.size()) / ratio;
+        const QPointF corner(rect.x() + (rect.width() - shown.width()) / 2,
+                             rect.y() + (rect.height() - shown.height()) / 2);
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(QRectF(corner, shown), picture, QRectF(picture.rect()));
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const QSize source = sourceSize(size, state);
+        if (!source.isValid()) return base_.pixmap(size, 1.0, mode, state);
+        QPixmap picture = base_.pixmap(source, 1.0, mode, state);
+        picture.setDevicePixelRatio(1.0);
+        const QSize fitted = picture.size().scaled(size, Qt::KeepAspectRatio);
+        if (picture.isNull() || picture.size() == fitted || fitted.isEmpty()) return picture;
+        return picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const QSize source = sourceSize(size, state);
+        if (!source.isValid()) return base_.actualSize(size, mode, state);
+        return base_.pixmap(source, 1.0, QIcon::Normal, state).size().scaled(size, Qt::KeepAspectRatio);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return base_.availableSizes(mode, state);
+    }
+    QString key() const override { return QStringLiteral("ZorlanSharp"); }
+    QIconEngine* clone() const override { return new SharpIconEngine(*this); }
+    bool isNull() override { return base_.isNull(); }
+
+private:
+    // The smallest stored size that covers the one wanted, else the largest; invalid when none is stored.
+    QSize sourceSize(const QSize& wanted, QIcon::State state) const {
+        QSize best, largest;
+        for (const QSize& stored : base_.availableSizes(QIcon::Normal, state)) {
+            if (stored.width() * stored.height() > largest.width() * largest.height()) largest = stored;
+            const bool covers = stored.width() >= wanted.width() && stored.height() >= wanted.height();
+            if (covers && (!best.isValid() || stored.width() * stored.height() < best.width() * best.height()))
+                best = stored;
+        }
+        return best.isValid() ? best : largest;
+    }
+
+    QIcon base_;
+};
+
+QIcon sharp(QIcon icon) {
+    return icon.isNull() ? icon : QIcon(new SharpIconEngine(std::move(icon)));
+}
+
 const SymbolPicture* symbolPicture(std::string_view symbol) {
     const auto found = std::find_if(std::begin(kSymbols), std::end(kSymbols),
                                     [&](const SymbolPicture& row) { return row.symbol == symbol; });
@@ -287,19 +350,23 @@ QIcon imageIcon(const mac::Image& image) {
     if (!image.iconName.empty())
         return cached("theme:" + image.iconName, [&] {
             QIcon icon = themed(image.iconName);
-            if (!icon.isNull()) return icon;
+            if (!icon.isNull()) return sharp(std::move(icon));
             logMissingOnce("the theme icon \"" + image.iconName + "\"");
             return drawnLetter(image.iconName, QColor());
         });
     if (!image.iconFile.empty())
         return cached("file:" + image.iconFile, [&] {
+            // A drawing is drawn at any size already.
             QIcon icon = fromFile(image.iconFile);
-            if (!icon.isNull()) return icon;
+            const bool drawing = QFileInfo(QString::fromStdString(image.iconFile))
+                                     .suffix()
+                                     .compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
+            if (!icon.isNull()) return drawing ? icon : sharp(std::move(icon));
             logMissingOnce("the picture file \"" + image.iconFile + "\"");
             return drawnLetter(fileName(image.iconFile), QColor());
         });
     QIcon icon = fromPixels(image);
-    if (!icon.isNull()) return icon;
+    if (!icon.isNull()) return sharp(std::move(icon));
     logMissingOnce("a picture of " + std::to_string(image.width) + " × " + std::to_string(image.height) + " pixels");
     return drawnLetter("", QColor());
 }

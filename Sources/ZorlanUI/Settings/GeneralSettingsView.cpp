@@ -73,6 +73,7 @@ GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> co
     statusDetail_ = settingsText({}, 10, ColourRole::secondary, QFont::Normal, true, link);
     linkLayout->addWidget(statusDetail_);
     layout->addWidget(link);
+    link_ = link;
 
     // 3. How the cards look.
     auto* display = new QWidget(this);
@@ -209,6 +210,7 @@ void GeneralSettingsView::refresh() {
     showHostHeader();
     const SettingsView::General general = model().generalSettings();
     updating_ = true;
+    link_->setVisible(general.showsLink);
     statusTitle_->setText(generalText(general.statusTitle));
     statusDetail_->setText(generalText(general.statusDetail));
     retry_->setVisible(general.showsRetry);

@@ -33,6 +33,7 @@ public:
     void refresh();
 
     QWidget* hostHeader() const { return hostHeader_; }
+    QWidget* linkBlock() const { return link_; }
     QLabel* statusTitle() const { return statusTitle_; }
     QLabel* statusDetail() const { return statusDetail_; }
     QAbstractButton* retryButton() const { return retry_; }
@@ -56,6 +57,7 @@ private:
     QVBoxLayout* hostLayout_ = nullptr;
     QWidget* hostHeader_ = nullptr;
     QWidget* hostContent_ = nullptr;
+    QWidget* link_ = nullptr;
     QLabel* statusTitle_ = nullptr;
     QLabel* statusDetail_ = nullptr;
     QAbstractButton* retry_ = nullptr;

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Zorlan/Program/ProgramInfo.hpp"
 #include "Zorlan/SavedSets/SavedSetsStore.hpp"
 #include "ZorlanCore/RemoteConnectionStatus.hpp"
 #include "ZorlanTests/Panel/WorkspaceControllerFixture.hpp"
@@ -86,6 +88,26 @@ TEST_F(SettingsViewTest, ResigningActiveClearsTheDraggedGroupBeforeTheDropTarget
     });
     view.applicationResignedActive();
     EXPECT_EQ(order, (std::vector<std::string>{"dragged none", "target none"}));
+}
+
+TEST_F(SettingsViewTest, TheLinkShowsOnlyInABuildWhoseLinkCanRun) {
+    const std::string key(ProgramInfo::relayEnabledKey);
+    const struct {
+        const char* name;
+        std::optional<PropertyList> value;
+        bool shown;
+    } cases[] = {
+        {"true", PropertyList{true}, true},
+        {"false", PropertyList{false}, false},
+        {"missing", std::nullopt, false},
+        {"text", PropertyList{std::string("true")}, false},
+    };
+    EXPECT_FALSE(view.generalSettings().showsLink);  // this build's own value
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const ProgramInfo::ScopedValue value(key, each.value);
+        EXPECT_EQ(view.generalSettings().showsLink, each.shown);
+    }
 }
 
 TEST_F(SettingsViewTest, TheLinkDetailAsksForIconsWhileCardsAreThumbnailsAndRetryGoesOnlyWhenOnline) {

@@ -178,7 +178,9 @@ TEST_F(PlatformIconsTest, ApplicationsShowTheirThemeIconOrPictureFile) {
     services.installBundle({"/Applications/Plain.app", "com.example.plain", "Plain", {}, {}});
 
     LogCapture log;
-    EXPECT_EQ(iconPixels(applicationIcon("/Applications/TextEdit.app")), theme("accessories-text-editor"));
+    // At a size the theme stores (24 and 48): that picture as it is.
+    EXPECT_EQ(iconPixels(applicationIcon("/Applications/TextEdit.app"), 48),
+              iconPixels(QIcon::fromTheme("accessories-text-editor"), 48));
     EXPECT_EQ(iconPixels(applicationIcon("/Applications/Tool.app")), square);
     const QImage mark = iconPixels(applicationIcon("/Applications/Mark.app"), 64);
     EXPECT_EQ(mark.pixel(32, 8), qRgb(0, 255, 0));  // drawn at the size asked for, not scaled up
@@ -203,6 +205,54 @@ TEST(IconsTest, APlatformWithoutIconsShowsTheGenericPictures) {
 }
 
 // Every symbol of the table beside its name, plain and tinted, for a person to look at.
+// A type icon the theme stores at a few sizes only is drawn at exactly the size asked for, in device pixels, from
+// a larger stored picture scaled down rather than a smaller one stretched (which blurs).
+TEST(IconsTest, StoredPicturesAreDrawnSharpAtEverySizeAndPixelRatio) {
+    ensureIconTheme();
+    const QIcon icon = imageIcon(mac::Image::named("x-office-document"));  // 16, 22, 24, 32, 48, 512 in the theme
+    for (const int side : {20, 28, 40, 56, 100}) {
+        SCOPED_TRACE(side);
+        EXPECT_EQ(icon.pixmap(QSize(side, side), 1.0).size(), QSize(side, side));
+        for (const qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(ratio);
+            const int pixels = static_cast<int>(side * ratio);
+            QImage painted(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+            painted.setDevicePixelRatio(ratio);
+            painted.fill(Qt::transparent);
+            {
+                QPainter painter(&painted);
+                icon.paint(&painter, QRect(0, 0, side, side));
+            }
+            QImage expected = icon.pixmap(QSize(pixels, pixels), 1.0).toImage();
+            expected = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            expected.setDevicePixelRatio(ratio);
+            EXPECT_EQ(painted, expected);
+        }
+    }
+}
+
+// The document picture at card sizes: the program's drawing above, the theme's own below, for a person to compare.
+TEST(IconsTest, GalleryOfStoredPictureSizes) {
+    ensureIconTheme();
+    const QIcon ours = imageIcon(mac::Image::named("x-office-document"));
+    const QIcon theirs = QIcon::fromTheme("x-office-document");
+    QImage sheet(280, 130, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::white);
+    {
+        QPainter painter(&sheet);
+        int x = 4;
+        for (const int side : {20, 28, 40, 56}) {
+            ours.paint(&painter, QRect(x, 4, side, side));
+            theirs.paint(&painter, QRect(x, 68, side, side));
+            x += side + 12;
+        }
+    }
+    QLabel gallery;
+    gallery.setPixmap(QPixmap::fromImage(sheet));
+    gallery.resize(sheet.size());
+    testing::screenshot(gallery, "Icons", "stored-picture-sizes");
+}
+
 TEST(IconsTest, GalleryOfSymbols) {
     QWidget gallery;
     gallery.setObjectName("symbol-gallery");

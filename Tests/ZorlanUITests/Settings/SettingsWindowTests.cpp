@@ -10,6 +10,7 @@
 #include <QSlider>
 
 #include "SettingsTestSupport.hpp"
+#include "Zorlan/Program/ProgramInfo.hpp"
 #include "ZorlanUI/Account/AccountWidget.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/HostWidgetBuilder.hpp"
@@ -114,11 +115,21 @@ TEST_F(SettingsWindowTest, ThePickerFollowsTheSectionTheSettingsAreShownWith) {
     EXPECT_EQ(view().shownSection(), SettingsSection::opening);
 }
 
+TEST_F(SettingsWindowTest, WithoutTheLinkTheGeneralSectionLeavesItsBlockOut) {
+    pump();
+    auto* general = shown<GeneralSettingsView>();
+    ASSERT_NE(general, nullptr);
+    EXPECT_TRUE(general->linkBlock()->isHidden());
+    screenshot(view(), "Settings", "general-without-link");
+}
+
 TEST_F(SettingsWindowTest, TheGeneralSectionShowsTheLinkTheWidthAndAHostsHeader) {
+    const ProgramInfo::ScopedValue linkOn(std::string(ProgramInfo::relayEnabledKey), PropertyList{true});
     instance->preferences.modify([](auto& each) { each.cardDisplayMode = CardDisplayMode::thumbnails; });
     pump();
     auto* general = shown<GeneralSettingsView>();
     ASSERT_NE(general, nullptr);
+    EXPECT_FALSE(general->linkBlock()->isHidden());
     EXPECT_EQ(general->statusDetail()->text(),
               "Для управления этой панелью с iPhone или iPad выберите вид карточек «Значки».");
     EXPECT_FALSE(general->retryButton()->isHidden());
