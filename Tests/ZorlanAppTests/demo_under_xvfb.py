@@ -111,22 +111,19 @@ def open_and_close_menus(demo):
     status_item = demo.state()["menuBand"]["statusItem"]
     if not status_item:
         fail("the menu band should show the program's status item")
-    def shown_windows(*search):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", *search],
-                               env=dict(os.environ, DISPLAY=demo.display), stdout=subprocess.PIPE, text=True)
-        return set(found.stdout.split())
-    before = shown_windows("--name", "")
+    # The menu opens inside the stand-in's picture, so it is no window of its own to wait for: the About panel it
+    # leads to is one of the program's own windows, found by its close button.
     demo.xdotool("mousemove", *status_item, "click", "1")
-    wait_for(lambda: shown_windows("--name", "") - before, 20, "the status item's menu")
-    time.sleep(0.5 * standin_xvfb.TIME_SCALE)
+    time.sleep(1 * standin_xvfb.TIME_SCALE)
     demo.xdotool("key", "--delay", str(int(200 * standin_xvfb.TIME_SCALE)), "Up", "Up", "Up", "Return")
 
-    def about_window():
-        return shown_windows("--name", "О программе Zorlan")
-    about = next(iter(wait_for(about_window, 20, "the About panel")))
-    demo.xdotool("windowfocus", "--sync", about)
-    demo.xdotool("key", "Return")
-    wait_for(lambda: not about_window(), 20, "the About panel to close")
+    def about_close():
+        return next((w["controls"]["about-close"] for w in own_windows(demo.state())
+                     if "about-close" in w.get("controls", {})), None)
+    close = wait_for(about_close, 20, "the About panel")
+    demo.picture("demo-about.png")  # as the last state request wrote it
+    demo.xdotool("mousemove", *close, "click", "1")
+    wait_for(lambda: not about_close(), 20, "the About panel to close")
     print("demo check: the About panel opened from the status item's menu and closed")
 
     # A card's actions menu: its button shows while the pointer is over the card.
@@ -140,7 +137,15 @@ def open_and_close_menus(demo):
     button = wait_for(actions_button, 10, "a card's actions button under the pointer")
     demo.xdotool("mousemove", *button, "click", "1")
     time.sleep(1 * standin_xvfb.TIME_SCALE)
+    demo.state()  # the picture is the one the state request writes
+    demo.picture("demo-card-menu.png")
+    # A click outside a menu closes it; the tab that is already chosen changes nothing.
+    tab = next((at for name, at in panel["controls"].items() if name == "saved-set-all"), None)
     demo.xdotool("key", "Escape")
+    if tab:
+        time.sleep(0.5 * standin_xvfb.TIME_SCALE)
+        demo.xdotool("mousemove", *tab, "click", "1")
+    time.sleep(1 * standin_xvfb.TIME_SCALE)
     print("demo check: a card's actions menu opened and closed")
 
 
@@ -259,9 +264,6 @@ def main():
         print(f"demo check: the strip collected Word at {window(collected, WORD)['frame']} and Preview at "
               f"{window(collected, PREVIEW)['frame']}; own windows {[w['frame'] for w in own_windows(collected)]}")
 
-        if options.menus:
-            open_and_close_settings(demo)
-
         # The collection's own scroll brought the minimap up; the chord's must bring it up again.
         settled = demo.state_when(lambda s: all(w["title"] for w in own_windows(s)), 10,
                                   "the minimap to go once the strip settled")
@@ -274,6 +276,9 @@ def main():
             fail(f"the help should stay in front of the strip's windows: {order}")
         if settled["frontmostPID"] != settled["ownPID"]:
             fail(f"the program should stay active with its help in front, not {settled['frontmostPID']}")
+        if options.menus:
+            # The settings are the help's window: ⌘, brings it forward again, and its close button closes it.
+            open_and_close_settings(demo)
         # Window-server y of display 1's visible foot, above the Dock.
         visible_bottom = main_display["frame"][1] + main_display["frame"][3] - usable[1]
         demo.focus_stand_in()
