@@ -113,6 +113,7 @@ def open_and_close_menus(demo):
         fail("the menu band should show the program's status item")
     # The menu opens inside the stand-in's picture, so it is no window of its own to wait for: the About panel it
     # leads to is one of the program's own windows, found by its close button.
+    demo.focus_stand_in()
     demo.xdotool("mousemove", *status_item, "click", "1")
     time.sleep(1 * standin_xvfb.TIME_SCALE)
     demo.xdotool("key", "--delay", str(int(200 * standin_xvfb.TIME_SCALE)), "Up", "Up", "Up", "Return")
