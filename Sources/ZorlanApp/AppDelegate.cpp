@@ -133,7 +133,7 @@ void AppDelegate::followAccount() {
         // Consecutive equal phases count once.
         if (*last == phase) return;
         *last = phase;
-        if (const auto self = weak.lock()) self->phaseChanged(static_cast<int>(phase));
+        if (const auto self = weak.lock()) self->phaseChanged(phase);
     });
 }
 
@@ -144,8 +144,8 @@ void AppDelegate::startWorkspace() {
     workspaceRunning_ = modes().running.get();
 }
 
-void AppDelegate::phaseChanged(int value) {
-    switch (static_cast<Phase>(value)) {
+void AppDelegate::phaseChanged(Phase phase) {
+    switch (phase) {
         case Phase::signedIn:
             if (signInWindow_->window) {
                 // Closing the sign-in window: the window goes with the last hold on it.
@@ -170,14 +170,15 @@ void AppDelegate::handleSignedOut() {
         MainExecutor::current().cancel(*signOutCheck_);
         signOutCheck_.reset();
     }
-    modes().revoke();
+    // Signed out before the workspace ever started: there is no coordinator to revoke, and none is made for it.
+    if (modes_) modes_->revoke();
     if (anythingBusy()) {
         // Looked at again later, in whatever phase the account is in by then.
         signOutCheck_ = MainExecutor::current().schedule(signOutRetry, [weak = weak_from_this()] {
             const auto self = weak.lock();
             if (!self) return;
             self->signOutCheck_.reset();
-            self->phaseChanged(static_cast<int>(self->account_->phase.get()));
+            self->phaseChanged(self->account_->phase.get());
         });
         return;
     }
@@ -227,17 +228,19 @@ void AppDelegate::applicationWillUnhide() {
 }
 
 bool AppDelegate::stripDesktopRecorded() {
-    auto& coordinator = modes();
-    return !coordinator.homePreferences().workspaces().empty() || !coordinator.liveHomeSpaceIDs().empty();
+    // Panels exist only once the coordinator started them: without one, none was recorded in this run.
+    if (!modes_) return false;
+    return !modes_->homePreferences().workspaces().empty() || !modes_->liveHomeSpaceIDs().empty();
 }
 
 // ---- Quitting ----
 
 void AppDelegate::terminate() {
     if (terminated_) return;
-    auto& coordinator = modes();
+    // A quit before the workspace started (from the sign-in window) has nothing of the coordinator's to put back:
+    // none is made just to answer it, as making one reads the preference files and installs the address receiver.
     const auto answer = termination_.request(
-        coordinator.running.get(), coordinator.stripRunning.get(),
+        modes_ && modes_->running.get(), modes_ && modes_->stripRunning.get(),
         [weak = std::weak_ptr<ModeCoordinator>(modes_)]() -> Task<void> {
             if (const auto owner = weak.lock()) return owner->prepareToTerminate();
             return delegateNothingToPutBack();

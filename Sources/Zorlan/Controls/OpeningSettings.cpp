@@ -1,7 +1,7 @@
 // The file-opening section of the settings window: one menu per built-in group whose files saved folders open.
 #include <algorithm>
 
-#include "Zorlan/Controls/SettingsView.hpp"
+#include "Zorlan/Controls/SettingsModel.hpp"
 #include "Zorlan/Opening/ApplicationCatalog.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "Zorlan/SavedSets/SavedSetsStore.hpp"
@@ -17,7 +17,7 @@ bool hasOpeningRow(const DocumentGroup& group) {
 
 }  // namespace
 
-SettingsView::OpeningDefaults SettingsView::openingDefaults() const {
+SettingsModel::OpeningDefaults SettingsModel::openingDefaults() const {
     OpeningDefaults section;
     section.enabled = !controller.mutatingDocuments() && controller.savedSets.repository().writable();
     const SavedSetsLibrary& library = controller.savedSets.library.get();
@@ -66,7 +66,7 @@ SettingsView::OpeningDefaults SettingsView::openingDefaults() const {
     return section;
 }
 
-void SettingsView::chooseOpeningDefault(const OpeningRow& row, std::size_t entry) const {
+void SettingsModel::chooseOpeningDefault(const OpeningRow& row, std::size_t entry) const {
     if (entry >= row.entries.size() || !row.entries[entry].enabled) return;
     controller.setOpeningDefault(row.entries[entry].application, row.group);
 }

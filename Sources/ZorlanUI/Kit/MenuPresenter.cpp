@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "Zorlan/Panel/WorkspacePanel.hpp"
+#include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
 #include "ZorlanUI/Kit/QtWindowAccess.hpp"
 
@@ -19,8 +20,6 @@ namespace zorlan::ui {
 
 namespace {
 
-// The red of destructive actions (the system's red in the light appearance).
-const QColor menuDestructiveRed(255, 59, 48);
 constexpr const char* destructiveProperty = "zorlanDestructive";
 
 // A menu drawn as the platform draws one: the titles of destructive actions in red, and a check mark in a column of
@@ -49,9 +48,9 @@ protected:
         }
         if (!action->isEnabled() || !action->property(destructiveProperty).toBool()) return;
         for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-            option->palette.setColor(group, QPalette::Text, menuDestructiveRed);
-            option->palette.setColor(group, QPalette::WindowText, menuDestructiveRed);
-            option->palette.setColor(group, QPalette::ButtonText, menuDestructiveRed);
+            option->palette.setColor(group, QPalette::Text, destructiveRed());
+            option->palette.setColor(group, QPalette::WindowText, destructiveRed());
+            option->palette.setColor(group, QPalette::ButtonText, destructiveRed());
         }
     }
 
@@ -76,7 +75,7 @@ protected:
 };
 
 QIcon iconOf(const MenuItem& item) {
-    if (!item.image.symbol.empty()) return symbolIcon(item.image.symbol, item.destructive ? menuDestructiveRed : QColor());
+    if (!item.image.symbol.empty()) return symbolIcon(item.image.symbol, item.destructive ? destructiveRed() : QColor());
     const auto& picture = item.image.picture;
     if (!picture || picture->width <= 0 || picture->height <= 0 ||
         picture->rgba.size() < static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height) * 4)

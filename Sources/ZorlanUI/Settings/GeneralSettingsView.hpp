@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Zorlan/Controls/SettingsView.hpp"
+#include "Zorlan/Controls/SettingsModel.hpp"
 
 class QAbstractButton;
 class QCheckBox;
@@ -46,7 +46,7 @@ public:
     QLabel* busyNote() const { return busyNote_; }
 
 private:
-    SettingsView model() const;
+    SettingsModel model() const;
     void showHostHeader();
 
     std::weak_ptr<WorkspaceController> controller_;

@@ -30,6 +30,7 @@
 #include "ZorlanUI/Kit/Icons.hpp"
 #include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
+#include "ZorlanUI/Kit/TitleBarButton.hpp"
 #include "ZorlanUI/Settings/ModePickerView.hpp"
 #include "ZorlanUI/Settings/SettingsViewParts.hpp"
 #include "ZorlanUI/Settings/StripArrangementView.hpp"
@@ -75,26 +76,12 @@ std::vector<std::string> modeSettingsShape(const std::vector<SettingsItem>& item
     return shape;
 }
 
-// The title bar's close button, drawn as a Mac draws it.
-class ModeSettingsCloseButton final : public QAbstractButton {
-public:
-    explicit ModeSettingsCloseButton(bool enabled, QWidget* parent) : QAbstractButton(parent) {
-        setFixedSize(14, 14);
-        setFocusPolicy(Qt::NoFocus);
-        setEnabled(enabled);
-        setProperty(OwnWindow::actsWithoutActivating, true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        painter.setPen(QPen(isEnabled() ? QColor(0xE0, 0x44, 0x3E) : QColor(0xC4, 0xC4, 0xC4), 0.75));
-        painter.setBrush(isEnabled() ? QColor(0xFF, 0x5F, 0x57) : QColor(0xDD, 0xDD, 0xDD));
-        painter.drawEllipse(circle);
-    }
-};
+// The window has no minimising: its second title-bar button shows grey.
+QAbstractButton* disabledMinimize(QWidget* parent) {
+    auto* button = new TitleBarButton(TitleBarButton::Kind::minimize, parent);
+    button->setEnabled(false);
+    return button;
+}
 
 }  // namespace
 
@@ -511,7 +498,8 @@ void ModeSettingsView::refresh() {
 void ModeSettingsView::scheduleRefresh() {
     if (pending_) return;
     pending_ = true;
-    // On the main executor's next turn, as every other view coalesces publications: tests drive that executor.
+    // Publications in one turn coalesce into one refresh on the main executor's next turn, which tests drive (the
+    // panel's settings views wait for Qt's event loop instead: runOnceQueued).
     MainExecutor::current().post([view = QPointer<ModeSettingsView>(this)] {
         if (view && view->pending_) view->refresh();
     });
@@ -546,7 +534,7 @@ void ModeSettingsView::showEvent(QShowEvent* event) {
 
 ModeSettingsWindow::ModeSettingsWindow(const std::shared_ptr<ModeCoordinator>& coordinator, AccountController* account,
                                        ModeSettings::SectionFlags flags)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : OwnSettingsWindow() {
     setObjectName(QStringLiteral("mode-settings-window"));
     const QString title = QString::fromStdString(L("Настройки Zorlan"));
     setWindowTitle(title);
@@ -564,12 +552,12 @@ ModeSettingsWindow::ModeSettingsWindow(const std::shared_ptr<ModeCoordinator>& c
     auto* bar = new QHBoxLayout(titleBar);
     bar->setContentsMargins(8, 0, 8, 0);
     bar->setSpacing(6);
-    auto* closeButton = new ModeSettingsCloseButton(true, titleBar);
+    auto* closeButton = new TitleBarButton(TitleBarButton::Kind::close, titleBar);
     closeButton->setObjectName(QStringLiteral("mode-settings-close"));
     closeButton->setAccessibleName(QString::fromStdString(L("Закрыть")));
     connect(closeButton, &QAbstractButton::clicked, this, [this] { close(); });
     bar->addWidget(closeButton, 0, Qt::AlignVCenter);
-    bar->addWidget(new ModeSettingsCloseButton(false, titleBar), 0, Qt::AlignVCenter);  // no minimising
+    bar->addWidget(disabledMinimize(titleBar), 0, Qt::AlignVCenter);  // no minimising
     auto* titleText = settingsText(title, 13, ColourRole::primary, QFont::Bold, false, titleBar);
     titleText->setAlignment(Qt::AlignCenter);
     bar->addWidget(titleText, 1);
@@ -584,36 +572,10 @@ ModeSettingsWindow::ModeSettingsWindow(const std::shared_ptr<ModeCoordinator>& c
     style.level = mac::kNormalWindowLevel;
     style.collectionBehavior = mac::kWindowCollectionManaged | mac::kWindowCollectionFullScreenNone;
     style.frame = fromQt(QRectF(0, 0, width(), height()), primaryScreenTop());
-    ownWindow_ = std::make_unique<OwnWindow>(*this, style);
+    becomeOwnWindow(style);
 }
 
 ModeSettingsWindow::~ModeSettingsWindow() = default;
-
-mac::Rect ModeSettingsWindow::frame() const {
-    return ownWindow_->platform().frame(ownWindow_->number());
-}
-
-void ModeSettingsWindow::setFrameOrigin(double x, double y) {
-    mac::Rect frame = this->frame();
-    frame.x = x;
-    frame.y = y;
-    ownWindow_->setFrame(frame);
-}
-
-void ModeSettingsWindow::center() {
-    const auto screens = mac::System::current().screens().screens();
-    if (screens.empty() || !screens.front()) return;
-    const mac::Rect frame = this->frame();
-    ownWindow_->setFrame(ConfirmationWindow::centredFrame(frame.width, frame.height, screens.front()->visibleFrame));
-}
-
-void ModeSettingsWindow::makeKeyAndOrderFront() {
-    ownWindow_->makeKeyAndOrderFront();
-}
-
-void ModeSettingsWindow::close() {
-    ownWindow_->close();
-}
 
 void ModeSettingsWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
