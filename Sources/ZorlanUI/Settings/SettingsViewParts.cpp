@@ -26,6 +26,28 @@ QLabel* settingsText(const QString& text, double points, ColourRole role, QFont:
     return label;
 }
 
+QLabel* wrappingLabel(const QString& text, const QFont& font, ColourRole role, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour(role));
+    label->setPalette(palette);
+    return label;
+}
+
+void runOnceQueued(QObject* owner, bool& pending, std::function<void()> run) {
+    if (pending) return;
+    pending = true;
+    // The queued call dies with `owner`, whose member `pending` is.
+    QMetaObject::invokeMethod(
+        owner,
+        [&pending, run = std::move(run)] {
+            if (pending) run();
+        },
+        Qt::QueuedConnection);
+}
+
 QAbstractButton* doneButton(std::function<void()> action, QWidget* parent) {
     auto* button = new QPushButton(QString::fromStdString(L("Готово")), parent);
     button->setFont(systemFont(12));
