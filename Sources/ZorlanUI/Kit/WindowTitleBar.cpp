@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -38,6 +39,20 @@ WindowTitleBar::WindowTitleBar(const QString& title, const QString& objectPrefix
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     bar->addWidget(text, 1);
     bar->addSpacing(34);  // keeps the title centred against the buttons
+}
+
+QVBoxLayout* WindowTitleBar::dress(QWidget& window, const QString& title, const QString& objectPrefix,
+                                   std::function<void()> close) {
+    window.setWindowTitle(title);
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, colour(ColourRole::windowBackground));
+    window.setPalette(palette);
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new WindowTitleBar(title, objectPrefix, std::move(close), &window));
+    return column;
 }
 
 }  // namespace zorlan::ui

@@ -476,11 +476,7 @@ void ModeSettingsView::showSection() {
         }
     }
     column->addStretch(1);
-    if (QWidget* old = scroll_->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    scroll_->setWidget(page);
+    showScrollPage(*scroll_, page);
 }
 
 void ModeSettingsView::refresh() {
@@ -531,16 +527,7 @@ ModeSettingsWindow::ModeSettingsWindow(const std::shared_ptr<ModeCoordinator>& c
     : OwnSettingsWindow() {
     setObjectName(QStringLiteral("mode-settings-window"));
     const QString title = QString::fromStdString(L("Настройки Zorlan"));
-    setWindowTitle(title);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colour(ColourRole::windowBackground));
-    setPalette(palette);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(new WindowTitleBar(title, QStringLiteral("mode-settings"), [this] { close(); }, this));
+    auto* layout = WindowTitleBar::dress(*this, title, QStringLiteral("mode-settings"), [this] { close(); });
     content_ = new ModeSettingsView(coordinator, account, flags, this);
     layout->addWidget(content_);
     setFixedSize(ModeSettingsView::contentWidth, ModeSettingsView::contentHeight + titleBarHeight);

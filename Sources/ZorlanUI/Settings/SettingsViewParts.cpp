@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include <algorithm>
@@ -34,6 +35,14 @@ QLabel* wrappingLabel(const QString& text, const QFont& font, ColourRole role, Q
     palette.setColor(QPalette::WindowText, colour(role));
     label->setPalette(palette);
     return label;
+}
+
+void showScrollPage(QScrollArea& scroll, QWidget* page) {
+    if (QWidget* old = scroll.takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    scroll.setWidget(page);
 }
 
 void runOnceQueued(QObject* owner, bool& pending, std::function<void()> run) {

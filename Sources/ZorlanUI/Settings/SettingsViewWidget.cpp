@@ -127,11 +127,7 @@ void SettingsViewWidget::show(SettingsSection section) {
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(content);
     pageLayout->addStretch(1);
-    if (QWidget* old = scroll_->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    scroll_->setWidget(page);
+    showScrollPage(*scroll_, page);
 }
 
 void SettingsViewWidget::scheduleRefresh() {
@@ -159,16 +155,8 @@ QtSettingsWindow::QtSettingsWindow(const std::shared_ptr<WorkspaceController>& c
     : OwnSettingsWindow() {
     setObjectName(QStringLiteral("settings-window"));
     const QString title = QString::fromStdString(L(configuration.title));
-    setWindowTitle(title);
-    setAutoFillBackground(true);  // under the title bar too
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colour(ColourRole::windowBackground));
-    setPalette(palette);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = WindowTitleBar::dress(*this, title, QStringLiteral("settings"), [this] { close(); });
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(new WindowTitleBar(title, QStringLiteral("settings"), [this] { close(); }, this));
     content_ = new SettingsViewWidget(controller, account, this);
     layout->addWidget(content_);
     // Made at the configured size, then fitted to the content.
