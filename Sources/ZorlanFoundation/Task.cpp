@@ -99,7 +99,7 @@ void TaskStateBase::finish() {
     suspension.reset();
     auto waiting = std::move(continuations);
     continuations.clear();
-    if (exception && waiting.empty() && !isCancelledError(exception))
+    if (exception && waiting.empty() && !runningForAwaiter && !isCancelledError(exception))
         taskLog().error("task \"" + (name.empty() ? std::string("unnamed") : name) +
                         "\" ended with an exception nobody awaited: " + describe(exception));
     // Held on this stack: an awaiter below may drop the last handle, and the frame must outlive this call's use.

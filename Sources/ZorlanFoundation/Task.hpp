@@ -110,6 +110,7 @@ struct TaskStateBase : std::enable_shared_from_this<TaskStateBase> {
     bool started = false;
     bool finished = false;
     bool detached = false;  // started on its own with start(); never run inline by an awaiter
+    bool runningForAwaiter = false;  // run inline by an awaiter, which reads an end it reaches at once itself
     std::vector<Waiter> continuations;
     std::exception_ptr exception;
     // Keeps the state (and so the frame) alive while the task runs, whoever else holds a handle.
@@ -315,7 +316,9 @@ struct TaskAwaiter {
             keepForAwait(waiter.task, owned);
             // Awaiting an unstarted task is calling an asynchronous function: it runs now, as part of the caller.
             if (waiter.task && !state->cancellation->isCancelled()) state->cancellation = waiter.task->cancellation;
+            state->runningForAwaiter = true;
             state->runNow();
+            state->runningForAwaiter = false;
             // Finished without suspending: continue the caller here rather than nesting it in the callee's stack.
             if (state->finished) return false;
             state->continuations.push_back(waiter);

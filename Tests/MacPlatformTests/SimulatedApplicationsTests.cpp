@@ -71,6 +71,23 @@ TEST_F(SimulatedApplicationsTest, AnUnresponsiveApplicationTimesOutOnTheVirtualC
     EXPECT_DOUBLE_EQ(executor.virtualClock().uptime() - start, 6.75);
 }
 
+TEST_F(SimulatedApplicationsTest, TheTimeOutsOfFreshReferencesOnEveryPassDoNotGrowAndAKeptOneInUseStays) {
+    const AXUIElement kept = sim.windowElement(7);
+    ASSERT_EQ(ax.setMessagingTimeout(kept, 0.25f), AXError::success);
+    // A program making fresh references on every pass, for hours, and using the one it keeps now and then.
+    for (int pass = 0; pass < 20'000; ++pass) {
+        const AXUIElement fresh = sim.windowElement(7);
+        ASSERT_EQ(ax.setMessagingTimeout(fresh, 0.5f), AXError::success);
+        if (pass % 1'000 == 0) read(kept, "AXTitle");
+    }
+    EXPECT_LE(sim.keptReferenceTimeouts(), SimulatedMac::keptTimeouts);
+    sim.application(42).unresponsive = true;
+    const AXUIElement copy = kept;  // a copy is the same reference and keeps its setting
+    const double start = executor.virtualClock().uptime();
+    read(copy, "AXTitle", AXError::cannotComplete);
+    EXPECT_DOUBLE_EQ(executor.virtualClock().uptime() - start, 0.25);
+}
+
 TEST_F(SimulatedApplicationsTest, WritesClampAndNotifyObserversOnTheMainExecutor) {
     std::vector<std::string> seen;
     AXObserverRef observer;

@@ -525,16 +525,27 @@ TEST(TaskTest, AnExceptionNobodyAwaitsIsLoggedWithTheTasksName) {
               (std::vector<std::string>{
                   "task \"refreshThumbnails\" ended with an exception nobody awaited: window vanished",
                   "task \"unnamed\" ended with an exception nobody awaited: window vanished"}));
-    // An awaited exception is the awaiter's to handle, and is not logged.
-    auto awaiting = [&]() -> Task<> {
+    // An awaited exception is the awaiter's to handle, and is not logged, also when the awaited task throws before
+    // it first suspends (it runs inline, inside the await).
+    auto failingAtOnce = []() -> Task<> {
+        throw std::runtime_error("strip gone");
+        co_return;
+    };
+    int caught = 0;
+    auto awaiting = [&](std::function<Task<>()> make) -> Task<> {
         try {
-            co_await failing();
+            Task<> awaited = make();
+            co_await awaited;
         } catch (const std::runtime_error&) {
+            ++caught;
         }
     };
-    auto awaiter = spawn(awaiting());
+    auto awaiter = spawn(awaiting(failing));
+    auto atOnce = spawn(awaiting(failingAtOnce));
     executor.runUntilIdle();
     EXPECT_TRUE(awaiter.isFinished());
+    EXPECT_TRUE(atOnce.isFinished());
+    EXPECT_EQ(caught, 2);
     EXPECT_EQ(capture.messages("Task").size(), 2u);
 }
 

@@ -263,7 +263,17 @@ public:
         if (seconds == 0)
             mac_.timeouts_.erase(element.handle);
         else
-            mac_.timeouts_[element.handle] = seconds;
+            mac_.timeouts_[element.handle] = {seconds, ++mac_.timeoutUses_};
+        if (mac_.timeouts_.size() > SimulatedMac::keptTimeouts) {
+            // The half least recently set or used goes: the references a program keeps are the ones it uses.
+            std::vector<std::uint64_t> uses;
+            uses.reserve(mac_.timeouts_.size());
+            for (const auto& entry : mac_.timeouts_) uses.push_back(entry.second.lastUse);
+            const auto middle = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 2);
+            std::nth_element(uses.begin(), middle, uses.end());
+            const std::uint64_t keepFrom = *middle;
+            std::erase_if(mac_.timeouts_, [&](const auto& entry) { return entry.second.lastUse < keepFrom; });
+        }
         std::vector<double>& recorded = mac_.timeoutsSet_[{element.processID, element.object}];
         if (recorded.size() == SimulatedMac::recordedTimeouts) recorded.erase(recorded.begin());
         recorded.push_back(seconds);
@@ -678,8 +688,16 @@ double SimulatedMac::messagingTimeout(const AXUIElement& element) const {
 }
 
 double SimulatedMac::messagingTimeoutLocked(const AXUIElement& element) const {
-    if (auto it = timeouts_.find(element.handle); it != timeouts_.end()) return it->second;
+    if (auto it = timeouts_.find(element.handle); it != timeouts_.end()) {
+        it->second.lastUse = ++timeoutUses_;
+        return it->second.seconds;
+    }
     return globalTimeout_ > 0 ? globalTimeout_ : kDefaultMessagingTimeout;
+}
+
+std::size_t SimulatedMac::keptReferenceTimeouts() const {
+    std::lock_guard lock(mutex_);
+    return timeouts_.size();
 }
 
 std::vector<double> SimulatedMac::messagingTimeoutsSetOn(const AXUIElement& element) const {

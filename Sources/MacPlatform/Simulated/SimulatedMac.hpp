@@ -322,6 +322,10 @@ public:
     // program reading every window on every pass does not grow the record.
     static constexpr std::size_t recordedTimeouts = 8;
     std::vector<double> messagingTimeoutsSetOn(const AXUIElement& element) const;
+    // How many references' own time-outs are kept: at most `keptTimeouts`, those set or used last. Handles carry no
+    // lifetime here, and the program makes fresh ones on every pass for as long as the stand-in runs.
+    static constexpr std::size_t keptTimeouts = 4096;
+    std::size_t keptReferenceTimeouts() const;
     std::size_t accessibilityObserverCount() const;
     // Whether the window shows on a current desktop, not minimised and not hidden with its application.
     bool isOnScreen(std::uint32_t window);
@@ -698,7 +702,12 @@ private:
     bool reduceMotion_ = false;
     bool accessibilityTrusted_ = true;
     std::size_t trustPrompts_ = 0;
-    std::map<std::uint64_t, double> timeouts_;  // by element handle
+    struct ReferenceTimeout {
+        double seconds = 0;
+        std::uint64_t lastUse = 0;  // of `timeoutUses_`
+    };
+    mutable std::map<std::uint64_t, ReferenceTimeout> timeouts_;  // by element handle, the most recently used ones
+    mutable std::uint64_t timeoutUses_ = 0;
     std::map<std::pair<std::int32_t, std::uint64_t>, std::vector<double>> timeoutsSet_;  // by element
     double globalTimeout_ = 0;
     std::map<std::uint64_t, ObserverRecord> observers_;

@@ -171,7 +171,10 @@ void runScript(std::string source, std::function<void(std::optional<mac::AppleSc
     });
 }
 
-std::optional<FocusedWindow> qualifying(const mac::AXUIElement& element) {
+// A window element is a reference of its own: it gets the short time-out of its application's read, or a hung
+// Finder would hold each of its reads for the system's default.
+std::optional<FocusedWindow> qualifying(const mac::AXUIElement& element, float timeout) {
+    ax().setMessagingTimeout(element, timeout);
     if (AXRead::value<std::string>(element, "AXSubrole") != "AXStandardWindow") return std::nullopt;
     const auto frame = AXRead::frame(element);
     if (!frame || !bigEnough(*frame)) return std::nullopt;
@@ -342,6 +345,7 @@ void chooseAndShow(const RequestRef& request, const std::vector<WindowCandidate>
         }
         for (const auto& item : *list) {
             const mac::AXUIElement& element = *item.asElement();
+            ax().setMessagingTimeout(element, 0.25f);  // as its application's, for the same reason as `qualifying`
             if (AXRead::value<std::string>(element, "AXRole") != "AXWindow" ||
                 AXRead::value<std::string>(element, "AXSubrole") != "AXStandardWindow")
                 continue;
@@ -432,7 +436,7 @@ std::optional<FocusedWindow> focusedWindow() {
     for (const char* attribute : {"AXFocusedWindow", "AXMainWindow"}) {
         const auto element = AXRead::value<mac::AXUIElement>(appElement, attribute);
         if (!element) continue;
-        if (auto found = qualifying(*element)) return found;
+        if (auto found = qualifying(*element, 0.2f)) return found;
     }
     return std::nullopt;
 }
@@ -446,7 +450,7 @@ std::optional<FocusedWindow> window(std::uint32_t nativeID) {
     const auto elements =
         AXRead::value<std::vector<mac::AXUIElement>>(appElement, "AXWindows").value_or(std::vector<mac::AXUIElement>{});
     for (const auto& element : elements) {
-        auto found = qualifying(element);
+        auto found = qualifying(element, 0.35f);
         if (found && found->id == nativeID) return found;
     }
     return std::nullopt;

@@ -31,6 +31,7 @@ struct Facts {
     bool terminating = false;
 
     static Facts of(const ModeCoordinator& coordinator);
+    friend bool operator==(const Facts&, const Facts&) = default;
 };
 
 // Where the controls send their edits: the coordinator's `arrange`, `selectStripWindow` and `groupStripWindow`

@@ -215,10 +215,15 @@ StripArrangementView::StripArrangementView(std::shared_ptr<ModeCoordinator> coor
 }
 
 void StripArrangementView::rebuild() {
-    presentControls<Arrangement::Facts, Arrangement::Target>(coordinator_, *this);
+    const auto coordinator = coordinator_.lock();
+    if (!coordinator) return;
+    Arrangement::Facts facts = Arrangement::Facts::of(*coordinator);
+    if (presented_ == facts) return;
+    present(facts, Arrangement::Target::of(coordinator));
 }
 
 void StripArrangementView::present(const Arrangement::Facts& facts, Arrangement::Target target) {
+    presented_ = facts;
     section_ = Arrangement::build(facts, target);
     const auto controls = std::make_shared<const StripRuntimeControls>(facts.controls);
     // The old content may hold the button whose press led here: it leaves at once and goes once the press is over.

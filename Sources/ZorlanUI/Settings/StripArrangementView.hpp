@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,9 @@ private:
 };
 
 // The section "Колонки и окна": the title, two explanations, a card per column of the selected strip (or the
-// empty-desktop label) and the coordinator's status line. It keeps nothing: every publication of the coordinator's
-// strip controls, status, switching or quitting rebuilds it.
+// empty-desktop label) and the coordinator's status line. A publication of the coordinator's strip controls,
+// status, switching or quitting rebuilds it when the facts it shows have changed (the strip publishes its controls
+// far more often than what this section shows changes, and a rebuild costs tens of milliseconds).
 class StripArrangementView final : public QWidget {
     Q_OBJECT
 
@@ -80,6 +82,7 @@ private:
     std::weak_ptr<ModeCoordinator> coordinator_;
     std::vector<Subscription> subscriptions_;
     StripArrangementControls::Section section_;
+    std::optional<StripArrangementControls::Facts> presented_;
     QVBoxLayout* layout_ = nullptr;
     QWidget* content_ = nullptr;
     std::vector<StripArrangementRowView*> rows_;

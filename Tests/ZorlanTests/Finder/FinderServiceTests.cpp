@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -269,6 +270,28 @@ TEST_F(FinderWorld, ReusesTheWindowItsElementNamesEvenWhenTheFramesAreAlike) {
     EXPECT_TRUE(finder().sources().empty());
     EXPECT_EQ(logs.messages("Finder"), (std::vector<std::string>{"Existing Finder window raised via Accessibility."}));
     EXPECT_EQ(FinderService::focusedWindow()->id, 70u);
+}
+
+TEST_F(FinderWorld, FinderWindowElementsAreReadWithTheShortTimeOutOfTheirApplication) {
+    const struct {
+        const char* name;
+        std::function<void(FinderWorld&)> read;
+        double timeout;
+    } cases[] = {
+        {"choosing a window to show", [](FinderWorld& world) { (void)world.shown(101); }, 0.25},
+        {"the focused window", [](FinderWorld&) { (void)FinderService::focusedWindow(); }, 0.2},
+        {"a window by its number", [](FinderWorld&) { (void)FinderService::window(70); }, 0.35},
+    };
+    addFinderWindow(70, {200, 100, 900, 650});
+    const mac::AXUIElement window{finderPID, sim.window(70).elementObject};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        results.clear();
+        c.read(*this);
+        const auto set = sim.messagingTimeoutsSetOn(window);  // the last few, newest last
+        ASSERT_FALSE(set.empty());
+        EXPECT_NEAR(set.back(), c.timeout, 1e-6);
+    }
 }
 
 TEST_F(FinderWorld, MakesNoWindowWhenTheVisibleOnesCannotBeToldApart) {

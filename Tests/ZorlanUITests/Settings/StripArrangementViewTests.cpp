@@ -167,7 +167,7 @@ TEST_F(StripArrangementViewTest, WhileSwitchingTheCardsAreOffAndWithoutColumnsTh
 // The section follows the coordinator's publications.
 class StripArrangementOnTheCoordinatorTest : public ModeCoordinatorWorld {};
 
-TEST_F(StripArrangementOnTheCoordinatorTest, EveryPublicationRebuildsTheSection) {
+TEST_F(StripArrangementOnTheCoordinatorTest, APublicationRebuildsTheSectionOnlyWhenItChangesWhatItShows) {
     auto& coordinator = make();
     StripArrangementView view(coordinator.shared_from_this());
     EXPECT_TRUE(view.section().emptyLabel);
@@ -180,6 +180,13 @@ TEST_F(StripArrangementOnTheCoordinatorTest, EveryPublicationRebuildsTheSection)
     EXPECT_FALSE(view.section().cards[0].enabled);
     coordinator.status = "Раскладка обновлена.";
     EXPECT_EQ(view.section().status, "Раскладка обновлена.");
+    // The strip publishes its controls on every change of its own, most of them nothing this section shows.
+    const auto rows = view.rows();
+    ASSERT_FALSE(rows.empty());
+    const StripRuntimeControls same = *coordinator.stripControls;
+    for (int again = 0; again < 3; ++again) coordinator.stripControls = same;
+    settle();
+    EXPECT_EQ(view.rows(), rows) << "the same facts keep the widgets";
 }
 
 }  // namespace
