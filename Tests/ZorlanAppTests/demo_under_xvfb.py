@@ -221,9 +221,15 @@ def add_cards_to_a_folder(demo):
     wait_for(lambda: not sheet(), 20, "the sheet to close")
     print("demo check: «Новая папка» from a card's menu made the folder «Demo» with the card")
 
+    # The new folder's tab is shown now: back to «Все», where the other cards are.
+    all_tab = panel_window(demo)["controls"].get("saved-set-all")
+    if not all_tab:
+        fail(f"the panel should show the tab «Все»: {sorted(panel_window(demo)['controls'])}")
+    demo.xdotool("mousemove", *all_tab, "click", "1")
+    others = lambda: [name for name in card_cells(panel_window(demo)) if name != cells[0]]
+    wait_for(others, 10, "the other cards in «Все»", step=0.2)
     panel = panel_window(demo)
-    cells = card_cells(panel)
-    open_card_menu(demo, panel, cells[1])
+    open_card_menu(demo, panel, others()[0])
     choose_menu_item(demo, "Добавить в папку")
     choose_menu_item(demo, "Demo")
     wait_for(lambda: saved_folders(demo).get("Demo") == 2, 20, "a second card in the folder «Demo»", step=0.2)
