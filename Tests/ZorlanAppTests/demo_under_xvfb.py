@@ -10,9 +10,9 @@ second launch (the running copy's get-URL event) and waits for Word to come back
 strip runs, expecting exit status 0 and both windows centred. A picture of every step goes into the screenshots
 folder (demo-*.png). Exits 77 (skipped) without Xvfb, xdotool, Node or the provider's packages.
 
-With --menus it also opens and closes, once signed in, the About panel from the status item's menu, a card's
-actions menu and the settings with ⌘,, and adds two cards to a new folder through their menus and the «Новая папка»
-sheet (scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command
+Once signed in it adds two cards to a new folder through their menus and the «Новая папка» sheet, and checks
+SavedSets.json. With --menus it also opens and closes the About panel from the status item's menu, a card's actions
+menu and the settings with ⌘, (scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command
 (valgrind), and --slow N makes every wait N times longer.
 
 Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --root REPOSITORY
@@ -315,8 +315,8 @@ def main():
 
         if options.menus:
             open_and_close_menus(demo)
-            add_cards_to_a_folder(demo)
-            state, panels, word, preview = wait_for(panel_with_columns, 30, "the panel after the menus")
+        add_cards_to_a_folder(demo)
+        state, panels, word, preview = wait_for(panel_with_columns, 30, "the panel after the new folder")
 
         panel = panels[0]["frame"]
         for name, placed in (("Word", word), ("Preview", preview)):
