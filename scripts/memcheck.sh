@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the demo check (Tests/ZorlanAppTests/demo_under_xvfb.py: sign-in, panel, strip, chord, hand-over, quit) with
-# the About panel, a card's menu and the settings opened and closed on the way, on the release build under valgrind's
-# memcheck, and fails on any invalid read, write or free in the program's code or in Qt's. The address sanitizer of
-# the test build cannot see what uninstrumented Qt code does with freed memory; valgrind can. Leaks are not checked.
+# Runs the demo check (Tests/ZorlanAppTests/demo_under_xvfb.py: sign-in, panel, a new folder from two cards' menus,
+# strip, chord, hand-over, quit) with the About panel, a card's menu and the settings opened and closed on the way,
+# on the release build under valgrind's memcheck, and fails on any invalid read, write or free in the program's code
+# or in Qt's. The address sanitizer of the test build cannot see what uninstrumented Qt code does with freed memory;
+# valgrind can. Leaks are not checked.
 # Takes several minutes. Run it after changing views, menus or the application entry.
 #
 # Extra arguments go to the demo check. The logs and pictures are kept in build/memcheck.

@@ -1,6 +1,10 @@
 #include "ZorlanApp/StandInState.hpp"
 
+#include <QAction>
+#include <QApplication>
+#include <QGraphicsProxyWidget>
 #include <QImage>
+#include <QMenu>
 #include <QPixmap>
 
 #include <nlohmann/json.hpp>
@@ -47,6 +51,26 @@ std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& si
     };
     state["menuBand"] = {{"application", bandPoint(band.applicationRect())},
                          {"statusItem", bandPoint(band.statusItemRect())}};
+    // The pop-up menus open now and where their items are, so a script chooses an item by its title once the menu
+    // is there, whatever the time it took to open. A menu opened over the picture is drawn in it, through its proxy.
+    auto& menus = state["menus"] = nlohmann::ordered_json::array();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(widget);
+        if (!menu || !menu->isVisible()) continue;
+        const QGraphicsProxyWidget* proxy = menu->graphicsProxyWidget();
+        const auto global = [&](QPoint inMenu) {
+            if (!proxy) return menu->mapToGlobal(inMenu);
+            return viewport.mapToGlobal(desktop.view().mapFromScene(proxy->mapToScene(QPointF(inMenu))));
+        };
+        auto& items = menus.emplace_back(nlohmann::ordered_json{{"items", nlohmann::ordered_json::array()}})["items"];
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || !action->isVisible()) continue;
+            items.push_back({{"title", action->text().remove(QLatin1Char('&')).toStdString()},
+                             {"enabled", action->isEnabled()},
+                             {"submenu", action->menu() != nullptr},
+                             {"at", point(global(menu->actionGeometry(action).center()))}});
+        }
+    }
     auto& windows = state["windows"] = nlohmann::ordered_json::array();
     for (const mac::SimWorldWindow& window : world.windows) {
         nlohmann::ordered_json entry{

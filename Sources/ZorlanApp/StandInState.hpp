@@ -16,7 +16,9 @@ namespace zorlan {
 //     {"zoom": 0.44, "displays": [{"id": 1, "spaces": [101, 102], "currentSpace": 101, "centre": [x, y],
 //                                  "inView": true}],
 //      "windows": [{"number": 1001, "title": "…", "frame": [x, y, w, h], "spaces": [101], "minimized": false,
-//                   "own": false, "titleBar": [x, y] or null}]}
+//                   "own": false, "titleBar": [x, y] or null}],
+//      "menus": [{"items": [{"title": "…", "enabled": true, "submenu": false, "at": [x, y]}]}]}
+// with the pop-up menus open at that moment and the middle of each of their items on the screen.
 std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& simulated);
 
 // Writes a picture of the stand-in, state.png, then state.json into `folder`, each replacing the last at once;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QGraphicsProxyWidget>
 #include <QImage>
+#include <QMenu>
 
 #include <nlohmann/json.hpp>
 
@@ -116,6 +119,59 @@ TEST(StandInStateTest, SaysWhereEachWindowAndDisplayIsOnTheScreenAndShowsAPictur
     const QImage picture(QString::fromStdString((folder.path() / "state.png").string()));
     EXPECT_EQ(picture.size(), desktop.size());
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "state.png.partial"));
+}
+
+// A script chooses a menu item by its title once the menu is open, at the point the state gives: that point lands on
+// the item in the picture.
+TEST(StandInStateTest, ListsTheOpenMenusItemsWhereThePictureDrawsThem) {
+    ManualExecutor executor;
+    mac::SimulatedMac simulated;
+    const mac::ScopedSystem installed(simulated);
+    ASSERT_TRUE(mac::loadScenarioFile(simulated, demoScenarioPath()));
+    standin::StandInDesktop desktop(simulated);
+    desktop.resize(1400, 640);
+    desktop.show();
+    testing::settle();
+    EXPECT_TRUE(nlohmann::json::parse(standInState(desktop, simulated))["menus"].empty());
+
+    QMenu menu(&desktop.popUpParent());
+    menu.addAction(QStringLiteral("&Настройки…"));
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Скрыть Zorlan"))->setEnabled(false);
+    menu.addMenu(QStringLiteral("Экран панели"))->addAction(QStringLiteral("DELL U2720Q"));
+    menu.addAction(QStringLiteral("О программе Zorlan"));
+    const QPoint global = desktop.globalPosition({600, 40});
+    menu.popup(desktop.popUpPoint(global));
+    testing::settle();
+
+    const auto menus = nlohmann::json::parse(standInState(desktop, simulated))["menus"];
+    ASSERT_EQ(menus.size(), 1u);
+    const auto& items = menus[0]["items"];
+    ASSERT_EQ(items.size(), 4u) << "separators are left out";
+    const struct {
+        const char* title;
+        bool enabled;
+        bool submenu;
+    } expected[] = {{"Настройки…", true, false},
+                    {"Скрыть Zorlan", false, false},
+                    {"Экран панели", true, true},
+                    {"О программе Zorlan", true, false}};
+    ASSERT_NE(menu.graphicsProxyWidget(), nullptr) << "the menu is drawn in the picture";
+    QWidget& viewport = *desktop.view().viewport();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        EXPECT_EQ(items[i]["title"], expected[i].title);
+        EXPECT_EQ(items[i]["enabled"], expected[i].enabled);
+        EXPECT_EQ(items[i]["submenu"], expected[i].submenu);
+        const QPoint at(items[i]["at"][0].get<int>(), items[i]["at"][1].get<int>());
+        const QPointF scene = desktop.view().mapToScene(viewport.mapFromGlobal(at));
+        const QAction* under = menu.actionAt(menu.graphicsProxyWidget()->mapFromScene(scene).toPoint());
+        ASSERT_NE(under, nullptr);
+        EXPECT_EQ(under->text().remove(QLatin1Char('&')).toStdString(), expected[i].title);
+    }
+    menu.hide();
+    testing::settle();
+    EXPECT_TRUE(nlohmann::json::parse(standInState(desktop, simulated))["menus"].empty());
 }
 
 }  // namespace

@@ -10,8 +10,9 @@ second launch (the running copy's get-URL event) and waits for Word to come back
 strip runs, expecting exit status 0 and both windows centred. A picture of every step goes into the screenshots
 folder (demo-*.png). Exits 77 (skipped) without Xvfb, xdotool, Node or the provider's packages.
 
-With --menus it also opens and closes, once signed in, the About panel from the status item's menu, a card's
-actions menu and the settings with ⌘, (scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command
+Once signed in it adds two cards to a new folder through their menus and the «Новая папка» sheet, and checks
+SavedSets.json. With --menus it also opens and closes the About panel from the status item's menu, a card's actions
+menu and the settings with ⌘, (scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command
 (valgrind), and --slow N makes every wait N times longer.
 
 Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --root REPOSITORY
@@ -58,9 +59,15 @@ class Demo(standin_xvfb.StateReader):
         self.display = display
         # The wrapper makes the bus and keyring and its own runtime folder; the program gets one the check knows, so
         # a second launch finds it.
+        # The scenario's documents are made in the wrapper's throwaway home first, as run.sh does, so that cards
+        # have their files for folders.
         self.wrapper = subprocess.Popen(
-            [os.path.join(options.root, "scripts", "with-keyring.sh"), "env", f"XDG_RUNTIME_DIR={self.runtime}",
-             *shlex.split(options.wrap), options.program, "--scenario", options.scenario], env=self.environment)
+            [os.path.join(options.root, "scripts", "with-keyring.sh"), "sh", "-c",
+             'python3 "$1" "$2" && shift 2 && exec "$@"', "sh",
+             os.path.join(options.root, "scripts", "scenario-files.py"), options.scenario,
+             "env", f"XDG_RUNTIME_DIR={self.runtime}", *shlex.split(options.wrap), options.program,
+             "--scenario", options.scenario], env=self.environment)
+        self.home = self.environment["ZORLAN_HOME"]
         self.pid = wait_for(self.program_pid, 20, "the program to listen for later launches")
         # Its window is shown once its event loop runs, which takes the signals asked for below.
         self.xdotool("search", "--sync", "--onlyvisible", "--name", "stand-in desktop")
@@ -103,20 +110,33 @@ class Demo(standin_xvfb.StateReader):
         return self.wrapper.returncode
 
 
+def menu_item(demo, title):
+    """The point of the item titled `title` in a pop-up menu open now, once the state lists it; None while none does."""
+    for menu in demo.state().get("menus", []):
+        for item in menu["items"]:
+            if item["title"] == title and item["enabled"]:
+                return item["at"]
+    return None
+
+
+def choose_menu_item(demo, title, seconds=20):
+    """Waits for an open menu to list the item titled `title`, then clicks it."""
+    at = wait_for(lambda: menu_item(demo, title), seconds, f"the menu item «{title}»", step=0.2)
+    demo.xdotool("mousemove", *at, "click", "1")
+
+
 def open_and_close_menus(demo):
     """The About panel from the status item's menu and a card's actions menu, each opened and closed again as a
     person would."""
-    # The status item's menu ends with «О программе Zorlan», «Скрыть Zorlan» and «Выйти из Zorlan»: Up from the
-    # bottom three times, then Return, chooses the About panel.
     status_item = demo.state()["menuBand"]["statusItem"]
     if not status_item:
         fail("the menu band should show the program's status item")
-    # The menu opens inside the stand-in's picture, so it is no window of its own to wait for: the About panel it
-    # leads to is one of the program's own windows, found by its close button.
+    # The menu opens inside the stand-in's picture, so it is no window of its own to wait for: the state lists it with
+    # its items once it is open, however slowly the program runs, and the item is clicked where it is drawn. The About
+    # panel it leads to is one of the program's own windows, found by its close button.
     demo.focus_stand_in()
     demo.xdotool("mousemove", *status_item, "click", "1")
-    time.sleep(1 * standin_xvfb.TIME_SCALE)
-    demo.xdotool("key", "--delay", str(int(200 * standin_xvfb.TIME_SCALE)), "Up", "Up", "Up", "Return")
+    choose_menu_item(demo, "О программе Zorlan")
 
     def about_close():
         return next((w["controls"]["about-close"] for w in own_windows(demo.state())
@@ -127,27 +147,93 @@ def open_and_close_menus(demo):
     wait_for(lambda: not about_close(), 20, "the About panel to close")
     print("demo check: the About panel opened from the status item's menu and closed")
 
-    # A card's actions menu: its button shows while the pointer is over the card.
-    panel = next(w for w in own_windows(demo.state()) if any(name.startswith("cell-") for name in w["controls"]))
-    cell = next(at for name, at in panel["controls"].items() if name.startswith("cell-"))
-    demo.xdotool("mousemove", *cell)
-
-    def actions_button():
-        current = next(w for w in own_windows(demo.state()) if w["number"] == panel["number"])
-        return next((at for name, at in current["controls"].items() if name.startswith("document-actions-")), None)
-    button = wait_for(actions_button, 10, "a card's actions button under the pointer")
-    demo.xdotool("mousemove", *button, "click", "1")
-    time.sleep(1 * standin_xvfb.TIME_SCALE)
+    # A card's actions menu, closed again by a click outside it; the tab that is already chosen changes nothing.
+    panel = panel_window(demo)
+    open_card_menu(demo, panel, card_cells(panel)[0])
     demo.state()  # the picture is the one the state request writes
     demo.picture("demo-card-menu.png")
-    # A click outside a menu closes it; the tab that is already chosen changes nothing.
     tab = next((at for name, at in panel["controls"].items() if name == "saved-set-all"), None)
     demo.xdotool("key", "Escape")
     if tab:
         time.sleep(0.5 * standin_xvfb.TIME_SCALE)
         demo.xdotool("mousemove", *tab, "click", "1")
-    time.sleep(1 * standin_xvfb.TIME_SCALE)
+    wait_for(lambda: not demo.state().get("menus"), 10, "the card's menu to close", step=0.2)
     print("demo check: a card's actions menu opened and closed")
+
+
+def panel_window(demo):
+    """The panel: the program's own window with the cards."""
+    return next(w for w in own_windows(demo.state()) if card_cells(w))
+
+
+def card_cells(window):
+    return sorted(name for name in window["controls"] if name.startswith("cell-"))
+
+
+def open_card_menu(demo, panel, cell):
+    """Opens the actions menu of the card drawn in `cell`: its button shows while the pointer is over the card."""
+    demo.xdotool("mousemove", *panel["controls"][cell])
+    card = cell[len("cell-"):]
+
+    def actions_button():
+        current = next(w for w in own_windows(demo.state()) if w["number"] == panel["number"])
+        return current["controls"].get(f"document-actions-{card}")
+    button = wait_for(actions_button, 10, "a card's actions button under the pointer")
+    demo.xdotool("mousemove", *button, "click", "1")
+    wait_for(lambda: demo.state().get("menus"), 10, "the card's actions menu", step=0.2)
+
+
+def saved_folders(demo):
+    """The folders in SavedSets.json: name → number of files; none before the file is written."""
+    try:
+        with open(os.path.join(demo.home, "SavedSets.json"), encoding="utf-8") as file:
+            return {each["name"]: len(each["fileIDs"]) for each in json.load(file)["folders"]}
+    except (FileNotFoundError, json.JSONDecodeError, KeyError):
+        return {}
+
+
+def add_cards_to_a_folder(demo):
+    """«Добавить в папку ▸ Добавить новую…» from a card's menu opens the «Новая папка» sheet on the panel; the name
+    typed into it and Return make the folder with the card. «Добавить в папку ▸ Demo» from another card's menu then
+    adds that card too. Both land in SavedSets.json."""
+    panel = panel_window(demo)
+    cells = card_cells(panel)
+    if len(cells) < 2:
+        fail(f"the panel should show two cards or more: {sorted(panel['controls'])}")
+    demo.focus_stand_in()
+    open_card_menu(demo, panel, cells[0])
+    choose_menu_item(demo, "Добавить в папку")
+    choose_menu_item(demo, "Добавить новую…")
+
+    def sheet():
+        return next((w for w in own_windows(demo.state()) if "saved-set-name" in w["controls"]), None)
+    found = wait_for(sheet, 20, "the «Новая папка» sheet")
+    demo.picture("demo-new-folder.png")
+    px, py, pwidth, _ = panel["frame"]
+    sx, sy, swidth, _ = found["frame"]
+    if sy != py or sx < px - 0.5 or sx + swidth > px + pwidth + 0.5:
+        fail(f"the sheet should hang from the panel's top within its width: sheet {found['frame']}, panel "
+             f"{panel['frame']}")
+    demo.xdotool("type", "--delay", str(int(100 * standin_xvfb.TIME_SCALE)), "Demo")
+    demo.xdotool("key", "Return")
+    wait_for(lambda: saved_folders(demo).get("Demo") == 1, 20, "the folder «Demo» with the card in SavedSets.json",
+             step=0.2)
+    wait_for(lambda: not sheet(), 20, "the sheet to close")
+    print("demo check: «Новая папка» from a card's menu made the folder «Demo» with the card")
+
+    # The new folder's tab is shown now: back to «Все», where the other cards are.
+    all_tab = panel_window(demo)["controls"].get("saved-set-all")
+    if not all_tab:
+        fail(f"the panel should show the tab «Все»: {sorted(panel_window(demo)['controls'])}")
+    demo.xdotool("mousemove", *all_tab, "click", "1")
+    others = lambda: [name for name in card_cells(panel_window(demo)) if name != cells[0]]
+    wait_for(others, 10, "the other cards in «Все»", step=0.2)
+    panel = panel_window(demo)
+    open_card_menu(demo, panel, others()[0])
+    choose_menu_item(demo, "Добавить в папку")
+    choose_menu_item(demo, "Demo")
+    wait_for(lambda: saved_folders(demo).get("Demo") == 2, 20, "a second card in the folder «Demo»", step=0.2)
+    print("demo check: «Добавить в папку ▸ Demo» from another card's menu added it")
 
 
 def open_and_close_settings(demo):
@@ -229,7 +315,8 @@ def main():
 
         if options.menus:
             open_and_close_menus(demo)
-            state, panels, word, preview = wait_for(panel_with_columns, 30, "the panel after the menus")
+        add_cards_to_a_folder(demo)
+        state, panels, word, preview = wait_for(panel_with_columns, 30, "the panel after the new folder")
 
         panel = panels[0]["frame"]
         for name, placed in (("Word", word), ("Preview", preview)):

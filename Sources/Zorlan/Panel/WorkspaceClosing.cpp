@@ -239,6 +239,8 @@ PanelAlert discardAlert(const std::string& message, std::size_t count, bool keyn
     if (keynote) alert.informativeText += L("\n\nУже автоматически сохранённые изменения Keynote останутся в файле.");
     alert.buttons = {L("Отмена"), L("Закрыть без сохранения")};
     alert.destructiveButton = 1;
+    // As the selection's question: Escape cancels, and Return must not close anything without saving.
+    alert.buttonKeys = {PanelAlert::Key::escape, PanelAlert::Key::none};
     return alert;
 }
 

@@ -47,17 +47,22 @@ QLabel* textLabel(const std::string& text, int pixelSize, bool bold, const QStri
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     label->setFont(font);
+    // The wrapped height at this width: at some widths a layout would otherwise take the label's own size hint, a
+    // line short, and cut the last line off.
+    label->setMinimumHeight(label->heightForWidth(width));
     label->setAccessibleName(label->text());
     return label;
 }
 
 }  // namespace
 
-AlertView::AlertView(const PanelAlert& alert, QWidget* content, QWidget* parent) : QWidget(parent), alert_(alert) {
+AlertView::AlertView(const PanelAlert& alert, QWidget* content, QWidget* parent, int maxWidth)
+    : QWidget(parent), alert_(alert) {
     setObjectName(QStringLiteral("alert"));
     int contentWidth = standardWidth - 2 * margin;
     if (alert_.textField) contentWidth = std::max(contentWidth, int(alert_.textField->width));
     if (content) contentWidth = std::max({contentWidth, content->sizeHint().width(), content->minimumWidth()});
+    if (maxWidth > 0) contentWidth = std::min(contentWidth, maxWidth - 2 * margin);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(margin, 20, margin, margin);
@@ -79,7 +84,7 @@ AlertView::AlertView(const PanelAlert& alert, QWidget* content, QWidget* parent)
         textField_->setObjectName(QStringLiteral("alert-text-field"));
         textField_->setPlaceholderText(QString::fromStdString(alert_.textField->placeholder));
         textField_->setAccessibleName(textField_->placeholderText());
-        textField_->setFixedSize(int(alert_.textField->width), int(alert_.textField->height));
+        textField_->setFixedSize(std::min(int(alert_.textField->width), contentWidth), int(alert_.textField->height));
         layout->addWidget(textField_, 0, Qt::AlignHCenter);
     }
     if (content) {

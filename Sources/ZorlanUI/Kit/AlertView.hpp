@@ -30,8 +30,10 @@ public:
     static constexpr int iconSize = 64;
     static constexpr int buttonHeight = 28;
 
-    // `content` (owned by the view from then on) stands under the texts and the text field.
-    explicit AlertView(const PanelAlert& alert, QWidget* content = nullptr, QWidget* parent = nullptr);
+    // `content` (owned by the view from then on) stands under the texts and the text field. A `maxWidth` above 0
+    // narrows the texts and the text field to fit it (a sheet on a narrow window).
+    explicit AlertView(const PanelAlert& alert, QWidget* content = nullptr, QWidget* parent = nullptr,
+                       int maxWidth = 0);
 
     const PanelAlert& alert() const { return alert_; }
     // The text field's text; empty without one.

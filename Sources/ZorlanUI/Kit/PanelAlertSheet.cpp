@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "Zorlan/Panel/WorkspacePanel.hpp"
@@ -22,25 +21,20 @@ void PanelAlertSheet::beginSheet(WorkspacePanel& panel, PanelAlert alert,
 QDialog* PanelAlertSheet::begin(QWidget* window, const PanelAlert& alert,
                                 std::function<void(PanelAlertAnswer)> completion, QWidget* content) {
     auto* dialog = new AlertSheetDialog(window, alert, std::move(completion), content);
-    if (window)
-        dialog->open();
-    else
-        dialog->show();  // open() would make it window-modal
+    dialog->present();
+    dialog->view().focusFirstResponder();
     return dialog;
 }
 
 AlertSheetDialog::AlertSheetDialog(QWidget* window, const PanelAlert& alert,
                                    std::function<void(PanelAlertAnswer)> completion, QWidget* content)
-    : QDialog(window, window ? Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                             : Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      completion_(std::move(completion)) {
+    : PanelSheet(window), completion_(std::move(completion)) {
     setObjectName(QStringLiteral("alert-sheet"));
-    setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     setWindowTitle(QString::fromStdString(alert.messageText));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    view_ = new AlertView(alert, content, this);
+    view_ = new AlertView(alert, content, this, widthAvailable());
     layout->addWidget(view_);
     connect(view_, &AlertView::answered, this, &AlertSheetDialog::finish);
 }
@@ -54,17 +48,6 @@ AlertSheetDialog::~AlertSheetDialog() {
                 completion({PanelAlert::closedResponse, {}});
             },
             Qt::QueuedConnection);
-}
-
-void AlertSheetDialog::showEvent(QShowEvent* event) {
-    // A sheet hangs from the top of its window's content, centred on it.
-    if (QWidget* window = parentWidget()) {
-        const QRect content = window->geometry();
-        adjustSize();
-        move(content.center().x() - width() / 2, content.top());
-    }
-    QDialog::showEvent(event);
-    view_->focusFirstResponder();
 }
 
 void AlertSheetDialog::keyPressEvent(QKeyEvent* event) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
+#include "ZorlanUI/Kit/PanelSheet.hpp"
 
 class QWidget;
 
@@ -12,7 +13,7 @@ namespace zorlan::ui {
 
 class AlertView;
 
-// The panel's alerts in Qt: a window-modal sheet on the panel's window, found through QtWindowAccess, or an
+// The panel's alerts in Qt: a sheet on the panel's window (PanelSheet), found through QtWindowAccess, or an
 // application-modal dialog of its own when the panel is not a Qt window. A button (pressed, or answered by its key)
 // ends the sheet with 1000 + its index and the text field's text; the completion runs once, on the main thread. A
 // sheet whose window goes before it was answered answers closedResponse, on a later turn.
@@ -28,7 +29,7 @@ public:
 };
 
 // The sheet's window: the alert view, the keys, and the one answer.
-class AlertSheetDialog final : public QDialog {
+class AlertSheetDialog final : public PanelSheet {
     Q_OBJECT
 public:
     AlertSheetDialog(QWidget* window, const PanelAlert& alert, std::function<void(PanelAlertAnswer)> completion,
@@ -38,7 +39,6 @@ public:
     AlertView& view() const { return *view_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

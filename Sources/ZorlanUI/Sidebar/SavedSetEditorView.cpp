@@ -11,6 +11,7 @@
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanCore/SavedSetsFile.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
+#include "ZorlanUI/Kit/PanelSheet.hpp"
 #include "ZorlanUI/Kit/QtWindowAccess.hpp"
 
 namespace zorlan::ui {
@@ -19,35 +20,21 @@ namespace {
 
 const QColor confirmBlue(0, 122, 255);
 
-// The sheet's window: the view inside, window-modal on the panel. A close from outside is a cancel.
-class SavedSetEditorDialog final : public QDialog {
+// The sheet's window: the view inside, on the panel. A close from outside is a cancel.
+class SavedSetEditorDialog final : public PanelSheet {
 public:
-    SavedSetEditorDialog(QWidget* window, SavedSetEditorView* view)
-        : QDialog(window, window ? Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                 : Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-          view_(view) {
+    SavedSetEditorDialog(QWidget* window, SavedSetEditorView* view) : PanelSheet(window), view_(view) {
         setObjectName(QStringLiteral("saved-set-editor"));
-        setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
         view->setParent(this);
+        if (const int available = widthAvailable(); available > 0 && available < view->width())
+            view->setFixedWidth(available);
         layout->addWidget(view);
     }
     void reject() override {
         if (view_) view_->cancel();
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override {
-        // A sheet hangs from the top of its window's content, centred on it.
-        if (QWidget* window = parentWidget()) {
-            adjustSize();
-            const QRect content = window->geometry();
-            move(content.center().x() - width() / 2, content.top());
-        }
-        QDialog::showEvent(event);
-        if (view_) view_->nameField()->setFocus(Qt::OtherFocusReason);
     }
 
 private:
@@ -197,10 +184,7 @@ void SavedSetEditorHost::show(const std::optional<SavedSetEditor>& editor) {
     dialog->setWindowTitle(QString::fromStdString(editor->title()));
     sheet_ = dialog;
     shownID_ = editor->id;
-    if (window_)
-        dialog->open();
-    else
-        dialog->show();
+    dialog->present(view->nameField());
 }
 
 void SavedSetEditorHost::dismiss() {

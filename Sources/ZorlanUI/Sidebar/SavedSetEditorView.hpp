@@ -53,7 +53,7 @@ private:
     QPushButton* confirm_ = nullptr;
 };
 
-// Shows the controller's folder editor as a window-modal sheet on the panel's Qt window: a new editor id gives a
+// Shows the controller's folder editor as a sheet (PanelSheet) on the panel's Qt window: a new editor id gives a
 // fresh sheet (its name as the editor has it, no error), none takes the sheet away. Lives as long as its parent.
 class SavedSetEditorHost final : public QObject {
     Q_OBJECT

@@ -7,6 +7,7 @@
 
 #include "MacPlatform/System.hpp"
 #include "ZorlanUI/Kit/InputEventFilter.hpp"
+#include "ZorlanUI/Kit/PanelSheet.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
 
 namespace zorlan::ui {
@@ -14,7 +15,8 @@ namespace zorlan::ui {
 bool showsSheet(const QWidget& window) {
     for (const QObject* child : window.children()) {
         const auto* widget = qobject_cast<const QWidget*>(child);
-        if (widget && widget->isWindow() && widget->isVisible() && widget->windowModality() == Qt::WindowModal)
+        if (widget && widget->isWindow() && widget->isVisible() &&
+            (qobject_cast<const PanelSheet*>(widget) || widget->windowModality() == Qt::WindowModal))
             return true;
     }
     return false;

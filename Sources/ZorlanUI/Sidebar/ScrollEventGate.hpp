@@ -12,7 +12,7 @@ class QScrollArea;
 
 namespace zorlan::ui {
 
-// Whether a window shows a sheet: a window-modal dialog of its own, shown now.
+// Whether a window shows a sheet: one of its PanelSheets, or a window-modal dialog of its own, shown now.
 bool showsSheet(const QWidget& window);
 
 // The scroll area a scroll-wheel event over `observer` belongs to, when every window check holds: the observer sits

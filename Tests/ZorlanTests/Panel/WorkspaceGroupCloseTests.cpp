@@ -83,6 +83,9 @@ TEST_F(GroupCloseTest, DiscardingAsksFirstInTheWordsOfTheSearch) {
         EXPECT_EQ(alert.informativeText, c.count);
         EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Отмена", "Закрыть без сохранения"}));
         EXPECT_EQ(alert.destructiveButton, std::optional<std::size_t>(1));
+        // As the selection's question: Escape cancels, and no key discards.
+        EXPECT_EQ(alert.buttonFor(PanelAlert::Key::escape), std::optional<std::size_t>(0));
+        EXPECT_EQ(alert.buttonFor(PanelAlert::Key::returnKey), std::nullopt);
         EXPECT_FALSE(*instance->closingDocuments);  // nothing changes while the question is open
 
         alerts->answer(1001);

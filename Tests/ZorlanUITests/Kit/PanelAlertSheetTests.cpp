@@ -70,8 +70,10 @@ TEST(PanelAlertSheetTest, ASheetHangsOnThePanelsQtWindowAndAnswersItsButtonOnce)
     QPointer<QDialog> sheet = sheetOf(panel.window);
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->parentWidget(), &panel.window);
+    EXPECT_TRUE(sheet->isWindow()) << "a window of its own, hanging from the panel's top, centred on it";
+    EXPECT_EQ(sheet->geometry().top(), panel.window.geometry().top());
+    EXPECT_NEAR(sheet->geometry().center().x(), panel.window.geometry().center().x(), 1);
     EXPECT_EQ(control<QLabel>(*sheet, "alert-message")->text(), "Закрыть группу «Word» без сохранения?");
     EXPECT_EQ(control<QLabel>(*sheet, "alert-message")->font().bold(), true);
     auto* cancel = control<QPushButton>(*sheet, "alert-button-0");
@@ -140,6 +142,7 @@ TEST(PanelAlertSheetTest, ReturnAndEscapeAnswerOnlyTheButtonsThatHaveThem) {
 
 TEST(PanelAlertSheetTest, TheTextFieldStartsWithTheFocusAndItsTextComesBackWithTheAnswer) {
     testing::QtPanelStub panel;
+    panel.window.resize(360, 500);  // wide enough for the field's own width
     panel.window.show();
     PanelAlertSheet alerts;
     Answers answers;
@@ -221,6 +224,27 @@ TEST(PanelAlertSheetTest, CustomContentStandsUnderTheTexts) {
     screenshot(*sheet, "PanelAlertSheet", "custom-content");
     QTest::keyClick(found, Qt::Key_Escape);
     EXPECT_EQ(answers.heard, (std::vector<PanelAlertAnswer>{{1001, ""}}));
+}
+
+// A sheet is made no wider than its window, so its texts wrap at many widths; every line stays in the picture.
+TEST(PanelAlertSheetTest, OnWindowsOfAnyWidthTheTextsKeepEveryLine) {
+    for (const int width : {200, 259, 260, 261, 262, 400}) {
+        SCOPED_TRACE(width);
+        QWidget window;
+        window.resize(width, 500);
+        window.show();
+        Answers answers;
+        QPointer<QDialog> sheet = PanelAlertSheet::begin(&window, discardAlert(), answers.completion());
+        settle();
+        EXPECT_LE(sheet->width(), width);
+        for (const char* identifier : {"alert-message", "alert-informative"}) {
+            SCOPED_TRACE(identifier);
+            auto* text = control<QLabel>(*sheet, identifier);
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        }
+        delete sheet.data();
+        settle();
+    }
 }
 
 }  // namespace

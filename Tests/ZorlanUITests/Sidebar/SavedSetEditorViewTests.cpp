@@ -129,7 +129,10 @@ TEST_F(SavedSetEditorViewTest, TheHostShowsOneSheetPerEditorAndTakesItAwayWithTh
     settle();
     ASSERT_NE(host.sheet(), nullptr);
     EXPECT_TRUE(host.sheet()->isVisible());
-    EXPECT_EQ(host.sheet()->windowModality(), Qt::WindowModal);
+    // Hanging from the top of the window, within its width.
+    EXPECT_EQ(host.sheet()->geometry().top(), window.geometry().top());
+    EXPECT_GE(host.sheet()->geometry().left(), window.geometry().left());
+    EXPECT_LE(host.sheet()->geometry().right(), window.geometry().right());
     SavedSetEditorView* first = host.view();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(host.sheet()->focusWidget(), first->nameField()) << "the field takes the typing";

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "MacPlatform/OwnWindowContent.hpp"
+#include "StandInDesktop/StandInDesktop.hpp"
+#include "Support/QtPump.hpp"
+#include "ZorlanApp/StandInWindowHost.hpp"
+#include "ZorlanUI/Kit/PanelAlertSheet.hpp"
+#include "ZorlanUI/Sidebar/SavedSetEditorView.hpp"
+#include "ZorlanUITests/Sidebar/SidebarTestWorld.hpp"
+
+namespace zorlan {
+namespace {
+
+// A started panel instance on display 1, its window drawn by the stand-in desktop as the program runs it.
+class StandInPanelSheetTest : public ui::testing::SidebarWorld {
+protected:
+    std::unique_ptr<standin::StandInDesktop> desktop;
+    std::unique_ptr<StandInWindowHost> host;
+    std::vector<PanelAlertAnswer> answers;  // the fixture's: it outlives a sheet that a failure left up
+
+    StandInPanelSheetTest() {
+        desktop = std::make_unique<standin::StandInDesktop>(sim);
+        desktop->resize(1400, 900);
+        desktop->show();
+        host = std::make_unique<StandInWindowHost>(*desktop);
+        startOn(0);
+        showChanges();
+    }
+
+    ~StandInPanelSheetTest() override {
+        if (instance) instance->stop();
+        instance.reset();
+        windows.clear();
+        zorlan::testing::settle();
+        host.reset();
+        desktop.reset();
+    }
+
+    void showChanges() {
+        pump();
+        EXPECT_TRUE(zorlan::testing::pumpUntil(executor, [&] { return !desktop->framePending(); }));
+        pump();
+    }
+
+    std::uint32_t numberOf(const QWidget& window) { return window.property("zorlanWindowNumber").toUInt(); }
+
+    // Where the picture draws `control` of hosted window `window`, in window-server points.
+    QRectF drawn(const QWidget& window, const QWidget& control) {
+        const QGraphicsProxyWidget* proxy = desktop->scene().proxyOf(numberOf(window));
+        if (!proxy) return {};
+        return proxy->mapRectToScene(QRectF(control.mapTo(&window, QPoint(0, 0)), QSizeF(control.size())));
+    }
+
+    // Where Accessibility says the control named `identifier` of own window `number` is.
+    std::optional<QRectF> reported(std::uint32_t number, const QString& identifier) {
+        const auto content = mac::OwnWindowContent::read(number);
+        if (!content) return std::nullopt;
+        std::optional<QRectF> found;
+        const std::function<void(const std::vector<mac::OwnWindowElement>&)> search =
+            [&](const std::vector<mac::OwnWindowElement>& elements) {
+                for (const auto& element : elements) {
+                    if (element.identifier == identifier.toStdString())
+                        found = QRectF(element.frame.x, element.frame.y, element.frame.width, element.frame.height);
+                    search(element.children);
+                }
+            };
+        search(*content);
+        return found;
+    }
+
+    void typeIntoThePicture(const QString& text) {
+        QTest::keyClicks(&desktop->view(), text);
+        showChanges();
+    }
+};
+
+TEST_F(StandInPanelSheetTest, TheNewFolderSheetHangsOnThePanelAndTakesTheKeyboard) {
+    const std::uint32_t panelNumber = window().windowNumber();
+    const auto panelRect = desktop->scene().shownWindowRect(panelNumber);
+    ASSERT_TRUE(panelRect);
+    instance->presentSavedSetEditor(std::nullopt, std::nullopt);
+    showChanges();
+    auto* editor = qtWindow().findChild<ui::SavedSetEditorHost*>();
+    ASSERT_NE(editor, nullptr);
+    QDialog* sheet = editor->sheet();
+    ASSERT_NE(sheet, nullptr);
+
+    // Drawn on the panel: hanging from its top, within its width.
+    const std::uint32_t sheetNumber = numberOf(*sheet);
+    ASSERT_NE(sheetNumber, 0u) << "the sheet is a window of its own";
+    const auto sheetRect = desktop->scene().shownWindowRect(sheetNumber);
+    ASSERT_TRUE(sheetRect);
+    EXPECT_EQ(sheetRect->top(), panelRect->top());
+    EXPECT_GE(sheetRect->left(), panelRect->left());
+    EXPECT_LE(sheetRect->right(), panelRect->right());
+    EXPECT_NEAR(sheetRect->center().x(), panelRect->center().x(), 1);
+    EXPECT_TRUE(sim.ownWindows().isKey(sheetNumber));
+
+    // Accessibility reports its controls where they are drawn.
+    auto* field = zorlan::testing::control<QLineEdit>(*sheet, "saved-set-name");
+    auto* confirm = zorlan::testing::control<QPushButton>(*sheet, "saved-set-confirm");
+    for (QWidget* each : {static_cast<QWidget*>(field), static_cast<QWidget*>(confirm)}) {
+        SCOPED_TRACE(each->objectName().toStdString());
+        EXPECT_EQ(reported(sheetNumber, each->objectName()), drawn(*sheet, *each));
+    }
+
+    // Keys typed into the picture reach the field, and «Создать» can be pressed.
+    EXPECT_FALSE(confirm->isEnabled());
+    typeIntoThePicture("Mail");
+    EXPECT_EQ(field->text(), "Mail");
+    EXPECT_TRUE(confirm->isEnabled());
+    zorlan::testing::screenshot(*desktop, "stand-in-sheet", "new-folder-typed");
+
+    // The panel under the sheet takes no clicks; the keyboard stays with the sheet.
+    zorlan::testing::click(*zorlan::testing::control(qtWindow(), "window-close"));
+    showChanges();
+    EXPECT_TRUE(instance->panel->isVisible());
+    typeIntoThePicture("s");
+    EXPECT_EQ(field->text(), "Mails");
+
+    // Escape closes it without writing anything, and the panel has the keyboard again.
+    QTest::keyClick(&desktop->view(), Qt::Key_Escape);
+    showChanges();
+    EXPECT_EQ(*instance->savedSetEditor, std::nullopt);
+    EXPECT_EQ(editor->sheet(), nullptr);
+    EXPECT_FALSE(desktop->scene().shownWindowRect(sheetNumber));
+    EXPECT_TRUE(sim.ownWindows().isKey(panelNumber));
+}
+
+TEST_F(StandInPanelSheetTest, AnAlertSheetAnswersTheKeysTypedIntoThePicture) {
+    using Key = PanelAlert::Key;
+    const struct {
+        const char* name;
+        Qt::Key key;
+        long response;
+    } cases[] = {
+        {"Return answers the default button", Qt::Key_Return, 1001},
+        {"Escape answers the cancel button", Qt::Key_Escape, 1000},
+    };
+    ui::PanelAlertSheet alerts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelAlert alert;
+        alert.messageText = "Новая группа";
+        alert.buttons = {"Отмена", "Сохранить"};
+        alert.buttonKeys = {Key::escape, Key::returnKey};
+        alert.textField = PanelAlert::TextField{"", "Например, Браузеры"};
+        answers.clear();
+        alerts.beginSheet(window(), alert, [&](PanelAlertAnswer given) { answers.push_back(std::move(given)); });
+        showChanges();
+        typeIntoThePicture("Web");
+        QTest::keyClick(&desktop->view(), c.key);
+        showChanges();
+        EXPECT_EQ(answers, (std::vector<PanelAlertAnswer>{{c.response, "Web"}}));
+    }
+}
+
+}  // namespace
+}  // namespace zorlan
