@@ -74,6 +74,16 @@ public:
     HostedWindowProxy(DesktopActions& actions, std::uint32_t number) : actions_(actions), number_(number) {}
     bool takesClicks = true;
 
+    // Placed at `frame`. A widget sized by its content that changed its limits while out of the scene leaves its
+    // proxy holding the old ones, which would cut it at its old size: the proxy takes the widget's limits again.
+    void place(const QRectF& frame) {
+        setGeometry(frame);
+        if (geometry() == frame || !widget()) return;
+        setMinimumSize(widget()->minimumSize());
+        setMaximumSize(widget()->maximumSize());
+        setGeometry(frame);
+    }
+
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override {
         QGraphicsProxyWidget::mousePressEvent(event);
@@ -232,7 +242,7 @@ void DesktopScene::presentWindows() {
             QGraphicsProxyWidget* proxy = hosted->second.proxy;
             if (!proxy) continue;
             if (shown) {
-                proxy->setGeometry(standin::sceneRect(window.frame));
+                static_cast<HostedWindowProxy*>(proxy)->place(standin::sceneRect(window.frame));
                 proxy->setZValue(z);
                 proxy->setOpacity(window.ownAlpha);
                 static_cast<HostedWindowProxy*>(proxy)->takesClicks = !window.ownClickThrough;

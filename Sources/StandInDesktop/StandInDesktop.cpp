@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
@@ -531,6 +532,15 @@ bool StandInDesktop::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool StandInDesktop::handleKey(QKeyEvent& event) {
+    // While one of the program's menus is open, its keys choose in the menu, as a Mac's menu tracking takes them:
+    // they go to the program, which is then the application the person addresses, and to no other application.
+    const auto* proxy = dynamic_cast<const QGraphicsProxyWidget*>(scene_->focusItem());
+    const bool menuOpen = QApplication::activePopupWidget() ||
+                          (proxy && proxy->widget() && proxy->widget()->windowType() == Qt::Popup);
+    if (menuOpen) {
+        mac_.interactWithApplication(scene_->world().ownPID);
+        return false;
+    }
     // The key reaches the simulated Mac as the user's key press, through the one table of key codes.
     mac::InputEvent press;
     press.type = mac::InputEventType::keyDown;
@@ -781,6 +791,7 @@ void StandInDesktop::dockTileClicked(const DockTile& tile, Qt::MouseButton butto
     try {
         switch (tile.kind) {
             case DockTile::Kind::program:
+                mac_.interactWithApplication(tile.pid);
                 if (button == Qt::LeftButton) {
                     // A Mac activates the application before it asks it to reopen: its windows come in front.
                     if (mac_.workspace().runningApplication(tile.pid)) mac_.setFrontmostApplication(tile.pid);
@@ -790,7 +801,7 @@ void StandInDesktop::dockTileClicked(const DockTile& tile, Qt::MouseButton butto
                     Q_EMIT dockMenuRequested(globalPosition({tile.rect.center().x(), tile.rect.top()}));
                 break;
             case DockTile::Kind::application:
-                if (button == Qt::LeftButton) mac_.setFrontmostApplication(tile.pid);
+                if (button == Qt::LeftButton) mac_.interactWithApplication(tile.pid).setFrontmostApplication(tile.pid);
                 break;
             case DockTile::Kind::minimizedWindow:
                 if (button == Qt::LeftButton) mac_.minimizeWindowByUser(tile.window, false);
@@ -804,19 +815,24 @@ void StandInDesktop::menuBandClicked(MenuBandPart part, QPoint) {
     const MenuBandItem& band = scene_->menuBand();
     const double bottom = band.boundingRect().bottom();
     if (part == MenuBandPart::statusItem) {
+        // The person addresses the program: whatever it then shows may come in front.
+        mac_.interactWithApplication(scene_->world().ownPID);
         Q_EMIT statusMenuRequested(globalPosition({band.statusItemRect().left(), bottom}));
         return;
     }
     // The application menu is the frontmost application's: the program's only while it is in front in the
     // picture clicked.
-    if (scene_->programInFront())
+    if (scene_->programInFront()) {
+        mac_.interactWithApplication(scene_->world().ownPID);
         Q_EMIT applicationMenuRequested(globalPosition({band.applicationRect().left() - 8, bottom}));
+    }
 }
 
 void StandInDesktop::menuTitleClicked(int index, QPoint) {
     const MenuBandItem& band = scene_->menuBand();
-    if (scene_->programInFront())
-        Q_EMIT programMenuRequested(index, globalPosition({band.menuRect(index).left() - 8, band.boundingRect().bottom()}));
+    if (!scene_->programInFront()) return;
+    mac_.interactWithApplication(scene_->world().ownPID);
+    Q_EMIT programMenuRequested(index, globalPosition({band.menuRect(index).left() - 8, band.boundingRect().bottom()}));
 }
 
 }  // namespace zorlan::standin

@@ -35,7 +35,7 @@ bool OfficeDocument::canBatchClose() const {
 std::optional<std::string> OfficeDocument::compactFolderPath() const { return compactFolderPath(homePathOnce()); }
 
 std::optional<std::string> OfficeDocument::compactFolderPath(std::string_view homePath) const {
-    if (kind != OfficeKind::folders || !folderPath) return std::nullopt;
+    if ((kind != OfficeKind::folders && kind != OfficeKind::applications) || !folderPath) return std::nullopt;
     std::string parent = *folderPath;
     while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
     const std::size_t slash = parent.rfind('/');

@@ -28,7 +28,7 @@ struct OfficeDocument {
     bool active = false;  // the focused window of the frontmost process
     bool captureEligible = false;
     std::optional<FileUrl> fileURL;  // the document, standardised; for an application card, the application
-    std::optional<std::string> folderPath;
+    std::optional<std::string> folderPath;  // a folder card's folder, or the one a Finder window shows
     std::optional<std::uint64_t> savedFileID;
     std::optional<std::uint64_t> importedFileID;
     std::optional<SavedFileStatus> savedStatus;  // none while not yet known
@@ -45,7 +45,7 @@ struct OfficeDocument {
     // The key card orders are stored under: the pin's reference when pinned, else the card's id.
     std::uint64_t displayOrderID() const { return pinnedFileID.value_or(id); }
     bool canBatchClose() const;
-    // The parent of a folder card's folder, shortened for the card: "~" for the home folder, and only the last two
+    // The parent of a folder card's folder (or a Finder window's), shortened for the card: "~" for the home folder, and only the last two
     // components behind "…/" when the path is longer.
     std::optional<std::string> compactFolderPath() const;
     std::optional<std::string> compactFolderPath(std::string_view homePath) const;

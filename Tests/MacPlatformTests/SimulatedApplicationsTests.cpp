@@ -379,6 +379,48 @@ TEST_F(SimulatedApplicationsTest, ActivationIsAskedForAndCanBeRefused) {
     EXPECT_TRUE(word->isActive());
 }
 
+// From macOS 14 the program behind another application may still come forward by itself right after the person
+// addressed it (its menu chosen, its status item or Dock tile clicked, one of its windows clicked), and only then.
+TEST_F(SimulatedApplicationsTest, TheProgramActivatesItselfOnlyRightAfterThePersonAddressedIt) {
+    constexpr std::int32_t own = 999;
+    sim.addApplication(own, "com.zorlan.app", "Zorlan");
+    sim.addApplication(50, "com.microsoft.Word", "Microsoft Word");
+    const struct {
+        const char* name;
+        std::function<void()> input;
+        bool activates;
+    } cases[] = {
+        {"no input since TextEdit came forward", [] {}, false},
+        {"its status item clicked", [&] { sim.interactWithApplication(own); }, true},
+        {"its menu, then TextEdit's window clicked",
+         [&] { sim.interactWithApplication(own).clickWindow(7); }, false},
+        {"its menu, then a press in TextEdit's window",
+         [&] {
+             sim.interactWithApplication(own);
+             sim.click({150, 150});
+         },
+         false},
+        {"its menu, then the person switches the desktop",
+         [&] { sim.interactWithApplication(own).switchDesktopByUser(1, 101); }, false},
+        {"Word's Dock tile", [&] { sim.interactWithApplication(50); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.setFrontmostApplication(42);
+        sim.interactWithApplication(42);
+        c.input();
+        EXPECT_EQ(sim.workspace().runningApplication(own)->activate(NSApplicationActivateIgnoringOtherApps),
+                  c.activates);
+        executor.runUntilIdle();
+        EXPECT_EQ(sim.workspace().frontmostApplication()->processIdentifier(), c.activates ? own : 42);
+    }
+
+    // Addressing the program lets it come forward itself, not hand the focus on.
+    sim.setFrontmostApplication(42);
+    sim.interactWithApplication(own);
+    EXPECT_FALSE(sim.workspace().runningApplication(50)->activate(NSApplicationActivateIgnoringOtherApps));
+}
+
 TEST_F(SimulatedApplicationsTest, AWindowOnAnotherDesktopIsFoundOnlyThroughTheWindowList) {
     const AXUIElement app = Accessibility::createApplication(42);
     const auto listed = [&] {

@@ -625,6 +625,45 @@ TEST_F(StandInDesktopTest, AHostedOwnWindowSitsAtItsFrameAmongTheOthersAndTakesA
     EXPECT_TRUE(panel->isWindow());
 }
 
+// A window sized by its content that grew while ordered out (the sign-in window given a note after a sign-out) is
+// drawn whole at its new frame when it comes back, not cut at the size it had before.
+TEST_F(StandInDesktopTest, AHostedWindowThatGrewWhileOrderedOutComesBackWhole) {
+    const std::uint32_t own = sim.ownWindows().create({});
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* text = new QLabel("Welcome");
+    text->setFixedSize(300, 120);
+    layout->addWidget(text);
+    window->adjustSize();
+    const QSize small = window->size();
+    sim.ownWindows().setFrame(own, {500, 300, double(small.width()), double(small.height())});
+    sim.ownWindows().makeKeyAndOrderFront(own);
+    desktop->hostWindow(window.get(), own);
+    showChanges();
+    ASSERT_EQ(shown(own)->height(), small.height());
+
+    sim.ownWindows().orderOut(own);
+    showChanges();
+    auto* note = new QLabel("You signed out");
+    note->setFixedSize(300, 100);
+    layout->addWidget(note);
+    // The note shows on the next turn, and the layout, its window visible all along, grows the window then.
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    const QSize grown = window->size();
+    ASSERT_GT(grown.height(), small.height());
+    // The top edge stays: AppKit's y runs up.
+    sim.ownWindows().setFrame(own, {500, 300.0 - (grown.height() - small.height()), double(grown.width()),
+                                    double(grown.height())});
+    sim.ownWindows().makeKeyAndOrderFront(own);
+    showChanges();
+    ASSERT_TRUE(shown(own));
+    EXPECT_EQ(shown(own)->size(), QSizeF(grown));
+    EXPECT_EQ(desktop->scene().proxyOf(own)->geometry().size(), QSizeF(grown));
+    screenshot(*desktop, suite, "hosted-window-grown");
+    desktop->unhostWindow(window.get());
+}
+
 // The main display's visible frame leaves out the menu band and the Dock, as on a Mac, and a window above the Dock's
 // level (the strip's minimap) is drawn over the Dock and takes the clicks there; a click-through one lets them by.
 TEST_F(StandInDesktopTest, TheDockLiesOutsideTheVisibleFrameAndWindowsAboveItsLevelAreDrawnOverIt) {

@@ -5,10 +5,11 @@ The program runs on a private session bus with a throwaway keyring (scripts/with
 tests' local OpenID provider. The check signs in with Return in the sign-in window, waits for the panel on display 1
 with the Word and Preview windows in the columns beside it, clicks the strip segment of the panel header's mode
 switch, waits for the strip to collect Word and Preview with the help it opens left in front, sends ⌃⌥⌘→ to the
-stand-in and waits for the scroll and the minimap (above the Dock), hands "zorlan://strip/previous" over from a
-second launch (the running copy's get-URL event) and waits for Word to come back, and quits with SIGTERM while the
-strip runs, expecting exit status 0 and both windows centred. A picture of every step goes into the screenshots
-folder (demo-*.png). Exits 77 (skipped) without Xvfb, xdotool, Node or the provider's packages.
+stand-in and waits for the scroll and the minimap (above the Dock), chooses «Настройки Zorlan…» from the status
+item's menu with Preview active and expects the settings in front with the program active, hands
+"zorlan://strip/previous" over from a second launch (the running copy's get-URL event) and waits for Word to come
+back, and quits with SIGTERM while the strip runs, expecting exit status 0 and both windows centred. A picture of
+every step goes into the screenshots folder (demo-*.png). Exits 77 (skipped) without Xvfb, xdotool, Node or the provider's packages.
 
 Once signed in it adds two cards to a new folder through their menus and the «Новая папка» sheet, and checks
 SavedSets.json. With --menus it also opens and closes the About panel from the status item's menu, a card's actions
@@ -257,6 +258,50 @@ def open_and_close_settings(demo):
         print("demo check: ⌘, opened the settings and their close button closed them")
 
 
+def settings_from_status_item_in_front(demo):
+    """With a document of the strip active, «Настройки Zorlan…» from the status item's menu brings the settings in
+    front of the documents, the program active; their close button closes them."""
+    state = demo.state()
+    if state["frontmostPID"] == state["ownPID"]:
+        # The person turns to Preview, the strip's window in the middle, first.
+        demo.xdotool("mousemove", *window(state, PREVIEW)["titleBar"], "click", "1")
+        state = demo.state_when(lambda s: s["frontmostPID"] != s["ownPID"], 10, "Preview to become active")
+    # The strip's status menu ends with «Настройки Zorlan…», «Аккаунт Zorlan…», «Вернуться в режим «Панель»»,
+    # «О программе Zorlan» and «Выйти из Zorlan»: Up from the bottom five times, then Return.
+    demo.focus_stand_in()
+    demo.xdotool("mousemove", *state["menuBand"]["statusItem"], "click", "1")
+    time.sleep(1 * standin_xvfb.TIME_SCALE)
+    demo.xdotool("key", "--delay", str(int(200 * standin_xvfb.TIME_SCALE)), "Up", "Up", "Up", "Up", "Up", "Return")
+
+    def settings(current):
+        return next((w for w in own_windows(current) if w["title"] == "Настройки Zorlan"), None)
+    shown = demo.state_when(settings, 20, "«Настройки Zorlan…» to open the settings")
+
+    def in_front(current):
+        found = settings(current)
+        if not found:
+            return False
+        order = [w["number"] for w in current["windows"] if w["own"] and w["shown"] or not w["own"]]
+        return (current["frontmostPID"] == current["ownPID"] and
+                order.index(found["number"]) < min(order.index(WORD), order.index(PREVIEW)))
+    deadline = time.monotonic() + 5 * standin_xvfb.TIME_SCALE
+    while not in_front(shown) and time.monotonic() < deadline:
+        time.sleep(0.2)
+        shown = demo.state()
+    if not in_front(shown):
+        order = [w["number"] for w in shown["windows"] if w["own"] and w["shown"] or not w["own"]]
+        fail(f"«Настройки Zorlan…» should bring the settings in front of the documents with the program active: "
+             f"front to back {order}, settings {settings(shown)['number']}, active {shown['frontmostPID']}")
+    demo.picture("demo-settings-from-status-item.png")
+    close = settings(shown)["controls"].get("mode-settings-close")
+    if not close:
+        fail(f"the settings should show their close button: {sorted(settings(shown)['controls'])}")
+    demo.xdotool("mousemove", *close, "click", "1")
+    demo.state_when(lambda current: not settings(current), 10, "the settings' close button to close them")
+    print("demo check: «Настройки Zorlan…» from the status item's menu brought the settings in front, the program "
+          "active, and their close button closed them")
+
+
 def own_windows(state):
     """The program's own windows that are ordered in."""
     return [each for each in state["windows"] if each.get("own") and each.get("shown")]
@@ -386,6 +431,7 @@ def main():
         demo.picture("demo-4-chord.png")
         print(f"demo check: after ⌃⌥⌘→ Word at {window(scrolled, WORD)['frame']}, Preview at "
               f"{window(scrolled, PREVIEW)['frame']}, own windows {[w['frame'] for w in own_windows(scrolled)]}")
+        settings_from_status_item_in_front(demo)
 
         # A later launch given an automation address hands it over as this copy's get-URL event and quits; the
         # strip goes back to Word.

@@ -84,6 +84,9 @@ TEST(OfficeDocumentTest, CompactFolderPathUnderTheHomeFolder) {
     OfficeDocument word = folderCard("/Users/anna/Documents");
     word.kind = OfficeKind::word;
     EXPECT_EQ(word.compactFolderPath("/Users/anna"), std::nullopt);
+    OfficeDocument finderWindow = folderCard("/Users/anna/Documents/Reports/2024");
+    finderWindow.kind = OfficeKind::applications;
+    EXPECT_EQ(finderWindow.compactFolderPath("/Users/anna"), "~/Documents/Reports") << "a Finder window's folder";
     EXPECT_EQ(makeCard(1, OfficeKind::folders, "x").compactFolderPath("/Users/anna"), std::nullopt);
 }
 

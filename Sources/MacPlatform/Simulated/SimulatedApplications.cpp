@@ -122,16 +122,18 @@ public:
         return read([](const SimApplication& a) { return a.activationPolicy; }, ActivationPolicy::prohibited);
     }
     // A request, answered at once; the application comes to the front on a later main-executor turn. From
-    // macOS 14 a program that is not in front cannot hand the focus to another application this way: the request
-    // is refused. (Whether the platform then answers false is not known; the refusal answers false, as a scripted
-    // one always has.)
+    // macOS 14 a program that is not in front cannot hand the focus to another application this way, nor take it
+    // for itself, unless the person's latest input went to the program (a menu item chosen, its status item or a
+    // window of its own clicked): the request is refused. (Whether the platform then answers false is not known;
+    // the refusal answers false, as a scripted one always has.)
     bool activate(std::uint32_t) override {
         {
             std::lock_guard lock(mac_.mutex_);
             const SimApplication* app = record();
             if (!app || app->terminated || app->refusesActivation) return false;
-            if (mac_.osVersion_.majorVersion >= 14 && mac_.frontmostPID_ != mac_.ownPID_ && mac_.frontmostPID_ != pid_)
-                return false;
+            const bool inFront = mac_.frontmostPID_ == mac_.ownPID_ || mac_.frontmostPID_ == pid_;
+            const bool askedByUser = pid_ == mac_.ownPID_ && mac_.userAddressedPID_ == mac_.ownPID_;
+            if (mac_.osVersion_.majorVersion >= 14 && !inFront && !askedByUser) return false;
         }
         auto land = [&mac = mac_, serial = serial_, pid = pid_] {
             {

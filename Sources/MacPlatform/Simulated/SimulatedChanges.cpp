@@ -97,6 +97,7 @@ SimulatedMac& SimulatedMac::clickWindow(std::uint32_t number) {
         std::lock_guard lock(mutex_);
         owner = window(number).ownerPID;
         own = isOwnWindow(number);
+        userAddressedPID_ = owner;
     }
     // The program's own window comes forward as key, activating the program unless it is a non-activating panel.
     if (own) {
@@ -135,7 +136,17 @@ SimulatedMac& SimulatedMac::minimizeWindowByUser(std::uint32_t number, bool mini
     return *this;
 }
 
+SimulatedMac& SimulatedMac::interactWithApplication(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    userAddressedPID_ = pid;
+    return *this;
+}
+
 SimulatedMac& SimulatedMac::switchDesktopByUser(std::uint32_t displayID, std::uint64_t spaceID) {
+    {
+        std::lock_guard lock(mutex_);
+        userAddressedPID_ = 0;  // the system's own gesture, no application's
+    }
     setCurrentSpace(displayID, spaceID);
     const SimWorldSnapshot world = worldSnapshot();
     const auto ownerShown = [&](std::int32_t pid) {

@@ -174,6 +174,18 @@ std::optional<AppleScriptOutcome> SimulatedFinder::run(const std::string& source
     return script->kind == SimFinderScriptFault::Script::create ? create(*script) : retarget(*script);
 }
 
+namespace {
+
+// A Finder window tells Accessibility the folder it shows as its document. (Whether every macOS release does is not
+// known; the program shows the folder's name and place on the window's card when it does.)
+std::optional<Value> folderDocument(const std::string& folder) {
+    const auto url = zorlan::FileUrl::fromPath(folder, true);
+    if (!url) return std::nullopt;
+    return Value(Url{url->absoluteString()});
+}
+
+}  // namespace
+
 AppleScriptOutcome SimulatedFinder::create(const Script& script) {
     const auto pid = finderProcess();
     if (!pid) return failure(procNotFound);
@@ -194,6 +206,7 @@ AppleScriptOutcome SimulatedFinder::create(const Script& script) {
     window.frame = script.frame;
     window.title = script.folder ? zorlan::lastPathComponent(*script.folder)
                                  : zorlan::lastPathComponent(zorlan::homeDirectory());
+    window.document = folderDocument(script.folder.value_or(zorlan::homeDirectory()));
     if (createSpaces) {
         window.spaces = *createSpaces;
     } else {
@@ -240,6 +253,7 @@ AppleScriptOutcome SimulatedFinder::retarget(const Script& script) {
         return failure(noSuchObject);
     }
     mac_.window(script.window).title = zorlan::lastPathComponent(*script.folder);
+    mac_.window(script.window).document = folderDocument(*script.folder);
     {
         std::lock_guard lock(mutex_);
         targets_[script.window] = *script.folder;

@@ -173,7 +173,12 @@ SimInputDelivery SimulatedMac::deliverInput(InputEvent event, bool toOwnWindow) 
         if (!passed) return {SimInputDelivery::Destination::swallowedByTap, std::nullopt};
         event = std::move(*passed);
     }
+    const bool addresses = pressesButton(event.type) || event.type == InputEventType::keyDown;
     if (own) {
+        if (addresses) {
+            std::lock_guard lock(mutex_);
+            userAddressedPID_ = ownPID_;
+        }
         std::optional<InputEvent> passed = area.registry.runLocalMonitors(std::move(event));
         if (!passed) return {SimInputDelivery::Destination::swallowedByLocalMonitor, std::nullopt};
         return {SimInputDelivery::Destination::ownWindow, std::move(passed)};
@@ -189,6 +194,7 @@ SimInputDelivery SimulatedMac::deliverInput(InputEvent event, bool toOwnWindow) 
                                              [&](const SimWindow& w) { return w.number == event.windowNumber; });
             pid = window != windows_.end() ? window->ownerPID : 0;
         }
+        if (addresses) userAddressedPID_ = pid;
         receivedInput_.push_back({pid, event});
         if (receivedInput_.size() > recordedInputLimit) receivedInput_.pop_front();
     }

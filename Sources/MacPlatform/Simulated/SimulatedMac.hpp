@@ -532,6 +532,10 @@ public:
     // A person moving a display to another of its desktops: the application of the front window there becomes the
     // active one (Finder's, when the desktop has no window), as the system does after a switch.
     SimulatedMac& switchDesktopByUser(std::uint32_t displayID, std::uint64_t spaceID);
+    // A person uses one of the application's controls outside its windows: chooses from its menus, clicks its
+    // status item or its Dock tile. Like a click in one of its windows or a key it receives, this lets the
+    // application activate itself until the person turns to another one.
+    SimulatedMac& interactWithApplication(std::int32_t pid);
 
 private:
     struct ChangeFeed;
@@ -697,6 +701,7 @@ private:
     std::map<std::uint64_t, std::shared_ptr<RunningApplication>> runningApplicationObjects_;
     std::uint64_t nextApplicationSerial_ = 1;
     std::int32_t frontmostPID_ = 0;
+    std::int32_t userAddressedPID_ = 0;  // the application the person's latest press, key or menu went to
     std::int32_t ownPID_ = 999;
     std::string ownBundleIdentifier_ = "com.zorlan.app";
     bool reduceMotion_ = false;

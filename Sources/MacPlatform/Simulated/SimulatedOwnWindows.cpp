@@ -243,7 +243,9 @@ public:
         bool activates = false;
         {
             std::lock_guard lock(mac_.mutex_);
-            if (!find(number) || !mac_.ownWindows_.at(number).activatesOnClick) return;
+            if (!find(number)) return;
+            mac_.userAddressedPID_ = mac_.ownPID_;
+            if (!mac_.ownWindows_.at(number).activatesOnClick) return;
             activates = mac_.frontmostPID_ != mac_.ownPID_ && mac_.findApplication(mac_.ownPID_);
         }
         if (activates) mac_.setFrontmostApplication(mac_.ownPID_);

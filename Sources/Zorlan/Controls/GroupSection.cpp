@@ -16,6 +16,8 @@ bool drawsAsTile(const OfficeDocument& card, const std::map<std::string, int>& w
                  const std::optional<std::string>& key) {
     if (card.kind != OfficeKind::applications) return false;
     if (card.isApplicationShortcut) return true;
+    // A Finder window is told from the others by the folder it shows, which only a card names.
+    if (card.folderPath) return false;
     const auto found = windows.find(key.value_or(""));
     return (found == windows.end() ? 0 : found->second) < 2;
 }

@@ -30,7 +30,8 @@ struct CardRun {
 using CardApplicationKey = std::function<std::optional<std::string>(const OfficeDocument&)>;
 
 // Whether the card is drawn as an application tile: an application shortcut, or an application card whose
-// application has fewer than two windows in the tab (`windows` by application key; no key counts as "").
+// application has fewer than two windows in the tab (`windows` by application key; no key counts as "") and that
+// shows no folder (a Finder window's card names its folder).
 bool drawsAsTile(const OfficeDocument& card, const std::map<std::string, int>& windows,
                  const std::optional<std::string>& key);
 

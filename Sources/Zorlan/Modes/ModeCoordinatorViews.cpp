@@ -57,8 +57,10 @@ void ModeCoordinator::showSettings(bool accountSection, bool restoringPanelSelec
         window->center();
     }
     settingsWindow_ = window;
-    window->makeKeyAndOrderFront();
+    // Asked first: the program comes forward (where the platform lets it, as right after the person chose this from
+    // its menu), and the window with it, in front of the active application's windows, as key.
     OwnApplication().activate();
+    window->makeKeyAndOrderFront();
 }
 
 bool ModeCoordinator::settingsShown() const {

@@ -9,6 +9,7 @@
 #include "MacPlatform/System.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "Zorlan/Windows/SublimeTabBridge.hpp"
+#include "ZorlanCore/ApplicationGroupRules.hpp"
 #include "ZorlanCore/DocumentOrder.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanWindowPlatform/Panel/AXRead.hpp"
@@ -339,6 +340,9 @@ OfficeDocument WorkspaceController::windowCard(std::uint64_t id, const AXWindowR
     if (record.kind == OfficeKind::applications) {
         if (const auto application = mac::System::current().workspace().runningApplication(record.pid))
             card.applicationName = application->localizedName();
+        // A Finder window shows a folder: its card names the folder and where it lies, as a folder card does.
+        if (card.applicationBundleID == DocumentGroupRule::finderBundleID)
+            card.folderPath = AXRead::documentPath(record.element);
     }
     return card;
 }

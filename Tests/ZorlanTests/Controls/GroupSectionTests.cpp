@@ -30,6 +30,12 @@ OfficeDocument sectionShortcut(std::uint64_t id, std::string bundle) {
     return card;
 }
 
+OfficeDocument finderWindow(std::uint64_t id) {
+    OfficeDocument card = sectionCard(id, OfficeKind::applications, "com.apple.finder");
+    card.folderPath = "/Users/anna/Documents";
+    return card;
+}
+
 // A run as (tiles?, card ids).
 using RunShape = std::pair<bool, std::vector<std::uint64_t>>;
 
@@ -67,6 +73,7 @@ TEST(CardRunsTest, CardsOfOneLookThatFollowEachOtherShareARun) {
          {{"", 2}},
          {{false, {1, 2}}}},
         {"a folder", {sectionCard(1, OfficeKind::folders)}, {}, {{false, {1}}}},
+        {"a Finder window, named by the folder it shows", {finderWindow(1)}, {{"com.apple.finder", 1}}, {{false, {1}}}},
         {"no cards", {}, {}, {}},
     };
     for (const auto& c : cases) {

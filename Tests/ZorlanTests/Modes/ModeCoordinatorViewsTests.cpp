@@ -180,6 +180,26 @@ TEST_F(ModeCoordinatorViewsTest, TheHelpOfTheFirstSwitchStaysInFrontOfTheWindows
     EXPECT_EQ(sim.worldSnapshot().frontmostPID, textEdit);
 }
 
+// Behind the strip's active document, settings chosen from the program's menu come forward with the program active;
+// the person's menu choice is what lets the program take the focus back.
+TEST_F(ModeCoordinatorViewsTest, SettingsChosenFromTheMenuInTheStripComeForwardWithTheProgramActive) {
+    addWindow(7001, {100, 100, 600, 500}, 101);
+    started();
+    coordinator->request(WorkspaceMode::strip, 101, false);
+    coordinator->closeSettings();
+    coordinator->collect();
+    for (int turn = 0; turn < 20; ++turn) settle(0.1);
+    ASSERT_EQ(sim.worldSnapshot().frontmostPID, textEdit);
+
+    sim.interactWithApplication(sim.worldSnapshot().ownPID);  // «Настройки Zorlan…» in the status item's menu
+    coordinator->showSettings(false, false);
+    for (int turn = 0; turn < 20; ++turn) settle(0.1);
+    EXPECT_EQ(sim.worldSnapshot().frontmostPID, sim.worldSnapshot().ownPID);
+    ASSERT_EQ(recorded->windows.size(), 2u);
+    EXPECT_EQ(recorded->windows[1].window->fronts, 1);
+    EXPECT_EQ(recorded->windows[1].window->closes, 0);
+}
+
 TEST_F(ModeCoordinatorViewsTest, WithoutASelectedStripTheWindowGoesToThePointersScreenElseThePlatformCentres) {
     started();
     coordinator->mode = WorkspaceMode::strip;  // as the active desktop reads before any strip is selected

@@ -62,6 +62,28 @@ TEST_F(FinderPanelTest, OpensFinderInTheLayoutsFinderFrameOnThePanelsDesktop) {
     EXPECT_EQ(owner->router.baselines, (std::vector<bool>{true}));
 }
 
+// One Finder window is one card that names the folder the window shows, and follows it to another folder.
+TEST_F(FinderPanelTest, TheFinderWindowsCardNamesTheFolderItShows) {
+    const auto instance = started();
+    instance->openFinder();
+    executor.advance(10);
+    const auto card = [&]() -> std::optional<OfficeDocument> {
+        for (const auto& each : *instance->documents)
+            if (each.windowID == newWindow()) return each;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(card());
+    EXPECT_EQ(card()->title, lastPathComponent(homeDirectory()));
+    EXPECT_EQ(card()->folderPath, FileUrl::fromPath(homeDirectory(), true)->path());
+
+    EXPECT_EQ(openSaved(instance), std::make_optional<Result>());
+    executor.advance(10);
+    ASSERT_TRUE(card());
+    EXPECT_EQ(card()->title, "Docs");
+    EXPECT_EQ(card()->folderPath, "/Users/a/Docs");
+    EXPECT_EQ(card()->compactFolderPath("/Users/a"), "~");
+}
+
 TEST_F(FinderPanelTest, APanelOnAllDesktopsPassesNoDesktop) {
     const auto instance = started();
     sim.window(instance->panel->windowNumber()).spaces = {101, 102};
