@@ -131,18 +131,11 @@ ApplicationGroupSettingsView::Snapshot ApplicationGroupSettingsView::snapshot() 
 }
 
 void ApplicationGroupSettingsView::scheduleRefresh() {
-    if (pending_) return;
-    pending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (pending_) refresh();
-        },
-        Qt::QueuedConnection);
+    redraw_.request();
 }
 
 void ApplicationGroupSettingsView::refresh() {
-    pending_ = false;
+    redraw_.drawn();
     Snapshot now = snapshot();
     if (now != built_) rebuild(now);
     highlightBlocks();

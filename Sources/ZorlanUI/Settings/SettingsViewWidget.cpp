@@ -135,18 +135,11 @@ void SettingsViewWidget::show(SettingsSection section) {
 }
 
 void SettingsViewWidget::scheduleRefresh() {
-    if (pending_) return;
-    pending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (pending_) refresh();
-        },
-        Qt::QueuedConnection);
+    redraw_.request();
 }
 
 void SettingsViewWidget::refresh() {
-    pending_ = false;
+    redraw_.drawn();
     QWidget* page = section();
     if (!page) return;
     if (auto* general = page->findChild<GeneralSettingsView*>()) general->refresh();

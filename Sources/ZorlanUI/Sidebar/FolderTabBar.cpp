@@ -327,8 +327,7 @@ FolderTabBar::~FolderTabBar() {
 }
 
 FolderTabButton* FolderTabBar::tab(const std::string& key) const {
-    const auto found = buttons_.find(key);
-    return found == buttons_.end() ? nullptr : found->second.data();
+    return buttons_.find(key);
 }
 
 bool FolderTabBar::revealing() const {
@@ -339,33 +338,29 @@ void FolderTabBar::render() {
     const auto panel = sidebar_.controller();
     if (!panel) return;
     const FolderTabDragState drag{
-        .draggedSavedSetID = sidebar_.draggedSavedSetID,
-        .folderReorderTarget = sidebar_.folderReorderTarget,
-        .folderDropTarget = sidebar_.folderDropTarget,
+        .draggedSavedSetID = sidebar_.state.folderTabs->draggedSavedSetID,
+        .folderReorderTarget = sidebar_.state.folderTabs->folderReorderTarget,
+        .folderDropTarget = sidebar_.state.folderTabs->folderDropTarget,
     };
     model_ = FolderTabBarModel::make(*panel, drag);
 
-    std::map<std::string, QPointer<FolderTabButton>> kept;
-    int index = 0;
-    for (const auto& tab : model_.tabs) {
-        FolderTabButton* button = this->tab(tab.key);
-        if (!button) button = new FolderTabButton(*this, content_);
-        button->setTab(tab);
-        if (tabs_->indexOf(button) != index) {
+    std::vector<std::string> keys;
+    for (const auto& tab : model_.tabs) keys.push_back(tab.key);
+    const std::vector<FolderTabButton*> buttons = buttons_.update(
+        keys, [this](const std::string&) { return new FolderTabButton(*this, content_); },
+        [this](FolderTabButton* button) {
             tabs_->removeWidget(button);
-            tabs_->insertWidget(index, button, 0, Qt::AlignVCenter);
+            TabButtons::dropWidget(button);
+        });
+    for (std::size_t index = 0; index < buttons.size(); ++index) {
+        FolderTabButton* button = buttons[index];
+        button->setTab(model_.tabs[index]);
+        if (tabs_->indexOf(button) != static_cast<int>(index)) {
+            tabs_->removeWidget(button);
+            tabs_->insertWidget(static_cast<int>(index), button, 0, Qt::AlignVCenter);
         }
         button->show();
-        kept.emplace(tab.key, button);
-        ++index;
     }
-    for (auto& [key, button] : buttons_) {
-        if (!button || kept.contains(key)) continue;
-        tabs_->removeWidget(button);
-        button->hide();
-        button->deleteLater();
-    }
-    buttons_ = std::move(kept);
     add_->setEnabled(model_.canEdit);
     marks_->raise();
     marks_->update();
@@ -430,7 +425,7 @@ void FolderTabBar::clicked(const std::optional<Uuid>& id) {
 void FolderTabBar::startDrag(FolderTabButton& button) {
     const auto panel = sidebar_.controller();
     if (!panel || !button.tab().id) return;
-    const DropItem item = beginFolderTabDrag(*panel, sidebar_.draggedSavedSetID, *button.tab().id);
+    const DropItem item = beginFolderTabDrag(*panel, sidebar_.state.folderTabs->draggedSavedSetID, *button.tab().id);
     const QPixmap picture = button.grab();
     DragSession::current().start(button, item, picture);
 }
@@ -444,9 +439,9 @@ SavedSetTabDrop FolderTabBar::dropTarget(const std::optional<Uuid>& target, Work
     return SavedSetTabDrop{
         .target = target,
         .controller = controller,
-        .source = sidebar_.draggedSavedSetID,
-        .highlightedTarget = sidebar_.folderReorderTarget,
-        .fileTarget = sidebar_.folderDropTarget,
+        .source = sidebar_.state.folderTabs->draggedSavedSetID,
+        .highlightedTarget = sidebar_.state.folderTabs->folderReorderTarget,
+        .fileTarget = sidebar_.state.folderTabs->folderDropTarget,
     };
 }
 

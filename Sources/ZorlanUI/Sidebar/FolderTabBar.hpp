@@ -3,12 +3,12 @@
 #include <QAbstractButton>
 #include <QPointer>
 
-#include <map>
 #include <optional>
 #include <string>
 
 #include "Zorlan/Controls/FolderTabs.hpp"
 #include "Zorlan/Controls/SavedSetTabDrop.hpp"
+#include "ZorlanUI/Kit/KeyedChildren.hpp"
 #include "ZorlanUI/Sidebar/SidebarView.hpp"
 
 class QHBoxLayout;
@@ -97,7 +97,8 @@ private:
     QWidget* marks_ = nullptr;
     HorizontalMouseWheelObserver* wheel_ = nullptr;
     QAbstractButton* add_ = nullptr;
-    std::map<std::string, QPointer<FolderTabButton>> buttons_;
+    using TabButtons = KeyedChildren<std::string, FolderTabButton>;
+    TabButtons buttons_;
     std::optional<Uuid> handledReveal_;
     QPointer<QVariantAnimation> revealAnimation_;
     bool dragging_ = false;

@@ -106,7 +106,7 @@ PermissionCard::PermissionCard(SidebarView& sidebar, QWidget* parent) : SidebarR
     layout->addWidget(toggle);
     QObject::connect(toggle, &QAbstractButton::clicked, this, [this] {
         // Without animation; the flag is the side panel's, so the help stays open while the panel lives.
-        sidebar_.permissionHelpVisible = !sidebar_.permissionHelpVisible;
+        sidebar_.state.permissionHelpVisible = !sidebar_.state.permissionHelpVisible;
         render();
         sidebar_.requestRender();
     });
@@ -136,7 +136,7 @@ void PermissionCard::render() {
     const auto panel = sidebar_.controller();
     if (!panel) return;
     model_ = PermissionModel::make(*panel->accessibilityAllowed, *panel->captureAllowed, panel->showsThumbnails(),
-                             *panel->permissionRequestDescription, sidebar_.permissionHelpVisible);
+                             *panel->permissionRequestDescription, sidebar_.state.permissionHelpVisible);
     for (std::size_t index = 0; index < 2; ++index) {
         const bool shown = index < model_.statuses.size();
         if (shown) statuses_[index]->display(model_.statuses[index]);

@@ -17,7 +17,6 @@
 #include "MacPlatform/Workspace.hpp"
 #include "Zorlan/Controls/WorkspaceObservation.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
-#include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanUI/Cards/SelectionControls.hpp"
 #include "ZorlanUI/Kit/Accessibility.hpp"
 #include "ZorlanUI/Kit/AnimationClock.hpp"
@@ -153,7 +152,8 @@ struct SidebarView::Row {
 
 SidebarView::SidebarView(std::shared_ptr<WorkspaceController> controller,
                          std::optional<std::uint64_t> previewHoveredDocument, QWidget* parent)
-    : QWidget(parent), previewHoveredDocument(previewHoveredDocument), controller_(controller) {
+    : QWidget(parent), controller_(controller) {
+    state.previewHoveredDocument = previewHoveredDocument;
     setObjectName(QStringLiteral("sidebar"));
     installAnimationClock();
     setAutoFillBackground(true);
@@ -347,13 +347,11 @@ void SidebarView::placeEdgeOverlay() {
 }
 
 void SidebarView::requestRender() {
-    const QPointer<SidebarView> self(this);
-    MainExecutor::current().post([self] {
-        if (self) self->render();
-    });
+    state.pendingRender.request();
 }
 
 void SidebarView::render() {
+    state.pendingRender.drawn();
     const auto panel = controller_.lock();
     if (!panel || !built_) return;
     const SidebarLayout next = SidebarLayout::make(width(), panel->preferences->panelEdge);
@@ -444,36 +442,21 @@ void SidebarView::presentSearch(bool presented, bool animated) {
 void SidebarView::reactToChanges() {
     const auto panel = controller_.lock();
     if (!panel) return;
-    // The selectable cards changed: keys that can no longer be selected leave the selection.
-    auto keys = panel->selectableCardKeys();
-    if (selectableKeys_ && *selectableKeys_ != keys) {
-        selectableKeys_ = keys;
-        panel->reconcileCardSelection();
-    } else {
-        selectableKeys_ = std::move(keys);
-    }
-    // A new request of the jump bar scrolls to its group.
-    if (navigationRequest && navigationRequest != handledNavigation_) {
-        handledNavigation_ = navigationRequest;
-        scrollToGroup(navigationRequest->source);
-    }
-    // A new query scrolls to the top at once.
-    if (shownQuery_ && *shownQuery_ != *panel->searchQuery) scrollToTop();
-    shownQuery_ = *panel->searchQuery;
-    // Another tab scrolls to the top and drops a half-finished card drag.
-    const auto tab = panel->activeSavedSetID();
-    if (shownTab_ && *shownTab_ != tab) {
-        scrollToTop();
-        cardDrag->clear();
-    }
-    shownTab_ = tab;
+    const SidebarReactions reactions = reactions_.react({.selectableKeys = panel->selectableCardKeys(),
+                                                         .query = *panel->searchQuery,
+                                                         .tab = panel->activeSavedSetID(),
+                                                         .navigationRequest = state.navigationRequest});
+    if (reactions.reconcileSelection) panel->reconcileCardSelection();
+    if (reactions.scrollToGroup) scrollToGroup(*reactions.scrollToGroup);
+    if (reactions.scrollToTop) scrollToTop();
+    if (reactions.clearCardDrag) state.cardDrag->clear();
 }
 
 void SidebarView::jump(const DocumentGroup& group) {
     const auto panel = controller_.lock();
     if (!panel) return;
     panel->setGroupCollapsed(group, false);
-    navigationRequest = GroupNavigationRequest{.source = group, .token = Uuid::random()};
+    state.navigationRequest = GroupNavigationRequest{.source = group, .token = Uuid::random()};
     requestRender();
 }
 
@@ -491,9 +474,11 @@ void SidebarView::scrollToTop() {
 }
 
 void SidebarView::scrollToGroup(const DocumentGroup& group) {
-    // The layout settles first, so a section just made or expanded has its place.
+    // The layout settles first, so a section just made or expanded has its place, and the scroll area takes the
+    // list's new height (it hears of it through a posted layout request) before its range is read.
     listBackground_->layout()->activate();
     list_->layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     GroupSectionView* section = list_->section(group);
     if (!section) return;
     QScrollBar* bar = scroll_->verticalScrollBar();
@@ -512,7 +497,7 @@ void SidebarView::scrollToGroup(const DocumentGroup& group) {
 }
 
 void SidebarView::resignedActive() {
-    cardDrag->clear();
+    state.cardDrag->clear();
     if (const auto panel = controller_.lock()) {
         panel->draggedGroup = std::nullopt;
         panel->groupDropTarget = std::nullopt;
@@ -524,7 +509,7 @@ void SidebarView::resignedActive() {
 bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
     if (watched != listBackground_) return QWidget::eventFilter(watched, event);
     const auto highlight = [this](bool active) {
-        contentDropTarget = active;
+        state.contentDropTarget = active;
         auto* view = static_cast<CardListDropHighlight*>(dropHighlight_);
         view->active = active;
         view->setGeometry(scroll_->rect());
