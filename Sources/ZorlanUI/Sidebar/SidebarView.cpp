@@ -26,10 +26,13 @@
 #include "ZorlanUI/Kit/OverlayScrollBars.hpp"
 #include "ZorlanUI/Kit/PanelWindow.hpp"
 #include "ZorlanUI/Sidebar/CardListView.hpp"
+#include "ZorlanUI/Sidebar/DisplayControls.hpp"
 #include "ZorlanUI/Sidebar/DocumentSearchField.hpp"
 #include "ZorlanUI/Sidebar/FolderTabBar.hpp"
+#include "ZorlanUI/Sidebar/GroupJumpBarRow.hpp"
 #include "ZorlanUI/Sidebar/PanelResizeGrip.hpp"
 #include "ZorlanUI/Sidebar/ScrollSearchObserver.hpp"
+#include "ZorlanUI/Sidebar/SelectionBar.hpp"
 
 namespace zorlan::ui {
 
@@ -148,6 +151,8 @@ struct SidebarView::Row {
     QVBoxLayout* layout = nullptr;
     QPointer<SidebarRow> content;
     std::function<SidebarRow*(bool compact)> make;
+    // Hands the row its model; none: the row reads the panel itself (SidebarRow::render).
+    std::function<void(SidebarRow&, const WorkspaceController&)> render;
 };
 
 SidebarView::SidebarView(std::shared_ptr<WorkspaceController> controller,
@@ -225,10 +230,20 @@ void SidebarView::buildRows() {
     rows_->addWidget(actionRow_->container);
 
     displayRow_ = slot("sidebar-display-controls", [this](bool) { return displayControls(); });
+    displayRow_->render = [](SidebarRow& row, const WorkspaceController& panel) {
+        static_cast<DisplayControlsRow&>(row).setModel(
+            DisplayControlsModel::make(DisplayControlsModel::Inputs::of(panel)));
+    };
     rows_->addWidget(displayRow_->container);
     folderRow_ = slot("sidebar-folder-tabs", [this](bool compact) { return folderNavigation(compact); });
+    folderRow_->render = [this](SidebarRow& row, const WorkspaceController& panel) {
+        static_cast<FolderTabBar&>(row).setModel(FolderTabBarModel::make(panel, *state.folderTabs));
+    };
     rows_->addWidget(folderRow_->container);
     jumpRow_ = slot("sidebar-jump-bar", [this](bool compact) { return sourceNavigation(compact, width()); });
+    jumpRow_->render = [](SidebarRow& row, const WorkspaceController& panel) {
+        static_cast<GroupJumpBarRow&>(row).setModel(GroupJumpBarModel::of(panel));
+    };
     rows_->addWidget(jumpRow_->container);
 
     // The list area: the search field above the scrolling card list.
@@ -278,6 +293,10 @@ void SidebarView::buildRows() {
     rows_->addWidget(listArea_, 1);
 
     selectionRow_ = slot("sidebar-selection-bar", [this](bool compact) { return selectionBar(compact); });
+    selectionRow_->render = [this](SidebarRow& row, const WorkspaceController& panel) {
+        static_cast<SelectionBarRow&>(row).setModel(
+            SelectionBarModel::make(SelectionBarModel::Inputs::of(panel, layout_.compact)));
+    };
     rows_->addWidget(selectionRow_->container);
     divider_ = new SidebarFill(Paint::of(ColourRole::primary, 0.1), background_);
     divider_->setObjectName(QStringLiteral("sidebar-divider"));
@@ -372,8 +391,7 @@ void SidebarView::renderRows() {
     const bool groupsPresented = !panel->presentedGroups().empty();
     displayRow_->container->setVisible(groupsPresented);
     jumpRow_->container->setVisible(groupsPresented && panel->preferences->showsGroupNavigation);
-    for (const auto& row : rowSlots_)
-        if (row->content) row->content->render();
+    for (const auto& row : rowSlots_) renderRow(*row, *panel);
 
     // The search field.
     const bool presented = panel->searchPresented();
@@ -417,6 +435,14 @@ void SidebarView::renderRows() {
     list_->render(CardListModel::make(
                       CardListInputs::of(*panel, tab, panel->documentsInSavedSet(tab), layout_.compact)),
                   layout_.compact);
+}
+
+void SidebarView::renderRow(Row& row, const WorkspaceController& panel) {
+    if (!row.content) return;
+    if (row.render)
+        row.render(*row.content, panel);
+    else
+        row.content->render();
 }
 
 void SidebarView::presentSearch(bool presented, bool animated) {
@@ -566,10 +592,48 @@ CardListView* SidebarView::folderSwipePreview(const std::optional<Uuid>& folderI
                     width < SidebarLayout::compactWidth);
 }
 
-// ---- The folder navigation row ----
+// ---- The rows that draw a model they are handed ----
 
-SidebarRow* SidebarView::folderNavigation(bool compact) {
-    return new FolderTabBar(*this, compact);
+SidebarRow* SidebarView::sourceNavigation(bool compact, double) {
+    // The bar reads the panel's width itself on every rendering and resize.
+    const QPointer<SidebarView> self(this);
+    return new GroupJumpBarRow(GroupJumpBarActions{.jump =
+                                                       [self](const DocumentGroup& group) {
+                                                           if (self) self->jump(group);
+                                                       },
+                                                   .panelWidth = [self] { return self ? double(self->width()) : 0.0; }},
+                               compact);
+}
+
+SidebarRow* SidebarView::displayControls() {
+    const std::weak_ptr<WorkspaceController> weak = controller_;
+    return new DisplayControlsRow([weak](bool windows, int count) {
+        if (const auto panel = weak.lock()) chooseDisplayColumns(*panel, windows, count);
+    });
+}
+
+SidebarRow* SidebarView::selectionBar(bool compact) {
+    const std::weak_ptr<WorkspaceController> weak = controller_;
+    return new SelectionBarRow(SelectionBarActions{.clear =
+                                                       [weak] {
+                                                           if (const auto panel = weak.lock())
+                                                               panel->clearCardSelection();
+                                                       },
+                                                   .menu = [weak]() -> std::optional<MenuModel> {
+                                                       const auto panel = weak.lock();
+                                                       if (!panel) return std::nullopt;
+                                                       return panel->selectedCardsMenu();
+                                                   }},
+                               compact);
+}
+
+SidebarRow* SidebarView::folderNavigation(bool) {
+    // A drag entering, leaving or dropped on a tab draws the marks at once, not a turn later.
+    const QPointer<SidebarView> self(this);
+    return new FolderTabBar(panelFolderTabActions(controller_, state.folderTabs, [self] {
+        if (!self) return;
+        if (const auto panel = self->controller_.lock()) self->renderRow(*self->folderRow_, *panel);
+    }));
 }
 
 }  // namespace zorlan::ui

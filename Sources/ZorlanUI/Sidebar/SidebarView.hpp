@@ -148,6 +148,7 @@ private:
     void buildRows();
     void rebuildRowContents();
     void renderRows();
+    void renderRow(Row& row, const WorkspaceController& panel);
     void placeEdgeOverlay();
     void presentSearch(bool presented, bool animated);
     void scrollToTop();
