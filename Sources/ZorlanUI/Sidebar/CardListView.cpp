@@ -107,7 +107,7 @@ void CardListView::render(CardListModel model, bool compact) {
     layout_->setContentsMargins(inset, 0, inset, static_cast<int>(CardListModel::bottomPadding));
 
     permission_->setVisible(model_.showsPermissionCard);
-    if (model_.showsPermissionCard && permissionCard_) permissionCard_->render();
+    if (model_.showsPermissionCard && permissionCard_) sidebar_.renderPermissionCard(*permissionCard_);
     notice_->setVisible(model_.notice.has_value());
     if (model_.notice) notice_->setText(QString::fromStdString(*model_.notice));
     empty_->setVisible(model_.emptyText.has_value());

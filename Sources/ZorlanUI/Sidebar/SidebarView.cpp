@@ -31,6 +31,7 @@
 #include "ZorlanUI/Sidebar/FolderTabBar.hpp"
 #include "ZorlanUI/Sidebar/GroupJumpBarRow.hpp"
 #include "ZorlanUI/Sidebar/PanelResizeGrip.hpp"
+#include "ZorlanUI/Sidebar/PermissionCard.hpp"
 #include "ZorlanUI/Sidebar/ScrollSearchObserver.hpp"
 #include "ZorlanUI/Sidebar/SelectionBar.hpp"
 
@@ -593,6 +594,47 @@ CardListView* SidebarView::folderSwipePreview(const std::optional<Uuid>& folderI
 }
 
 // ---- The rows that draw a model they are handed ----
+
+SidebarRow* SidebarView::permissionCard() {
+    const QPointer<SidebarView> self(this);
+    const std::weak_ptr<WorkspaceController> weak = controller_;
+    const auto card = std::make_shared<QPointer<PermissionCard>>();
+    auto* made = new PermissionCard(PermissionCardActions{
+        .setUp =
+            [weak] {
+                if (const auto panel = weak.lock()) panel->requestPermissions();
+            },
+        .openSettings =
+            [weak] {
+                if (const auto panel = weak.lock()) panel->openPrivacy(panel->permissionSettingsSection());
+            },
+        .toggleHelp =
+            [self, card] {
+                if (!self) return;
+                self->state.permissionHelpVisible = !self->state.permissionHelpVisible;
+                if (*card) self->renderPermissionCard(**card);
+                self->requestRender();
+            },
+        .showApplication =
+            [weak] {
+                if (const auto panel = weak.lock()) panel->showApplication();
+            },
+        .check =
+            [weak] {
+                if (const auto panel = weak.lock()) panel->refresh();
+            },
+    });
+    *card = made;
+    return made;
+}
+
+void SidebarView::renderPermissionCard(SidebarRow& card) {
+    const auto panel = controller_.lock();
+    if (!panel) return;
+    static_cast<PermissionCard&>(card).setModel(
+        PermissionCardModel::make(*panel->accessibilityAllowed, *panel->captureAllowed, panel->showsThumbnails(),
+                                  *panel->permissionRequestDescription, state.permissionHelpVisible));
+}
 
 SidebarRow* SidebarView::sourceNavigation(bool compact, double) {
     // The bar reads the panel's width itself on every rendering and resize.

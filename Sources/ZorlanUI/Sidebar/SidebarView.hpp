@@ -137,6 +137,8 @@ public:
     // The card at the top of a card list while the panel lacks a permission its display needs
     // (Sidebar/PermissionCard.cpp).
     SidebarRow* permissionCard();
+    // Hands a permission card made by permissionCard() the panel's state of the permissions now.
+    void renderPermissionCard(SidebarRow& card);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -15,6 +15,7 @@
 #include "ZorlanUI/Cards/SelectionControls.hpp"
 #include "ZorlanUI/Sidebar/DisplayControls.hpp"
 #include "ZorlanUI/Sidebar/GroupJumpBarRow.hpp"
+#include "ZorlanUI/Sidebar/PermissionCard.hpp"
 #include "ZorlanUI/Sidebar/SelectionBar.hpp"
 
 namespace zorlan::ui {
@@ -210,6 +211,65 @@ TEST_F(GroupJumpBarWidgetTest, TheBarLaysOutTheGroupsItIsHandedForThePanelsWidth
     }
     bar->buttons().front()->click();
     EXPECT_EQ(jumps, std::vector<std::string>{DocumentGroup::pdf().rawValue()});
+}
+
+class PermissionCardWidgetTest : public ::testing::Test {
+public:
+    mac::SimulatedMac sim;
+    mac::ScopedSystem installed{sim};
+    ManualExecutor executor;
+    std::vector<std::string> pressed;
+    QWidget window;
+    PermissionCard* card = new PermissionCard(
+        PermissionCardActions{.setUp = [this] { pressed.push_back("set up"); },
+                              .openSettings = [this] { pressed.push_back("settings"); },
+                              .toggleHelp = [this] { pressed.push_back("help"); },
+                              .showApplication = [this] { pressed.push_back("show"); },
+                              .check = [this] { pressed.push_back("check"); }},
+        &window);
+
+    PermissionCardWidgetTest() {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(10, 10, 10, 10);
+        layout->addWidget(card);
+        layout->addStretch(1);
+        window.resize(300, 500);
+        window.show();
+        settle();
+    }
+};
+
+TEST_F(PermissionCardWidgetTest, TheCardDrawsTheValueItIsHandedAndItsPressesReachTheActions) {
+    const struct {
+        const char* name;
+        PermissionCardModel model;
+    } cases[] = {
+        {"both missing for thumbnails", PermissionCardModel::make(false, false, true, std::nullopt, false)},
+        {"a setup step running, help open", PermissionCardModel::make(false, true, false, "Доступ", true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        card->setModel(c.model);
+        settle();
+        for (std::size_t index = 0; index < 2; ++index) {
+            auto* status = control<PermissionStatusView>(*card, QStringLiteral("permission-status-%1").arg(index + 1));
+            EXPECT_EQ(status->isHidden(), index >= c.model.statuses.size());
+            if (index < c.model.statuses.size()) {
+                EXPECT_EQ(status->line(), c.model.statuses[index]);
+            }
+        }
+        EXPECT_EQ(control<QLabel>(*card, "permission-explanation")->text().toStdString(), c.model.explanation);
+        EXPECT_EQ(control(*card, "permission-progress")->isHidden(), !c.model.progress.has_value());
+        EXPECT_EQ(control(*card, "permission-setup")->isEnabled(), c.model.setupEnabled);
+        EXPECT_EQ(control(*card, "permission-help")->isHidden(), !c.model.helpVisible);
+    }
+
+    card->setModel(PermissionCardModel::make(false, false, true, std::nullopt, true));
+    settle();
+    for (const char* name : {"permission-setup", "permission-open-settings", "permission-help-toggle",
+                             "permission-show-application", "permission-check"})
+        control<QAbstractButton>(*card, name)->click();
+    EXPECT_EQ(pressed, (std::vector<std::string>{"set up", "settings", "help", "show", "check"}));
 }
 
 }  // namespace
