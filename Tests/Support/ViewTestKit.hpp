@@ -16,6 +16,8 @@
 
 #include <string>
 
+#include "ZorlanFoundation/MainExecutor.hpp"
+
 #ifndef ZORLAN_SCREENSHOT_DIR
 #define ZORLAN_SCREENSHOT_DIR "screenshots"
 #endif
@@ -70,9 +72,26 @@ inline QAccessible::Role accessibleRole(QWidget& widget) {
     return accessible ? accessible->role() : QAccessible::NoRole;
 }
 
-// Lets posted events, layouts and deferred deletions settle before a check or a picture.
+// Lets Qt's posted events, layouts and deferred deletions settle, leaving the main executor's work for the test to
+// run: for a check of what happens on which turn.
+inline void settleEvents() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        // Deletions asked for outside an event loop (by work the test ran itself) wait for none to start.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Lets posted events, layouts, deferred deletions and the main executor's posted work settle before a check or a
+// picture. The program's executor runs its work between Qt's events, so a view that redraws on the executor's
+// coming turn (Kit/TurnRedraw) is drawn here in the same order as there; timers wait for the test to move time.
 inline void settle() {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        if (MainExecutor::hasCurrent())
+            if (auto* manual = dynamic_cast<ManualExecutor*>(&MainExecutor::current())) manual->runUntilIdle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 inline void click(QWidget& widget, Qt::MouseButton button = Qt::LeftButton, QPoint at = {}) {

@@ -71,6 +71,9 @@ FolderTabBarModel FolderTabBarModel::make(const WorkspaceController& controller,
     for (const auto& folder : library.folders)
         bar.tabs.push_back(
             makeFolderTab(folder.id, folder.name, folder.fileIDs.size(), active == folder.id, drag, library));
+    const auto& request = *controller.savedSetTabRevealRequest;
+    if (request) bar.revealToken = request->token;
+    bar.revealKey = folderTabRevealKey(request, active);
     return bar;
 }
 
@@ -137,6 +140,82 @@ std::optional<std::string> folderTabRevealKey(const std::optional<SavedSetTabRev
     if (!request) return std::nullopt;
     if (request->folderID != activeSavedSetID) return std::nullopt;
     return folderTabKey(request->folderID);
+}
+
+namespace {
+
+class PanelFolderTabActions final : public FolderTabActions {
+public:
+    PanelFolderTabActions(std::weak_ptr<WorkspaceController> controller, std::shared_ptr<FolderTabDragState> drag,
+                          std::function<void()> dragStateChanged)
+        : controller_(std::move(controller)), drag_(std::move(drag)), changed_(std::move(dragStateChanged)) {}
+
+    void select(const std::optional<Uuid>& id) override {
+        if (const auto panel = controller_.lock()) clickFolderTab(*panel, id);
+    }
+    void addFolder() override {
+        if (const auto panel = controller_.lock()) zorlan::addFolder(*panel);
+    }
+    std::optional<DropItem> beginDrag(const Uuid& folderID) override {
+        const auto panel = controller_.lock();
+        if (!panel) return std::nullopt;
+        return beginFolderTabDrag(*panel, drag_->draggedSavedSetID, folderID);
+    }
+    MenuModel menu(const Uuid& folderID) override { return folderTabMenu(controller_, folderID); }
+    FolderTabDropProposal dragEntered(const std::optional<Uuid>& target, const DropInfo& info) override {
+        const auto panel = controller_.lock();
+        if (!panel) return FolderTabDropProposal::none;
+        SavedSetTabDrop drop = dropOn(target, *panel);
+        drop.dropEntered(info);
+        const FolderTabDropProposal proposal = drop.dropUpdated(info);
+        changed();
+        return proposal;
+    }
+    FolderTabDropProposal dragMoved(const std::optional<Uuid>& target, const DropInfo& info) override {
+        const auto panel = controller_.lock();
+        return panel ? dropOn(target, *panel).dropUpdated(info) : FolderTabDropProposal::none;
+    }
+    void dragExited(const std::optional<Uuid>& target) override {
+        const auto panel = controller_.lock();
+        if (!panel) return;
+        dropOn(target, *panel).dropExited(DropInfo());
+        changed();
+    }
+    bool dropped(const std::optional<Uuid>& target, const DropInfo& info) override {
+        const auto panel = controller_.lock();
+        if (!panel) return false;
+        const bool taken = dropOn(target, *panel).performDrop(info);
+        changed();
+        return taken;
+    }
+
+private:
+    SavedSetTabDrop dropOn(const std::optional<Uuid>& target, WorkspaceController& controller) {
+        return SavedSetTabDrop{
+            .target = target,
+            .controller = controller,
+            .source = drag_->draggedSavedSetID,
+            .highlightedTarget = drag_->folderReorderTarget,
+            .fileTarget = drag_->folderDropTarget,
+        };
+    }
+    void changed() {
+        // A copy: drawing again may let go of these actions.
+        if (const auto told = changed_) told();
+    }
+
+    std::weak_ptr<WorkspaceController> controller_;
+    std::shared_ptr<FolderTabDragState> drag_;
+    std::function<void()> changed_;
+};
+
+}  // namespace
+
+std::shared_ptr<FolderTabActions> panelFolderTabActions(std::weak_ptr<WorkspaceController> controller,
+                                                        std::shared_ptr<FolderTabDragState> drag,
+                                                        std::function<void()> dragStateChanged) {
+    return std::make_shared<PanelFolderTabActions>(std::move(controller), std::move(drag),
+                                                   std::move(dragStateChanged));
 }
 
 const Logger& savedSetReorderLogger() {

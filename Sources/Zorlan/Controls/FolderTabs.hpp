@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "Zorlan/Controls/MenuModel.hpp"
+#include "Zorlan/Controls/SavedSetTabDrop.hpp"
 #include "Zorlan/SavedSets/DropItem.hpp"
 #include "Zorlan/SavedSets/SavedSetTabRevealRequest.hpp"
 #include "ZorlanFoundation/Logger.hpp"
@@ -72,11 +74,14 @@ struct FolderTab {
     friend bool operator==(const FolderTab&, const FolderTab&) = default;
 };
 
-// The whole bar: «Все», then one tab per folder in library order, and whether folders can be edited now (the add
-// button, both menu entries and tab drags).
+// The whole bar: «Все», then one tab per folder in library order, whether folders can be edited now (the add
+// button, both menu entries and tab drags), and the panel's latest reveal request: its token, and the key of the tab
+// it scrolls into view when it names the tab shown (folderTabRevealKey).
 struct FolderTabBarModel {
     std::vector<FolderTab> tabs;
     bool canEdit = false;
+    std::optional<Uuid> revealToken;
+    std::optional<std::string> revealKey;
 
     static FolderTabBarModel make(const WorkspaceController& controller, const FolderTabDragState& drag);
     friend bool operator==(const FolderTabBarModel&, const FolderTabBarModel&) = default;
@@ -104,6 +109,32 @@ DropItem beginFolderTabDrag(const WorkspaceController& controller, std::optional
 // The tab a reveal request scrolls to: its key when it names the tab shown, none otherwise (and for no request).
 std::optional<std::string> folderTabRevealKey(const std::optional<SavedSetTabRevealRequest>& request,
                                               const std::optional<Uuid>& activeSavedSetID);
+
+// What the folder tab bar's controls do. The side panel binds them to its instance and its folder tab drag state
+// (panelFolderTabActions); a widget test records them.
+class FolderTabActions {
+public:
+    virtual ~FolderTabActions() = default;
+    // A tab's click (`id` none: «Все»).
+    virtual void select(const std::optional<Uuid>& id) = 0;
+    // The add button's click.
+    virtual void addFolder() = 0;
+    // A folder tab's drag begins: the item it carries (beginFolderTabDrag); none once the panel has gone.
+    virtual std::optional<DropItem> beginDrag(const Uuid& folderID) = 0;
+    // A folder tab's context menu (folderTabMenu).
+    virtual MenuModel menu(const Uuid& folderID) = 0;
+    // A drag over the tab of `target` entering, moving, leaving and dropping (SavedSetTabDrop).
+    virtual FolderTabDropProposal dragEntered(const std::optional<Uuid>& target, const DropInfo& info) = 0;
+    virtual FolderTabDropProposal dragMoved(const std::optional<Uuid>& target, const DropInfo& info) = 0;
+    virtual void dragExited(const std::optional<Uuid>& target) = 0;
+    virtual bool dropped(const std::optional<Uuid>& target, const DropInfo& info) = 0;
+};
+
+// The actions of a panel's folder tab bar: each acts on the instance while it lives, through the drag state the
+// tabs share; `dragStateChanged` is told after a drag entered, left or dropped on a tab, to draw the marks again.
+std::shared_ptr<FolderTabActions> panelFolderTabActions(std::weak_ptr<WorkspaceController> controller,
+                                                        std::shared_ptr<FolderTabDragState> drag,
+                                                        std::function<void()> dragStateChanged);
 
 // The folder reordering log ("SavedSetReorder").
 const Logger& savedSetReorderLogger();

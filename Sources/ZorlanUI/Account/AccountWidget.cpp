@@ -73,18 +73,11 @@ AccountRowsView::AccountRowsView(AccountController& account, Look look,
 }
 
 void AccountRowsView::scheduleRebuild() {
-    if (pending_) return;
-    pending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (pending_) rebuild();
-        },
-        Qt::QueuedConnection);
+    redraw_.request();
 }
 
 void AccountRowsView::rebuild() {
-    pending_ = false;
+    redraw_.drawn();
     shown_ = rows_ ? rows_() : std::vector<AccountViewRow>{};
     while (QLayoutItem* item = layout_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {

@@ -7,6 +7,7 @@
 
 #include "Zorlan/Account/AccountViews.hpp"
 #include "ZorlanFoundation/Signal.hpp"
+#include "ZorlanUI/Kit/TurnRedraw.hpp"
 
 class QVBoxLayout;
 
@@ -37,7 +38,7 @@ private:
     std::function<std::vector<AccountViewRow>()> rows_;
     std::vector<AccountViewRow> shown_;
     QVBoxLayout* layout_ = nullptr;
-    bool pending_ = false;
+    TurnRedraw redraw_{[this] { rebuild(); }};
     std::vector<Subscription> subscriptions_;
 };
 

@@ -4,7 +4,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-#include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanUI/Kit/Accessibility.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
@@ -89,14 +88,6 @@ void SelectionActionsButton::pressed() {
     std::optional<MenuModel> model = menu();
     if (!model) return;
     menu_ = MenuPresenter::popUp(std::move(*model), *this, QPoint(0, height()));
-}
-
-void connectSelectionActions(SelectionActionsButton& button, std::weak_ptr<WorkspaceController> panel) {
-    button.menu = [panel = std::move(panel)]() -> std::optional<MenuModel> {
-        const auto controller = panel.lock();
-        if (!controller) return std::nullopt;
-        return controller->selectedCardsMenu();
-    };
 }
 
 }  // namespace zorlan::ui

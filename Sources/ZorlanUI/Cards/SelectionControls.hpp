@@ -13,10 +13,6 @@
 #include "Zorlan/Controls/CardControls.hpp"
 #include "Zorlan/Controls/MenuModel.hpp"
 
-namespace zorlan {
-class WorkspaceController;
-}
-
 namespace zorlan::ui {
 
 // Catches Command-clicks on a card cell and toggles the card instead: the panel comes forward first (the first
@@ -76,9 +72,5 @@ private:
     void pressed();
     QPointer<QMenu> menu_;
 };
-
-// Makes the button open the panel's menu of the selection's common actions, built afresh on every press; once the
-// panel is gone the button opens nothing.
-void connectSelectionActions(SelectionActionsButton& button, std::weak_ptr<WorkspaceController> panel);
 
 }  // namespace zorlan::ui

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "MacPlatform/System.hpp"
+#include "MacPlatform/Workspace.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
 
 namespace zorlan::ui {
@@ -71,6 +73,10 @@ void installAnimationClock() {
     installedAnimationDriver = new MainClockAnimationDriver;
     installedAnimationDriver->setParent(QCoreApplication::instance());
     installedAnimationDriver->install();
+}
+
+bool motionReduced() {
+    return mac::System::current().workspace().accessibilityDisplayShouldReduceMotion();
 }
 
 int animationMilliseconds(double seconds) {

@@ -14,6 +14,10 @@ void installAnimationClock();
 // How long an animation of `seconds` is in Qt's milliseconds.
 int animationMilliseconds(double seconds);
 
+// Whether the platform's Reduce Motion setting is on: an animation it spares lands at once. Read here so a view need
+// not reach the platform for it.
+bool motionReduced();
+
 // Makes a change of the panel's state that its views show with an animation of `seconds`: the views render the
 // change on a coming turn of the main executor, so the request holds until the work the change posted has run
 // (the next one replaces it). Main thread only.

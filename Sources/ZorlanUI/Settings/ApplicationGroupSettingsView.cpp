@@ -131,11 +131,11 @@ ApplicationGroupSettingsView::Snapshot ApplicationGroupSettingsView::snapshot() 
 }
 
 void ApplicationGroupSettingsView::scheduleRefresh() {
-    runOnceQueued(this, pending_, [this] { refresh(); });
+    redraw_.request();
 }
 
 void ApplicationGroupSettingsView::refresh() {
-    pending_ = false;
+    redraw_.drawn();
     Snapshot now = snapshot();
     if (now != built_) rebuild(now);
     highlightBlocks();

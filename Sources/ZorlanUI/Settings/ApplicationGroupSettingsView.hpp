@@ -10,6 +10,7 @@
 
 #include "Zorlan/Groups/ApplicationGroupSettings.hpp"
 #include "ZorlanFoundation/Signal.hpp"
+#include "ZorlanUI/Kit/TurnRedraw.hpp"
 
 class QLabel;
 class QVBoxLayout;
@@ -60,7 +61,7 @@ private:
 
     std::shared_ptr<ApplicationGroupSettings> model_;
     Snapshot built_;
-    bool pending_ = false;
+    TurnRedraw redraw_{[this] { refresh(); }};
     RoundedBox* list_ = nullptr;
     QVBoxLayout* blocks_ = nullptr;
     QLabel* error_ = nullptr;

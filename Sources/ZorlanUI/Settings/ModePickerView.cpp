@@ -31,7 +31,7 @@ ModePickerView::ModePickerView(const std::shared_ptr<ModeCoordinator>& coordinat
     : QWidget(parent), coordinator_(coordinator), target_(ModePicker::Target::of(coordinator)) {
     if (coordinator) {
         facts_ = ModePicker::Facts::of(*coordinator);
-        subscriptions_ = ModePicker::observe(*coordinator, [this] { scheduleRefresh(); });
+        redraw_.keep(ModePicker::observe(*coordinator, [this] { redraw_.request(); }));
     }
     build();
 }
@@ -90,7 +90,7 @@ void ModePickerView::build() {
 }
 
 void ModePickerView::present(const ModePicker::Facts& facts) {
-    pending_ = false;
+    redraw_.drawn();
     facts_ = facts;
     const ModePicker::View view = ModePicker::view(facts_);
     picker_->setCurrent(modePickerIndex(view.selected));
@@ -101,10 +101,8 @@ void ModePickerView::present(const ModePicker::Facts& facts) {
     noticeText_->setText(QString::fromStdString(view.notice.value_or(std::string())));
 }
 
-void ModePickerView::scheduleRefresh() {
-    runOnceQueued(this, pending_, [this] {
-        if (const auto coordinator = coordinator_.lock()) present(ModePicker::Facts::of(*coordinator));
-    });
+void ModePickerView::refresh() {
+    if (const auto coordinator = coordinator_.lock()) present(ModePicker::Facts::of(*coordinator));
 }
 
 // ---- The switch ----
@@ -144,23 +142,20 @@ void ModeSwitchSegment::paintEvent(QPaintEvent*) {
 
 ModeSwitchControl::ModeSwitchControl(const std::shared_ptr<ModeCoordinator>& coordinator, WorkspaceMode current,
                                      SpaceID spaceID, QWidget* parent)
-    : QWidget(parent), target_(ModePicker::Target::of(coordinator)), current_(current), spaceID_(std::move(spaceID)) {
+    : QWidget(parent),
+      coordinator_(coordinator),
+      target_(ModePicker::Target::of(coordinator)),
+      current_(current),
+      spaceID_(std::move(spaceID)) {
     if (coordinator) {
         facts_ = ModePicker::Facts::of(*coordinator);
-        std::weak_ptr<ModeCoordinator> weak = coordinator;
-        subscriptions_ = ModePicker::observe(*coordinator, [this, weak] {
-            if (pending_) return;
-            pending_ = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this, weak] {
-                    pending_ = false;
-                    if (const auto live = weak.lock()) present(ModePicker::Facts::of(*live));
-                },
-                Qt::QueuedConnection);
-        });
+        redraw_.keep(ModePicker::observe(*coordinator, [this] { redraw_.request(); }));
     }
     build();
+}
+
+void ModeSwitchControl::refresh() {
+    if (const auto coordinator = coordinator_.lock()) present(ModePicker::Facts::of(*coordinator));
 }
 
 ModeSwitchControl::ModeSwitchControl(ModePicker::Target target, const ModePicker::Facts& facts, WorkspaceMode current,
@@ -188,6 +183,7 @@ void ModeSwitchControl::build() {
 }
 
 void ModeSwitchControl::present(const ModePicker::Facts& facts) {
+    redraw_.drawn();
     facts_ = facts;
     const ModePicker::Switch control = ModePicker::modeSwitch(facts_, current_);
     setAccessibleName(QString::fromStdString(control.label));

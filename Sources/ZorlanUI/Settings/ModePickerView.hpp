@@ -11,6 +11,7 @@
 
 #include "Zorlan/Modes/ModePicker.hpp"
 #include "ZorlanUI/Kit/HostWidgetBuilder.hpp"
+#include "ZorlanUI/Kit/TurnRedraw.hpp"
 
 class QCheckBox;
 class QLabel;
@@ -40,13 +41,12 @@ public:
 
 private:
     void build();
-    void scheduleRefresh();
+    void refresh();
 
     std::weak_ptr<ModeCoordinator> coordinator_;
     ModePicker::Target target_;
     ModePicker::Facts facts_;
-    std::vector<Subscription> subscriptions_;
-    bool pending_ = false;
+    TurnRedraw redraw_{[this] { refresh(); }};
     SegmentedControl* picker_ = nullptr;
     QLabel* description_ = nullptr;
     QCheckBox* launch_ = nullptr;
@@ -93,13 +93,14 @@ protected:
 
 private:
     void build();
+    void refresh();
 
+    std::weak_ptr<ModeCoordinator> coordinator_;
     ModePicker::Target target_;
     ModePicker::Facts facts_;
     WorkspaceMode current_;
     SpaceID spaceID_;
-    std::vector<Subscription> subscriptions_;
-    bool pending_ = false;
+    TurnRedraw redraw_{[this] { refresh(); }};
     std::array<ModeSwitchSegment*, 2> segments_{};
 };
 

@@ -22,7 +22,6 @@
 #include "Zorlan/Account/AccountController.hpp"
 #include "Zorlan/Modes/ModeCoordinator.hpp"
 #include "ZorlanFoundation/Localization.hpp"
-#include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanUI/Account/AccountWidget.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/ConfirmationWindow.hpp"
@@ -480,19 +479,13 @@ void ModeSettingsView::showSection() {
 }
 
 void ModeSettingsView::refresh() {
-    pending_ = false;
+    redraw_.drawn();
     const auto coordinator = coordinator_.lock();
     if (coordinator && general_) general_->present(ModeSettings::Facts::of(*coordinator), setupIssues_);
 }
 
 void ModeSettingsView::scheduleRefresh() {
-    if (pending_) return;
-    pending_ = true;
-    // Publications in one turn coalesce into one refresh on the main executor's next turn, which tests drive (the
-    // panel's settings views wait for Qt's event loop instead: runOnceQueued).
-    MainExecutor::current().post([view = QPointer<ModeSettingsView>(this)] {
-        if (view && view->pending_) view->refresh();
-    });
+    redraw_.request();
 }
 
 void ModeSettingsView::setSetupIssues(std::vector<StripMacSetup::Issue> issues) {

@@ -13,6 +13,7 @@
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
 #include "ZorlanFoundation/Signal.hpp"
 #include "ZorlanFoundation/Task.hpp"
+#include "ZorlanUI/Kit/TurnRedraw.hpp"
 #include "ZorlanUI/Kit/WindowTitleBar.hpp"
 #include "ZorlanUI/Settings/OwnSettingsWindow.hpp"
 
@@ -108,7 +109,7 @@ private:
     QAbstractButton* done_ = nullptr;
     QPointer<ModeSettingsGeneralView> general_;
     std::vector<Subscription> subscriptions_;
-    bool pending_ = false;
+    TurnRedraw redraw_{[this] { refresh(); }};
     ScopedTask macCheck_;
 };
 

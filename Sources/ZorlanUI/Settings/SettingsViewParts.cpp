@@ -45,18 +45,6 @@ void showScrollPage(QScrollArea& scroll, QWidget* page) {
     scroll.setWidget(page);
 }
 
-void runOnceQueued(QObject* owner, bool& pending, std::function<void()> run) {
-    if (pending) return;
-    pending = true;
-    // The queued call dies with `owner`, whose member `pending` is.
-    QMetaObject::invokeMethod(
-        owner,
-        [&pending, run = std::move(run)] {
-            if (pending) run();
-        },
-        Qt::QueuedConnection);
-}
-
 QAbstractButton* doneButton(std::function<void()> action, QWidget* parent) {
     auto* button = new QPushButton(QString::fromStdString(L("Готово")), parent);
     button->setFont(systemFont(12));

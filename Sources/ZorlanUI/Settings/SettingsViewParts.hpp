@@ -33,9 +33,6 @@ void presentControls(const std::weak_ptr<Coordinator>& weak, View& view) {
     const auto coordinator = weak.lock();
     if (coordinator) view.present(Facts::of(*coordinator), Target::of(coordinator));
 }
-// Runs `run` once on the owner's next turn of the event loop, however often it is asked before then: `pending` says
-// a run is queued, and clearing it first leaves the queued run out.
-void runOnceQueued(QObject* owner, bool& pending, std::function<void()> run);
 // Shows `page` in the scroll area in place of the section shown before, which goes at the next turn: the click that
 // changed the section may still be on its stack.
 void showScrollPage(QScrollArea& scroll, QWidget* page);

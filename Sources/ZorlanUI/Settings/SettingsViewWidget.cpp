@@ -131,11 +131,11 @@ void SettingsViewWidget::show(SettingsSection section) {
 }
 
 void SettingsViewWidget::scheduleRefresh() {
-    runOnceQueued(this, pending_, [this] { refresh(); });
+    redraw_.request();
 }
 
 void SettingsViewWidget::refresh() {
-    pending_ = false;
+    redraw_.drawn();
     QWidget* page = section();
     if (!page) return;
     if (auto* general = page->findChild<GeneralSettingsView*>()) general->refresh();

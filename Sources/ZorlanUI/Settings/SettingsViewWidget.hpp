@@ -8,6 +8,7 @@
 #include "Zorlan/Controls/SettingsModel.hpp"
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
 #include "ZorlanFoundation/Signal.hpp"
+#include "ZorlanUI/Kit/TurnRedraw.hpp"
 #include "ZorlanUI/Settings/OwnSettingsWindow.hpp"
 
 class QScrollArea;
@@ -53,7 +54,7 @@ private:
     SegmentedControl* picker_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     SettingsSection shown_ = SettingsSection::general;
-    bool pending_ = false;
+    TurnRedraw redraw_{[this] { refresh(); }};
     std::vector<Subscription> subscriptions_;
 };
 

@@ -57,18 +57,11 @@ QWidget* AccountBadge::offlineMark() const {
 }
 
 void AccountBadge::scheduleRender() {
-    if (pending_) return;
-    pending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (pending_) render();
-        },
-        Qt::QueuedConnection);
+    redraw_.request();
 }
 
 void AccountBadge::render() {
-    pending_ = false;
+    redraw_.drawn();
     const auto owner = account_.lock();
     const AccountBadgeModel next = owner ? AccountBadgeModel::make(owner->email.get(), owner->offline.get(), owner->host())
                                          : AccountBadgeModel{};

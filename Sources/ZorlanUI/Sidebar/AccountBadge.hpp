@@ -10,6 +10,7 @@
 
 #include "Zorlan/Controls/FooterModel.hpp"
 #include "ZorlanFoundation/Signal.hpp"
+#include "ZorlanUI/Kit/TurnRedraw.hpp"
 
 namespace zorlan {
 class AccountController;
@@ -50,7 +51,7 @@ private:
     PictureView* offline_ = nullptr;
     TextBlock* email_ = nullptr;
     std::vector<Subscription> subscriptions_;
-    bool pending_ = false;
+    TurnRedraw redraw_{[this] { render(); }};
 };
 
 }  // namespace zorlan::ui

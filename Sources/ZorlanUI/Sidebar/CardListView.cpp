@@ -107,58 +107,51 @@ void CardListView::render(CardListModel model, bool compact) {
     layout_->setContentsMargins(inset, 0, inset, static_cast<int>(CardListModel::bottomPadding));
 
     permission_->setVisible(model_.showsPermissionCard);
-    if (model_.showsPermissionCard && permissionCard_) permissionCard_->render();
+    if (model_.showsPermissionCard && permissionCard_) sidebar_.renderPermissionCard(*permissionCard_);
     notice_->setVisible(model_.notice.has_value());
     if (model_.notice) notice_->setText(QString::fromStdString(*model_.notice));
     empty_->setVisible(model_.emptyText.has_value());
     if (model_.emptyText) empty_->setText(QString::fromStdString(*model_.emptyText));
 
-    // Sections keep their widget while their group keeps a section; the rest go.
     std::vector<std::string> order;
-    for (const auto& section : model_.sections) order.push_back(section.group.rawValue());
-    for (auto it = sections_.begin(); it != sections_.end();) {
-        if (std::find(order.begin(), order.end(), it->first) == order.end() || !it->second) {
-            if (it->second) {
-                layout_->removeWidget(it->second);
-                it->second->deleteLater();
-                it->second->hide();
-            }
-            it = sections_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::map<std::string, GroupSectionInputs> inputs;
     for (const auto& section : model_.sections) {
-        GroupSectionInputs inputs{.group = section.group,
-                                  .documents = section.documents,
-                                  .applicationWindows = model_.applicationWindows,
-                                  .inSavedSet = model_.inSavedSet,
-                                  .selectionVisible = model_.selectionVisible,
-                                  .compact = compact};
-        auto& view = sections_[section.group.rawValue()];
-        if (view) {
-            view->setInputs(inputs);
-        } else {
-            view = sidebar_.documentSection(inputs);
-            view->setParent(this);
-            view->setInputs(inputs);
-        }
+        order.push_back(section.group.rawValue());
+        inputs.emplace(section.group.rawValue(), GroupSectionInputs{.group = section.group,
+                                                                    .documents = section.documents,
+                                                                    .applicationWindows = model_.applicationWindows,
+                                                                    .inSavedSet = model_.inSavedSet,
+                                                                    .selectionVisible = model_.selectionVisible,
+                                                                    .compact = compact});
     }
-    // Place the sections in the order of the shown groups, after the fixed items. A reorder that asked for an
-    // animation moves the sections that stay from where they stood.
+    // A reorder that asked for an animation moves the sections that stay from where they stood.
     std::map<std::string, int> before;
     const auto seconds = changeAnimation();
+    if (order != order_ && seconds && isVisible())
+        for (const auto& key : order_)
+            if (std::find(order.begin(), order.end(), key) != order.end())
+                if (GroupSectionView* view = sections_.find(key); view && view->isVisible())
+                    before.emplace(key, view->y());
+    // Sections keep their widget while their group keeps a section; the rest go.
+    const std::vector<GroupSectionView*> views = sections_.update(
+        order,
+        [this, &inputs](const std::string& key) {
+            GroupSectionView* view = sidebar_.documentSection(inputs.at(key));
+            view->setParent(this);
+            return view;
+        },
+        [this](GroupSectionView* view) {
+            layout_->removeWidget(view);
+            Sections::dropWidget(view);
+        });
+    for (std::size_t index = 0; index < views.size(); ++index) views[index]->setInputs(inputs.at(order[index]));
+    // Place the sections in the order of the shown groups, after the fixed items.
     if (order != order_) {
-        if (seconds && isVisible())
-            for (const auto& key : order_)
-                if (const auto found = sections_.find(key); found != sections_.end() && found->second &&
-                                                            found->second->isVisible())
-                    before.emplace(key, found->second->y());
-        for (const auto& key : order) layout_->removeWidget(sections_[key]);
-        for (const auto& key : order) layout_->addWidget(sections_[key]);
+        for (GroupSectionView* view : views) layout_->removeWidget(view);
+        for (GroupSectionView* view : views) layout_->addWidget(view);
         order_ = order;
     }
-    for (const auto& key : order) sections_[key]->show();
+    for (GroupSectionView* view : views) view->show();
     if (!before.empty()) moveSections(before, *seconds);
 }
 
@@ -168,10 +161,10 @@ void CardListView::moveSections(const std::map<std::string, int>& before, double
     layout_->activate();  // the new places, now
     std::vector<Layout::Moving> moving;
     for (const auto& [key, top] : before) {
-        const auto found = sections_.find(key);
-        if (found == sections_.end() || !found->second) continue;
-        const int offset = top - found->second->y();
-        if (offset != 0) moving.push_back({QPointer<QWidget>(found->second.data()), offset, 0});
+        GroupSectionView* view = sections_.find(key);
+        if (!view) continue;
+        const int offset = top - view->y();
+        if (offset != 0) moving.push_back({QPointer<QWidget>(view), offset, 0});
     }
     if (moving.empty()) return;
     layout_->startMoving(std::move(moving));
@@ -192,16 +185,11 @@ bool CardListView::movingSections() const {
 }
 
 GroupSectionView* CardListView::section(const DocumentGroup& group) const {
-    const auto found = sections_.find(group.rawValue());
-    return found == sections_.end() ? nullptr : found->second.data();
+    return sections_.find(group.rawValue());
 }
 
 std::vector<GroupSectionView*> CardListView::sections() const {
-    std::vector<GroupSectionView*> views;
-    for (const auto& key : order_)
-        if (const auto found = sections_.find(key); found != sections_.end() && found->second)
-            views.push_back(found->second.data());
-    return views;
+    return sections_.widgets();
 }
 
 }  // namespace zorlan::ui

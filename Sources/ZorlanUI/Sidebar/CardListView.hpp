@@ -10,6 +10,7 @@
 
 #include "Zorlan/Controls/CardListModel.hpp"
 #include "ZorlanFoundation/Uuid.hpp"
+#include "ZorlanUI/Kit/KeyedChildren.hpp"
 
 class QLabel;
 class QVariantAnimation;
@@ -55,7 +56,8 @@ private:
     SidebarRow* permissionCard_ = nullptr;
     QLabel* notice_ = nullptr;
     QLabel* empty_ = nullptr;
-    std::map<std::string, QPointer<GroupSectionView>> sections_;
+    using Sections = KeyedChildren<std::string, GroupSectionView>;
+    Sections sections_;
     std::vector<std::string> order_;
     QPointer<QVariantAnimation> moveAnimation_;
 };

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanUI/Kit/Accessibility.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
@@ -146,11 +145,8 @@ void DisplayControlGroupView::place() {
 
 // ---- The box ----
 
-SidebarRow* SidebarView::displayControls() {
-    return new DisplayControlsRow(*this);
-}
-
-DisplayControlsRow::DisplayControlsRow(SidebarView& sidebar) : sidebar_(sidebar) {
+DisplayControlsRow::DisplayControlsRow(std::function<void(bool windows, int count)> choose, QWidget* parent)
+    : SidebarRow(parent) {
     setObjectName(QStringLiteral("display-controls"));
     setAccessibleContainer(*this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -158,20 +154,15 @@ DisplayControlsRow::DisplayControlsRow(SidebarView& sidebar) : sidebar_(sidebar)
     setSizePolicy(policy);
     windows_ = new DisplayControlGroupView(true, this);
     cards_ = new DisplayControlGroupView(false, this);
-    const std::weak_ptr<WorkspaceController> weak = sidebar_.controller();
     for (auto* group : {windows_, cards_})
         for (int count = 1; count <= 3; ++count)
             connect(group->button(count), &QAbstractButton::clicked, this,
-                    [weak, windows = group == windows_, count] {
-                        if (const auto panel = weak.lock()) chooseDisplayColumns(*panel, windows, count);
+                    [choose, windows = group == windows_, count] {
+                        if (choose) choose(windows, count);
                     });
-    render();
 }
 
-void DisplayControlsRow::render() {
-    const auto panel = sidebar_.controller();
-    if (!panel) return;
-    const auto model = DisplayControlsModel::make(DisplayControlsModel::Inputs::of(*panel));
+void DisplayControlsRow::setModel(const DisplayControlsModel& model) {
     setAccessibleName(QString::fromStdString(model.label));
     windows_->setModel(model.windows);
     cards_->setModel(model.cards);

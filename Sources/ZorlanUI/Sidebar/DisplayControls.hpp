@@ -4,8 +4,10 @@
 
 #include <array>
 
+#include <functional>
+
 #include "Zorlan/Controls/DisplayControlsModel.hpp"
-#include "ZorlanUI/Sidebar/SidebarView.hpp"
+#include "ZorlanUI/Sidebar/SidebarRow.hpp"
 
 class QLabel;
 
@@ -58,8 +60,9 @@ class DisplayControlsRow final : public SidebarRow {
     Q_OBJECT
 
 public:
-    explicit DisplayControlsRow(SidebarView& sidebar);
-    void render() override;
+    // `choose` takes a press of a column button: the window group's or the cards', and its count.
+    explicit DisplayControlsRow(std::function<void(bool windows, int count)> choose, QWidget* parent = nullptr);
+    void setModel(const DisplayControlsModel& model);
 
     DisplayControlsModel::Arrangement arrangement() const { return arrangement_; }
     bool hasHeightForWidth() const override { return true; }
@@ -76,7 +79,6 @@ private:
     // Places the groups for `width`; answers the height they take with the padding.
     int arrange(int width, bool place);
 
-    SidebarView& sidebar_;
     DisplayControlGroupView* windows_ = nullptr;
     DisplayControlGroupView* cards_ = nullptr;
     DisplayControlsModel::Arrangement arrangement_ = DisplayControlsModel::Arrangement::oneLine;

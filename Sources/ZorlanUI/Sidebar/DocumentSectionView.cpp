@@ -16,6 +16,7 @@
 #include "ZorlanUI/Kit/CardIcons.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
+#include "ZorlanUI/Kit/KeyedChildren.hpp"
 #include "ZorlanUI/Kit/MenuPresenter.hpp"
 #include "ZorlanUI/Sidebar/CardCell.hpp"
 #include "ZorlanUI/Sidebar/GroupReorder.hpp"
@@ -193,33 +194,30 @@ public:
 
     void setRuns(const std::vector<CardRun>& runs, const CardCellContext& context, int columnCount) {
         columnCount_ = columnCount;
-        std::multimap<std::uint64_t, CardCell*> previous = std::move(byKey_);
-        byKey_.clear();
+        std::vector<std::uint64_t> keys;
+        for (const auto& run : runs)
+            for (const auto& card : run.documents) keys.push_back(card.displayOrderID());
+        const std::vector<CardCell*> cells = cells_.update(
+            keys, [this](std::uint64_t) { return new CardCell(controller_, drag_, this); },
+            [this](CardCell* cell) {
+                // A cell whose card left is let go; the one a drag runs from waits, hidden, for its drag to end.
+                cell->hide();
+                if (cell->dragInProgress())
+                    retired_.emplace_back(cell);
+                else
+                    cell->deleteLater();
+            });
         runs_.clear();
+        std::size_t next = 0;
         for (const auto& run : runs) {
             Run laid{.icons = run.icons, .cells = {}};
             for (const auto& card : run.documents) {
-                CardCell* cell = nullptr;
-                if (auto found = previous.find(card.displayOrderID()); found != previous.end()) {
-                    cell = found->second;
-                    previous.erase(found);
-                } else {
-                    cell = new CardCell(controller_, drag_, this);
-                }
+                CardCell* cell = cells[next++];
                 cell->setCard(card, run.icons, context);
                 cell->show();
-                byKey_.emplace(card.displayOrderID(), cell);
                 laid.cells.push_back(cell);
             }
             runs_.push_back(std::move(laid));
-        }
-        // A cell whose card left is let go; the one a drag runs from waits, hidden, for its drag to end.
-        for (const auto& [key, cell] : previous) {
-            cell->hide();
-            if (cell->dragInProgress())
-                retired_.emplace_back(cell);
-            else
-                cell->deleteLater();
         }
         std::erase_if(retired_, [](const QPointer<CardCell>& cell) {
             if (!cell) return true;
@@ -300,7 +298,7 @@ private:
     double reveal_ = 1;
     int columnCount_ = 1;
     std::vector<Run> runs_;
-    std::multimap<std::uint64_t, CardCell*> byKey_;
+    KeyedChildren<std::uint64_t, CardCell> cells_;
     std::vector<QPointer<CardCell>> retired_;
 };
 
@@ -387,15 +385,7 @@ void DocumentSectionView::follow() {
 }
 
 void DocumentSectionView::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            refreshPending_ = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
+    redraw_.request();
 }
 
 void DocumentSectionView::setInputs(const GroupSectionInputs& inputs) {

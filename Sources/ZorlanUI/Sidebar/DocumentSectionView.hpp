@@ -20,6 +20,7 @@ class QVariantAnimation;
 #include "ZorlanCore/DocumentGroup.hpp"
 #include "ZorlanCore/OfficeDocument.hpp"
 #include "ZorlanFoundation/Signal.hpp"
+#include "ZorlanUI/Kit/TurnRedraw.hpp"
 #include "ZorlanUI/Sidebar/SidebarView.hpp"
 
 namespace zorlan {
@@ -139,7 +140,7 @@ private:
     GroupReorderModifier* reorder_ = nullptr;
     GroupSectionMenuButton* menuButton_ = nullptr;
     RunsView* runs_ = nullptr;
-    bool refreshPending_ = false;
+    TurnRedraw redraw_{[this] { refresh(); }};
     std::optional<bool> shownCollapsed_;  // the collapse state the section shows or is animating to
     bool clickedCollapse_ = false;        // the refresh that shows the header's own click
     double reveal_ = 1;

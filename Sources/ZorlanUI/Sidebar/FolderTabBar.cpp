@@ -16,9 +16,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "MacPlatform/System.hpp"
-#include "MacPlatform/Workspace.hpp"
-#include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanUI/Kit/Accessibility.hpp"
 #include "ZorlanUI/Kit/AnimationClock.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
@@ -118,10 +115,6 @@ protected:
         update();
     }
 };
-
-bool folderRevealReducesMotion() {
-    return mac::System::current().workspace().accessibilityDisplayShouldReduceMotion();
-}
 
 }  // namespace
 
@@ -242,49 +235,36 @@ void FolderTabButton::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void FolderTabButton::dragEnterEvent(QDragEnterEvent* event) {
-    const auto panel = bar_.sidebar().controller();
-    if (!panel) return event->ignore();
-    const DropInfo info = dropInfoFrom(*event);
-    SavedSetTabDrop drop = bar_.dropTarget(tab_.id, *panel);
-    drop.dropEntered(info);
-    if (drop.dropUpdated(info) == FolderTabDropProposal::none)
+    if (bar_.actions().dragEntered(tab_.id, dropInfoFrom(*event)) == FolderTabDropProposal::none)
         event->ignore();
     else
         event->acceptProposedAction();
-    bar_.dragStateChanged();
 }
 
 void FolderTabButton::dragMoveEvent(QDragMoveEvent* event) {
-    const auto panel = bar_.sidebar().controller();
-    if (!panel) return event->ignore();
-    if (bar_.dropTarget(tab_.id, *panel).dropUpdated(dropInfoFrom(*event)) == FolderTabDropProposal::none)
+    if (bar_.actions().dragMoved(tab_.id, dropInfoFrom(*event)) == FolderTabDropProposal::none)
         event->ignore();
     else
         event->acceptProposedAction();
 }
 
 void FolderTabButton::dragLeaveEvent(QDragLeaveEvent*) {
-    const auto panel = bar_.sidebar().controller();
-    if (!panel) return;
-    bar_.dropTarget(tab_.id, *panel).dropExited(DropInfo());
-    bar_.dragStateChanged();
+    bar_.actions().dragExited(tab_.id);
 }
 
 void FolderTabButton::dropEvent(QDropEvent* event) {
-    const auto panel = bar_.sidebar().controller();
-    if (!panel) return event->ignore();
-    FolderTabBar& bar = bar_;
-    const bool taken = bar.dropTarget(tab_.id, *panel).performDrop(dropInfoFrom(*event));
-    if (taken)
+    // The actions may draw the bar again; the event is answered from what they said.
+    const std::shared_ptr<FolderTabActions> actions = bar_.sharedActions();
+    if (actions->dropped(tab_.id, dropInfoFrom(*event)))
         event->acceptProposedAction();
     else
         event->ignore();
-    bar.dragStateChanged();
 }
 
 // ---- The bar ----
 
-FolderTabBar::FolderTabBar(SidebarView& sidebar, bool, QWidget* parent) : SidebarRow(parent), sidebar_(sidebar) {
+FolderTabBar::FolderTabBar(std::shared_ptr<FolderTabActions> actions, QWidget* parent)
+    : SidebarRow(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("saved-set-tabs"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -313,13 +293,9 @@ FolderTabBar::FolderTabBar(SidebarView& sidebar, bool, QWidget* parent) : Sideba
 
     add_ = new FolderAddButton(this);
     QObject::connect(add_, &QAbstractButton::clicked, this, [this] {
-        if (const auto panel = sidebar_.controller()) addFolder(*panel);
+        actions_->addFolder();
     });
     row->addWidget(add_, 0, Qt::AlignVCenter);
-
-    // Only requests made from now on scroll the strip.
-    if (const auto panel = sidebar_.controller())
-        if (const auto& request = *panel->savedSetTabRevealRequest) handledReveal_ = request->token;
 }
 
 FolderTabBar::~FolderTabBar() {
@@ -327,53 +303,43 @@ FolderTabBar::~FolderTabBar() {
 }
 
 FolderTabButton* FolderTabBar::tab(const std::string& key) const {
-    const auto found = buttons_.find(key);
-    return found == buttons_.end() ? nullptr : found->second.data();
+    return buttons_.find(key);
 }
 
 bool FolderTabBar::revealing() const {
     return revealAnimation_ && revealAnimation_->state() == QAbstractAnimation::Running;
 }
 
-void FolderTabBar::render() {
-    const auto panel = sidebar_.controller();
-    if (!panel) return;
-    const FolderTabDragState drag{
-        .draggedSavedSetID = sidebar_.draggedSavedSetID,
-        .folderReorderTarget = sidebar_.folderReorderTarget,
-        .folderDropTarget = sidebar_.folderDropTarget,
-    };
-    model_ = FolderTabBarModel::make(*panel, drag);
+void FolderTabBar::setModel(FolderTabBarModel model) {
+    model_ = std::move(model);
 
-    std::map<std::string, QPointer<FolderTabButton>> kept;
-    int index = 0;
-    for (const auto& tab : model_.tabs) {
-        FolderTabButton* button = this->tab(tab.key);
-        if (!button) button = new FolderTabButton(*this, content_);
-        button->setTab(tab);
-        if (tabs_->indexOf(button) != index) {
+    std::vector<std::string> keys;
+    for (const auto& tab : model_.tabs) keys.push_back(tab.key);
+    const std::vector<FolderTabButton*> buttons = buttons_.update(
+        keys, [this](const std::string&) { return new FolderTabButton(*this, content_); },
+        [this](FolderTabButton* button) {
             tabs_->removeWidget(button);
-            tabs_->insertWidget(index, button, 0, Qt::AlignVCenter);
+            TabButtons::dropWidget(button);
+        });
+    for (std::size_t index = 0; index < buttons.size(); ++index) {
+        FolderTabButton* button = buttons[index];
+        button->setTab(model_.tabs[index]);
+        if (tabs_->indexOf(button) != static_cast<int>(index)) {
+            tabs_->removeWidget(button);
+            tabs_->insertWidget(static_cast<int>(index), button, 0, Qt::AlignVCenter);
         }
         button->show();
-        kept.emplace(tab.key, button);
-        ++index;
     }
-    for (auto& [key, button] : buttons_) {
-        if (!button || kept.contains(key)) continue;
-        tabs_->removeWidget(button);
-        button->hide();
-        button->deleteLater();
-    }
-    buttons_ = std::move(kept);
     add_->setEnabled(model_.canEdit);
     marks_->raise();
     marks_->update();
 
-    const auto& request = *panel->savedSetTabRevealRequest;
-    if (request && request->token != handledReveal_) {
-        handledReveal_ = request->token;
-        if (const auto key = folderTabRevealKey(request, panel->activeSavedSetID())) reveal(*key);
+    // Only requests made after the bar's first model scroll the strip.
+    if (!handledReveal_) {
+        handledReveal_ = model_.revealToken;
+    } else if (model_.revealToken && model_.revealToken != *handledReveal_) {
+        handledReveal_ = model_.revealToken;
+        if (model_.revealKey) reveal(*model_.revealKey);
     }
 }
 
@@ -408,7 +374,7 @@ void FolderTabBar::reveal(const std::string& key) {
         target = right - visible;
     target = std::clamp(target, bar->minimum(), bar->maximum());
     if (revealAnimation_) revealAnimation_->stop();
-    if (folderRevealReducesMotion()) {
+    if (motionReduced()) {
         bar->setValue(target);
         return;
     }
@@ -424,34 +390,20 @@ void FolderTabBar::reveal(const std::string& key) {
 }
 
 void FolderTabBar::clicked(const std::optional<Uuid>& id) {
-    if (const auto panel = sidebar_.controller()) clickFolderTab(*panel, id);
+    actions_->select(id);
 }
 
 void FolderTabBar::startDrag(FolderTabButton& button) {
-    const auto panel = sidebar_.controller();
-    if (!panel || !button.tab().id) return;
-    const DropItem item = beginFolderTabDrag(*panel, sidebar_.draggedSavedSetID, *button.tab().id);
+    if (!button.tab().id) return;
+    const std::optional<DropItem> item = actions_->beginDrag(*button.tab().id);
+    if (!item) return;
     const QPixmap picture = button.grab();
-    DragSession::current().start(button, item, picture);
+    DragSession::current().start(button, *item, picture);
 }
 
 void FolderTabBar::showMenu(FolderTabButton& button, QPoint at) {
     if (!button.tab().id) return;
-    MenuPresenter::popUp(folderTabMenu(sidebar_.controller(), *button.tab().id), button, at);
-}
-
-SavedSetTabDrop FolderTabBar::dropTarget(const std::optional<Uuid>& target, WorkspaceController& controller) {
-    return SavedSetTabDrop{
-        .target = target,
-        .controller = controller,
-        .source = sidebar_.draggedSavedSetID,
-        .highlightedTarget = sidebar_.folderReorderTarget,
-        .fileTarget = sidebar_.folderDropTarget,
-    };
-}
-
-void FolderTabBar::dragStateChanged() {
-    render();
+    MenuPresenter::popUp(actions_->menu(*button.tab().id), button, at);
 }
 
 }  // namespace zorlan::ui

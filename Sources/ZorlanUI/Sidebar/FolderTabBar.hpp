@@ -3,13 +3,13 @@
 #include <QAbstractButton>
 #include <QPointer>
 
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "Zorlan/Controls/FolderTabs.hpp"
-#include "Zorlan/Controls/SavedSetTabDrop.hpp"
-#include "ZorlanUI/Sidebar/SidebarView.hpp"
+#include "ZorlanUI/Kit/KeyedChildren.hpp"
+#include "ZorlanUI/Sidebar/SidebarRow.hpp"
 
 class QHBoxLayout;
 class QScrollArea;
@@ -55,19 +55,20 @@ private:
 };
 
 // The folder tab bar (the side panel's folder navigation row): a sideways scrolling strip of tabs — «Все», then the
-// folders in library order — that a plain mouse wheel scrolls too, and the add button beside it. Clicks, the menu,
-// drags and drops reach the panel through the tabs' model (FolderTabs, SavedSetTabDrop); a reveal request of the
-// panel scrolls the shown tab into view.
+// folders in library order — that a plain mouse wheel scrolls too, and the add button beside it. It draws the model
+// it is handed (FolderTabBarModel); clicks, the menu, drags and drops go to its actions (FolderTabActions); a reveal
+// request made after its first model scrolls the shown tab into view.
 class FolderTabBar final : public SidebarRow {
     Q_OBJECT
 
 public:
-    FolderTabBar(SidebarView& sidebar, bool compact, QWidget* parent = nullptr);
+    explicit FolderTabBar(std::shared_ptr<FolderTabActions> actions, QWidget* parent = nullptr);
     ~FolderTabBar() override;
 
-    void render() override;
+    void setModel(FolderTabBarModel model);
 
-    SidebarView& sidebar() const { return sidebar_; }
+    FolderTabActions& actions() const { return *actions_; }
+    std::shared_ptr<FolderTabActions> sharedActions() const { return actions_; }
     const FolderTabBarModel& model() const { return model_; }
     FolderTabButton* tab(const std::string& key) const;
     QScrollArea* strip() const { return strip_; }
@@ -80,16 +81,13 @@ public:
     void clicked(const std::optional<Uuid>& id);
     void startDrag(FolderTabButton& button);
     void showMenu(FolderTabButton& button, QPoint at);
-    // A drop target of a tab, bound to the side panel's drag state; every change renders the bar again.
-    SavedSetTabDrop dropTarget(const std::optional<Uuid>& target, WorkspaceController& controller);
-    void dragStateChanged();
 
 private:
     void placeOverlays();
     void reveal(const std::string& key);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    SidebarView& sidebar_;
+    std::shared_ptr<FolderTabActions> actions_;
     FolderTabBarModel model_;
     QScrollArea* strip_ = nullptr;
     QWidget* content_ = nullptr;
@@ -97,8 +95,9 @@ private:
     QWidget* marks_ = nullptr;
     HorizontalMouseWheelObserver* wheel_ = nullptr;
     QAbstractButton* add_ = nullptr;
-    std::map<std::string, QPointer<FolderTabButton>> buttons_;
-    std::optional<Uuid> handledReveal_;
+    using TabButtons = KeyedChildren<std::string, FolderTabButton>;
+    TabButtons buttons_;
+    std::optional<std::optional<Uuid>> handledReveal_;  // none before the first model
     QPointer<QVariantAnimation> revealAnimation_;
     bool dragging_ = false;
 };

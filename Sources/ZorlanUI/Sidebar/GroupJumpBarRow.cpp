@@ -8,7 +8,6 @@
 
 #include <cmath>
 
-#include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanUI/Kit/CardIcons.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 
@@ -119,12 +118,8 @@ void GroupJumpSummaryView::paintEvent(QPaintEvent* event) {
 
 // ---- The bar ----
 
-SidebarRow* SidebarView::sourceNavigation(bool compact, double) {
-    // The bar reads the panel's width itself on every rendering and resize.
-    return new GroupJumpBarRow(*this, compact);
-}
-
-GroupJumpBarRow::GroupJumpBarRow(SidebarView& sidebar, bool compact) : sidebar_(sidebar), compact_(compact) {
+GroupJumpBarRow::GroupJumpBarRow(GroupJumpBarActions actions, bool compact, QWidget* parent)
+    : SidebarRow(parent), actions_(std::move(actions)), compact_(compact) {
     setObjectName(QStringLiteral("group-jump-bar"));
     // The panel's width is the controller's: a row never holds it wider than it is.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -132,7 +127,7 @@ GroupJumpBarRow::GroupJumpBarRow(SidebarView& sidebar, bool compact) : sidebar_(
     row_->setSpacing(int(GroupJumpBarModel::spacing));
     summary_ = new GroupJumpSummaryView(this);
     row_->addWidget(summary_, 0, Qt::AlignVCenter);
-    render();
+    rebuild();
 }
 
 std::vector<GroupJumpButtonView*> GroupJumpBarRow::buttons() const {
@@ -143,10 +138,8 @@ std::vector<GroupJumpButtonView*> GroupJumpBarRow::buttons() const {
     return found;
 }
 
-void GroupJumpBarRow::render() {
-    const auto panel = sidebar_.controller();
-    if (!panel) return;
-    model_ = GroupJumpBarModel::of(*panel);
+void GroupJumpBarRow::setModel(GroupJumpBarModel model) {
+    model_ = std::move(model);
     rebuild();
 }
 
@@ -156,7 +149,8 @@ void GroupJumpBarRow::resizeEvent(QResizeEvent* event) {
 }
 
 void GroupJumpBarRow::rebuild() {
-    layout_ = GroupJumpLayout::make(compact_, sidebar_.width(), model_.buttons.size(), model_.summary.text);
+    const double width = actions_.panelWidth ? actions_.panelWidth() : this->width();
+    layout_ = GroupJumpLayout::make(compact_, width, model_.buttons.size(), model_.summary.text);
     const int pad = int(layout_.pad);
     row_->setContentsMargins(pad, 0, pad, int(GroupJumpBarModel::bottomPadding));
     summary_->setText(QString::fromStdString(model_.summary.text));
@@ -169,9 +163,8 @@ void GroupJumpBarRow::rebuild() {
     const int spacing = int(GroupJumpBarModel::spacing);
     const auto jumpButton = [this](const GroupJumpButton& button, QWidget* parent) {
         auto* view = new GroupJumpButtonView(button, layout_.titled, parent);
-        const QPointer<SidebarView> sidebar(&sidebar_);
-        connect(view, &QAbstractButton::clicked, this, [sidebar, group = button.group] {
-            if (sidebar) sidebar->jump(group);
+        connect(view, &QAbstractButton::clicked, this, [this, group = button.group] {
+            if (actions_.jump) actions_.jump(group);
         });
         return view;
     };

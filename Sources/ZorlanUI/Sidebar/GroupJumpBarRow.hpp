@@ -3,11 +3,12 @@
 #include <QAbstractButton>
 #include <QLabel>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "Zorlan/Controls/GroupJumpBar.hpp"
-#include "ZorlanUI/Sidebar/SidebarView.hpp"
+#include "ZorlanUI/Sidebar/SidebarRow.hpp"
 
 class QHBoxLayout;
 
@@ -46,15 +47,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// The group jump bar: a button per group of the shown tab that scrolls the card list to that group, as a scrolling
-// row of titled buttons or a grid of icons, and the document count. It lays itself out again when its groups, its
-// count or the panel's width change.
+// What the group jump bar needs of its panel: the jump a button asks for, and the panel's width, which its layout
+// follows.
+struct GroupJumpBarActions {
+    std::function<void(const DocumentGroup& group)> jump;
+    std::function<double()> panelWidth;
+};
+
+// The group jump bar: a button per group of the shown tab that asks for a jump to that group, as a scrolling row of
+// titled buttons or a grid of icons, and the document count. It draws the model it is handed and lays itself out
+// again when its groups, its count or the panel's width change.
 class GroupJumpBarRow final : public SidebarRow {
     Q_OBJECT
 
 public:
-    GroupJumpBarRow(SidebarView& sidebar, bool compact);
-    void render() override;
+    GroupJumpBarRow(GroupJumpBarActions actions, bool compact, QWidget* parent = nullptr);
+    void setModel(GroupJumpBarModel model);
 
     const GroupJumpLayout& barLayout() const { return layout_; }
     const GroupJumpBarModel& model() const { return model_; }
@@ -67,7 +75,7 @@ protected:
 private:
     void rebuild();
 
-    SidebarView& sidebar_;
+    GroupJumpBarActions actions_;
     bool compact_;
     GroupJumpBarModel model_;
     GroupJumpLayout layout_;

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
 #include "ZorlanUI/Kit/TextBlock.hpp"
@@ -54,7 +53,7 @@ void PermissionStatusView::display(const PermissionStatusLine& line) {
     setAccessibleName(QString::fromStdString(line.accessibilityLabel));
 }
 
-PermissionCard::PermissionCard(SidebarView& sidebar, QWidget* parent) : SidebarRow(parent), sidebar_(sidebar) {
+PermissionCard::PermissionCard(PermissionCardActions actions, QWidget* parent) : SidebarRow(parent) {
     setObjectName(QStringLiteral("permission-card"));
     model_ = PermissionModel::make(false, false, false, std::nullopt, false);
     auto* layout = new QVBoxLayout(this);
@@ -90,26 +89,22 @@ PermissionCard::PermissionCard(SidebarView& sidebar, QWidget* parent) : SidebarR
     }
     setup_->setPalette(prominent);
     layout->addWidget(setup_);
-    const std::weak_ptr<WorkspaceController> weak = sidebar.controller();
-    QObject::connect(setup_, &QPushButton::clicked, this, [weak] {
-        if (const auto panel = weak.lock()) panel->requestPermissions();
-    });
+    const auto run = [](const std::function<void()>& action) {
+        return [action] {
+            if (action) action();
+        };
+    };
+    QObject::connect(setup_, &QPushButton::clicked, this, run(actions.setUp));
 
     auto* settings = linkButton(QString::fromStdString(model_.settingsTitle), PermissionModel::linkPoints, this);
     settings->setObjectName(QStringLiteral("permission-open-settings"));
     layout->addWidget(settings);
-    QObject::connect(settings, &QAbstractButton::clicked, this, [weak] {
-        if (const auto panel = weak.lock()) panel->openPrivacy(panel->permissionSettingsSection());
-    });
+    QObject::connect(settings, &QAbstractButton::clicked, this, run(actions.openSettings));
     auto* toggle = linkButton(QString::fromStdString(model_.helpToggleTitle), PermissionModel::linkPoints, this);
     toggle->setObjectName(QStringLiteral("permission-help-toggle"));
     layout->addWidget(toggle);
-    QObject::connect(toggle, &QAbstractButton::clicked, this, [this] {
-        // Without animation; the flag is the side panel's, so the help stays open while the panel lives.
-        sidebar_.permissionHelpVisible = !sidebar_.permissionHelpVisible;
-        render();
-        sidebar_.requestRender();
-    });
+    // Without animation; the flag is the side panel's, so the help stays open while the panel lives.
+    QObject::connect(toggle, &QAbstractButton::clicked, this, run(actions.toggleHelp));
 
     help_ = new QWidget(this);
     help_->setObjectName(QStringLiteral("permission-help"));
@@ -122,21 +117,14 @@ PermissionCard::PermissionCard(SidebarView& sidebar, QWidget* parent) : SidebarR
     auto* check = permissionCardButton(model_.checkTitle, "permission-check", help_);
     helpLayout->addWidget(showCopy);
     helpLayout->addWidget(check);
-    QObject::connect(showCopy, &QPushButton::clicked, this, [weak] {
-        if (const auto panel = weak.lock()) panel->showApplication();
-    });
-    QObject::connect(check, &QPushButton::clicked, this, [weak] {
-        if (const auto panel = weak.lock()) panel->refresh();
-    });
+    QObject::connect(showCopy, &QPushButton::clicked, this, run(actions.showApplication));
+    QObject::connect(check, &QPushButton::clicked, this, run(actions.check));
     layout->addWidget(help_);
-    render();
+    setModel(model_);
 }
 
-void PermissionCard::render() {
-    const auto panel = sidebar_.controller();
-    if (!panel) return;
-    model_ = PermissionModel::make(*panel->accessibilityAllowed, *panel->captureAllowed, panel->showsThumbnails(),
-                             *panel->permissionRequestDescription, sidebar_.permissionHelpVisible);
+void PermissionCard::setModel(PermissionCardModel model) {
+    model_ = std::move(model);
     for (std::size_t index = 0; index < 2; ++index) {
         const bool shown = index < model_.statuses.size();
         if (shown) statuses_[index]->display(model_.statuses[index]);
@@ -155,12 +143,6 @@ void PermissionCard::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), PermissionModel::cornerRadius, PermissionModel::cornerRadius);
     painter.fillPath(path, colour(Paint::of(ColourRole::primary, PermissionModel::fillOpacity)));
-}
-
-// ---- The side panel's members of the card (declared with the panel's rows) ----
-
-SidebarRow* SidebarView::permissionCard() {
-    return new PermissionCard(*this);
 }
 
 }  // namespace zorlan::ui

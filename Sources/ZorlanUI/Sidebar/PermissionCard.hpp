@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
+#include <functional>
 
 #include "Zorlan/Controls/PermissionCardModel.hpp"
-#include "ZorlanUI/Sidebar/SidebarView.hpp"
+#include "ZorlanUI/Sidebar/SidebarRow.hpp"
 
 class QAbstractButton;
 class QLabel;
@@ -29,21 +29,30 @@ private:
     QLabel* title_ = nullptr;
 };
 
+// What the permission card's controls do: the setup button, the links to the privacy settings and to the help (which
+// the side panel keeps open or closed), and the help's two buttons.
+struct PermissionCardActions {
+    std::function<void()> setUp;
+    std::function<void()> openSettings;
+    std::function<void()> toggleHelp;
+    std::function<void()> showApplication;
+    std::function<void()> check;
+};
+
 // The card at the top of the card list while the panel lacks a permission its display needs (the list shows it
-// exactly then). It keeps no state: what it shows comes from the panel and the side panel's permissionHelpVisible.
+// exactly then). It keeps no state: it draws the model the side panel hands it.
 class PermissionCard final : public SidebarRow {
     Q_OBJECT
 
 public:
-    PermissionCard(SidebarView& sidebar, QWidget* parent = nullptr);
-    void render() override;
+    explicit PermissionCard(PermissionCardActions actions, QWidget* parent = nullptr);
+    void setModel(PermissionCardModel model);
     const PermissionCardModel& model() const { return model_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    SidebarView& sidebar_;
     PermissionCardModel model_;
     PermissionStatusView* statuses_[2] = {nullptr, nullptr};
     QLabel* explanation_ = nullptr;

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanUI/Cards/SelectionControls.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Settings/SettingsViewParts.hpp"
@@ -19,11 +18,7 @@ constexpr int selectionSpinnerSide = 12;
 
 }  // namespace
 
-SidebarRow* SidebarView::selectionBar(bool compact) {
-    return new SelectionBarRow(*this, compact);
-}
-
-SelectionBarRow::SelectionBarRow(SidebarView& sidebar, bool compact) : sidebar_(sidebar), compact_(compact) {
+SelectionBarRow::SelectionBarRow(SelectionBarActions actions, bool compact, QWidget* parent) : SidebarRow(parent) {
     setObjectName(QStringLiteral("selection-bar"));
     // The panel's width is the controller's: a row never holds it wider than it is.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -50,9 +45,8 @@ SelectionBarRow::SelectionBarRow(SidebarView& sidebar, bool compact) : sidebar_(
     clear_ = new SidebarSymbolButton(SelectionBarModel::clearSymbol, SelectionBarModel::clearSymbolPoints,
                                      SelectionBarModel::clearSide, this);
     clear_->setObjectName(QStringLiteral("selection-clear"));
-    const std::weak_ptr<WorkspaceController> weak = sidebar_.controller();
-    connect(clear_, &QAbstractButton::clicked, this, [weak] {
-        if (const auto panel = weak.lock()) panel->clearCardSelection();
+    connect(clear_, &QAbstractButton::clicked, this, [clear = std::move(actions.clear)] {
+        if (clear) clear();
     });
     row->addWidget(count_, 0, Qt::AlignVCenter);
     row->addWidget(spinner_, 0, Qt::AlignVCenter);
@@ -63,15 +57,13 @@ SelectionBarRow::SelectionBarRow(SidebarView& sidebar, bool compact) : sidebar_(
     actions_ = new SelectionActionsButton(this);
     actions_->setFixedHeight(int(SelectionBarModel::actionsHeight));
     actions_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connectSelectionActions(*actions_, weak);
+    actions_->menu = std::move(actions.menu);
     column->addWidget(actions_);
-    render();
+    setVisible(false);
 }
 
-void SelectionBarRow::render() {
-    const auto panel = sidebar_.controller();
-    if (!panel) return;
-    model_ = SelectionBarModel::make(SelectionBarModel::Inputs::of(*panel, compact_));
+void SelectionBarRow::setModel(SelectionBarModel model) {
+    model_ = std::move(model);
     setVisible(model_.present);
     if (!model_.present) return;
     count_->setText(QString::fromStdString(model_.countText));

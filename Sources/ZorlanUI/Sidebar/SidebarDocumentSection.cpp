@@ -4,8 +4,8 @@
 namespace zorlan::ui {
 
 GroupSectionView* SidebarView::documentSection(const GroupSectionInputs& inputs) {
-    auto* view = new DocumentSectionView(controller(), cardDrag, inputs.group);
-    view->setPreviewHoveredDocument(previewHoveredDocument);
+    auto* view = new DocumentSectionView(controller(), state.cardDrag, inputs.group);
+    view->setPreviewHoveredDocument(state.previewHoveredDocument);
     return view;
 }
 

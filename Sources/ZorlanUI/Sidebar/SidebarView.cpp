@@ -17,7 +17,6 @@
 #include "MacPlatform/Workspace.hpp"
 #include "Zorlan/Controls/WorkspaceObservation.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
-#include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanUI/Cards/SelectionControls.hpp"
 #include "ZorlanUI/Kit/Accessibility.hpp"
 #include "ZorlanUI/Kit/AnimationClock.hpp"
@@ -27,10 +26,14 @@
 #include "ZorlanUI/Kit/OverlayScrollBars.hpp"
 #include "ZorlanUI/Kit/PanelWindow.hpp"
 #include "ZorlanUI/Sidebar/CardListView.hpp"
+#include "ZorlanUI/Sidebar/DisplayControls.hpp"
 #include "ZorlanUI/Sidebar/DocumentSearchField.hpp"
 #include "ZorlanUI/Sidebar/FolderTabBar.hpp"
+#include "ZorlanUI/Sidebar/GroupJumpBarRow.hpp"
 #include "ZorlanUI/Sidebar/PanelResizeGrip.hpp"
+#include "ZorlanUI/Sidebar/PermissionCard.hpp"
 #include "ZorlanUI/Sidebar/ScrollSearchObserver.hpp"
+#include "ZorlanUI/Sidebar/SelectionBar.hpp"
 
 namespace zorlan::ui {
 
@@ -149,11 +152,14 @@ struct SidebarView::Row {
     QVBoxLayout* layout = nullptr;
     QPointer<SidebarRow> content;
     std::function<SidebarRow*(bool compact)> make;
+    // Hands the row its model; none: the row reads the panel itself (SidebarRow::render).
+    std::function<void(SidebarRow&, const WorkspaceController&)> render;
 };
 
 SidebarView::SidebarView(std::shared_ptr<WorkspaceController> controller,
                          std::optional<std::uint64_t> previewHoveredDocument, QWidget* parent)
-    : QWidget(parent), previewHoveredDocument(previewHoveredDocument), controller_(controller) {
+    : QWidget(parent), controller_(controller) {
+    state.previewHoveredDocument = previewHoveredDocument;
     setObjectName(QStringLiteral("sidebar"));
     installAnimationClock();
     setAutoFillBackground(true);
@@ -225,10 +231,20 @@ void SidebarView::buildRows() {
     rows_->addWidget(actionRow_->container);
 
     displayRow_ = slot("sidebar-display-controls", [this](bool) { return displayControls(); });
+    displayRow_->render = [](SidebarRow& row, const WorkspaceController& panel) {
+        static_cast<DisplayControlsRow&>(row).setModel(
+            DisplayControlsModel::make(DisplayControlsModel::Inputs::of(panel)));
+    };
     rows_->addWidget(displayRow_->container);
     folderRow_ = slot("sidebar-folder-tabs", [this](bool compact) { return folderNavigation(compact); });
+    folderRow_->render = [this](SidebarRow& row, const WorkspaceController& panel) {
+        static_cast<FolderTabBar&>(row).setModel(FolderTabBarModel::make(panel, *state.folderTabs));
+    };
     rows_->addWidget(folderRow_->container);
     jumpRow_ = slot("sidebar-jump-bar", [this](bool compact) { return sourceNavigation(compact, width()); });
+    jumpRow_->render = [](SidebarRow& row, const WorkspaceController& panel) {
+        static_cast<GroupJumpBarRow&>(row).setModel(GroupJumpBarModel::of(panel));
+    };
     rows_->addWidget(jumpRow_->container);
 
     // The list area: the search field above the scrolling card list.
@@ -278,6 +294,10 @@ void SidebarView::buildRows() {
     rows_->addWidget(listArea_, 1);
 
     selectionRow_ = slot("sidebar-selection-bar", [this](bool compact) { return selectionBar(compact); });
+    selectionRow_->render = [this](SidebarRow& row, const WorkspaceController& panel) {
+        static_cast<SelectionBarRow&>(row).setModel(
+            SelectionBarModel::make(SelectionBarModel::Inputs::of(panel, layout_.compact)));
+    };
     rows_->addWidget(selectionRow_->container);
     divider_ = new SidebarFill(Paint::of(ColourRole::primary, 0.1), background_);
     divider_->setObjectName(QStringLiteral("sidebar-divider"));
@@ -347,13 +367,11 @@ void SidebarView::placeEdgeOverlay() {
 }
 
 void SidebarView::requestRender() {
-    const QPointer<SidebarView> self(this);
-    MainExecutor::current().post([self] {
-        if (self) self->render();
-    });
+    state.pendingRender.request();
 }
 
 void SidebarView::render() {
+    state.pendingRender.drawn();
     const auto panel = controller_.lock();
     if (!panel || !built_) return;
     const SidebarLayout next = SidebarLayout::make(width(), panel->preferences->panelEdge);
@@ -374,8 +392,7 @@ void SidebarView::renderRows() {
     const bool groupsPresented = !panel->presentedGroups().empty();
     displayRow_->container->setVisible(groupsPresented);
     jumpRow_->container->setVisible(groupsPresented && panel->preferences->showsGroupNavigation);
-    for (const auto& row : rowSlots_)
-        if (row->content) row->content->render();
+    for (const auto& row : rowSlots_) renderRow(*row, *panel);
 
     // The search field.
     const bool presented = panel->searchPresented();
@@ -421,6 +438,14 @@ void SidebarView::renderRows() {
                   layout_.compact);
 }
 
+void SidebarView::renderRow(Row& row, const WorkspaceController& panel) {
+    if (!row.content) return;
+    if (row.render)
+        row.render(*row.content, panel);
+    else
+        row.content->render();
+}
+
 void SidebarView::presentSearch(bool presented, bool animated) {
     const SearchFieldRow row = SearchFieldRow::make(presented);
     const int target = static_cast<int>(row.height + row.bottomPadding);
@@ -444,36 +469,21 @@ void SidebarView::presentSearch(bool presented, bool animated) {
 void SidebarView::reactToChanges() {
     const auto panel = controller_.lock();
     if (!panel) return;
-    // The selectable cards changed: keys that can no longer be selected leave the selection.
-    auto keys = panel->selectableCardKeys();
-    if (selectableKeys_ && *selectableKeys_ != keys) {
-        selectableKeys_ = keys;
-        panel->reconcileCardSelection();
-    } else {
-        selectableKeys_ = std::move(keys);
-    }
-    // A new request of the jump bar scrolls to its group.
-    if (navigationRequest && navigationRequest != handledNavigation_) {
-        handledNavigation_ = navigationRequest;
-        scrollToGroup(navigationRequest->source);
-    }
-    // A new query scrolls to the top at once.
-    if (shownQuery_ && *shownQuery_ != *panel->searchQuery) scrollToTop();
-    shownQuery_ = *panel->searchQuery;
-    // Another tab scrolls to the top and drops a half-finished card drag.
-    const auto tab = panel->activeSavedSetID();
-    if (shownTab_ && *shownTab_ != tab) {
-        scrollToTop();
-        cardDrag->clear();
-    }
-    shownTab_ = tab;
+    const SidebarReactions reactions = reactions_.react({.selectableKeys = panel->selectableCardKeys(),
+                                                         .query = *panel->searchQuery,
+                                                         .tab = panel->activeSavedSetID(),
+                                                         .navigationRequest = state.navigationRequest});
+    if (reactions.reconcileSelection) panel->reconcileCardSelection();
+    if (reactions.scrollToGroup) scrollToGroup(*reactions.scrollToGroup);
+    if (reactions.scrollToTop) scrollToTop();
+    if (reactions.clearCardDrag) state.cardDrag->clear();
 }
 
 void SidebarView::jump(const DocumentGroup& group) {
     const auto panel = controller_.lock();
     if (!panel) return;
     panel->setGroupCollapsed(group, false);
-    navigationRequest = GroupNavigationRequest{.source = group, .token = Uuid::random()};
+    state.navigationRequest = GroupNavigationRequest{.source = group, .token = Uuid::random()};
     requestRender();
 }
 
@@ -491,9 +501,11 @@ void SidebarView::scrollToTop() {
 }
 
 void SidebarView::scrollToGroup(const DocumentGroup& group) {
-    // The layout settles first, so a section just made or expanded has its place.
+    // The layout settles first, so a section just made or expanded has its place, and the scroll area takes the
+    // list's new height (it hears of it through a posted layout request) before its range is read.
     listBackground_->layout()->activate();
     list_->layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     GroupSectionView* section = list_->section(group);
     if (!section) return;
     QScrollBar* bar = scroll_->verticalScrollBar();
@@ -512,7 +524,7 @@ void SidebarView::scrollToGroup(const DocumentGroup& group) {
 }
 
 void SidebarView::resignedActive() {
-    cardDrag->clear();
+    state.cardDrag->clear();
     if (const auto panel = controller_.lock()) {
         panel->draggedGroup = std::nullopt;
         panel->groupDropTarget = std::nullopt;
@@ -524,7 +536,7 @@ void SidebarView::resignedActive() {
 bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
     if (watched != listBackground_) return QWidget::eventFilter(watched, event);
     const auto highlight = [this](bool active) {
-        contentDropTarget = active;
+        state.contentDropTarget = active;
         auto* view = static_cast<CardListDropHighlight*>(dropHighlight_);
         view->active = active;
         view->setGeometry(scroll_->rect());
@@ -581,10 +593,89 @@ CardListView* SidebarView::folderSwipePreview(const std::optional<Uuid>& folderI
                     width < SidebarLayout::compactWidth);
 }
 
-// ---- The folder navigation row ----
+// ---- The rows that draw a model they are handed ----
 
-SidebarRow* SidebarView::folderNavigation(bool compact) {
-    return new FolderTabBar(*this, compact);
+SidebarRow* SidebarView::permissionCard() {
+    const QPointer<SidebarView> self(this);
+    const std::weak_ptr<WorkspaceController> weak = controller_;
+    const auto card = std::make_shared<QPointer<PermissionCard>>();
+    auto* made = new PermissionCard(PermissionCardActions{
+        .setUp =
+            [weak] {
+                if (const auto panel = weak.lock()) panel->requestPermissions();
+            },
+        .openSettings =
+            [weak] {
+                if (const auto panel = weak.lock()) panel->openPrivacy(panel->permissionSettingsSection());
+            },
+        .toggleHelp =
+            [self, card] {
+                if (!self) return;
+                self->state.permissionHelpVisible = !self->state.permissionHelpVisible;
+                if (*card) self->renderPermissionCard(**card);
+                self->requestRender();
+            },
+        .showApplication =
+            [weak] {
+                if (const auto panel = weak.lock()) panel->showApplication();
+            },
+        .check =
+            [weak] {
+                if (const auto panel = weak.lock()) panel->refresh();
+            },
+    });
+    *card = made;
+    return made;
+}
+
+void SidebarView::renderPermissionCard(SidebarRow& card) {
+    const auto panel = controller_.lock();
+    if (!panel) return;
+    static_cast<PermissionCard&>(card).setModel(
+        PermissionCardModel::make(*panel->accessibilityAllowed, *panel->captureAllowed, panel->showsThumbnails(),
+                                  *panel->permissionRequestDescription, state.permissionHelpVisible));
+}
+
+SidebarRow* SidebarView::sourceNavigation(bool compact, double) {
+    // The bar reads the panel's width itself on every rendering and resize.
+    const QPointer<SidebarView> self(this);
+    return new GroupJumpBarRow(GroupJumpBarActions{.jump =
+                                                       [self](const DocumentGroup& group) {
+                                                           if (self) self->jump(group);
+                                                       },
+                                                   .panelWidth = [self] { return self ? double(self->width()) : 0.0; }},
+                               compact);
+}
+
+SidebarRow* SidebarView::displayControls() {
+    const std::weak_ptr<WorkspaceController> weak = controller_;
+    return new DisplayControlsRow([weak](bool windows, int count) {
+        if (const auto panel = weak.lock()) chooseDisplayColumns(*panel, windows, count);
+    });
+}
+
+SidebarRow* SidebarView::selectionBar(bool compact) {
+    const std::weak_ptr<WorkspaceController> weak = controller_;
+    return new SelectionBarRow(SelectionBarActions{.clear =
+                                                       [weak] {
+                                                           if (const auto panel = weak.lock())
+                                                               panel->clearCardSelection();
+                                                       },
+                                                   .menu = [weak]() -> std::optional<MenuModel> {
+                                                       const auto panel = weak.lock();
+                                                       if (!panel) return std::nullopt;
+                                                       return panel->selectedCardsMenu();
+                                                   }},
+                               compact);
+}
+
+SidebarRow* SidebarView::folderNavigation(bool) {
+    // A drag entering, leaving or dropped on a tab draws the marks at once, not a turn later.
+    const QPointer<SidebarView> self(this);
+    return new FolderTabBar(panelFolderTabActions(controller_, state.folderTabs, [self] {
+        if (!self) return;
+        if (const auto panel = self->controller_.lock()) self->renderRow(*self->folderRow_, *panel);
+    }));
 }
 
 }  // namespace zorlan::ui

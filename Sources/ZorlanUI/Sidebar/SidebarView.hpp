@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,11 +14,15 @@
 #include "Zorlan/Controls/CardCell.hpp"
 #include "Zorlan/Controls/CardListModel.hpp"
 #include "Zorlan/Controls/CardSelection.hpp"
+#include "Zorlan/Controls/FolderTabs.hpp"
 #include "Zorlan/Controls/SidebarLayout.hpp"
+#include "Zorlan/Controls/SidebarReactions.hpp"
 #include "ZorlanCore/DocumentGroup.hpp"
 #include "ZorlanCore/OfficeDocument.hpp"
 #include "ZorlanFoundation/Signal.hpp"
 #include "ZorlanFoundation/Uuid.hpp"
+#include "ZorlanUI/Kit/TurnRedraw.hpp"
+#include "ZorlanUI/Sidebar/SidebarRow.hpp"
 
 class QBoxLayout;
 class QLabel;
@@ -58,17 +63,24 @@ public:
     virtual void setInputs(const GroupSectionInputs& inputs) = 0;
 };
 
-// A row of the panel made by one of SidebarView's row members: made again when the compact switch flips, and told
-// to read the panel again on every rendering.
-class SidebarRow : public QWidget {
-    Q_OBJECT
+// The side panel's own view state, kept as long as its view and shared by its rows: the drags and drop targets of
+// the folder tabs, the card list and the cards, the jump bar's latest request, the permission help and the
+// rendering a row asked for. What the controller is given (the group header drag and its drop target, the search
+// field's editing) stays on the controller, where the group settings' headers and the search's rules read it too.
+struct SidebarViewState {
+    explicit SidebarViewState(std::function<void()> render) : pendingRender(std::move(render)) {}
 
-public:
-    using QWidget::QWidget;
-    virtual void render() {}
-    // Escape in the panel: a row whose control answers the cancel key takes it (true) before the panel clears the
-    // card selection.
-    virtual bool cancelAction() { return false; }
+    std::optional<std::uint64_t> previewHoveredDocument;
+    bool permissionHelpVisible = false;
+    // The card drag this panel started (`draggedDocumentID`, `lastDragTarget`), shared with every card cell.
+    std::shared_ptr<CardDragState> cardDrag = std::make_shared<CardDragState>();
+    std::optional<GroupNavigationRequest> navigationRequest;
+    // The folder tab drags (the dragged tab, the tab under it, the tab under dragged items), shared with the tabs'
+    // actions.
+    std::shared_ptr<FolderTabDragState> folderTabs = std::make_shared<FolderTabDragState>();
+    bool contentDropTarget = false;  // an accepted drag hovers the card list
+    // A row changed view state: the panel renders once on the coming turn.
+    TurnRedraw pendingRender;
 };
 
 // The side panel's root view: the rows of one panel instance from top to bottom (header, action box, display
@@ -86,16 +98,8 @@ public:
 
     std::shared_ptr<WorkspaceController> controller() const { return controller_.lock(); }
 
-    // ---- View state, shared by the rows ----
-    std::optional<std::uint64_t> previewHoveredDocument;
-    bool permissionHelpVisible = false;
-    // The card drag this panel started (`draggedDocumentID`, `lastDragTarget`), shared with every card cell.
-    std::shared_ptr<CardDragState> cardDrag = std::make_shared<CardDragState>();
-    std::optional<GroupNavigationRequest> navigationRequest;
-    std::optional<std::string> folderDropTarget;  // tab key
-    std::optional<Uuid> draggedSavedSetID;
-    std::optional<Uuid> folderReorderTarget;
-    bool contentDropTarget = false;
+    // The view state the rows share.
+    SidebarViewState state{[this] { render(); }};
 
     // A row changed view state above: render again on the coming turn.
     void requestRender();
@@ -133,6 +137,8 @@ public:
     // The card at the top of a card list while the panel lacks a permission its display needs
     // (Sidebar/PermissionCard.cpp).
     SidebarRow* permissionCard();
+    // Hands a permission card made by permissionCard() the panel's state of the permissions now.
+    void renderPermissionCard(SidebarRow& card);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -144,6 +150,7 @@ private:
     void buildRows();
     void rebuildRowContents();
     void renderRows();
+    void renderRow(Row& row, const WorkspaceController& panel);
     void placeEdgeOverlay();
     void presentSearch(bool presented, bool animated);
     void scrollToTop();
@@ -183,11 +190,8 @@ private:
     QPointer<QVariantAnimation> searchAnimation_;
 
     // What the last rendering saw, so the reactions act on changes only.
-    std::optional<std::vector<CardSelectionKey>> selectableKeys_;
-    std::optional<std::string> shownQuery_;
-    std::optional<std::optional<Uuid>> shownTab_;
+    SidebarReactionRule reactions_;
     std::optional<bool> searchShown_;
-    std::optional<GroupNavigationRequest> handledNavigation_;
 };
 
 }  // namespace zorlan::ui

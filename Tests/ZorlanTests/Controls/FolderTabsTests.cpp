@@ -202,6 +202,59 @@ TEST_F(FolderTabsTest, ARevealRequestCountsOnlyForTheTabShown) {
     }
 }
 
+TEST_F(FolderTabsTest, TheBarCarriesThePanelsLatestRevealRequestAndTheKeyItScrollsTo) {
+    instance->selectSavedSet(b, false);
+    const struct {
+        const char* name;
+        std::optional<SavedSetTabRevealRequest> request;
+        std::optional<std::string> key;
+    } cases[] = {
+        {"no request", std::nullopt, std::nullopt},
+        {"the folder shown", SavedSetTabRevealRequest{.folderID = b}, b.uuidString()},
+        {"another folder", SavedSetTabRevealRequest{.folderID = c}, std::nullopt},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        instance->savedSetTabRevealRequest = each.request;
+        const auto bar = FolderTabBarModel::make(*instance, drag);
+        EXPECT_EQ(bar.revealToken, each.request ? std::optional<Uuid>(each.request->token) : std::nullopt);
+        EXPECT_EQ(bar.revealKey, each.key);
+    }
+}
+
+TEST_F(FolderTabsTest, ThePanelsTabActionsActThroughTheSharedDragStateAndTellEachChangeOfIt) {
+    const auto shared = std::make_shared<FolderTabDragState>();
+    int told = 0;
+    const auto actions = panelFolderTabActions(instance, shared, [&] { ++told; });
+    actions->select(c);
+    EXPECT_EQ(instance->activeSavedSetID(), c);
+
+    const std::optional<DropItem> item = actions->beginDrag(b);
+    ASSERT_TRUE(item.has_value());
+    EXPECT_EQ(shared->draggedSavedSetID, b);
+    const DropInfo info = folderTabDragOf(b);
+    EXPECT_EQ(actions->dragEntered(d, info), FolderTabDropProposal::move);
+    EXPECT_EQ(shared->folderReorderTarget, d);
+    EXPECT_EQ(actions->dragMoved(d, info), FolderTabDropProposal::move);
+    EXPECT_EQ(told, 1) << "a move changes nothing to draw";
+    actions->dragExited(d);
+    EXPECT_FALSE(shared->folderReorderTarget.has_value());
+    actions->dragEntered(d, info);
+    EXPECT_TRUE(actions->dropped(d, info));
+    EXPECT_EQ(folderTabOrder(), (std::vector<Uuid>{a, c, d, b}));
+    EXPECT_FALSE(shared->draggedSavedSetID.has_value());
+    EXPECT_EQ(told, 4);
+
+    // Once the panel has gone, nothing is carried, taken or told.
+    const auto orphaned = panelFolderTabActions(std::weak_ptr<WorkspaceController>(), shared, [&] { ++told; });
+    EXPECT_FALSE(orphaned->beginDrag(b).has_value());
+    EXPECT_EQ(orphaned->dragEntered(d, info), FolderTabDropProposal::none);
+    EXPECT_FALSE(orphaned->dropped(d, info));
+    orphaned->dragExited(d);
+    EXPECT_EQ(told, 4);
+    EXPECT_FALSE(shared->draggedSavedSetID.has_value());
+}
+
 // ---- The tabs' drop target ----
 
 TEST_F(FolderTabsTest, ATabDraggedOntoAnotherIsAMoveThatReordersOnRelease) {

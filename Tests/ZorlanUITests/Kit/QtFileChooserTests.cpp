@@ -61,9 +61,10 @@ bool choose(FileChooserDialog& dialog, const QString& path) {
     EXPECT_NE(name, nullptr);
     if (!name) return false;
     name->setText(path);
+    const QPointer<FileChooserDialog> open(&dialog);  // a closed dialog is let go
     QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open), Qt::LeftButton);
     settle();
-    return !dialog.isVisible();
+    return !open || !open->isVisible();
 }
 
 TEST(QtFileChooserTest, AFreeStandingDialogTakesTheRequestsOptionsAndConfirmsOnlyWhatItAllows) {

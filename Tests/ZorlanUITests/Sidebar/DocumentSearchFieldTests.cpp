@@ -57,7 +57,7 @@ public:
             .dismiss = [this] { heard.push_back("dismiss"); },
             .bringForward = [this] { heard.push_back("forward"); },
         });
-        settle();
+        zorlan::testing::settleEvents();  // the focus waits for a turn the test runs (runTurn)
     }
     CardSearchControl& control() { return *field->control(); }
     void runTurn() {

@@ -107,9 +107,9 @@ TEST_F(FolderTabBarTest, TheBarDrawsTheSelectedTabADropLitTabAndAnInsertionMark)
     startOn(2);
     const auto ids = makeFolders({"Отчёты", "Проекты", "Письма"});
     instance->selectSavedSet(ids[0], false);
-    sidebar().folderDropTarget = ids[1].uuidString();
-    sidebar().draggedSavedSetID = ids[0];
-    sidebar().folderReorderTarget = ids[2];
+    sidebar().state.folderTabs->folderDropTarget = ids[1].uuidString();
+    sidebar().state.folderTabs->draggedSavedSetID = ids[0];
+    sidebar().state.folderTabs->folderReorderTarget = ids[2];
     pump();
 
     QWidget& row = *control(sidebar(), "sidebar-folder-tabs");
@@ -174,7 +174,7 @@ TEST_F(FolderTabBarTest, WhileFoldersCannotBeEditedTheAddButtonIsOffAndADragCarr
     pressAndDrag(tab(ids[0]));
     ASSERT_TRUE(session.inProgress());
     EXPECT_TRUE(session.data()->formats().isEmpty());
-    EXPECT_FALSE(sidebar().draggedSavedSetID.has_value());
+    EXPECT_FALSE(sidebar().state.folderTabs->draggedSavedSetID.has_value());
     EXPECT_FALSE(session.moveTo(tab(ids[1]), tab(ids[1]).rect().center()));
     session.end();
     EXPECT_TRUE(log.messages("SavedSetReorder").empty());
@@ -190,23 +190,23 @@ TEST_F(FolderTabBarTest, DraggingTheSecondFolderOntoTheFourthMarksItsTrailingEdg
     const ScopedDragSession installed(session);
     pressAndDrag(tab(ids[1]));
     ASSERT_TRUE(session.inProgress());
-    EXPECT_EQ(sidebar().draggedSavedSetID, ids[1]);
+    EXPECT_EQ(sidebar().state.folderTabs->draggedSavedSetID, ids[1]);
     EXPECT_EQ(log.messages("SavedSetReorder"), std::vector<std::string>{"Begin source=" + ids[1].uuidString()});
 
     EXPECT_FALSE(session.moveTo(tab("all"), tab("all").rect().center()));
     EXPECT_FALSE(session.moveTo(tab(ids[1]), tab(ids[1]).rect().center()));
     EXPECT_TRUE(session.moveTo(tab(ids[3]), tab(ids[3]).rect().center()));
-    EXPECT_EQ(sidebar().folderReorderTarget, ids[3]);
+    EXPECT_EQ(sidebar().state.folderTabs->folderReorderTarget, ids[3]);
     EXPECT_EQ(bar().model().tabs[4].insertionEdge, FolderTabEdge::trailing);
     screenshot(*control(sidebar(), "sidebar-folder-tabs"), "Sidebar", "folder-tab-reorder-mark");
     EXPECT_TRUE(session.moveTo(tab(ids[2]), tab(ids[2]).rect().center()));
-    EXPECT_EQ(sidebar().folderReorderTarget, ids[2]);  // the fourth's mark went with the move
+    EXPECT_EQ(sidebar().state.folderTabs->folderReorderTarget, ids[2]);  // the fourth's mark went with the move
     EXPECT_FALSE(bar().model().tabs[4].insertionEdge.has_value());
     EXPECT_TRUE(session.drop(tab(ids[3]), tab(ids[3]).rect().center()));
     pump();
     EXPECT_EQ(folderIDs(), (std::vector<Uuid>{ids[0], ids[2], ids[3], ids[1]}));
-    EXPECT_FALSE(sidebar().draggedSavedSetID.has_value());
-    EXPECT_FALSE(sidebar().folderReorderTarget.has_value());
+    EXPECT_FALSE(sidebar().state.folderTabs->draggedSavedSetID.has_value());
+    EXPECT_FALSE(sidebar().state.folderTabs->folderReorderTarget.has_value());
     EXPECT_EQ(tab(ids[1]).x() > tab(ids[3]).x(), true);  // the tabs follow the new order
 }
 
@@ -220,11 +220,11 @@ TEST_F(FolderTabBarTest, AFileOverAllLightsItAndItsReleaseProposesANewFolder) {
     QApplication::sendEvent(&all, &enter);
     settle();
     EXPECT_TRUE(enter.isAccepted());
-    EXPECT_EQ(sidebar().folderDropTarget, "all");
+    EXPECT_EQ(sidebar().state.folderTabs->folderDropTarget, "all");
     EXPECT_TRUE(tab("all").tab().dropHighlighted);
     QDragLeaveEvent leave;
     QApplication::sendEvent(&tab("all"), &leave);
-    EXPECT_FALSE(sidebar().folderDropTarget.has_value());
+    EXPECT_FALSE(sidebar().state.folderTabs->folderDropTarget.has_value());
 
     QDragEnterEvent again(all.rect().center(), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&tab("all"), &again);
@@ -235,7 +235,7 @@ TEST_F(FolderTabBarTest, AFileOverAllLightsItAndItsReleaseProposesANewFolder) {
     QApplication::sendEvent(&tab("all"), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(log.messages("SavedSetDrop"), std::vector<std::string>{"Drop received items=1"});
-    EXPECT_FALSE(sidebar().folderDropTarget.has_value());
+    EXPECT_FALSE(sidebar().state.folderTabs->folderDropTarget.has_value());
 }
 
 TEST_F(FolderTabBarTest, ARevealRequestForTheTabShownScrollsItIntoViewEachTime) {

@@ -350,7 +350,7 @@ TEST_F(SidebarFooterTest, ThePermissionCardListsThePermissionsTheDisplayNeeds) {
 
     EXPECT_TRUE(control(*card, "permission-help")->isHidden());
     click("permission-help-toggle");
-    EXPECT_TRUE(sidebar().permissionHelpVisible);
+    EXPECT_TRUE(sidebar().state.permissionHelpVisible);
     EXPECT_FALSE(control(*card, "permission-help")->isHidden());
     screenshot(qtWindow(), "SidebarFooter", "permission-card-thumbnails-help");
     click("permission-help-toggle");

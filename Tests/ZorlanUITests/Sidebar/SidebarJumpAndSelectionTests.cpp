@@ -71,8 +71,8 @@ TEST_F(SidebarJumpAndSelectionTest, TheJumpBarShowsAGridOfGroupsAndTheCountAndJu
     static_cast<QAbstractButton*>(control(row, "group-jump-pdf"))->click();
     pump();
     EXPECT_FALSE(instance->collapsedGroups->contains(DocumentGroup::pdf()));
-    ASSERT_TRUE(sidebar().navigationRequest.has_value());
-    EXPECT_EQ(sidebar().navigationRequest->source, DocumentGroup::pdf());
+    ASSERT_TRUE(sidebar().state.navigationRequest.has_value());
+    EXPECT_EQ(sidebar().state.navigationRequest->source, DocumentGroup::pdf());
 
     // A search matching 2 of 9: only the groups with matches, and the count over all.
     instance->setSearchQuery("март");

@@ -127,7 +127,7 @@ TEST_F(SidebarSectionsTest, ALiveCardDragReordersTheSectionsCellsThroughThePanel
     testing::sendMouse(body, QEvent::MouseButtonPress, middle);
     testing::sendMouse(body, QEvent::MouseMove, middle + QPointF(QApplication::startDragDistance() + 2, 0));
     ASSERT_TRUE(session.inProgress());
-    EXPECT_EQ(*sidebar().cardDrag->draggedDocumentID, 1u);
+    EXPECT_EQ(*sidebar().state.cardDrag->draggedDocumentID, 1u);
 
     CardCell& target = *sectionOf(DocumentGroup::word()).cell(3);
     EXPECT_TRUE(session.moveTo(target, target.rect().center()));
@@ -137,7 +137,7 @@ TEST_F(SidebarSectionsTest, ALiveCardDragReordersTheSectionsCellsThroughThePanel
 
     session.end();
     pump();
-    EXPECT_FALSE(sidebar().cardDrag->draggedDocumentID->has_value());
+    EXPECT_FALSE(sidebar().state.cardDrag->draggedDocumentID->has_value());
     testing::sendMouse(body, QEvent::MouseButtonRelease, middle);
 }
 

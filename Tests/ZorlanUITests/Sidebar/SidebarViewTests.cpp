@@ -164,7 +164,7 @@ TEST_F(SidebarViewTest, AllTakesFinderFilesAndAFolderAlsoTakesCardsAndText) {
     text.setData(utf8TextMimeType, "Заметка");
 
     EXPECT_TRUE(hover(file));
-    EXPECT_TRUE(sidebar().contentDropTarget);
+    EXPECT_TRUE(sidebar().state.contentDropTarget);
     const QImage hovered = screenshot(qtWindow(), "Sidebar", "file-drag-over-all");
     // The border: the accent colour at 0.5 along the list's left inset of 10 points.
     const QRect list = control(sidebar(), "card-list-scroll")->geometry();
@@ -172,9 +172,9 @@ TEST_F(SidebarViewTest, AllTakesFinderFilesAndAFolderAlsoTakesCardsAndText) {
     EXPECT_TRUE(testing::hasColour(hovered, QRect(listTop.x() + 10, listTop.y() + list.height() / 2, 1, 1),
                                    QColor(0x7f, 0xb9, 0xff), 40));
     leave();
-    EXPECT_FALSE(sidebar().contentDropTarget);
+    EXPECT_FALSE(sidebar().state.contentDropTarget);
     EXPECT_FALSE(hover(text));
-    EXPECT_FALSE(sidebar().contentDropTarget);
+    EXPECT_FALSE(sidebar().state.contentDropTarget);
 
     instance->selectSavedSet(folder, false);
     pump();
@@ -185,7 +185,7 @@ TEST_F(SidebarViewTest, AllTakesFinderFilesAndAFolderAlsoTakesCardsAndText) {
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&target, &drop);
     EXPECT_TRUE(drop.isAccepted());
-    EXPECT_FALSE(sidebar().contentDropTarget);
+    EXPECT_FALSE(sidebar().state.contentDropTarget);
 }
 
 TEST_F(SidebarViewTest, TheListShowsOneSectionPerGroupKeptByItsKeyAndSaysWhyWhenEmpty) {
@@ -252,8 +252,8 @@ TEST_F(SidebarViewTest, AnotherProgramComingForwardDropsDragsAndEndsSearchEditin
     instance->searchEditing = true;
     instance->draggedGroup = DocumentGroup::word();
     instance->groupDropTarget = DocumentGroup::pdf();
-    sidebar().cardDrag->draggedDocumentID = 1;
-    sidebar().cardDrag->lastDragTarget = 2;
+    sidebar().state.cardDrag->draggedDocumentID = 1;
+    sidebar().state.cardDrag->lastDragTarget = 2;
     pump();
 
     sim.setFrontmostApplication(ownPID);  // the program itself: nothing
@@ -265,8 +265,8 @@ TEST_F(SidebarViewTest, AnotherProgramComingForwardDropsDragsAndEndsSearchEditin
     EXPECT_FALSE(instance->searchEditing);
     EXPECT_FALSE(instance->draggedGroup->has_value());
     EXPECT_FALSE(instance->groupDropTarget->has_value());
-    EXPECT_FALSE(sidebar().cardDrag->draggedDocumentID->has_value());
-    EXPECT_FALSE(sidebar().cardDrag->lastDragTarget->has_value());
+    EXPECT_FALSE(sidebar().state.cardDrag->draggedDocumentID->has_value());
+    EXPECT_FALSE(sidebar().state.cardDrag->lastDragTarget->has_value());
     EXPECT_EQ(*instance->searchQuery, "отчёт");
 }
 
@@ -348,13 +348,13 @@ TEST_F(SidebarScrollTest, ANewQueryOrAnotherTabScrollsToTheTopAtOnce) {
     EXPECT_EQ(bar().value(), 0);
 
     bar().setValue(bar().maximum());
-    sidebar().cardDrag->draggedDocumentID = 3;
-    sidebar().cardDrag->lastDragTarget = 4;
+    sidebar().state.cardDrag->draggedDocumentID = 3;
+    sidebar().state.cardDrag->lastDragTarget = 4;
     instance->selectSavedSet(folder, false);
     pump();
     EXPECT_EQ(bar().value(), 0);
-    EXPECT_FALSE(sidebar().cardDrag->draggedDocumentID->has_value());
-    EXPECT_FALSE(sidebar().cardDrag->lastDragTarget->has_value());
+    EXPECT_FALSE(sidebar().state.cardDrag->draggedDocumentID->has_value());
+    EXPECT_FALSE(sidebar().state.cardDrag->lastDragTarget->has_value());
 }
 
 TEST_F(SidebarViewTest, AControllerStartedWithTheRealContentShowsThePanelWithItsControls) {
