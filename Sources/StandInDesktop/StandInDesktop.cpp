@@ -531,6 +531,9 @@ bool StandInDesktop::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool StandInDesktop::handleKey(QKeyEvent& event) {
+    // An open menu takes the keys, as on a Mac: Escape closes it, the arrows move in it, and nothing of them reaches
+    // the simulated Mac or the input sink.
+    if (scene_->popUpOpen()) return false;
     // The key reaches the simulated Mac as the user's key press, through the one table of key codes.
     mac::InputEvent press;
     press.type = mac::InputEventType::keyDown;

@@ -528,6 +528,34 @@ TEST_F(StandInDesktopTest, TheMenuBandOpensTheProgramsMenusFromItsStatusItemAndF
     EXPECT_EQ(programMenus.size(), 1);
 }
 
+// An open menu in the picture takes the keys, as a menu does on a Mac: Escape closes it even while the input sink
+// would take every key, and the sink hears nothing of the keys the menu took.
+TEST_F(StandInDesktopTest, AMenuInThePictureTakesTheKeysBeforeTheInputSinkAndEscapeClosesIt) {
+    TakingSink sink;
+    desktop->setInputSink(&sink);
+    desktop->activateWindow();
+    desktop->view().setFocus();
+    settle();
+    auto* menu = new QMenu(&desktop->popUpParent());
+    menu->addAction(QStringLiteral("Свернуть"));
+    menu->addAction(QStringLiteral("Закрыть"));
+    menu->popup(desktop->popUpParent().mapToGlobal(desktop->popUpPoint(viewport().mapToGlobal(QPoint(200, 200)))));
+    settle();
+    ASSERT_NE(menu->graphicsProxyWidget(), nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    QTest::keyClick(desktop->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(desktop->windowHandle(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(sink.chords.empty());
+    // With the menu gone the keys go to the sink again.
+    QTest::keyClick(desktop->windowHandle(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(sink.chords.size(), 1u);
+    desktop->setInputSink(nullptr);
+    delete menu;
+}
+
 TEST_F(StandInDesktopTest, TheMenuOpensTheNextApplicationsNextDocumentWindowInFront) {
     QAction* open = desktop->findChild<QAction*>("standIn.openNextDocument");
     ASSERT_NE(open, nullptr);
