@@ -133,7 +133,7 @@ void AppDelegate::followAccount() {
         // Consecutive equal phases count once.
         if (*last == phase) return;
         *last = phase;
-        if (const auto self = weak.lock()) self->phaseChanged(static_cast<int>(phase));
+        if (const auto self = weak.lock()) self->phaseChanged(phase);
     });
 }
 
@@ -144,8 +144,8 @@ void AppDelegate::startWorkspace() {
     workspaceRunning_ = modes().running.get();
 }
 
-void AppDelegate::phaseChanged(int value) {
-    switch (static_cast<Phase>(value)) {
+void AppDelegate::phaseChanged(Phase phase) {
+    switch (phase) {
         case Phase::signedIn:
             // Signed in again before the sign-out could stop the workspace: the companion may act again.
             if (workspaces_->remoteWorkspace) workspaces_->remoteWorkspace->refuseNewCommands(false);
@@ -172,7 +172,8 @@ void AppDelegate::handleSignedOut() {
         MainExecutor::current().cancel(*signOutCheck_);
         signOutCheck_.reset();
     }
-    modes().revoke();
+    // Signed out before the workspace ever started: there is no coordinator to revoke, and none is made for it.
+    if (modes_) modes_->revoke();
     // Only the command already running may finish; the companion starts nothing more once sign-out is asked.
     if (workspaces_->remoteWorkspace) workspaces_->remoteWorkspace->refuseNewCommands(true);
     if (anythingBusy()) {
@@ -181,7 +182,7 @@ void AppDelegate::handleSignedOut() {
             const auto self = weak.lock();
             if (!self) return;
             self->signOutCheck_.reset();
-            self->phaseChanged(static_cast<int>(self->account_->phase.get()));
+            self->phaseChanged(self->account_->phase.get());
         });
         return;
     }
@@ -231,17 +232,19 @@ void AppDelegate::applicationWillUnhide() {
 }
 
 bool AppDelegate::stripDesktopRecorded() {
-    auto& coordinator = modes();
-    return !coordinator.homePreferences().workspaces().empty() || !coordinator.liveHomeSpaceIDs().empty();
+    // Panels exist only once the coordinator started them: without one, none was recorded in this run.
+    if (!modes_) return false;
+    return !modes_->homePreferences().workspaces().empty() || !modes_->liveHomeSpaceIDs().empty();
 }
 
 // ---- Quitting ----
 
 void AppDelegate::terminate() {
     if (terminated_) return;
-    auto& coordinator = modes();
+    // A quit before the workspace started (from the sign-in window) has nothing of the coordinator's to put back:
+    // none is made just to answer it, as making one reads the preference files and installs the address receiver.
     const auto answer = termination_.request(
-        coordinator.running.get(), coordinator.stripRunning.get(),
+        modes_ && modes_->running.get(), modes_ && modes_->stripRunning.get(),
         [weak = std::weak_ptr<ModeCoordinator>(modes_)]() -> Task<void> {
             if (const auto owner = weak.lock()) return owner->prepareToTerminate();
             return delegateNothingToPutBack();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MacPlatform/NotificationCenter.hpp"
+#include "Zorlan/Account/AccountController.hpp"
 #include "Zorlan/Program/DeferredQuit.hpp"
 #include "Zorlan/Program/ProgramMenus.hpp"
 #include "ZorlanFoundation/Signal.hpp"
@@ -15,7 +16,6 @@
 
 namespace zorlan {
 
-class AccountController;
 class AccountSecretStore;
 class GateWindow;
 class GateWindowController;
@@ -111,7 +111,7 @@ public:
 private:
     explicit AppDelegate(Inputs inputs);
 
-    void phaseChanged(int phase);
+    void phaseChanged(AccountController::Phase phase);
     void handleSignedOut();
     bool anythingBusy() const;
     void showSettings(bool accountSection, bool restoringPanelSelection);

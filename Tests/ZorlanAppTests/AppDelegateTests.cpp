@@ -50,6 +50,7 @@ public:
     std::shared_ptr<AppDelegate> delegate;
     int signInShows = 0;
     int modeStarts = 0;  // the coordinator's `running` turning true
+    int modesMade = 0;
     std::vector<std::pair<bool, bool>> settingsShown;
     std::function<void()> quitFromSignIn;
     Subscription runningWatch;
@@ -75,6 +76,7 @@ public:
             .keychain = secrets,
             .makeModes =
                 [this](std::shared_ptr<WorkspaceManager>, std::shared_ptr<AccountController>) {
+                    ++modesMade;
                     make();
                     runningWatch = coordinator->running.onChange([this](bool running) {
                         if (running) ++modeStarts;
@@ -363,6 +365,7 @@ TEST_F(AppDelegateTest, QuittingInPanelModeOrBeforeAnyStartEndsAtOnce) {
         world.quitFromSignIn();
         EXPECT_EQ(world.shell->exits, 1);
         EXPECT_FALSE(world.delegate->deferredQuit().started());
+        EXPECT_EQ(world.modesMade, 0) << "no mode coordinator is made just to sign out or to answer a quit";
     }
     {
         SeparateDelegateWorld world;

@@ -17,7 +17,7 @@ bool hasOpeningRow(const DocumentGroup& group) {
 
 }  // namespace
 
-SettingsView::OpeningDefaults SettingsView::openingDefaults() const {
+SettingsModel::OpeningDefaults SettingsModel::openingDefaults() const {
     OpeningDefaults section;
     section.enabled = !controller.mutatingDocuments() && controller.savedSets.repository().writable();
     const SavedSetsLibrary& library = controller.savedSets.library.get();
@@ -66,7 +66,7 @@ SettingsView::OpeningDefaults SettingsView::openingDefaults() const {
     return section;
 }
 
-void SettingsView::chooseOpeningDefault(const OpeningRow& row, std::size_t entry) const {
+void SettingsModel::chooseOpeningDefault(const OpeningRow& row, std::size_t entry) const {
     if (entry >= row.entries.size() || !row.entries[entry].enabled) return;
     controller.setOpeningDefault(row.entries[entry].application, row.group);
 }

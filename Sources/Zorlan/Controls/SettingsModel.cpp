@@ -11,7 +11,7 @@
 
 namespace zorlan {
 
-std::vector<SettingsView::SectionItem> SettingsView::sections() {
+std::vector<SettingsModel::SectionItem> SettingsModel::sections() {
     return {
         {SettingsSection::general, L("Общие")},
         {SettingsSection::documentTypes, L("Группы")},
@@ -21,23 +21,23 @@ std::vector<SettingsView::SectionItem> SettingsView::sections() {
     };
 }
 
-double SettingsView::contentHeight(std::optional<double> mainScreenVisibleHeight) {
+double SettingsModel::contentHeight(std::optional<double> mainScreenVisibleHeight) {
     if (!mainScreenVisibleHeight) return maximumHeight;
     return std::min(*mainScreenVisibleHeight - screenAllowance, maximumHeight);
 }
 
-std::optional<double> SettingsView::mainScreenVisibleHeight() {
+std::optional<double> SettingsModel::mainScreenVisibleHeight() {
     const auto screens = mac::System::current().screens().screens();
     if (screens.empty() || !screens.front()) return std::nullopt;
     return screens.front()->visibleFrame.height;
 }
 
-int SettingsView::widthPercent(double fraction) {
+int SettingsModel::widthPercent(double fraction) {
     // std::lround rounds halves away from zero.
     return static_cast<int>(std::lround(fraction * 100));
 }
 
-SettingsView::General SettingsView::generalSettings() const {
+SettingsModel::General SettingsModel::generalSettings() const {
     General general;
     general.showsHostHeader = controller.hostSettingsHeader.get() != nullptr;
     general.showsLink = ProgramInfo::relayEnabled();
@@ -58,38 +58,38 @@ SettingsView::General SettingsView::generalSettings() const {
     return general;
 }
 
-void SettingsView::choose(SettingsSection section) const {
+void SettingsModel::choose(SettingsSection section) const {
     controller.settingsSection.setIfChanged(section);
 }
 
-void SettingsView::sectionChanged(SettingsSection section) const {
+void SettingsModel::sectionChanged(SettingsSection section) const {
     if (section == SettingsSection::opening) controller.prepareOpeningSettings();
 }
 
-void SettingsView::applicationResignedActive() const {
+void SettingsModel::applicationResignedActive() const {
     controller.draggedGroup = std::nullopt;
     controller.groupDropTarget = std::nullopt;
 }
 
-void SettingsView::retryConnection() const {
+void SettingsModel::retryConnection() const {
     controller.retryRemoteConnection();
 }
 
-void SettingsView::beginWidthEditing() const {
+void SettingsModel::beginWidthEditing() const {
     // A drag of the panel's grip that runs already keeps its own begin; the slider's end still ends it.
     (void)controller.beginPanelResize();
 }
 
-void SettingsView::widthChanged(int percent) const {
+void SettingsModel::widthChanged(int percent) const {
     const int clamped = std::clamp(percent, General::minimumPercent, General::maximumPercent);
     controller.setPanelFraction(clamped / 100.0);
 }
 
-void SettingsView::endWidthEditing() const {
+void SettingsModel::endWidthEditing() const {
     controller.endPanelResize();
 }
 
-void SettingsView::done() const {
+void SettingsModel::done() const {
     controller.closeSettings();
 }
 

@@ -18,7 +18,7 @@ class WorkspaceController;
 // A panel instance's settings window as its widget draws it: the section picker, the window's size, what the
 // general and file-opening sections show, and what their controls and the root's reactions call. Everything is read
 // from the instance on each call; nothing is kept. Main thread only.
-struct SettingsView {
+struct SettingsModel {
     static constexpr double width = 470, margin = 20, spacing = 14;
     static constexpr double maximumHeight = 650, screenAllowance = 100;
     static constexpr double generalSpacing = 18, openingSpacing = 14;

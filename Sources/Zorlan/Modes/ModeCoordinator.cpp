@@ -85,7 +85,7 @@ ModeCoordinator::~ModeCoordinator() {
     if (spaceObserver_) mac::System::current().workspace().notificationCenter().removeObserver(*spaceObserver_);
     stopModifierMonitor();
     stopWakeObservers();
-    mac::System::current().setGetURLHandler(nullptr);
+    removeURLReceiver();
     for (auto& [overlay, runtime] : minimaps_ | std::views::values) overlay->hide(false);
     minimaps_.clear();
     input_.stop();

@@ -309,6 +309,7 @@ private:
     bool settingsShown() const;
     static Task<void> placeAutomatically(std::weak_ptr<ModeCoordinator> owner, Uuid epoch);
     void installURLReceiver();
+    void removeURLReceiver();
 
     // ---- Lifecycle (ModeCoordinator.cpp) ----
 

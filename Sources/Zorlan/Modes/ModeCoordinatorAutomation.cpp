@@ -51,7 +51,20 @@ Task<void> ModeCoordinator::placeAutomatically(std::weak_ptr<ModeCoordinator> ow
 
 // ---- Automation URLs ----
 
+namespace {
+// The coordinator whose handler the process's get-URL event goes to: a coordinator going removes the handler only
+// while it is its own, not one a later coordinator installed.
+const ModeCoordinator* urlHandlerOwner = nullptr;
+}  // namespace
+
+void ModeCoordinator::removeURLReceiver() {
+    if (urlHandlerOwner != this) return;
+    urlHandlerOwner = nullptr;
+    mac::System::current().setGetURLHandler(nullptr);
+}
+
 void ModeCoordinator::installURLReceiver() {
+    urlHandlerOwner = this;
     urlReceiver_.handle = [weak = weak_from_this()](std::string_view url) {
         if (const auto self = weak.lock()) self->performAutomation(url);
     };

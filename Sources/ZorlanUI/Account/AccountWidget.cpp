@@ -31,7 +31,7 @@ QIcon ownApplicationIcon() {
     if (const auto own = workspace.runningApplication(workspace.ownProcessIdentifier()))
         if (const auto bundle = own->bundleURL())
             if (const auto url = FileUrl::parse(*bundle)) return applicationIcon(url->path());
-    return applicationIcon("");
+    return genericApplicationIcon();
 }
 
 void connectAction(QAbstractButton* button, const AccountViewRow& row) {

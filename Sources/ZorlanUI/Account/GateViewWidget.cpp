@@ -27,17 +27,10 @@ SignInWidget::SignInWidget(AccountController& account, std::function<const void*
 QtGateWindow::QtGateWindow(AccountController& account, std::function<void()> quit)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("gate-window"));
-    setWindowTitle(QStringLiteral("Zorlan"));
-    setAutoFillBackground(true);  // under the title bar too
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colour(ColourRole::windowBackground));
-    setPalette(palette);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     // Closing only hides it: the next show brings the same window back.
-    layout->addWidget(new WindowTitleBar(windowTitle(), QStringLiteral("gate"), [this] { ownWindow_->close(); }, this));
+    auto* layout =
+        WindowTitleBar::dress(*this, QStringLiteral("Zorlan"), QStringLiteral("gate"), [this] { ownWindow_->close(); });
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     // The content names this window through a function, weakly: it answers none once the window is gone.
     const QPointer<QtGateWindow> self(this);
     content_ = new SignInWidget(

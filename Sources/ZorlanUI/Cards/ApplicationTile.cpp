@@ -37,14 +37,7 @@ protected:
 
 }  // namespace
 
-ApplicationTile::ApplicationTile(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_Hover);
-    // One element that holds the tile button and its two controls, each still reachable on its own.
-    setAccessibleContainer(*this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    button_ = new CardButton(this);
-    outer->addWidget(button_);
+ApplicationTile::ApplicationTile(QWidget* parent) : CardWidget(parent) {
     auto* stack = new QVBoxLayout(button_);
     stack->setContentsMargins(0, int(ApplicationTileModel::topPadding), 0, int(ApplicationTileModel::bottomPadding));
     stack->setSpacing(int(ApplicationTileModel::spacing));
@@ -55,23 +48,7 @@ ApplicationTile::ApplicationTile(QWidget* parent) : QWidget(parent) {
     openDot_ = new OpenIndicator(button_);
     stack->addWidget(icon_, 0, Qt::AlignHCenter);
     stack->addWidget(openDot_, 0, Qt::AlignHCenter);
-    close_ = new DocumentCloseButton(this);
-    actionsButton_ = new DocumentActionsButton(this);
-    pin_ = new PinnedCardBadge(this);
-    close_->setFocusChanged([this](bool focused) {
-        state_.closeFocused = focused;
-        applyState();
-    });
-    actionsButton_->setFocusChanged([this](bool focused) {
-        state_.menuFocused = focused;
-        applyState();
-    });
-    connect(button_, &QAbstractButton::clicked, this, [this] {
-        if (actions_.action) actions_.action();
-    });
-    close_->hide();
-    actionsButton_->hide();
-    pin_->hide();
+    overlays_ = CardOverlays::make(*this, *button_, state_, actions_, [this] { applyState(); });
     badge_->hide();
 }
 
@@ -80,8 +57,7 @@ void ApplicationTile::setInputs(ApplicationTileInputs inputs, CardPictures pictu
     inputs_.hasClose = static_cast<bool>(actions.close);
     inputs_.hasActions = static_cast<bool>(actions.actions);
     actions_ = std::move(actions);
-    close_->setPressAction(actions_.close);
-    actionsButton_->setMenuBuilder(actions_.actions);
+    overlays_.take(actions_);
     icon_->setIcon(pictures.cardIcon);
     applyState();
 }
@@ -94,45 +70,16 @@ void ApplicationTile::applyState() {
     openDot_->setOpacity(model_.openDotOpacity);
     button_->setLook(model_.background, model_.border, ApplicationTileModel::borderWidth,
                      ApplicationTileModel::cornerRadius);
-    button_->setObjectName(QString::fromStdString(model_.identifier));
-    button_->setAccessibleName(QString::fromStdString(model_.accessibilityLabel));
-    button_->setToolTip(QString::fromStdString(model_.toolTip));
-    setAccessibleValue(*button_, QString::fromStdString(model_.accessibilityValue));
-    setAccessibleHint(*button_, QString::fromStdString(model_.accessibilityHint));
-    setAccessibleSelected(*button_, model_.accessibilitySelected);
-    close_->apply(model_.close);
-    close_->setVisible(model_.close.present);
-    actionsButton_->apply(model_.actions);
-    actionsButton_->setVisible(model_.actions.present);
-    pin_->setVisible(model_.showsPinBadge);
+    overlays_.apply(*button_, model_, model_.close, model_.actions, model_.showsPinBadge);
     placeOverlays();
 }
 
 void ApplicationTile::placeOverlays() {
     const QRect tile = button_->geometry();
-    close_->move(tile.topLeft());
-    actionsButton_->move(tile.right() + 1 - actionsButton_->width(), tile.top());
-    pin_->move(tile.right() + 1 - pin_->width(), tile.bottom() + 1 - pin_->height());
-    close_->raise();
-    actionsButton_->raise();
-    pin_->raise();
-}
-
-void ApplicationTile::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
-    state_.hovered = true;
-    applyState();
-}
-
-void ApplicationTile::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
-    state_.hovered = false;
-    applyState();
-}
-
-void ApplicationTile::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeOverlays();
+    overlays_.close->move(tile.topLeft());
+    overlays_.actions->move(tile.right() + 1 - overlays_.actions->width(), tile.top());
+    overlays_.pin->move(tile.right() + 1 - overlays_.pin->width(), tile.bottom() + 1 - overlays_.pin->height());
+    overlays_.raise();
 }
 
 }  // namespace zorlan::ui

@@ -89,7 +89,7 @@ void CardButton::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius_ - half, radius_ - half);
 }
 
-DocumentCard::DocumentCard(QWidget* parent) : QWidget(parent) {
+CardWidget::CardWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
     // One element that holds the card button and its two controls, each still reachable on its own.
     setAccessibleContainer(*this);
@@ -97,6 +97,72 @@ DocumentCard::DocumentCard(QWidget* parent) : QWidget(parent) {
     outer->setContentsMargins(0, 0, 0, 0);
     button_ = new CardButton(this);
     outer->addWidget(button_);
+}
+
+void CardWidget::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    state_.hovered = true;
+    applyState();
+}
+
+void CardWidget::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    state_.hovered = false;
+    applyState();
+}
+
+void CardWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+CardOverlays CardOverlays::make(QWidget& card, CardButton& body, CardViewState& state, const CardActions& actions,
+                                std::function<void()> changed) {
+    CardOverlays overlays{new DocumentCloseButton(&card), new DocumentActionsButton(&card), new PinnedCardBadge(&card)};
+    overlays.close->setFocusChanged([&state, changed](bool focused) {
+        state.closeFocused = focused;
+        changed();
+    });
+    overlays.actions->setFocusChanged([&state, changed](bool focused) {
+        state.menuFocused = focused;
+        changed();
+    });
+    QObject::connect(&body, &QAbstractButton::clicked, &card, [&actions] {
+        if (actions.action) actions.action();
+    });
+    overlays.close->hide();
+    overlays.actions->hide();
+    overlays.pin->hide();
+    return overlays;
+}
+
+void CardOverlays::take(const CardActions& actions) const {
+    close->setPressAction(actions.close);
+    this->actions->setMenuBuilder(actions.actions);
+}
+
+void CardOverlays::apply(CardButton& body, const CardAccessibility& accessibility, const CardControlModel& closeModel,
+                         const CardControlModel& actionsModel, bool showsPin) const {
+    body.setObjectName(QString::fromStdString(accessibility.identifier));
+    body.setAccessibleName(QString::fromStdString(accessibility.accessibilityLabel));
+    body.setToolTip(QString::fromStdString(accessibility.toolTip));
+    setAccessibleValue(body, QString::fromStdString(accessibility.accessibilityValue));
+    setAccessibleHint(body, QString::fromStdString(accessibility.accessibilityHint));
+    setAccessibleSelected(body, accessibility.accessibilitySelected);
+    close->apply(closeModel);
+    close->setVisible(closeModel.present);
+    actions->apply(actionsModel);
+    actions->setVisible(actionsModel.present);
+    pin->setVisible(showsPin);
+}
+
+void CardOverlays::raise() const {
+    close->raise();
+    actions->raise();
+    pin->raise();
+}
+
+DocumentCard::DocumentCard(QWidget* parent) : CardWidget(parent) {
     auto* label = new QVBoxLayout(button_);
     label->setSpacing(int(DocumentCardModel::labelSpacing));
     pathLine_ = new TextBlock(button_);
@@ -109,24 +175,8 @@ DocumentCard::DocumentCard(QWidget* parent) : QWidget(parent) {
     label->addWidget(pathLine_);
     label->addWidget(statusLine_);
     openDot_ = new OpenIndicator(button_);
-    close_ = new DocumentCloseButton(this);
-    actionsButton_ = new DocumentActionsButton(this);
-    pin_ = new PinnedCardBadge(this);
-    close_->setFocusChanged([this](bool focused) {
-        state_.closeFocused = focused;
-        applyState();
-    });
-    actionsButton_->setFocusChanged([this](bool focused) {
-        state_.menuFocused = focused;
-        applyState();
-    });
-    connect(button_, &QAbstractButton::clicked, this, [this] {
-        if (actions_.action) actions_.action();
-    });
+    overlays_ = CardOverlays::make(*this, *button_, state_, actions_, [this] { applyState(); });
     // Nothing is drawn or pressable until the section gives the card its inputs.
-    close_->hide();
-    actionsButton_->hide();
-    pin_->hide();
     openDot_->hide();
 }
 
@@ -135,8 +185,7 @@ void DocumentCard::setInputs(DocumentCardInputs inputs, CardPictures pictures, C
     inputs_.hasActions = static_cast<bool>(actions.actions);
     pictures_ = std::move(pictures);
     actions_ = std::move(actions);
-    close_->setPressAction(actions_.close);
-    actionsButton_->setMenuBuilder(actions_.actions);
+    overlays_.take(actions_);
     model_ = DocumentCardModel::make(inputs_, state_);
     buildContent();
 
@@ -217,17 +266,7 @@ void DocumentCard::applyState() {
     icon_->setOpacity(model_.iconOpacity);
     if (stateIcon_) stateIcon_->setOpacity(model_.stateIconOpacity);
     button_->setLook(model_.background, model_.border, model_.borderWidth, DocumentCardModel::cornerRadius);
-    button_->setObjectName(QString::fromStdString(model_.identifier));
-    button_->setAccessibleName(QString::fromStdString(model_.accessibilityLabel));
-    button_->setToolTip(QString::fromStdString(model_.toolTip));
-    setAccessibleValue(*button_, QString::fromStdString(model_.accessibilityValue));
-    setAccessibleHint(*button_, QString::fromStdString(model_.accessibilityHint));
-    setAccessibleSelected(*button_, model_.accessibilitySelected);
-    close_->apply(model_.close);
-    close_->setVisible(model_.close.present);
-    actionsButton_->apply(model_.actions);
-    actionsButton_->setVisible(model_.actions.present);
-    pin_->setVisible(model_.showsPinBadge);
+    overlays_.apply(*button_, model_, model_.close, model_.actions, model_.showsPinBadge);
     openDot_->setVisible(model_.showsOpenDot);
     placeOverlays();
 }
@@ -236,32 +275,13 @@ void DocumentCard::placeOverlays() {
     // In the corners of the card button, wherever the cell puts it.
     const QRect card = button_->geometry();
     const int inset = int(model_.close.padding);
-    close_->move(card.left() + inset, card.top() + inset);
-    actionsButton_->move(card.right() + 1 - int(model_.actions.padding) - actionsButton_->width(),
+    overlays_.close->move(card.left() + inset, card.top() + inset);
+    overlays_.actions->move(card.right() + 1 - int(model_.actions.padding) - overlays_.actions->width(),
                          card.top() + int(model_.actions.padding));
-    pin_->move(card.right() + 1 - pin_->width(), card.bottom() + 1 - pin_->height());
+    overlays_.pin->move(card.right() + 1 - overlays_.pin->width(), card.bottom() + 1 - overlays_.pin->height());
     openDot_->move((button_->width() - openDot_->width()) / 2,
                    button_->height() - int(DocumentCardModel::openDotBottomPadding) - openDot_->height());
-    close_->raise();
-    actionsButton_->raise();
-    pin_->raise();
-}
-
-void DocumentCard::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
-    state_.hovered = true;
-    applyState();
-}
-
-void DocumentCard::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
-    state_.hovered = false;
-    applyState();
-}
-
-void DocumentCard::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeOverlays();
+    overlays_.raise();
 }
 
 }  // namespace zorlan::ui

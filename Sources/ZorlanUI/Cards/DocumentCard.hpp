@@ -44,10 +44,46 @@ private:
     double radius_ = 10;
 };
 
+// The overlays a card and a tile share: the close and actions buttons and the pin badge, hidden until the card has
+// its inputs. A button's focus goes into `state` and runs `changed`; a click on the body runs the card's action.
+struct CardOverlays {
+    DocumentCloseButton* close = nullptr;
+    DocumentActionsButton* actions = nullptr;
+    PinnedCardBadge* pin = nullptr;
+
+    // `actions` and `state` are the card's own, which outlives its overlays.
+    static CardOverlays make(QWidget& card, CardButton& body, CardViewState& state, const CardActions& actions,
+                             std::function<void()> changed);
+    // Gives the buttons the card's closures.
+    void take(const CardActions& actions) const;
+    // Shows the body's accessibility and the overlays as a card's or tile's model says.
+    void apply(CardButton& body, const CardAccessibility& accessibility, const CardControlModel& close,
+               const CardControlModel& actions, bool showsPin) const;
+    void raise() const;
+};
+
+// What a card and a tile share as widgets: the card button filling the widget, one accessibility element holding it
+// and its controls, the hover and the two buttons' focus kept in `state_` and shown by `applyState`, and the
+// overlays placed again whenever the card's size changes.
+class CardWidget : public QWidget {
+public:
+    explicit CardWidget(QWidget* parent);
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    virtual void applyState() = 0;
+    virtual void placeOverlays() = 0;
+
+    CardViewState state_;
+    CardButton* button_ = nullptr;
+};
+
 // One document card of the side panel: the card button with its content and text lines, the close button at the top
 // leading corner, the actions button at the top trailing one and the pin badge at the bottom trailing one. The card
 // keeps only its hover and the two buttons' focus; everything else comes with `setInputs`.
-class DocumentCard final : public QWidget {
+class DocumentCard final : public CardWidget {
     Q_OBJECT
 
 public:
@@ -57,33 +93,24 @@ public:
     const DocumentCardModel& model() const { return model_; }
     const CardViewState& viewState() const { return state_; }
 
-protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void buildContent();
     QWidget* thumbnailBox();
-    void applyState();
-    void placeOverlays();
+    void applyState() override;
+    void placeOverlays() override;
 
     DocumentCardInputs inputs_;
     CardPictures pictures_;
     CardActions actions_;
-    CardViewState state_;
     DocumentCardModel model_;
 
-    CardButton* button_ = nullptr;
     QWidget* content_ = nullptr;
     PictureView* icon_ = nullptr;
     PictureView* stateIcon_ = nullptr;
     TextBlock* pathLine_ = nullptr;
     TextBlock* statusLine_ = nullptr;
     OpenIndicator* openDot_ = nullptr;
-    DocumentCloseButton* close_ = nullptr;
-    DocumentActionsButton* actionsButton_ = nullptr;
-    PinnedCardBadge* pin_ = nullptr;
+    CardOverlays overlays_;
 };
 
 }  // namespace zorlan::ui

@@ -14,6 +14,7 @@
 #include "ZorlanUI/Kit/Modifiers.hpp"
 #include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
+#include "ZorlanUI/Kit/TitleBarButton.hpp"
 
 namespace zorlan::ui {
 
@@ -22,34 +23,6 @@ namespace {
 constexpr int aboutWidth = 280;
 constexpr int aboutHeight = 230;
 constexpr int aboutIconSide = 64;
-
-// The window's close button, the red one of the three in a Mac's title bar; the cross shows under the pointer.
-class AboutCloseButton final : public QAbstractButton {
-public:
-    explicit AboutCloseButton(QWidget* parent) : QAbstractButton(parent) {
-        setFixedSize(14, 14);
-        setCursor(Qt::ArrowCursor);
-        setFocusPolicy(Qt::NoFocus);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF disc = QRectF(rect()).adjusted(1, 1, -1, -1);
-        painter.setPen(QPen(QColor(0xE0, 0x44, 0x3E), 0.5));
-        painter.setBrush(isDown() ? QColor(0xBF, 0x40, 0x3A) : QColor(0xFF, 0x5F, 0x57));
-        painter.drawEllipse(disc);
-        if (underMouse() || isDown()) {
-            painter.setPen(QPen(QColor(0x4D, 0x00, 0x00), 1.2, Qt::SolidLine, Qt::RoundCap));
-            const double inset = disc.width() * 0.3;
-            const QRectF cross = disc.adjusted(inset, inset, -inset, -inset);
-            painter.drawLine(cross.topLeft(), cross.bottomRight());
-            painter.drawLine(cross.topRight(), cross.bottomLeft());
-        }
-    }
-};
 
 // The program's icon as its Dock tile shows it: a "Z" on an indigo rounded square.
 class AboutIcon final : public QWidget {
@@ -83,7 +56,7 @@ AboutPanel::AboutPanel(const QString& name, const QString& version)
     setAccessibleName(QString::fromStdString(L("О программе %1$@", name.toStdString())));
     setFixedSize(aboutWidth, aboutHeight);
 
-    auto* close = new AboutCloseButton(this);
+    auto* close = new TitleBarButton(TitleBarButton::Kind::close, this);
     close->setObjectName(QStringLiteral("about-close"));
     close->setAccessibleName(QString::fromStdString(L("Закрыть")));
     close->move(9, 9);

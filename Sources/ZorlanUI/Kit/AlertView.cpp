@@ -11,13 +11,13 @@
 
 #include <algorithm>
 
+#include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
 
 namespace zorlan::ui {
 
 namespace {
 
-const QColor alertDestructiveRed(255, 59, 48);
 const QColor defaultBlue(0, 122, 255);
 
 // The picture of an alert: the program's own icon, as the platform shows it, with a caution sign instead for a
@@ -102,7 +102,7 @@ AlertView::AlertView(const PanelAlert& alert, QWidget* content, QWidget* parent)
             palette.setColor(QPalette::Button, defaultBlue);
             palette.setColor(QPalette::ButtonText, Qt::white);
         } else if (alert_.destructiveButton == i) {
-            palette.setColor(QPalette::ButtonText, alertDestructiveRed);
+            palette.setColor(QPalette::ButtonText, destructiveRed());
         }
         button->setPalette(palette);
         connect(button, &QPushButton::clicked, this, [this, i] { Q_EMIT answered(i); });

@@ -13,8 +13,6 @@ namespace {
 constexpr const char* kPdfType = "com.adobe.pdf";
 constexpr const char* kFolderType = "public.folder";
 constexpr const char* kApplicationType = "com.apple.application-bundle";
-// What the platform shows for an application it cannot find.
-constexpr const char* kCardGenericApplication = "application-x-executable";
 
 }  // namespace
 
@@ -23,7 +21,7 @@ QIcon bundleIcon(const std::string& bundleID) {
                           ? std::nullopt
                           : mac::System::current().launchServices().applicationWithBundleIdentifier(bundleID);
     if (path) return applicationIcon(*path);
-    return imageIcon(mac::Image::named(kCardGenericApplication));
+    return genericApplicationIcon();
 }
 
 QIcon kindIcon(OfficeKind kind) {

@@ -31,6 +31,10 @@ QColor systemColour(SystemColor colour, bool dark) {
     return QColor();
 }
 
+QColor destructiveRed() {
+    return systemColour(SystemColor::red, false);
+}
+
 QColor colour(ColourRole role, bool dark) {
     const QColor ink = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
     const auto withAlpha = [](QColor base, double alpha) {

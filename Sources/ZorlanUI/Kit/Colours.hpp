@@ -13,6 +13,8 @@ namespace zorlan::ui {
 bool darkAppearance();
 QColor systemColour(SystemColor colour, bool dark = darkAppearance());
 QColor colour(ColourRole role, bool dark = darkAppearance());
+// The red of destructive actions in menus and alerts: the system's red of the light appearance, in either.
+QColor destructiveRed();
 // The role at the paint's opacity (multiplied into the role's own alpha); a kind paint uses its system colour.
 QColor colour(const Paint& paint, bool dark = darkAppearance());
 

@@ -373,7 +373,11 @@ QIcon imageIcon(const mac::Image& image) {
 
 QIcon applicationIcon(const std::string& bundlePath) {
     const auto image = mac::System::current().launchServices().iconForFile(bundlePath);
-    return imageIcon(image ? *image : mac::Image::named(kGenericApplication));
+    return image ? imageIcon(*image) : genericApplicationIcon();
+}
+
+QIcon genericApplicationIcon() {
+    return imageIcon(mac::Image::named(kGenericApplication));
 }
 
 QIcon contentTypeIcon(const std::string& uniformType) {

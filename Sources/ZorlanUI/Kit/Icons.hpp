@@ -20,6 +20,8 @@ namespace zorlan::ui {
 // view showing many applications loads their images in the background (as the application catalog does) and draws
 // them with `imageIcon`.
 QIcon applicationIcon(const std::string& bundlePath);
+// What the platform shows for an application it has no icon for, or cannot find.
+QIcon genericApplicationIcon();
 // The system's icon for items of a uniform type ("public.folder", "com.adobe.pdf", …), through Launch Services.
 QIcon contentTypeIcon(const std::string& uniformType);
 // A picture the platform handed out: its pixels, the theme icon it names or the picture file it names.

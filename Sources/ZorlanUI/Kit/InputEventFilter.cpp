@@ -72,7 +72,9 @@ Qt::MouseButton firstButton(Qt::MouseButtons buttons) {
     return Qt::NoButton;
 }
 
-std::uint32_t phaseOf(Qt::ScrollPhase phase) {
+}  // namespace
+
+std::uint32_t scrollPhaseOf(Qt::ScrollPhase phase) {
     switch (phase) {
         case Qt::ScrollBegin:
             return mac::NSEventPhaseBegan;
@@ -84,8 +86,6 @@ std::uint32_t phaseOf(Qt::ScrollPhase phase) {
             return 0;
     }
 }
-
-}  // namespace
 
 std::uint32_t ownWindowNumber(const QWindow* window) {
     if (!window) return 0;
@@ -146,7 +146,7 @@ std::optional<mac::InputEvent> InputEventFilter::translate(const QEvent& event, 
             if (wheel.phase() == Qt::ScrollMomentum)
                 result.momentumPhase = mac::NSEventPhaseChanged;
             else
-                result.phase = phaseOf(wheel.phase());
+                result.phase = scrollPhaseOf(wheel.phase());
             return result;
         }
         case QEvent::KeyPress:

@@ -23,6 +23,9 @@ inline constexpr const char* ownWindowNumberProperty = "zorlanWindowNumber";
 // The platform number of a Qt window that is one of the program's own; 0 for any other.
 std::uint32_t ownWindowNumber(const QWindow* window);
 
+// The Mac's phase of a wheel event (mac::NSEventPhase...) for Qt's; 0 for none.
+std::uint32_t scrollPhaseOf(Qt::ScrollPhase phase);
+
 // What the user does in the program's own windows, handed to the installed platform as the Mac hands it round
 // (mac::InputMonitors::dispatchToOwnWindow: taps, then the local monitors) before the window gets it; when
 // something swallows it, the Qt event is eaten and no widget sees it. Mouse buttons, moves and drags, the wheel,

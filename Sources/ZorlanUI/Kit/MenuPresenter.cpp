@@ -19,6 +19,7 @@
 #include "MacPlatform/Screens.hpp"
 #include "MacPlatform/System.hpp"
 #include "Zorlan/Panel/WorkspacePanel.hpp"
+#include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
 #include "ZorlanUI/Kit/QtWindowAccess.hpp"
@@ -27,8 +28,6 @@ namespace zorlan::ui {
 
 namespace {
 
-// The red of destructive actions (the system's red in the light appearance).
-const QColor menuDestructiveRed(255, 59, 48);
 constexpr const char* destructiveProperty = "zorlanDestructive";
 constexpr const char* keyEquivalentProperty = "zorlanKeyEquivalent";
 
@@ -62,9 +61,9 @@ protected:
         }
         if (!action->isEnabled() || !action->property(destructiveProperty).toBool()) return;
         for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-            option->palette.setColor(group, QPalette::Text, menuDestructiveRed);
-            option->palette.setColor(group, QPalette::WindowText, menuDestructiveRed);
-            option->palette.setColor(group, QPalette::ButtonText, menuDestructiveRed);
+            option->palette.setColor(group, QPalette::Text, destructiveRed());
+            option->palette.setColor(group, QPalette::WindowText, destructiveRed());
+            option->palette.setColor(group, QPalette::ButtonText, destructiveRed());
         }
     }
 
@@ -89,7 +88,7 @@ protected:
 };
 
 QIcon iconOf(const MenuItem& item) {
-    if (!item.image.symbol.empty()) return symbolIcon(item.image.symbol, item.destructive ? menuDestructiveRed : QColor());
+    if (!item.image.symbol.empty()) return symbolIcon(item.image.symbol, item.destructive ? destructiveRed() : QColor());
     const auto& picture = item.image.picture;
     if (!picture || picture->width <= 0 || picture->height <= 0 ||
         picture->rgba.size() < static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height) * 4)

@@ -8,58 +8,15 @@
 #include <functional>
 
 #include "ZorlanFoundation/Localization.hpp"
+#include "ZorlanUI/Kit/TitleBarButton.hpp"
 
 namespace zorlan::ui {
 
 namespace {
 
-constexpr int buttonSize = 14;    // the hit area; the drawn circle is 12 points across
+constexpr int buttonSize = TitleBarButton::side;
 constexpr int buttonInset = 7;    // from the window's left edge
 constexpr int buttonSpacing = 6;  // between two buttons' hit areas
-
-// One of the title bar's round buttons, drawn as a Mac draws them: filled in its colour while enabled, grey when not,
-// with its sign while the pointer is over it.
-class TitleBarButton final : public QAbstractButton {
-public:
-    enum class Kind { close, minimize };
-
-    TitleBarButton(Kind kind, QWidget* parent) : QAbstractButton(parent), kind_(kind) {
-        setFixedSize(buttonSize, buttonSize);
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::ArrowCursor);
-        setAttribute(Qt::WA_Hover);
-        setProperty(OwnWindow::actsWithoutActivating, true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        const bool closes = kind_ == Kind::close;
-        const QColor fill = !isEnabled() ? QColor(0xDD, 0xDD, 0xDD)
-                            : closes     ? QColor(0xFF, 0x5F, 0x57)
-                                         : QColor(0xFE, 0xBC, 0x2E);
-        const QColor edge = !isEnabled() ? QColor(0xC4, 0xC4, 0xC4)
-                            : closes     ? QColor(0xE0, 0x44, 0x3E)
-                                         : QColor(0xDE, 0xA1, 0x23);
-        painter.setPen(QPen(edge, 0.75));
-        painter.setBrush(isDown() ? fill.darker(115) : fill);
-        painter.drawEllipse(circle);
-        if (!isEnabled() || !underMouse()) return;
-        painter.setPen(QPen(QColor(0, 0, 0, 150), 1.2, Qt::SolidLine, Qt::RoundCap));
-        const QPointF centre = circle.center();
-        if (closes) {
-            painter.drawLine(centre + QPointF(-2.5, -2.5), centre + QPointF(2.5, 2.5));
-            painter.drawLine(centre + QPointF(-2.5, 2.5), centre + QPointF(2.5, -2.5));
-        } else {
-            painter.drawLine(centre + QPointF(-3, 0), centre + QPointF(3, 0));
-        }
-    }
-
-private:
-    Kind kind_;
-};
 
 }  // namespace
 

@@ -1,42 +1,16 @@
 #include "ZorlanUI/Kit/WindowTitleBar.hpp"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
+#include <QVBoxLayout>
 
 #include <utility>
 
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
-#include "ZorlanUI/Kit/OwnWindow.hpp"
+#include "ZorlanUI/Kit/TitleBarButton.hpp"
 
 namespace zorlan::ui {
-
-namespace {
-
-// A title-bar button drawn as a Mac draws the close button; disabled, it is the grey of an unavailable one.
-class TrafficLightButton final : public QAbstractButton {
-public:
-    TrafficLightButton(bool enabled, QWidget* parent) : QAbstractButton(parent) {
-        setFixedSize(14, 14);
-        setFocusPolicy(Qt::NoFocus);
-        setEnabled(enabled);
-        setProperty(OwnWindow::actsWithoutActivating, true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        painter.setPen(QPen(isEnabled() ? QColor(0xE0, 0x44, 0x3E) : QColor(0xC4, 0xC4, 0xC4), 0.75));
-        painter.setBrush(isEnabled() ? QColor(0xFF, 0x5F, 0x57) : QColor(0xDD, 0xDD, 0xDD));
-        painter.drawEllipse(circle);
-    }
-};
-
-}  // namespace
 
 WindowTitleBar::WindowTitleBar(const QString& title, const QString& objectPrefix, std::function<void()> close,
                                QWidget* parent)
@@ -47,12 +21,14 @@ WindowTitleBar::WindowTitleBar(const QString& title, const QString& objectPrefix
     auto* bar = new QHBoxLayout(this);
     bar->setContentsMargins(8, 0, 8, 0);
     bar->setSpacing(6);
-    auto* closeButton = new TrafficLightButton(true, this);
+    auto* closeButton = new TitleBarButton(TitleBarButton::Kind::close, this);
     closeButton->setObjectName(objectPrefix + QStringLiteral("-close"));
     closeButton->setAccessibleName(QString::fromStdString(L("Закрыть")));
     connect(closeButton, &QAbstractButton::clicked, this, [close = std::move(close)] { close(); });
     bar->addWidget(closeButton, 0, Qt::AlignVCenter);
-    bar->addWidget(new TrafficLightButton(false, this), 0, Qt::AlignVCenter);  // no minimising
+    auto* minimize = new TitleBarButton(TitleBarButton::Kind::minimize, this);
+    minimize->setEnabled(false);  // no minimising: the button shows grey
+    bar->addWidget(minimize, 0, Qt::AlignVCenter);
     auto* text = new QLabel(title, this);
     text->setFont(systemFont(13, QFont::Bold));
     QPalette palette = text->palette();
@@ -63,6 +39,20 @@ WindowTitleBar::WindowTitleBar(const QString& title, const QString& objectPrefix
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     bar->addWidget(text, 1);
     bar->addSpacing(34);  // keeps the title centred against the buttons
+}
+
+QVBoxLayout* WindowTitleBar::dress(QWidget& window, const QString& title, const QString& objectPrefix,
+                                   std::function<void()> close) {
+    window.setWindowTitle(title);
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, colour(ColourRole::windowBackground));
+    window.setPalette(palette);
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new WindowTitleBar(title, objectPrefix, std::move(close), &window));
+    return column;
 }
 
 }  // namespace zorlan::ui

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
 #include <functional>
 
 namespace zorlan::ui {
@@ -19,6 +21,11 @@ public:
 
     // `objectPrefix` names the bar ("<prefix>-title-bar") and its close button ("<prefix>-close").
     WindowTitleBar(const QString& title, const QString& objectPrefix, std::function<void()> close, QWidget* parent);
+
+    // Dresses a frameless titled window: the window's background under the bar too, and a margin-less column whose
+    // first row is the bar. The window's content goes into the returned column.
+    static QVBoxLayout* dress(QWidget& window, const QString& title, const QString& objectPrefix,
+                              std::function<void()> close);
 };
 
 }  // namespace zorlan::ui

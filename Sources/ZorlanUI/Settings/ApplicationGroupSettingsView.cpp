@@ -131,14 +131,7 @@ ApplicationGroupSettingsView::Snapshot ApplicationGroupSettingsView::snapshot() 
 }
 
 void ApplicationGroupSettingsView::scheduleRefresh() {
-    if (pending_) return;
-    pending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (pending_) refresh();
-        },
-        Qt::QueuedConnection);
+    runOnceQueued(this, pending_, [this] { refresh(); });
 }
 
 void ApplicationGroupSettingsView::refresh() {

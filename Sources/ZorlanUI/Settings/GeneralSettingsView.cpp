@@ -37,11 +37,11 @@ QVBoxLayout* generalBlock(QWidget* owner, int spacing) {
 GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("settings-general"));
-    auto* layout = generalBlock(this, static_cast<int>(SettingsView::generalSpacing));
+    auto* layout = generalBlock(this, static_cast<int>(SettingsModel::generalSpacing));
 
     // 1. The host's header and a divider under it.
     hostHeader_ = new QWidget(this);
-    hostLayout_ = generalBlock(hostHeader_, static_cast<int>(SettingsView::generalSpacing));
+    hostLayout_ = generalBlock(hostHeader_, static_cast<int>(SettingsModel::generalSpacing));
     hostLayout_->addWidget(settingsDivider(hostHeader_));
     hostHeader_->hide();  // until a host hands in its header
     layout->addWidget(hostHeader_);
@@ -141,7 +141,7 @@ GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> co
     widthRow->addWidget(widthValue_);
     widthLayout->addLayout(widthRow);
     slider_ = new QSlider(Qt::Horizontal, widthBlock_);
-    slider_->setRange(SettingsView::General::minimumPercent, SettingsView::General::maximumPercent);
+    slider_->setRange(SettingsModel::General::minimumPercent, SettingsModel::General::maximumPercent);
     slider_->setSingleStep(1);
     slider_->setPageStep(1);
     slider_->setAccessibleName(generalLooked("Ширина панели"));
@@ -186,8 +186,8 @@ GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> co
     refresh();
 }
 
-SettingsView GeneralSettingsView::model() const {
-    return SettingsView{*controller_.lock()};
+SettingsModel GeneralSettingsView::model() const {
+    return SettingsModel{*controller_.lock()};
 }
 
 void GeneralSettingsView::showHostHeader() {
@@ -208,7 +208,7 @@ void GeneralSettingsView::refresh() {
     const auto panel = controller_.lock();
     if (!panel) return;
     showHostHeader();
-    const SettingsView::General general = model().generalSettings();
+    const SettingsModel::General general = model().generalSettings();
     updating_ = true;
     link_->setVisible(general.showsLink);
     statusTitle_->setText(generalText(general.statusTitle));

@@ -47,7 +47,7 @@ public:
     QLabel* busyNote() const { return busyNote_; }
 
 private:
-    SettingsView model() const;
+    SettingsModel model() const;
     void showHostHeader();
 
     std::weak_ptr<WorkspaceController> controller_;

@@ -102,15 +102,9 @@ void ModePickerView::present(const ModePicker::Facts& facts) {
 }
 
 void ModePickerView::scheduleRefresh() {
-    if (pending_) return;
-    pending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!pending_) return;
-            if (const auto coordinator = coordinator_.lock()) present(ModePicker::Facts::of(*coordinator));
-        },
-        Qt::QueuedConnection);
+    runOnceQueued(this, pending_, [this] {
+        if (const auto coordinator = coordinator_.lock()) present(ModePicker::Facts::of(*coordinator));
+    });
 }
 
 // ---- The switch ----

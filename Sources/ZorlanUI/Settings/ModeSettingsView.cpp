@@ -476,11 +476,7 @@ void ModeSettingsView::showSection() {
         }
     }
     column->addStretch(1);
-    if (QWidget* old = scroll_->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    scroll_->setWidget(page);
+    showScrollPage(*scroll_, page);
 }
 
 void ModeSettingsView::refresh() {
@@ -492,7 +488,8 @@ void ModeSettingsView::refresh() {
 void ModeSettingsView::scheduleRefresh() {
     if (pending_) return;
     pending_ = true;
-    // On the main executor's next turn, as every other view coalesces publications: tests drive that executor.
+    // Publications in one turn coalesce into one refresh on the main executor's next turn, which tests drive (the
+    // panel's settings views wait for Qt's event loop instead: runOnceQueued).
     MainExecutor::current().post([view = QPointer<ModeSettingsView>(this)] {
         if (view && view->pending_) view->refresh();
     });
@@ -527,19 +524,10 @@ void ModeSettingsView::showEvent(QShowEvent* event) {
 
 ModeSettingsWindow::ModeSettingsWindow(const std::shared_ptr<ModeCoordinator>& coordinator, AccountController* account,
                                        ModeSettings::SectionFlags flags)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : OwnSettingsWindow() {
     setObjectName(QStringLiteral("mode-settings-window"));
     const QString title = QString::fromStdString(L("Настройки Zorlan"));
-    setWindowTitle(title);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colour(ColourRole::windowBackground));
-    setPalette(palette);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(new WindowTitleBar(title, QStringLiteral("mode-settings"), [this] { close(); }, this));
+    auto* layout = WindowTitleBar::dress(*this, title, QStringLiteral("mode-settings"), [this] { close(); });
     content_ = new ModeSettingsView(coordinator, account, flags, this);
     layout->addWidget(content_);
     setFixedSize(ModeSettingsView::contentWidth, ModeSettingsView::contentHeight + titleBarHeight);
@@ -549,40 +537,10 @@ ModeSettingsWindow::ModeSettingsWindow(const std::shared_ptr<ModeCoordinator>& c
     style.level = mac::kNormalWindowLevel;
     style.collectionBehavior = mac::kWindowCollectionManaged | mac::kWindowCollectionFullScreenNone;
     style.frame = fromQt(QRectF(0, 0, width(), height()), primaryScreenTop());
-    ownWindow_ = std::make_unique<OwnWindow>(*this, style);
+    becomeOwnWindow(style);
 }
 
 ModeSettingsWindow::~ModeSettingsWindow() = default;
-
-mac::Rect ModeSettingsWindow::frame() const {
-    return ownWindow_->platform().frame(ownWindow_->number());
-}
-
-void ModeSettingsWindow::setFrameOrigin(double x, double y) {
-    mac::Rect frame = this->frame();
-    frame.x = x;
-    frame.y = y;
-    ownWindow_->setFrame(frame);
-}
-
-void ModeSettingsWindow::center() {
-    const auto screens = mac::System::current().screens().screens();
-    if (screens.empty() || !screens.front()) return;
-    const mac::Rect frame = this->frame();
-    ownWindow_->setFrame(ConfirmationWindow::centredFrame(frame.width, frame.height, screens.front()->visibleFrame));
-}
-
-void ModeSettingsWindow::makeKeyAndOrderFront() {
-    ownWindow_->makeKeyAndOrderFront();
-}
-
-void ModeSettingsWindow::close() {
-    ownWindow_->close();
-}
-
-bool ModeSettingsWindow::isShown() const {
-    return ownWindow_->platform().isVisible(ownWindow_->number());
-}
 
 void ModeSettingsWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

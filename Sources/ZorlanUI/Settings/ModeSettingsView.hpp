@@ -14,6 +14,7 @@
 #include "ZorlanFoundation/Signal.hpp"
 #include "ZorlanFoundation/Task.hpp"
 #include "ZorlanUI/Kit/WindowTitleBar.hpp"
+#include "ZorlanUI/Settings/OwnSettingsWindow.hpp"
 
 class QAbstractButton;
 class QScrollArea;
@@ -114,7 +115,7 @@ private:
 // The coordinator's own settings window: "Настройки Zorlan" in a 28-point title bar with its close button (no
 // minimise), over the mode and strip settings; closable, not resizable, managed and never full screen, kept when
 // closed. One of the program's own windows. Return presses "Готово" (a text field's own Return stays its own).
-class ModeSettingsWindow final : public QWidget, public SettingsWindow {
+class ModeSettingsWindow final : public OwnSettingsWindow {
     Q_OBJECT
 
 public:
@@ -124,22 +125,13 @@ public:
                        ModeSettings::SectionFlags flags);
     ~ModeSettingsWindow() override;
 
-    mac::Rect frame() const override;
-    void setFrameOrigin(double x, double y) override;
-    void center() override;
-    void makeKeyAndOrderFront() override;
-    void close() override;
-    bool isShown() const override;
-
     ModeSettingsView& content() const { return *content_; }
-    OwnWindow& ownWindow() const { return *ownWindow_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ModeSettingsView* content_ = nullptr;
-    std::unique_ptr<OwnWindow> ownWindow_;
 };
 
 // What the application hands the coordinator: its settings window over the given account, and the builders of the

@@ -28,7 +28,7 @@ OpeningSettingsView::OpeningSettingsView(std::shared_ptr<WorkspaceController> co
     setObjectName(QStringLiteral("settings-opening"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(static_cast<int>(SettingsView::openingSpacing));
+    layout->setSpacing(static_cast<int>(SettingsModel::openingSpacing));
     layout->addWidget(
         settingsText(openingText("Приложения по умолчанию"), 13, ColourRole::primary, QFont::DemiBold, false, this));
     layout->addWidget(
@@ -51,7 +51,7 @@ OpeningSettingsView::OpeningSettingsView(std::shared_ptr<WorkspaceController> co
     footer->addStretch(1);
     footer->addWidget(doneButton(
         [this] {
-            if (const auto panel = controller_.lock()) SettingsView{*panel}.done();
+            if (const auto panel = controller_.lock()) SettingsModel{*panel}.done();
         },
         this));
     layout->addLayout(footer);
@@ -65,27 +65,27 @@ QComboBox* OpeningSettingsView::menu(const QString& identifier) const {
 void OpeningSettingsView::refresh() {
     const auto panel = controller_.lock();
     if (!panel) return;
-    shown_ = SettingsView{*panel}.openingDefaults();
+    shown_ = SettingsModel{*panel}.openingDefaults();
     while (QLayoutItem* item = rows_->takeAt(0)) {
         if (QWidget* widget = item->widget()) widget->deleteLater();
         delete item;
     }
     for (std::size_t index = 0; index < shown_.rows.size(); ++index) {
-        const SettingsView::OpeningRow& row = shown_.rows[index];
+        const SettingsModel::OpeningRow& row = shown_.rows[index];
         auto* line = new QWidget(box_);
         line->setObjectName(QString::fromStdString("opening-row-" + row.group.rawValue()));
-        line->setMinimumHeight(static_cast<int>(SettingsView::OpeningRow::minimumHeight));
+        line->setMinimumHeight(static_cast<int>(SettingsModel::OpeningRow::minimumHeight));
         auto* lineLayout = new QHBoxLayout(line);
-        const int inset = static_cast<int>(SettingsView::OpeningRow::inset);
+        const int inset = static_cast<int>(SettingsModel::OpeningRow::inset);
         lineLayout->setContentsMargins(inset, 0, inset, 0);
-        lineLayout->setSpacing(static_cast<int>(SettingsView::OpeningRow::spacing));
+        lineLayout->setSpacing(static_cast<int>(SettingsModel::OpeningRow::spacing));
         auto* icon = new PictureView(line);
-        icon->setSide(static_cast<int>(SettingsView::OpeningRow::iconSide));
+        icon->setSide(static_cast<int>(SettingsModel::OpeningRow::iconSide));
         icon->setIcon(groupIcon(row.group));
         lineLayout->addWidget(icon);
         auto* title =
             settingsText(QString::fromStdString(row.title), 11, ColourRole::primary, QFont::Medium, false, line);
-        title->setFixedWidth(static_cast<int>(SettingsView::OpeningRow::titleWidth));
+        title->setFixedWidth(static_cast<int>(SettingsModel::OpeningRow::titleWidth));
         lineLayout->addWidget(title);
 
         auto* combo = new QComboBox(line);
@@ -103,8 +103,8 @@ void OpeningSettingsView::refresh() {
             const auto owner = controller_.lock();
             if (!owner || index >= shown_.rows.size()) return;
             // The choice is stored at once; the rows are built again when the store publishes it.
-            const SettingsView::OpeningRow chosen = shown_.rows[index];
-            SettingsView{*owner}.chooseOpeningDefault(chosen, static_cast<std::size_t>(entry));
+            const SettingsModel::OpeningRow chosen = shown_.rows[index];
+            SettingsModel{*owner}.chooseOpeningDefault(chosen, static_cast<std::size_t>(entry));
         });
         lineLayout->addWidget(combo, 1);
         rows_->addWidget(line);

@@ -32,11 +32,11 @@ public:
     RoundedBox* rowsBox() const { return box_; }
     // The menu of a group's row, by its identifier ("opening-default-word"); null when there is none.
     QComboBox* menu(const QString& identifier) const;
-    const SettingsView::OpeningDefaults& shown() const { return shown_; }
+    const SettingsModel::OpeningDefaults& shown() const { return shown_; }
 
 private:
     std::weak_ptr<WorkspaceController> controller_;
-    SettingsView::OpeningDefaults shown_;
+    SettingsModel::OpeningDefaults shown_;
     RoundedBox* box_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include <algorithm>
@@ -24,6 +25,36 @@ QLabel* settingsText(const QString& text, double points, ColourRole role, QFont:
     label->setWordWrap(wraps);
     if (wraps) label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return label;
+}
+
+QLabel* wrappingLabel(const QString& text, const QFont& font, ColourRole role, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour(role));
+    label->setPalette(palette);
+    return label;
+}
+
+void showScrollPage(QScrollArea& scroll, QWidget* page) {
+    if (QWidget* old = scroll.takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    scroll.setWidget(page);
+}
+
+void runOnceQueued(QObject* owner, bool& pending, std::function<void()> run) {
+    if (pending) return;
+    pending = true;
+    // The queued call dies with `owner`, whose member `pending` is.
+    QMetaObject::invokeMethod(
+        owner,
+        [&pending, run = std::move(run)] {
+            if (pending) run();
+        },
+        Qt::QueuedConnection);
 }
 
 QAbstractButton* doneButton(std::function<void()> action, QWidget* parent) {

@@ -7,12 +7,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "Zorlan/Controls/ColourRole.hpp"
 
 class QButtonGroup;
 class QHBoxLayout;
+class QScrollArea;
 
 namespace zorlan::ui {
 
@@ -20,8 +22,23 @@ namespace zorlan::ui {
 // free horizontally).
 QLabel* settingsText(const QString& text, double points, ColourRole role = ColourRole::primary,
                      QFont::Weight weight = QFont::Normal, bool wraps = false, QWidget* parent = nullptr);
+// A wrapping label in `font` and a colour role.
+QLabel* wrappingLabel(const QString& text, const QFont& font, ColourRole role, QWidget* parent);
 // The "Готово" button: the default button of its window (Return presses it).
 QAbstractButton* doneButton(std::function<void()> action, QWidget* parent = nullptr);
+// Shows on `view` the facts and the target of a section's controls for the coordinator held weakly, while it is
+// still there.
+template <typename Facts, typename Target, typename Coordinator, typename View>
+void presentControls(const std::weak_ptr<Coordinator>& weak, View& view) {
+    const auto coordinator = weak.lock();
+    if (coordinator) view.present(Facts::of(*coordinator), Target::of(coordinator));
+}
+// Runs `run` once on the owner's next turn of the event loop, however often it is asked before then: `pending` says
+// a run is queued, and clearing it first leaves the queued run out.
+void runOnceQueued(QObject* owner, bool& pending, std::function<void()> run);
+// Shows `page` in the scroll area in place of the section shown before, which goes at the next turn: the click that
+// changed the section may still be on its stack.
+void showScrollPage(QScrollArea& scroll, QWidget* page);
 // A thin horizontal line.
 QWidget* settingsDivider(QWidget* parent = nullptr);
 

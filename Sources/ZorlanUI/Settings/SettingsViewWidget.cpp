@@ -31,7 +31,7 @@ namespace zorlan::ui {
 namespace {
 
 int sectionIndex(SettingsSection section) {
-    const auto sections = SettingsView::sections();
+    const auto sections = SettingsModel::sections();
     for (std::size_t index = 0; index < sections.size(); ++index)
         if (sections[index].section == section) return static_cast<int>(index);
     return 0;
@@ -47,23 +47,23 @@ SettingsViewWidget::SettingsViewWidget(const std::shared_ptr<WorkspaceController
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colour(ColourRole::windowBackground));
     setPalette(palette);
-    const int height = static_cast<int>(SettingsView::contentHeight(SettingsView::mainScreenVisibleHeight()));
-    setFixedSize(static_cast<int>(SettingsView::width), height);
+    const int height = static_cast<int>(SettingsModel::contentHeight(SettingsModel::mainScreenVisibleHeight()));
+    setFixedSize(static_cast<int>(SettingsModel::width), height);
 
     auto* layout = new QVBoxLayout(this);
-    const int margin = static_cast<int>(SettingsView::margin);
+    const int margin = static_cast<int>(SettingsModel::margin);
     layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(static_cast<int>(SettingsView::spacing));
+    layout->setSpacing(static_cast<int>(SettingsModel::spacing));
 
     std::vector<SegmentedControl::Segment> segments;
-    for (const auto& item : SettingsView::sections()) segments.push_back({QString::fromStdString(item.label), {}});
+    for (const auto& item : SettingsModel::sections()) segments.push_back({QString::fromStdString(item.label), {}});
     picker_ = new SegmentedControl(QStringLiteral("settings-section"), QString::fromStdString(L("Раздел настроек")),
                                    segments, this);
     picker_->chosen = [this](int index) {
         const auto panel = controller_.lock();
-        const auto sections = SettingsView::sections();
+        const auto sections = SettingsModel::sections();
         if (panel && index >= 0 && static_cast<std::size_t>(index) < sections.size())
-            SettingsView{*panel}.choose(sections[static_cast<std::size_t>(index)].section);
+            SettingsModel{*panel}.choose(sections[static_cast<std::size_t>(index)].section);
     };
     layout->addWidget(picker_);
 
@@ -90,7 +90,7 @@ SettingsViewWidget::SettingsViewWidget(const std::shared_ptr<WorkspaceController
     subscriptions_.push_back(controller->savedSets.library.onChange(later));
     subscriptions_.push_back(controller->settingsSection.onChange([this](const SettingsSection& section) {
         show(section);
-        if (const auto panel = controller_.lock()) SettingsView{*panel}.sectionChanged(section);
+        if (const auto panel = controller_.lock()) SettingsModel{*panel}.sectionChanged(section);
     }));
     subscriptions_.push_back(observeResignActive([this] { applicationResignedActive(); }));
     show(*controller->settingsSection);
@@ -127,22 +127,11 @@ void SettingsViewWidget::show(SettingsSection section) {
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(content);
     pageLayout->addStretch(1);
-    if (QWidget* old = scroll_->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    scroll_->setWidget(page);
+    showScrollPage(*scroll_, page);
 }
 
 void SettingsViewWidget::scheduleRefresh() {
-    if (pending_) return;
-    pending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (pending_) refresh();
-        },
-        Qt::QueuedConnection);
+    runOnceQueued(this, pending_, [this] { refresh(); });
 }
 
 void SettingsViewWidget::refresh() {
@@ -156,26 +145,18 @@ void SettingsViewWidget::refresh() {
 }
 
 void SettingsViewWidget::applicationResignedActive() {
-    if (const auto panel = controller_.lock()) SettingsView{*panel}.applicationResignedActive();
+    if (const auto panel = controller_.lock()) SettingsModel{*panel}.applicationResignedActive();
 }
 
 // ---- The window ----
 
 QtSettingsWindow::QtSettingsWindow(const std::shared_ptr<WorkspaceController>& controller,
                                    AccountController& account, const SettingsWindowConfiguration& configuration)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : OwnSettingsWindow() {
     setObjectName(QStringLiteral("settings-window"));
     const QString title = QString::fromStdString(L(configuration.title));
-    setWindowTitle(title);
-    setAutoFillBackground(true);  // under the title bar too
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colour(ColourRole::windowBackground));
-    setPalette(palette);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = WindowTitleBar::dress(*this, title, QStringLiteral("settings"), [this] { close(); });
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(new WindowTitleBar(title, QStringLiteral("settings"), [this] { close(); }, this));
     content_ = new SettingsViewWidget(controller, account, this);
     layout->addWidget(content_);
     // Made at the configured size, then fitted to the content.
@@ -185,40 +166,10 @@ QtSettingsWindow::QtSettingsWindow(const std::shared_ptr<WorkspaceController>& c
     style.title = title.toStdString();
     style.level = configuration.level;
     style.frame = fromQt(QRectF(QPointF(0, 0), QSizeF(size())), primaryScreenTop());
-    ownWindow_ = std::make_unique<OwnWindow>(*this, style);
+    becomeOwnWindow(style);
 }
 
 QtSettingsWindow::~QtSettingsWindow() = default;
-
-mac::Rect QtSettingsWindow::frame() const {
-    return ownWindow_->platform().frame(ownWindow_->number());
-}
-
-void QtSettingsWindow::setFrameOrigin(double x, double y) {
-    mac::Rect frame = this->frame();
-    frame.x = x;
-    frame.y = y;
-    ownWindow_->setFrame(frame);
-}
-
-void QtSettingsWindow::center() {
-    const auto screens = mac::System::current().screens().screens();
-    if (screens.empty() || !screens.front()) return;
-    const mac::Rect frame = this->frame();
-    ownWindow_->setFrame(ConfirmationWindow::centredFrame(frame.width, frame.height, screens.front()->visibleFrame));
-}
-
-void QtSettingsWindow::makeKeyAndOrderFront() {
-    ownWindow_->makeKeyAndOrderFront();
-}
-
-void QtSettingsWindow::close() {
-    ownWindow_->close();
-}
-
-bool QtSettingsWindow::isShown() const {
-    return ownWindow_->platform().isVisible(ownWindow_->number());
-}
 
 void QtSettingsWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

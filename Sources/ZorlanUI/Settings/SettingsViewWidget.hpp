@@ -8,6 +8,7 @@
 #include "Zorlan/Controls/SettingsModel.hpp"
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
 #include "ZorlanFoundation/Signal.hpp"
+#include "ZorlanUI/Settings/OwnSettingsWindow.hpp"
 
 class QScrollArea;
 
@@ -59,7 +60,7 @@ private:
 // The settings window of a panel instance: titled "Настройки Zorlan", closable, at level 4 above the floating side
 // panel, its content the instance's settings view at that view's size; kept when closed. One of the program's own
 // windows. Return presses the shown section's "Готово".
-class QtSettingsWindow final : public QWidget, public SettingsWindow {
+class QtSettingsWindow final : public OwnSettingsWindow {
     Q_OBJECT
 
 public:
@@ -67,15 +68,7 @@ public:
                      const SettingsWindowConfiguration& configuration);
     ~QtSettingsWindow() override;
 
-    mac::Rect frame() const override;
-    void setFrameOrigin(double x, double y) override;
-    void center() override;
-    void makeKeyAndOrderFront() override;
-    void close() override;
-    bool isShown() const override;
-
     SettingsViewWidget& content() const { return *content_; }
-    OwnWindow& ownWindow() const { return *ownWindow_; }
 
     // The panel's factory of these windows, over the given account.
     static std::function<std::shared_ptr<SettingsWindow>(WorkspaceController&, const SettingsWindowConfiguration&)>
@@ -86,7 +79,6 @@ protected:
 
 private:
     SettingsViewWidget* content_ = nullptr;
-    std::unique_ptr<OwnWindow> ownWindow_;
 };
 
 }  // namespace zorlan::ui

@@ -24,6 +24,7 @@
 #include "ZorlanUI/Kit/Icons.hpp"
 #include "ZorlanUI/Kit/MenuPresenter.hpp"
 #include "ZorlanUI/Kit/TextBlock.hpp"
+#include "ZorlanUI/Settings/SettingsViewParts.hpp"
 #include "ZorlanUI/Strip/OverlayColours.hpp"
 #include "ZorlanUI/Strip/StripTabHeaderView.hpp"
 
@@ -39,29 +40,8 @@ constexpr int arrangementCardMargin = 12;
 constexpr int arrangementRowMargin = 5;
 constexpr int arrangementMenuWidth = 28;
 
-// A column card: the control background in a rounded rectangle of radius 10.
-class StripArrangementCardFrame final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(path, colour(ColourRole::controlBackground));
-    }
-};
-
 QLabel* arrangementLabel(const std::string& text, const QFont& font, ColourRole role, QWidget* parent) {
-    auto* label = new QLabel(QString::fromStdString(text), parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour(role));
-    label->setPalette(palette);
-    return label;
+    return wrappingLabel(QString::fromStdString(text), font, role, parent);
 }
 
 QToolButton* arrangementSymbolButton(const Arrangement::Button& button, const QString& identifier, QWidget* parent) {
@@ -235,9 +215,7 @@ StripArrangementView::StripArrangementView(std::shared_ptr<ModeCoordinator> coor
 }
 
 void StripArrangementView::rebuild() {
-    const auto coordinator = coordinator_.lock();
-    if (!coordinator) return;
-    present(Arrangement::Facts::of(*coordinator), Arrangement::Target::of(coordinator));
+    presentControls<Arrangement::Facts, Arrangement::Target>(coordinator_, *this);
 }
 
 void StripArrangementView::present(const Arrangement::Facts& facts, Arrangement::Target target) {
@@ -276,7 +254,8 @@ void StripArrangementView::present(const Arrangement::Facts& facts, Arrangement:
     for (std::size_t i = 0; i < section_.cards.size(); ++i) {
         const Arrangement::Card& card = section_.cards[i];
         const QString position = QString::number(i);
-        auto* frame = new StripArrangementCardFrame(content_);
+        // A column card: the control background in a rounded rectangle of radius 10.
+        auto* frame = new RoundedBox(Paint::of(ColourRole::controlBackground), 10, content_);
         frame->setObjectName(QStringLiteral("strip-column-") + position);
         frame->setEnabled(card.enabled);
         auto* parts = new QVBoxLayout(frame);

@@ -16,6 +16,7 @@
 
 #include "Zorlan/Modes/ModeCoordinator.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
+#include "ZorlanUI/Settings/SettingsViewParts.hpp"
 #include "ZorlanUI/Strip/OverlayColours.hpp"
 
 namespace zorlan::ui {
@@ -28,13 +29,7 @@ constexpr int glowTitleWidth = 80;
 constexpr int glowValueWidth = 44;
 
 QLabel* glowLabel(const QString& text, const QFont& font, ColourRole role, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour(role));
-    label->setPalette(palette);
-    return label;
+    return wrappingLabel(text, font, role, parent);
 }
 
 // The value texts keep their width as the digits change.

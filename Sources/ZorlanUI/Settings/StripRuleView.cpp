@@ -19,6 +19,7 @@
 #include "ZorlanUI/Kit/Icons.hpp"
 #include "ZorlanUI/Kit/MenuPresenter.hpp"
 #include "ZorlanUI/Kit/TextBlock.hpp"
+#include "ZorlanUI/Settings/SettingsViewParts.hpp"
 
 namespace zorlan::ui {
 
@@ -44,13 +45,7 @@ protected:
 };
 
 QLabel* ruleLabel(const std::string& text, const QFont& font, ColourRole role, QWidget* parent) {
-    auto* label = new QLabel(QString::fromStdString(text), parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour(role));
-    label->setPalette(palette);
-    return label;
+    return wrappingLabel(QString::fromStdString(text), font, role, parent);
 }
 
 QVBoxLayout* ruleCardLayout(QWidget* card, int spacing) {
@@ -78,11 +73,7 @@ StripRuleView::StripRuleView(std::shared_ptr<ModeCoordinator> coordinator, Appli
     rebuild();
 }
 
-void StripRuleView::rebuild() {
-    const auto coordinator = coordinator_.lock();
-    if (!coordinator) return;
-    present(Rules::Facts::of(*coordinator), Rules::Target::of(coordinator));
-}
+void StripRuleView::rebuild() { presentControls<Rules::Facts, Rules::Target>(coordinator_, *this); }
 
 QMenu* StripRuleView::openAddMenu() {
     if (!addButton_) return nullptr;

@@ -17,6 +17,7 @@
 #include "MacPlatform/System.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
+#include "ZorlanUI/Kit/InputEventFilter.hpp"
 #include "ZorlanUI/Strip/OverlayColours.hpp"
 
 namespace zorlan::ui {
@@ -35,19 +36,6 @@ void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QCo
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
     painter.fillPath(path, colour);
-}
-
-std::uint32_t phaseOf(Qt::ScrollPhase phase) {
-    switch (phase) {
-        case Qt::ScrollBegin:
-            return mac::NSEventPhaseBegan;
-        case Qt::ScrollUpdate:
-            return mac::NSEventPhaseChanged;
-        case Qt::ScrollEnd:
-            return mac::NSEventPhaseEnded;
-        default:
-            return 0;
-    }
 }
 
 }  // namespace
@@ -235,7 +223,7 @@ void MinimapView::wheelEvent(QWheelEvent* event) {
         if (event->phase() == Qt::ScrollMomentum)
             scroll.momentumPhase = mac::NSEventPhaseChanged;
         else
-            scroll.phase = phaseOf(event->phase());
+            scroll.phase = scrollPhaseOf(event->phase());
     } else {
         // A wheel: one notch is 120 eighths of a degree, one line.
         scroll.deltaX = event->angleDelta().x() / 120.0;

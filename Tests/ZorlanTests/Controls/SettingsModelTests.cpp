@@ -17,38 +17,38 @@
 namespace zorlan {
 namespace {
 
-class SettingsViewTest : public PanelWorld {
+class SettingsModelTest : public PanelWorld {
 public:
     std::shared_ptr<WorkspaceController> instance = make();
-    SettingsView view{*instance};
+    SettingsModel view{*instance};
 
     std::vector<std::string> rowKeys() const {
         std::vector<std::string> keys;
         for (const auto& row : view.openingDefaults().rows) keys.push_back(row.group.rawValue());
         return keys;
     }
-    static std::vector<std::string> entryTitles(const SettingsView::OpeningRow& row) {
+    static std::vector<std::string> entryTitles(const SettingsModel::OpeningRow& row) {
         std::vector<std::string> titles;
         for (const auto& entry : row.entries) titles.push_back(entry.title);
         return titles;
     }
 };
 
-TEST_F(SettingsViewTest, TheContentIsAsTallAsTheMainScreenAllowsUpTo650) {
+TEST_F(SettingsModelTest, TheContentIsAsTallAsTheMainScreenAllowsUpTo650) {
     const struct {
         std::optional<double> visible;
         double height;
     } cases[] = {{600, 500}, {750, 650}, {900, 650}, {std::nullopt, 650}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.visible.value_or(-1));
-        EXPECT_DOUBLE_EQ(SettingsView::contentHeight(c.visible), c.height);
+        EXPECT_DOUBLE_EQ(SettingsModel::contentHeight(c.visible), c.height);
     }
     std::vector<std::string> labels;
-    for (const auto& item : SettingsView::sections()) labels.push_back(item.label);
+    for (const auto& item : SettingsModel::sections()) labels.push_back(item.label);
     EXPECT_EQ(labels, (std::vector<std::string>{"Общие", "Группы", "Открытие файлов", "Расширения", "Аккаунт"}));
 }
 
-TEST_F(SettingsViewTest, ShowingTheSettingsWithASectionSwitchesAnOpenWindowAndTheGearKeepsTheLast) {
+TEST_F(SettingsModelTest, ShowingTheSettingsWithASectionSwitchesAnOpenWindowAndTheGearKeepsTheLast) {
     instance->showSettings();
     EXPECT_EQ(*instance->settingsSection, SettingsSection::general);
     view.choose(SettingsSection::opening);
@@ -63,7 +63,7 @@ TEST_F(SettingsViewTest, ShowingTheSettingsWithASectionSwitchesAnOpenWindowAndTh
     EXPECT_EQ(settingsWindows[0]->fronts, 3);
 }
 
-TEST_F(SettingsViewTest, OnlyASwitchToTheOpeningSectionAsksForItsApplications) {
+TEST_F(SettingsModelTest, OnlyASwitchToTheOpeningSectionAsksForItsApplications) {
     for (const auto section : {SettingsSection::general, SettingsSection::documentTypes, SettingsSection::extensions,
                                SettingsSection::account}) {
         view.sectionChanged(section);
@@ -76,7 +76,7 @@ TEST_F(SettingsViewTest, OnlyASwitchToTheOpeningSectionAsksForItsApplications) {
     executor.runUntilIdle();
 }
 
-TEST_F(SettingsViewTest, ResigningActiveClearsTheDraggedGroupBeforeTheDropTarget) {
+TEST_F(SettingsModelTest, ResigningActiveClearsTheDraggedGroupBeforeTheDropTarget) {
     instance->draggedGroup = DocumentGroup::word();
     instance->groupDropTarget = DocumentGroup::pdf();
     std::vector<std::string> order;
@@ -90,7 +90,7 @@ TEST_F(SettingsViewTest, ResigningActiveClearsTheDraggedGroupBeforeTheDropTarget
     EXPECT_EQ(order, (std::vector<std::string>{"dragged none", "target none"}));
 }
 
-TEST_F(SettingsViewTest, TheLinkShowsOnlyInABuildWhoseLinkCanRun) {
+TEST_F(SettingsModelTest, TheLinkShowsOnlyInABuildWhoseLinkCanRun) {
     const std::string key(ProgramInfo::relayEnabledKey);
     const struct {
         const char* name;
@@ -110,7 +110,7 @@ TEST_F(SettingsViewTest, TheLinkShowsOnlyInABuildWhoseLinkCanRun) {
     }
 }
 
-TEST_F(SettingsViewTest, TheLinkDetailAsksForIconsWhileCardsAreThumbnailsAndRetryGoesOnlyWhenOnline) {
+TEST_F(SettingsModelTest, TheLinkDetailAsksForIconsWhileCardsAreThumbnailsAndRetryGoesOnlyWhenOnline) {
     const std::string iconsPlease = "Для управления этой панелью с iPhone или iPad выберите вид карточек «Значки».";
     for (const auto status : {RemoteConnectionStatus::waiting, RemoteConnectionStatus::connecting,
                               RemoteConnectionStatus::online, RemoteConnectionStatus::offline,
@@ -127,7 +127,7 @@ TEST_F(SettingsViewTest, TheLinkDetailAsksForIconsWhileCardsAreThumbnailsAndRetr
     }
 }
 
-TEST_F(SettingsViewTest, TheWidthShowsAsAWholePercentRoundedHalfAwayFromZero) {
+TEST_F(SettingsModelTest, TheWidthShowsAsAWholePercentRoundedHalfAwayFromZero) {
     const struct {
         double fraction;
         int percent;
@@ -135,13 +135,13 @@ TEST_F(SettingsViewTest, TheWidthShowsAsAWholePercentRoundedHalfAwayFromZero) {
     } cases[] = {{0.154, 15, "15%"}, {0.155, 16, "16%"}, {0.23, 23, "23%"}, {0.5, 50, "50%"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fraction);
-        EXPECT_EQ(SettingsView::widthPercent(c.fraction), c.percent);
+        EXPECT_EQ(SettingsModel::widthPercent(c.fraction), c.percent);
         instance->preferences.modify([&](auto& each) { each.setPanelFraction(c.fraction); });
         EXPECT_EQ(view.generalSettings().widthText, c.text);
     }
 }
 
-TEST_F(SettingsViewTest, WhileDocumentsChangeTheEdgeAndWidthAreOffWithTheNote) {
+TEST_F(SettingsModelTest, WhileDocumentsChangeTheEdgeAndWidthAreOffWithTheNote) {
     auto general = view.generalSettings();
     EXPECT_TRUE(general.panelControlsEnabled);
     EXPECT_FALSE(general.showsBusyNote);
@@ -151,7 +151,7 @@ TEST_F(SettingsViewTest, WhileDocumentsChangeTheEdgeAndWidthAreOffWithTheNote) {
     EXPECT_TRUE(general.showsBusyNote);
 }
 
-TEST_F(SettingsViewTest, TheJumpBarSettingPublishesAndSavesOnlyAChange) {
+TEST_F(SettingsModelTest, TheJumpBarSettingPublishesAndSavesOnlyAChange) {
     int publications = 0;
     auto counting = instance->preferences.onChange([&](const WorkspacePreferences&) { ++publications; });
     defaults->remove("showsGroupNavigation");
@@ -164,7 +164,7 @@ TEST_F(SettingsViewTest, TheJumpBarSettingPublishesAndSavesOnlyAChange) {
     EXPECT_TRUE(view.generalSettings().showsGroupNavigation);
 }
 
-TEST_F(SettingsViewTest, TheOpeningRowsKeepThePanelsOrderWithoutFoldersApplicationsAndCustomGroups) {
+TEST_F(SettingsModelTest, TheOpeningRowsKeepThePanelsOrderWithoutFoldersApplicationsAndCustomGroups) {
     const DocumentGroup custom = DocumentGroup::custom(Uuid::random());
     ASSERT_TRUE(groups->update([&](ApplicationGroupRules& rules) { rules.groups.push_back({custom, "Мои"}); }));
     instance->preferences = WorkspacePreferences({}, std::nullopt, std::nullopt, std::nullopt,
@@ -183,7 +183,7 @@ TEST_F(SettingsViewTest, TheOpeningRowsKeepThePanelsOrderWithoutFoldersApplicati
     EXPECT_EQ(rows[0].accessibilityLabel, "Приложение для Word");
 }
 
-TEST_F(SettingsViewTest, BeforeTheCatalogAnswersAStoredDefaultShowsDisabledAsUnavailable) {
+TEST_F(SettingsModelTest, BeforeTheCatalogAnswersAStoredDefaultShowsDisabledAsUnavailable) {
     auto rows = view.openingDefaults().rows;
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(entryTitles(rows[0]), (std::vector<std::string>{"Как в macOS"}));
@@ -207,7 +207,7 @@ TEST_F(SettingsViewTest, BeforeTheCatalogAnswersAStoredDefaultShowsDisabledAsUna
     EXPECT_EQ(entryTitles(view.openingDefaults().rows[0]), (std::vector<std::string>{"Как в macOS"}));
 }
 
-TEST_F(SettingsViewTest, TheRowsBoxIsOffWhileDocumentsChangeOrTheSavedSetsCannotBeWritten) {
+TEST_F(SettingsModelTest, TheRowsBoxIsOffWhileDocumentsChangeOrTheSavedSetsCannotBeWritten) {
     EXPECT_TRUE(view.openingDefaults().enabled);
     instance->openingSavedSet = true;
     EXPECT_FALSE(view.openingDefaults().enabled);
@@ -218,7 +218,7 @@ TEST_F(SettingsViewTest, TheRowsBoxIsOffWhileDocumentsChangeOrTheSavedSetsCannot
     store = SavedSetsStore::make(broken);
     ASSERT_FALSE(store->repository().writable());
     auto readOnly = make();
-    EXPECT_FALSE(SettingsView{*readOnly}.openingDefaults().enabled);
+    EXPECT_FALSE(SettingsModel{*readOnly}.openingDefaults().enabled);
 }
 
 }  // namespace

@@ -199,6 +199,24 @@ TEST_F(ModeCoordinatorLifecycleTest, TheOldGlobalPanelModeClearsRecordedStripDes
     EXPECT_EQ(coordinator->homePreferences().workspaces(), (StripWorkspaceKeySet{key(2, 201)}));
 }
 
+TEST_F(ModeCoordinatorLifecycleTest, ACoordinatorGoingRemovesTheURLHandlerOnlyWhileItIsItsOwn) {
+    make();
+    auto earlier = coordinator;
+    make();  // a later coordinator installs its own handler
+    started();
+    int settingsShown = 0;
+    coordinator->onShowSettings = [&](bool, bool) { ++settingsShown; };
+    settle(1);
+    earlier.reset();
+    settle();
+    EXPECT_TRUE(sim.deliverGetURLEvent("zorlan://settings")) << "the later coordinator's handler stays installed";
+    settle();
+    EXPECT_EQ(settingsShown, 1);
+    coordinator.reset();
+    settle();
+    EXPECT_FALSE(sim.deliverGetURLEvent("zorlan://settings")) << "the last coordinator takes its handler with it";
+}
+
 TEST_F(ModeCoordinatorLifecycleTest, ReleasingTheCoordinatorWithARunningStripLeavesNothingBehind) {
     storeHomes({key(1, 101)});
     addWindow(7, {100, 100, 600, 500}, 101);
