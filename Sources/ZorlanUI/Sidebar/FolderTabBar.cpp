@@ -300,7 +300,6 @@ FolderTabBar::FolderTabBar(SidebarView& sidebar, bool, QWidget* parent) : Sideba
     strip_->viewport()->setAutoFillBackground(false);
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("saved-set-tab-stack"));
-    content_->setAutoFillBackground(false);
     wheel_ = new HorizontalMouseWheelObserver(content_);
     tabs_ = new QHBoxLayout(content_);
     tabs_->setContentsMargins(0, 0, 0, 0);
@@ -309,6 +308,9 @@ FolderTabBar::FolderTabBar(SidebarView& sidebar, bool, QWidget* parent) : Sideba
     marks_ = new FolderTabMarks(*this, content_);
     content_->installEventFilter(this);
     strip_->setWidget(content_);
+    // The scroll area makes its content paint a background of its own; drawn at a fractional zoom (the stand-in's),
+    // that opaque content is cut out of what is under it and its edges show as a frame of lines.
+    content_->setAutoFillBackground(false);
     row->addWidget(strip_, 1, Qt::AlignVCenter);
 
     add_ = new FolderAddButton(this);
