@@ -36,6 +36,8 @@ void presentControls(const std::weak_ptr<Coordinator>& weak, View& view) {
 // Runs `run` once on the owner's next turn of the event loop, however often it is asked before then: `pending` says
 // a run is queued, and clearing it first leaves the queued run out.
 void runOnceQueued(QObject* owner, bool& pending, std::function<void()> run);
+// A new page for a section in a scroll area: as tall as its wrapped texts need at the width it is shown at.
+QWidget* newScrollPage();
 // Shows `page` in the scroll area in place of the section shown before, which goes at the next turn: the click that
 // changed the section may still be on its stack.
 void showScrollPage(QScrollArea& scroll, QWidget* page);
