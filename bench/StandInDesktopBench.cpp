@@ -66,9 +66,72 @@ public:
     void dockTileClicked(const DockTile&, Qt::MouseButton, QPoint) override {}
 };
 
-// One frame: a window moved, the world looked at, the scene brought in line and the display drawn into an image
-// at the zoom the argument gives in hundredths (the stand-in's window shows a 2560-point display at about 0.5).
+// One frame as the stand-in's view draws it: a window moved, the world looked at, the scene brought in line, and
+// what the scene reports changed drawn again over the last frame's picture of the display, at the zoom the argument
+// gives in hundredths (the stand-in's window shows a 2560-point display at about 0.5 beside another display, at 1
+// alone). The view repaints just those areas the same way; the picture here leaves out the host window's own costs.
 void FrameOfADisplayWith50Windows(benchmark::State& state) {
+    const double zoom = static_cast<double>(state.range(0)) / 100;
+    mac::SimulatedMac mac;
+    buildWorld(mac, 50);
+    NoActions actions;
+    DesktopScene scene(actions);
+    scene.setZoom(zoom);
+    scene.present(mac.worldSnapshot());
+    const QRectF display(0, 0, 2560, 1440);
+    QImage image((display.size() * zoom).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QList<QRectF> changed;
+    QObject::connect(&scene, &QGraphicsScene::changed, [&](const QList<QRectF>& rects) { changed += rects; });
+    const auto draw = [&](const QList<QRectF>& areas) {
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        for (const QRectF& area : areas) {
+            const QRectF source = area.intersected(display);
+            if (source.isEmpty()) continue;
+            const QRectF target(source.topLeft() * zoom, source.size() * zoom);
+            painter.setClipRect(target);
+            scene.render(&painter, target, source);
+        }
+    };
+    draw({display});
+    double area = 0;
+    int frame = 0;
+    const auto drawFrame = [&] {
+        ++frame;
+        mac.setWindowFrame(1000 + frame % 50, {40.0 + frame % 200, 60, 900, 700});
+        scene.present(mac.worldSnapshot());
+        // The scene reports what changed on its next turn.
+        changed.clear();
+        QCoreApplication::sendPostedEvents(&scene, QEvent::MetaCall);
+        // The view joins the areas into one region of whole pixels and repaints that.
+        QRegion region;
+        for (const QRectF& rect : changed) region += QRectF(rect.topLeft() * zoom, rect.size() * zoom).toAlignedRect();
+        QList<QRectF> areas;
+        for (const QRect& rect : region) {
+            areas.append(QRectF(QPointF(rect.topLeft()) / zoom, QSizeF(rect.size()) / zoom));
+            area += static_cast<double>(rect.width()) * rect.height() / (zoom * zoom);
+        }
+        draw(areas);
+    };
+    // The first frames lay out every title and make every window's picture.
+    for (int warmUp = 0; warmUp < 5; ++warmUp) drawFrame();
+    area = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        drawFrame();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = elapsed.count() / frames;
+    state.counters["redrawn_share"] = area / frames / (display.width() * display.height());
+    state.counters["goal_ms"] = 4;
+}
+BENCHMARK(FrameOfADisplayWith50Windows)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The whole display drawn into a picture after a window moved: what a frame costs when everything must be drawn (the
+// first frame, a desktop switch, a change of zoom).
+void WholeDisplayWith50Windows(benchmark::State& state) {
     const double zoom = static_cast<double>(state.range(0)) / 100;
     mac::SimulatedMac mac;
     buildWorld(mac, 50);
@@ -87,7 +150,6 @@ void FrameOfADisplayWith50Windows(benchmark::State& state) {
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         scene.render(&painter, QRectF(QPointF(), image.size()), display);
     };
-    // The first frames draw the wallpaper and lay out every title.
     for (int warmUp = 0; warmUp < 5; ++warmUp) drawFrame();
     const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -96,9 +158,8 @@ void FrameOfADisplayWith50Windows(benchmark::State& state) {
     }
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
     state.counters["frame_ms"] = elapsed.count() / static_cast<double>(state.iterations());
-    state.counters["goal_ms"] = 4;
 }
-BENCHMARK(FrameOfADisplayWith50Windows)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeDisplayWith50Windows)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // Two seconds of a strip scrolling 20 windows: each 60 Hz tick writes all 20 frames through the simulated Mac, and
 // the stand-in, shown offscreen, repaints from the changes. It keeps up when it paints once per tick.

@@ -108,6 +108,12 @@ WindowItem::WindowItem(DesktopScene& scene) : scene_(scene) {
 
 void WindowItem::set(const WindowPicture& picture, double zoom) {
     if (picture == picture_ && zoom == zoom_) return;
+    // A move, or another display around it, leaves the window's picture as it is.
+    WindowPicture moved = picture;
+    moved.window.frame.x = picture_.window.frame.x;
+    moved.window.frame.y = picture_.window.frame.y;
+    moved.display = picture_.display;
+    if (!(moved == picture_) || zoom != zoom_) cacheValid_ = false;
     const mac::Rect& before = picture_.window.frame;
     const mac::Rect& after = picture.window.frame;
     const bool resized = before.width != after.width || before.height != after.height ||
@@ -142,10 +148,11 @@ void WindowItem::layOutText() {
 
 void WindowItem::setUncovered(const QRegion& region) {
     if (region == uncovered_) return;
-    // What comes into view is drawn anew; what goes out of view is under a window that is drawn anyway.
-    const QRect appeared = (region - uncovered_).boundingRect();
+    // What comes into view is drawn anew, piece by piece (the bounding rectangle of the pieces of a window that
+    // another one uncovers is often all of it); what goes out of view is under a window that is drawn anyway.
+    const QRegion appeared = region - uncovered_;
     uncovered_ = region;
-    if (!appeared.isEmpty()) update(QRectF(appeared).adjusted(-1, -1, 1, 1));
+    for (const QRect& piece : appeared) update(QRectF(piece).adjusted(-1, -1, 1, 1));
 }
 
 QRectF WindowItem::shownRect() const {
@@ -164,101 +171,112 @@ QPainterPath WindowItem::shape() const {
     return path;
 }
 
-bool WindowItem::shows(const QRectF& part) const {
-    return uncovered_.intersects(part.toAlignedRect().adjusted(-1, -1, 1, 1));
-}
-
-// Fills a shape with rounded corners (the top ones only, or all four) where the window shows: its rectangles only
-// over the uncovered parts, and a disc in each rounded corner that shows. Windows in front are drawn over whatever
-// this fills beyond, so the fills may be rough at their edges but never leave a gap. Neither a clip nor an
-// antialiased path would do: Qt rasterises those whole, which for a stack of windows costs most of a frame.
-void WindowItem::fillShown(QPainter& painter, const QRectF& shape, double radius, const QColor& colour,
-                           bool topOnly) const {
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    const QRectF across = shape.adjusted(radius, 0, -radius, 0);
-    const QRectF down = shape.adjusted(0, radius, 0, topOnly ? 0 : -radius);
-    for (const QRect& part : uncovered_) {
-        const QRectF piece(part);
-        if (const QRectF fill = piece.intersected(across); !fill.isEmpty()) painter.fillRect(fill, colour);
-        if (const QRectF fill = piece.intersected(down); !fill.isEmpty()) painter.fillRect(fill, colour);
-    }
-    if (radius <= 0) return;
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    const double left = shape.left() + radius;
-    const double right = shape.right() - radius;
-    std::vector<QPointF> corners = {{left, shape.top() + radius}, {right, shape.top() + radius}};
-    if (!topOnly) corners.insert(corners.end(), {{left, shape.bottom() - radius}, {right, shape.bottom() - radius}});
-    for (const QPointF& centre : corners)
-        if (shows(QRectF(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius))))
-            painter.drawEllipse(centre, radius, radius);
-}
-
-// Everything a window draws is opaque but its text: blending large translucent areas (a soft shadow, say) costs
-// several times the rest of the frame with Qt's raster engine, and a strip moves many windows every frame.
-void WindowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    if (uncovered_.isEmpty()) return;
+// The whole window as it looks, at the painter's scale: drawn once into the window's picture, so no care is taken
+// over what is covered.
+void WindowItem::drawPicture(QPainter& painter) const {
     const QRectF rect = localRect();
     const mac::SimWorldWindow& window = picture_.window;
-    if (!localDisplay().contains(rect)) painter->setClipRect(localDisplay(), Qt::IntersectClip);
-    const double radius = window.fullScreen ? 0 : cornerRadius;
     const QRectF bar(0, 0, rect.width(), metrics_.height);
     const QRectF body = rect.adjusted(0, metrics_.height, 0, 0);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
 
     if (window.own) {
-        fillShown(*painter, rect, radius, look::ownWindow, false);
-        painter->setPen(look::titleTextInactive);
-        watermark_.draw(*painter, {(rect.width() - watermark_.width()) / 2, (rect.height() - watermark_.height()) / 2});
+        painter.fillPath(outline_, look::ownWindow);
+        painter.setPen(look::titleTextInactive);
+        watermark_.draw(painter, {(rect.width() - watermark_.width()) / 2, (rect.height() - watermark_.height()) / 2});
     } else {
-        fillShown(*painter, rect, radius, picture_.colours.body, false);
-        if (shows(bar)) {
-            fillShown(*painter, bar, radius, look::titleBar, true);
-            painter->setRenderHint(QPainter::Antialiasing, true);
-            painter->setPen(Qt::NoPen);
-            const QColor colours[] = {look::close, look::minimize, look::fullScreen};
-            for (int i = 0; i < 3; ++i) {
-                painter->setBrush(picture_.key ? colours[i] : look::buttonInactive);
-                painter->drawEllipse(metrics_.buttonCentre(static_cast<WindowButton>(i)), metrics_.buttonRadius,
-                                     metrics_.buttonRadius);
-            }
-            const double textTop = (metrics_.height - title_.height()) / 2;
-            painter->setPen(picture_.key ? look::titleText : look::titleTextInactive);
-            title_.draw(*painter, {(rect.width() - title_.width()) / 2, textTop});
-            painter->setPen(look::applicationText);
-            application_.draw(
-                *painter, {rect.width() - application_.width() - 12, (metrics_.height - application_.height()) / 2});
-            painter->setRenderHint(QPainter::Antialiasing, false);
-            painter->setPen(QPen(look::titleBarLine, 0));
-            painter->drawLine(QPointF(0, metrics_.height), QPointF(rect.width(), metrics_.height));
+        painter.fillPath(outline_, picture_.colours.body);
+        QPainterPath barShape;
+        barShape.addRect(bar);
+        painter.fillPath(outline_.intersected(barShape), look::titleBar);
+        const QColor colours[] = {look::close, look::minimize, look::fullScreen};
+        for (int i = 0; i < 3; ++i) {
+            painter.setBrush(picture_.key ? colours[i] : look::buttonInactive);
+            painter.drawEllipse(metrics_.buttonCentre(static_cast<WindowButton>(i)), metrics_.buttonRadius,
+                                metrics_.buttonRadius);
         }
-        const QRectF mark((rect.width() - watermark_.width()) / 2,
-                          metrics_.height + (body.height() - watermark_.height()) / 2, watermark_.width(),
-                          watermark_.height());
-        if (shows(mark)) {
-            QColor faint = picture_.colours.accent;
-            faint.setAlphaF(0.3);
-            painter->setPen(faint);
-            watermark_.draw(*painter, mark.topLeft());
-        }
+        const double textTop = (metrics_.height - title_.height()) / 2;
+        painter.setPen(picture_.key ? look::titleText : look::titleTextInactive);
+        title_.draw(painter, {(rect.width() - title_.width()) / 2, textTop});
+        painter.setPen(look::applicationText);
+        application_.draw(painter,
+                          {rect.width() - application_.width() - 12, (metrics_.height - application_.height()) / 2});
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(look::titleBarLine, 0));
+        painter.drawLine(QPointF(0, metrics_.height), QPointF(rect.width(), metrics_.height));
+        QColor faint = picture_.colours.accent;
+        faint.setAlphaF(0.3);
+        painter.setPen(faint);
+        watermark_.draw(painter, {(rect.width() - watermark_.width()) / 2,
+                                  metrics_.height + (body.height() - watermark_.height()) / 2});
         if (window.hasSheet) {
             // A sheet hangs from the title bar, as a save dialogue does.
             const double width = std::min(rect.width() * 0.6, 420.0);
             const QRectF sheet((rect.width() - width) / 2, metrics_.height, width,
                                std::min(body.height() * 0.45, 180.0));
-            if (shows(sheet)) {
-                painter->setRenderHint(QPainter::Antialiasing, false);
-                painter->setPen(QPen(look::windowEdge, 0));
-                painter->setBrush(look::sheet);
-                painter->drawRect(sheet);
-            }
+            painter.setPen(QPen(look::windowEdge, 0));
+            painter.setBrush(look::sheet);
+            painter.drawRect(sheet);
         }
     }
 
-    painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(look::windowEdge, 0));
-    painter->drawPath(outline_);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(look::windowEdge, 0));
+    painter.drawPath(outline_);
+}
+
+// A window is copied from its picture, drawn again only when what it shows changes (a move keeps it), and only where
+// the windows in front leave it uncovered. Inside its rounded corners and its outermost pixels the picture is opaque,
+// so that part is copied as it is; the rest is blended. Drawing each window afresh, or blending every pixel, costs
+// most of a frame with Qt's raster engine when a strip moves many windows.
+void WindowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    if (uncovered_.isEmpty()) return;
+    const QRectF rect = localRect();
+    const QRectF visible = rect.intersected(localDisplay());
+    const QTransform transform = painter->worldTransform();
+    if (transform.type() > QTransform::TxScale) {
+        painter->setClipRect(visible, Qt::IntersectClip);
+        drawPicture(*painter);
+        return;
+    }
+    const double sx = transform.m11();
+    const double sy = transform.m22();
+    const QSize size(static_cast<int>(std::ceil(rect.width() * sx)), static_cast<int>(std::ceil(rect.height() * sy)));
+    if (size.isEmpty()) return;
+    if (cache_.size() != size) {
+        cache_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        cacheValid_ = false;
+    }
+    if (!cacheValid_) {
+        cache_.fill(Qt::transparent);
+        QPainter drawing(&cache_);
+        drawing.setRenderHint(QPainter::TextAntialiasing, true);
+        drawing.scale(sx, sy);
+        drawPicture(drawing);
+        cacheValid_ = true;
+    }
+
+    // Everything in device pixels from here, relative to the picture's top left.
+    const QPoint origin = transform.map(QPointF(0, 0)).toPoint();
+    const auto toDevice = [&](const QRectF& local) {
+        return QRectF(local.x() * sx, local.y() * sy, local.width() * sx, local.height() * sy).toAlignedRect();
+    };
+    const QRect shown = toDevice(visible).intersected(cache_.rect());
+    const int corner = picture_.window.fullScreen ? 1 : static_cast<int>(std::ceil(cornerRadius * std::max(sx, sy))) + 1;
+    const QRegion opaque =
+        QRegion(cache_.rect().adjusted(corner, 1, -corner, -1)) + QRegion(cache_.rect().adjusted(1, corner, -1, -corner));
+    QRegion wanted;
+    for (const QRect& part : uncovered_) wanted += toDevice(QRectF(part));
+    wanted &= shown;
+    painter->save();
+    painter->resetTransform();
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& part : wanted & opaque) painter->drawImage(origin + part.topLeft(), cache_, part);
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (const QRect& part : wanted - opaque) painter->drawImage(origin + part.topLeft(), cache_, part);
+    painter->restore();
 }
 
 void WindowItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {

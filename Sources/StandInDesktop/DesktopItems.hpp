@@ -103,8 +103,7 @@ protected:
 
 private:
     void layOutText();
-    bool shows(const QRectF& part) const;
-    void fillShown(QPainter& painter, const QRectF& shape, double radius, const QColor& colour, bool topOnly) const;
+    void drawPicture(QPainter& painter) const;
     QRectF localRect() const { return {0, 0, picture_.window.frame.width, picture_.window.frame.height}; }
     QRectF localDisplay() const { return picture_.display.translated(-pos()); }
 
@@ -113,6 +112,8 @@ private:
     double zoom_ = 1;
     TitleBarMetrics metrics_;
     QRegion uncovered_;
+    QImage cache_;  // the window at the device's pixels; empty while it is wholly covered
+    bool cacheValid_ = false;
     QPainterPath outline_;
     CachedText title_;
     CachedText application_;

@@ -405,6 +405,22 @@ QGraphicsProxyWidget* DesktopScene::proxyOf(std::uint32_t number) const {
     return found == hosted_.end() ? nullptr : found->second.proxy.data();
 }
 
+bool DesktopScene::popUpOpen() const {
+    // A pop-up opened from a widget in the picture is drawn by a proxy of its own, a child of its window's.
+    const auto popUpIn = [](const QGraphicsItem& item, const auto& self) -> bool {
+        for (const QGraphicsItem* child : item.childItems()) {
+            if (!child->isVisible() || !child->isWidget()) continue;
+            const auto* proxy = dynamic_cast<const QGraphicsProxyWidget*>(child);
+            if (proxy && proxy->widget() && proxy->widget()->windowType() == Qt::Popup) return true;
+            if (self(*child, self)) return true;
+        }
+        return false;
+    };
+    for (const QGraphicsItem* item : items())
+        if (!item->parentItem() && item->isVisible() && popUpIn(*item, popUpIn)) return true;
+    return false;
+}
+
 std::optional<QRectF> DesktopScene::shownWindowRect(std::uint32_t number) const {
     if (const auto found = windows_.find(number); found != windows_.end() && found->second->isVisible())
         return found->second->shownRect();

@@ -75,6 +75,9 @@ public:
     void unhost(QWidget& widget);
     QGraphicsProxyWidget* proxyOf(std::uint32_t number) const;
 
+    // Whether a menu or another pop-up is open in the picture.
+    bool popUpOpen() const;
+
     // Where a window is drawn now (its frame within its display), if it is.
     std::optional<QRectF> shownWindowRect(std::uint32_t number) const;
     const DockLayout& dock() const { return dock_; }

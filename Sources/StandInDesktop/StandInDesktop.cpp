@@ -532,12 +532,10 @@ bool StandInDesktop::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool StandInDesktop::handleKey(QKeyEvent& event) {
-    // While one of the program's menus is open, its keys choose in the menu, as a Mac's menu tracking takes them:
-    // they go to the program, which is then the application the person addresses, and to no other application.
-    const auto* proxy = dynamic_cast<const QGraphicsProxyWidget*>(scene_->focusItem());
-    const bool menuOpen = QApplication::activePopupWidget() ||
-                          (proxy && proxy->widget() && proxy->widget()->windowType() == Qt::Popup);
-    if (menuOpen) {
+    // An open menu takes the keys, as a Mac's menu tracking does: Escape closes it, the arrows move in it, and
+    // nothing of them reaches the simulated Mac or the input sink. The program, whose menu it is, is then the
+    // application the person addresses.
+    if (QApplication::activePopupWidget() || scene_->popUpOpen()) {
         mac_.interactWithApplication(scene_->world().ownPID);
         return false;
     }

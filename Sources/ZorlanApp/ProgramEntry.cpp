@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGraphicsProxyWidget>
 #include <QObject>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -36,6 +37,7 @@
 #include "ZorlanApp/StandInState.hpp"
 #include "ZorlanApp/StandInWindowHost.hpp"
 #include "ZorlanUI/Account/GateViewWidget.hpp"
+#include "ZorlanUI/Kit/QtFileChooser.hpp"
 #include "ZorlanUI/Settings/ModeSettingsView.hpp"
 #include "ZorlanUI/Strip/StripOverlayFactory.hpp"
 #include "ZorlanWindowPlatform/Strip/PlatformProcessInfo.hpp"
@@ -156,6 +158,15 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
     standin::StandInDesktop desktop(simulated);
     // The program's own windows are drawn inside the stand-in, among the windows they manage.
     const StandInWindowHost host(desktop);
+    // The program's open panels are file dialogs a person answers, drawn in the picture like its menus: a sheet on
+    // its window, any other over the screen the program is on.
+    const auto chooser = std::make_shared<ui::QtFileChooser>();
+    chooser->setPopUpParent(&desktop.popUpParent());
+    chooser->setWindowResolver([&desktop](std::uint32_t number) -> QWidget* {
+        const QGraphicsProxyWidget* proxy = desktop.scene().proxyOf(number);
+        return proxy ? proxy->widget() : nullptr;
+    });
+    simulated.setFileChooser(chooser);
     // Keys typed into the stand-in reach the program's event taps on the simulated Mac first.
     SimulatedMacInputSink input(simulated);
     desktop.setInputSink(&input);
@@ -192,6 +203,7 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
     // Quit accepted: the delegate and everything it made go while the executor and the simulated Mac still stand.
     desktop.setInputSink(nullptr);
     delegate.reset();
+    simulated.setFileChooser(nullptr);
     return status;
 }
 

@@ -259,6 +259,33 @@ TEST_F(StandInDesktopTest, DraggingATitleBarMovesTheWindowThroughTheSimulatedMac
     EXPECT_EQ(sim.window(1001).frame.y, 33);
 }
 
+// A window's picture is made once and copied where the window shows: it must follow a move and a new size, and be
+// made again when the window stops being the key window, wherever the repaint reaches.
+TEST_F(StandInDesktopTest, AWindowsPictureFollowsItsMovesItsSizeAndItsKeyState) {
+    const QImage before = desktop->grab().toImage();
+    const QPointF body(20, 680);  // near the bottom left of Word's 1001, clear of the watermark
+    const QColor word = colourAt(before, QPointF(80, 60) + body);
+    const QPointF close = QPointF(80, 60) + TitleBarMetrics::at(desktop->zoom()).buttonCentre(WindowButton::close);
+    const QColor key = colourAt(before, close);
+
+    sim.setWindowFrame(1001, {400, 60, 900, 700});
+    showChanges();
+    const QImage moved = desktop->grab().toImage();
+    EXPECT_EQ(colourAt(moved, QPointF(400, 60) + body), word) << "drawn where it went";
+    EXPECT_NE(colourAt(moved, QPointF(80, 60) + body), word) << "gone from where it was";
+
+    sim.setWindowFrame(1001, {400, 60, 500, 300});
+    showChanges();
+    const QImage smaller = desktop->grab().toImage();
+    EXPECT_EQ(colourAt(smaller, QPointF(400, 60) + QPointF(20, 280)), word) << "its new bottom";
+    EXPECT_NE(colourAt(smaller, QPointF(400, 60) + body), word) << "no longer as tall";
+
+    sim.setFrontmostApplication(503);  // Preview
+    showChanges();
+    const QImage inactive = desktop->grab().toImage();
+    EXPECT_NE(colourAt(inactive, QPointF(400, 60) + (close - QPointF(80, 60))), key) << "its buttons go grey";
+}
+
 TEST_F(StandInDesktopTest, AClickRaisesAWindowAndItsApplication) {
     click(viewPoint({1050, 600}));  // Preview's window, where Word's does not cover it
     EXPECT_EQ(frontOrder().front(), 1201u);
@@ -526,6 +553,34 @@ TEST_F(StandInDesktopTest, TheMenuBandOpensTheProgramsMenusFromItsStatusItemAndF
     EXPECT_FALSE(band.menuRect(4).isEmpty());
     click(viewPoint(band.menuRect(1).center()));
     EXPECT_EQ(programMenus.size(), 1);
+}
+
+// An open menu in the picture takes the keys, as a menu does on a Mac: Escape closes it even while the input sink
+// would take every key, and the sink hears nothing of the keys the menu took.
+TEST_F(StandInDesktopTest, AMenuInThePictureTakesTheKeysBeforeTheInputSinkAndEscapeClosesIt) {
+    TakingSink sink;
+    desktop->setInputSink(&sink);
+    desktop->activateWindow();
+    desktop->view().setFocus();
+    settle();
+    auto* menu = new QMenu(&desktop->popUpParent());
+    menu->addAction(QStringLiteral("Свернуть"));
+    menu->addAction(QStringLiteral("Закрыть"));
+    menu->popup(desktop->popUpParent().mapToGlobal(desktop->popUpPoint(viewport().mapToGlobal(QPoint(200, 200)))));
+    settle();
+    ASSERT_NE(menu->graphicsProxyWidget(), nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    QTest::keyClick(desktop->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(desktop->windowHandle(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(sink.chords.empty());
+    // With the menu gone the keys go to the sink again.
+    QTest::keyClick(desktop->windowHandle(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(sink.chords.size(), 1u);
+    desktop->setInputSink(nullptr);
+    delete menu;
 }
 
 TEST_F(StandInDesktopTest, TheMenuOpensTheNextApplicationsNextDocumentWindowInFront) {

@@ -71,7 +71,16 @@ void SimulatedFileChooser::deliver(std::function<void(FileChooserAnswer)> comple
 // ---- SimulatedMac's accessors ----
 
 FileChooser& SimulatedMac::fileChooser() {
+    {
+        std::lock_guard lock(mutex_);
+        if (installedFileChooser_) return *installedFileChooser_;
+    }
     return simulatedFileChooser();
+}
+
+void SimulatedMac::setFileChooser(std::shared_ptr<FileChooser> chooser) {
+    std::lock_guard lock(mutex_);
+    installedFileChooser_ = std::move(chooser);
 }
 
 SimulatedFileChooser& SimulatedMac::simulatedFileChooser() {

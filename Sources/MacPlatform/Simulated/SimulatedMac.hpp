@@ -508,9 +508,11 @@ public:
     LoginItems& loginItems() override;
     SimulatedLoginItems& simulatedLoginItems();
     // The open panel: requests recorded, answers scripted, cancelled once the script runs out
-    // (SimulatedFileChooser.hpp); made on first use.
+    // (SimulatedFileChooser.hpp); made on first use. A person running the program on the simulated Mac answers a
+    // real one instead, installed here; null puts the scripted one back.
     FileChooser& fileChooser() override;
     SimulatedFileChooser& simulatedFileChooser();
+    void setFileChooser(std::shared_ptr<FileChooser> chooser);
 
     // ---- Watching the world, and what a person does to it (SimulatedChanges.cpp) ----
 
@@ -765,6 +767,7 @@ private:
     std::shared_ptr<SimulatedFinderSelection> finderSelection_;  // made on first use (SimulatedFinderSelection.cpp)
     std::shared_ptr<SimulatedProcessLauncher> processLauncher_;  // made on first use
     std::shared_ptr<SimulatedFileChooser> fileChooser_;          // made on first use
+    std::shared_ptr<FileChooser> installedFileChooser_;          // answers in place of the scripted one when set
     // Launched applications' timers hold this weakly: nothing reaches a simulated Mac that went.
     std::shared_ptr<SimulatedMac*> launchLife_ = std::make_shared<SimulatedMac*>(this);
     std::int32_t nextLaunchPID_ = 20'000;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGraphicsProxyWidget>
 #include <QImage>
 #include <QKeySequence>
 #include <QPainter>
@@ -12,9 +13,15 @@
 #include <QStyleOptionMenuItem>
 #include <QWidget>
 
+#include <algorithm>
+#include <optional>
+
+#include "MacPlatform/Screens.hpp"
+#include "MacPlatform/System.hpp"
 #include "Zorlan/Panel/WorkspacePanel.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
+#include "ZorlanUI/Kit/PlatformGeometry.hpp"
 #include "ZorlanUI/Kit/QtWindowAccess.hpp"
 
 namespace zorlan::ui {
@@ -175,6 +182,31 @@ public:
     std::shared_ptr<WidgetSourceView> view;
 };
 
+// The usable area of the platform's screen holding a point, in the window server's points; none off every screen.
+std::optional<QRectF> usableAreaAt(QPointF point) {
+    const double top = primaryScreenTop();
+    for (const mac::ScreenRef& screen : mac::System::current().screens().screens()) {
+        if (!screen || !toQt(screen->frame, top).contains(point)) continue;
+        return toQt(screen->visibleFrame, top);
+    }
+    return std::nullopt;
+}
+
+// A menu drawn inside a scene stays on the simulated screen it opens on, as a Mac keeps its menus: one that would
+// run past the right edge opens leftwards from its point, one that would run past the bottom moves up. Qt only keeps
+// it on the host's screen, which the scene's screens do not match.
+void keepOnScreen(QMenu& menu, QPointF anchor) {
+    QGraphicsProxyWidget* proxy = menu.graphicsProxyWidget();
+    if (!proxy) return;
+    const auto area = usableAreaAt(anchor);
+    if (!area) return;
+    const QRectF shown = proxy->sceneBoundingRect();
+    QPointF move;
+    if (shown.right() > area->right()) move.setX(std::max(anchor.x() - shown.width(), area->left()) - shown.left());
+    if (shown.bottom() > area->bottom()) move.setY(std::max(area->bottom() - shown.height(), area->top()) - shown.top());
+    if (!move.isNull()) proxy->setPos(proxy->pos() + move);
+}
+
 }  // namespace
 
 QMenu* MenuPresenter::build(MenuModel model, QWidget* parent) {
@@ -196,6 +228,8 @@ QMenu* MenuPresenter::popUp(MenuModel model, QWidget& source, QPoint point) {
         QMetaObject::invokeMethod(menu, &QObject::deleteLater, Qt::QueuedConnection);
     });
     menu->popup(source.mapToGlobal(point));
+    if (QGraphicsProxyWidget* host = window ? window->graphicsProxyWidget() : nullptr)
+        keepOnScreen(*menu, host->mapToScene(QPointF(source.mapTo(window, point))));
     return menu;
 }
 

@@ -4,9 +4,18 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QSortFilterProxyModel>
+#include <QTimer>
 
+#include <algorithm>
+#include <optional>
+
+#include "MacPlatform/Screens.hpp"
+#include "MacPlatform/System.hpp"
 #include "ZorlanFoundation/UniformTypes.hpp"
+#include "ZorlanUI/Kit/PlatformGeometry.hpp"
 
 namespace zorlan::ui {
 
@@ -43,26 +52,97 @@ private:
     const FileChooserDialog& dialog_;
 };
 
+// A sheet comes out from under its window's title bar.
+constexpr double sheetTopInset = 28;
+
+// A dialog drawn inside a scene goes where a Mac puts an open panel: a sheet under its window's title bar, centred
+// across the window; a panel of its own centred on the usable area of the screen holding the scene's point `over`.
+// Qt would place it by the host screen, which the scene's screens do not match.
+void placeInScene(QDialog& dialog, QWidget* sheetWindow, QPointF over) {
+    QGraphicsProxyWidget* proxy = dialog.graphicsProxyWidget();
+    if (!proxy) return;
+    const QRectF shown = proxy->sceneBoundingRect();
+    QPointF topLeft;
+    if (QGraphicsProxyWidget* window = sheetWindow ? sheetWindow->graphicsProxyWidget() : nullptr) {
+        const QRectF frame = window->sceneBoundingRect();
+        topLeft = QPointF(frame.center().x() - shown.width() / 2, frame.top() + sheetTopInset);
+    } else {
+        const double top = primaryScreenTop();
+        std::optional<QRectF> area;
+        for (const mac::ScreenRef& screen : mac::System::current().screens().screens())
+            if (screen && (!area || toQt(screen->frame, top).contains(over))) area = toQt(screen->visibleFrame, top);
+        if (!area) return;
+        topLeft = QPointF(area->center().x() - shown.width() / 2,
+                          std::max(area->top(), area->center().y() - shown.height() / 2));
+    }
+    proxy->setPos(proxy->pos() + (topLeft - shown.topLeft()));
+}
+
+// Keeps a dialog drawn in a scene where it belongs: Qt moves and resizes a dialog by itself after showing it (its
+// own placement by the host screen, the file dialog's layout), so the placement is made again after each of those,
+// on a later turn, a few times at most.
+class ScenePlacement final : public QObject {
+public:
+    ScenePlacement(QDialog& dialog, QWidget* sheetWindow, QPointF over)
+        : QObject(&dialog), dialog_(dialog), sheetWindow_(sheetWindow), over_(over) {
+        dialog.installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+        if (moved && !pending_ && placements_ < 10) {
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] { place(); });
+        }
+        return false;
+    }
+
+private:
+    void place() {
+        pending_ = false;
+        ++placements_;
+        placeInScene(dialog_, sheetWindow_, over_);
+    }
+
+    QDialog& dialog_;
+    QPointer<QWidget> sheetWindow_;
+    QPointF over_;
+    bool pending_ = false;
+    int placements_ = 0;
+};
+
 }  // namespace
 
 void QtFileChooser::present(const mac::FileChooserRequest& request,
                             std::function<void(mac::FileChooserAnswer)> completion) {
     QWidget* window = request.sheetWindow != 0 && resolver_ ? resolver_(request.sheetWindow) : nullptr;
-    auto* dialog = new FileChooserDialog(request, std::move(completion), window);
+    QWidget* parent = window ? window : popUpParent_.data();
+    auto* dialog = new FileChooserDialog(request, std::move(completion), parent, window != nullptr);
+    // Inside a scene it would open at its smallest; an open panel's usual size shows a list one can read.
+    if (parent && parent->graphicsProxyWidget()) dialog->setMinimumSize(640, 420);
     if (window)
         dialog->open();
     else
         dialog->show();
+    // The program's windows are where its pop-up parent's scene shows the program: the screen of its key window.
+    QPointF over;
+    if (QGraphicsProxyWidget* scene = parent ? parent->graphicsProxyWidget() : nullptr)
+        if (scene->scene())
+            if (QGraphicsItem* focused = scene->scene()->focusItem()) over = focused->sceneBoundingRect().center();
+    if (dialog->graphicsProxyWidget()) new ScenePlacement(*dialog, window, over);
 }
 
 FileChooserDialog::FileChooserDialog(const mac::FileChooserRequest& request,
-                                     std::function<void(mac::FileChooserAnswer)> completion, QWidget* window)
+                                     std::function<void(mac::FileChooserAnswer)> completion, QWidget* window,
+                                     bool sheet)
     : QFileDialog(window), request_(request), completion_(std::move(completion)) {
     setObjectName(QStringLiteral("file-chooser"));
     setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly |
                (request_.canChooseFiles ? QFileDialog::Options() : QFileDialog::ShowDirsOnly));
     setAcceptMode(QFileDialog::AcceptOpen);
-    setWindowModality(window ? Qt::WindowModal : Qt::NonModal);
+    setWindowModality(window && sheet ? Qt::WindowModal : Qt::NonModal);
     if (request_.canChooseFiles)
         setFileMode(request_.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     else

@@ -438,7 +438,7 @@ void ModeSettingsView::showSection() {
     for (std::size_t index = 0; index < choices.size(); ++index)
         if (choices[index].value == flags_.number()) picker_->setCurrent(static_cast<int>(index));
 
-    auto* page = new QWidget;
+    auto* page = newScrollPage();
     page->setBackgroundRole(QPalette::Window);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 14, 0);  // clear of the scroll bar

@@ -37,6 +37,27 @@ QLabel* wrappingLabel(const QString& text, const QFont& font, ColourRole role, Q
     return label;
 }
 
+namespace {
+
+// The wrapper of a section in the scroll view. It is as tall as its text needs at the width it is shown at: the
+// scroll view takes a page's smallest height as it comes, and wrapped texts report that for their narrowest width,
+// which made the General section scroll by a few points though it fits, and gave a paragraph less height than
+// its lines, cut at top and bottom.
+class SettingsScrollPage final : public QWidget {
+public:
+    QSize minimumSizeHint() const override {
+        const QLayout* stack = layout();
+        if (!stack || !stack->hasHeightForWidth() || width() <= 0) return QWidget::minimumSizeHint();
+        return {stack->totalMinimumSize().width(), stack->totalHeightForWidth(width())};
+    }
+};
+
+}  // namespace
+
+QWidget* newScrollPage() {
+    return new SettingsScrollPage;
+}
+
 void showScrollPage(QScrollArea& scroll, QWidget* page) {
     if (QWidget* old = scroll.takeWidget()) {
         old->hide();

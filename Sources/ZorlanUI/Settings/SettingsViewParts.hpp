@@ -33,6 +33,8 @@ void presentControls(const std::weak_ptr<Coordinator>& weak, View& view) {
     const auto coordinator = weak.lock();
     if (coordinator) view.present(Facts::of(*coordinator), Target::of(coordinator));
 }
+// A new page for a section in a scroll area: as tall as its wrapped texts need at the width it is shown at.
+QWidget* newScrollPage();
 // Shows `page` in the scroll area in place of the section shown before, which goes at the next turn: the click that
 // changed the section may still be on its stack.
 void showScrollPage(QScrollArea& scroll, QWidget* page);

@@ -120,7 +120,7 @@ void SettingsViewWidget::show(SettingsSection section) {
         case SettingsSection::account: content = new AccountWidget(account_, done); break;
     }
     // A section is wrapped so that it keeps its height and the space below it stays empty.
-    auto* page = new QWidget;
+    auto* page = newScrollPage();
     page->setObjectName(QStringLiteral("settings-page"));
     page->setBackgroundRole(QPalette::Window);
     auto* pageLayout = new QVBoxLayout(page);

@@ -1,10 +1,9 @@
 #include "ZorlanUI/Sidebar/DocumentSearchField.hpp"
 
-#include <QAction>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -28,42 +27,39 @@ bool ownProgramActive() {
     return front && front->processIdentifier() == workspace.ownProcessIdentifier();
 }
 
-// The clear button's picture: a grey disc with a white cross cut out, drawn for the screen's pixel ratio.
-QIcon searchClearIcon(double pixelRatio) {
-    const int side = 14;
-    QPixmap picture(QSize(side, side) * pixelRatio);
-    picture.setDevicePixelRatio(pixelRatio);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 110));
-    painter.drawEllipse(QRectF(0, 0, side, side));
-    painter.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
-    const double inset = side * 0.32;
-    painter.drawLine(QPointF(inset, inset), QPointF(side - inset, side - inset));
-    painter.drawLine(QPointF(side - inset, inset), QPointF(inset, side - inset));
-    painter.end();
-    return QIcon(picture);
-}
+// The clear button: a grey disc with a white cross, at the field's end.
+constexpr double searchClearSide = 14;
+constexpr double searchClearInset = 5;  // from the field's end
 
 }  // namespace
 
 CardSearchControl::CardSearchControl(QWidget* parent) : QLineEdit(parent) {
-    // The capsule, the magnifier and the focus ring are drawn here; the line edit draws only the text.
+    // The capsule, the magnifier, the clear button and the focus ring are drawn here; the line edit draws only the
+    // text. Qt's own clear button fades in over a moment after the text appears, and a Mac's is there at once.
     setFrame(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    setMouseTracking(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     setPalette(palette);
-    setTextMargins(18, 0, 2, 0);
-    setClearButtonEnabled(true);
-    if (QAction* clear = clearAction()) clear->setIcon(searchClearIcon(devicePixelRatioF()));
+    placeClearButton();
+    QObject::connect(this, &QLineEdit::textChanged, this, [this] { placeClearButton(); });
 }
 
-QAction* CardSearchControl::clearAction() const {
-    // The line edit's own clear button, drawn as a Mac's.
-    return findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"));
+bool CardSearchControl::clearButtonShown() const {
+    return !text().isEmpty();
+}
+
+QRectF CardSearchControl::clearButtonRect() const {
+    return {width() - searchClearInset - searchClearSide, (height() - searchClearSide) / 2, searchClearSide,
+            searchClearSide};
+}
+
+void CardSearchControl::placeClearButton() {
+    // The text stops before the button while it shows.
+    const int end = clearButtonShown() ? static_cast<int>(searchClearInset + searchClearSide + 3) : 2;
+    if (textMargins().right() != end) setTextMargins(18, 0, end, 0);
+    update();
 }
 
 void CardSearchControl::paintEvent(QPaintEvent* event) {
@@ -90,6 +86,17 @@ void CardSearchControl::paintEvent(QPaintEvent* event) {
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(lens, 3.6, 3.6);
         painter.drawLine(lens + QPointF(2.6, 2.6), lens + QPointF(5.2, 5.2));
+        if (clearButtonShown()) {
+            const QRectF disc = clearButtonRect();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(dark ? QColor(255, 255, 255, 120) : QColor(0, 0, 0, 110));
+            painter.drawEllipse(disc);
+            painter.setPen(QPen(dark ? QColor(30, 30, 30) : Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
+            const double inset = searchClearSide * 0.32;
+            const QRectF cross = disc.adjusted(inset, inset, -inset, -inset);
+            painter.drawLine(cross.topLeft(), cross.bottomRight());
+            painter.drawLine(cross.topRight(), cross.bottomLeft());
+        }
     }
     QLineEdit::paintEvent(event);
 }
@@ -120,6 +127,14 @@ void CardSearchControl::keyPressEvent(QKeyEvent* event) {
 }
 
 void CardSearchControl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && clearButtonShown() &&
+        clearButtonRect().adjusted(-2, -2, 2, 2).contains(event->position())) {
+        // The button empties the field as typing would, so the query's binding hears it.
+        clear();
+        Q_EMIT textEdited(QString());
+        event->accept();
+        return;
+    }
     if (!ownProgramActive())
         if (const auto run = bringForward) run();
     // The panel forgets the editing when the program goes to the background while the field keeps its focus; a click
@@ -127,6 +142,13 @@ void CardSearchControl::mousePressEvent(QMouseEvent* event) {
     if (editing_)
         if (const auto report = editingChanged) report(true);
     QLineEdit::mousePressEvent(event);
+}
+
+void CardSearchControl::mouseMoveEvent(QMouseEvent* event) {
+    // An arrow over the button, the text cursor elsewhere.
+    const bool overButton = clearButtonShown() && clearButtonRect().adjusted(-2, -2, 2, 2).contains(event->position());
+    setCursor(overButton ? Qt::ArrowCursor : Qt::IBeamCursor);
+    QLineEdit::mouseMoveEvent(event);
 }
 
 void CardSearchControl::focusInEvent(QFocusEvent* event) {
@@ -164,7 +186,6 @@ DocumentSearchField::DocumentSearchField(QWidget* parent) : QWidget(parent) {
     control_->setAccessibleName(QString::fromStdString(L("Поиск по названиям открытых документов")));
     control_->setToolTip(QString::fromStdString(
         L("Поиск по названиям в этой панели · ⌘F. Enter — открыть первый результат; Esc — закрыть поиск.")));
-    control_->setClearButtonEnabled(true);
     control_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     control_->setVisible(false);
     control_->setFocusPolicy(Qt::NoFocus);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -30,8 +31,9 @@ public:
     bool isEditing() const { return editing_; }
     // Ends editing: the window's focus goes nowhere.
     void endEditing();
-    // The clear button at the field's end (shown only while there is text).
-    QAction* clearAction() const;
+    // The round clear button at the field's end, shown while there is text; a click on it empties the field.
+    bool clearButtonShown() const;
+    QRectF clearButtonRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,7 +43,11 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
+    void mouseMoveEvent(QMouseEvent* event) override;
+
 private:
+    void placeClearButton();
+
     bool editing_ = false;
 };
 

@@ -280,7 +280,6 @@ FolderTabBar::FolderTabBar(std::shared_ptr<FolderTabActions> actions, QWidget* p
     strip_->viewport()->setAutoFillBackground(false);
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("saved-set-tab-stack"));
-    content_->setAutoFillBackground(false);
     wheel_ = new HorizontalMouseWheelObserver(content_);
     tabs_ = new QHBoxLayout(content_);
     tabs_->setContentsMargins(0, 0, 0, 0);
@@ -289,6 +288,9 @@ FolderTabBar::FolderTabBar(std::shared_ptr<FolderTabActions> actions, QWidget* p
     marks_ = new FolderTabMarks(*this, content_);
     content_->installEventFilter(this);
     strip_->setWidget(content_);
+    // The scroll area makes its content paint a background of its own; drawn at a fractional zoom (the stand-in's),
+    // that opaque content is cut out of what is under it and its edges show as a frame of lines.
+    content_->setAutoFillBackground(false);
     row->addWidget(strip_, 1, Qt::AlignVCenter);
 
     add_ = new FolderAddButton(this);

@@ -286,6 +286,9 @@ void SidebarView::buildRows() {
     listBackgroundLayout->addWidget(list_);
     listBackgroundLayout->addStretch(1);
     scroll_->setWidget(listBackground_);
+    // The scroll area makes the list paint a background of its own, which at a fractional zoom leaves a hairline
+    // along its top edge: the list shows the panel's background instead.
+    listBackground_->setAutoFillBackground(false);
     // Behind the list: pull-to-search and the folder swipe.
     (new ScrollSearchObserver(*this, listBackground_))->lower();
     listLayout->addWidget(scroll_, 1);

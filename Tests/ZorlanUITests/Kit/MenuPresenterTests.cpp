@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "QtPanelStub.hpp"
 #include "Support/ViewTestKit.hpp"
 #include "Zorlan/Controls/MenuModel.hpp"
@@ -284,6 +285,60 @@ TEST(MenuPresenterTest, AWindowInAScaledSceneOpensItsMenuInsideTheScene) {
     EXPECT_NEAR(at.x(), 100 + 20, 2);
     EXPECT_NEAR(at.y(), 120 + 30 + 24, 2);
     menu->hide();
+}
+
+// Near the simulated screen's right or bottom edge the menu stays on that screen, as a Mac keeps a menu on its
+// display: past the right edge it opens leftwards from its point, past the bottom it moves up. Qt alone keeps it on
+// the host's screen only.
+TEST(MenuPresenterTest, AMenuInASceneStaysOnTheSimulatedScreenItOpensOn) {
+    mac::SimulatedMac sim;
+    mac::ScopedSystem installed(sim);
+    sim.addDisplay(1, {0, 0, 1000, 800}).addSpace(101);
+    const struct {
+        const char* name;
+        QPointF window;  // where the window stands in the scene; its button is at 20, 30
+        bool leftwards;
+        bool movedUp;
+    } cases[] = {
+        {"room enough", {100, 120}, false, false},
+        {"at the right edge", {900, 120}, true, false},
+        {"at the bottom right corner", {900, 700}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> ran;
+        QGraphicsScene scene(0, 0, 1000, 800);
+        QGraphicsView view(&scene);
+        view.setTransform(QTransform::fromScale(0.5, 0.5));
+        view.resize(520, 420);
+        auto* window = new QWidget;
+        window->resize(100, 100);
+        auto* source = new QPushButton(QStringLiteral("…"), window);
+        source->setGeometry(20, 30, 40, 24);
+        QGraphicsProxyWidget* proxy = scene.addWidget(window);
+        proxy->setPos(c.window);
+        view.show();
+        settle();
+        QPointer<QMenu> menu = MenuPresenter::popUp(cardMenu(ran), *source, QPoint(0, 24));
+        settle();
+        ASSERT_TRUE(menu);
+        ASSERT_NE(menu->graphicsProxyWidget(), nullptr);
+        const QRectF shown = menu->graphicsProxyWidget()->sceneBoundingRect();
+        const QPointF anchor = c.window + QPointF(20, 30 + 24);
+        EXPECT_GE(shown.left(), 0);
+        EXPECT_LE(shown.right(), 1000);
+        EXPECT_LE(shown.bottom(), 800);
+        if (c.leftwards)
+            EXPECT_NEAR(shown.right(), anchor.x(), 2);
+        else
+            EXPECT_NEAR(shown.left(), anchor.x(), 2);
+        if (c.movedUp)
+            EXPECT_NEAR(shown.bottom(), 800, 2);
+        else
+            EXPECT_NEAR(shown.top(), anchor.y(), 2);
+        menu->hide();
+        settle();
+    }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -16,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "MacPlatform/Screens.hpp"
+#include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "Support/ViewTestKit.hpp"
+#include "ZorlanUI/Kit/PlatformGeometry.hpp"
 #include "ZorlanUI/Kit/QtFileChooser.hpp"
 
 namespace zorlan::ui {
@@ -168,6 +174,64 @@ TEST(QtFileChooserTest, ASheetRequestIsWindowModalOnItsWindowAndCancellingAnswer
     EXPECT_EQ(answers.heard, std::vector<mac::FileChooserAnswer>{mac::FileChooserAnswer::cancelled()});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
+}
+
+// In a scaled scene (the stand-in desktop's) the dialogs are drawn inside the scene as the menus are: a sheet under
+// its window's title bar, centred across the window; a panel of its own through the pop-up parent, centred on the
+// simulated screen's usable area. Either stays a dialog a person answers.
+TEST(QtFileChooserTest, InASceneASheetHangsFromItsWindowAndAPanelOfItsOwnIsCentredOnTheScreen) {
+    mac::SimulatedMac sim;
+    mac::ScopedSystem installed(sim);
+    sim.addDisplay(1, {0, 0, 1600, 1000}).addSpace(101);
+    QGraphicsScene scene(0, 0, 1600, 1000);
+    QGraphicsView view(&scene);
+    view.setTransform(QTransform::fromScale(0.5, 0.5));
+    view.resize(820, 520);
+    auto* popUpParent = new QWidget;
+    popUpParent->resize(1, 1);
+    scene.addWidget(popUpParent)->setPos(0, 0);
+    auto* panel = new QWidget;
+    panel->resize(300, 900);
+    QGraphicsProxyWidget* panelProxy = scene.addWidget(panel);
+    panelProxy->setPos(1200, 60);
+    view.show();
+    settle();
+
+    QtFileChooser chooser;
+    chooser.setPopUpParent(popUpParent);
+    chooser.setWindowResolver([&](std::uint32_t number) -> QWidget* { return number == 7 ? panel : nullptr; });
+    const struct {
+        const char* name;
+        std::uint32_t sheetWindow;
+        Qt::WindowModality modality;
+    } cases[] = {{"a sheet", 7, Qt::WindowModal}, {"a panel of its own", 0, Qt::NonModal}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooserAnswers answers;
+        mac::FileChooserRequest request = mac::FileChooserRequest::chooseFolder();
+        request.sheetWindow = c.sheetWindow;
+        chooser.present(request, answers.completion());
+        settle();
+        FileChooserDialog* dialog = nullptr;
+        for (auto* made : (c.sheetWindow ? panel : popUpParent)->findChildren<FileChooserDialog*>())
+            if (made->isVisible()) dialog = made;
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowModality(), c.modality);
+        ASSERT_NE(dialog->graphicsProxyWidget(), nullptr) << "drawn in the scene";
+        const QRectF shown = dialog->graphicsProxyWidget()->sceneBoundingRect();
+        if (c.sheetWindow) {
+            EXPECT_NEAR(shown.center().x(), panelProxy->sceneBoundingRect().center().x(), 2);
+            EXPECT_NEAR(shown.top(), 60 + 28, 2);
+        } else {
+            const QRectF screen = ui::toQt(sim.screens().screens().front()->visibleFrame, primaryScreenTop());
+            EXPECT_NEAR(shown.center().x(), screen.center().x(), 2);
+            EXPECT_NEAR(shown.center().y(), screen.center().y(), 2);
+            screenshot(view, "QtFileChooser", "panel-in-a-scene");
+        }
+        dialog->reject();
+        settle();
+        EXPECT_EQ(answers.heard, std::vector<mac::FileChooserAnswer>{mac::FileChooserAnswer::cancelled()});
+    }
 }
 
 TEST(QtFileChooserTest, SeveralFoldersCanBeChosenAtOnceWhenAsked) {

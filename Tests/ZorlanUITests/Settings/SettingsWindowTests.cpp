@@ -1,6 +1,9 @@
 // The settings window: its size, the section picker on the panel's section, Return, and each section's picture.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QScrollBar>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +17,7 @@
 #include "ZorlanUI/Account/AccountWidget.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/HostWidgetBuilder.hpp"
+#include "ZorlanUI/Settings/ModePickerView.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
 #include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/TextBlock.hpp"
@@ -83,6 +87,51 @@ TEST_F(SettingsWindowTest, TheContentIsAsTallAsTheMainScreenAllows) {
     EXPECT_EQ(small.size(), QSize(470, 500));
     const auto frame = window().frame();
     EXPECT_DOUBLE_EQ(frame.width, 470);
+}
+
+// The mode picker the program puts at the top of the General section.
+class PickerBuilder final : public HostWidgetBuilder {
+public:
+    QWidget* makeWidget(QWidget* parent) const override { return new ModePickerView({}, ModePicker::Facts{}, parent); }
+};
+
+// At the window's size the General section, with the mode picker the program puts at its top, fits without
+// scrolling, and «Готово» of every section stands wholly inside the window, at the main screen's full height and at a
+// short one.
+TEST_F(SettingsWindowTest, TheGeneralSectionFitsAndEverySectionsDoneButtonIsInsideTheWindow) {
+    instance->hostSettingsHeader = std::make_shared<PickerBuilder>();
+    instance->remoteConnectionStatus = RemoteConnectionStatus::online;
+    pump();
+    for (const bool shortScreen : {false, true}) {
+        SCOPED_TRACE(shortScreen ? "a short screen" : "a tall screen");
+        if (shortScreen) sim.removeDisplay(2).removeDisplay(1).addDisplay(3, {0, 0, 1000, 600});
+        SettingsViewWidget settings(instance, *account);
+        settings.QWidget::show();
+        for (const SettingsSection section : {SettingsSection::general, SettingsSection::documentTypes,
+                                              SettingsSection::opening, SettingsSection::extensions}) {
+            settings.picker()->segment(static_cast<int>(section))->click();
+            pump();
+            settle();
+            QWidget* page = settings.section();
+            ASSERT_NE(page, nullptr);
+            QPushButton* done = nullptr;
+            for (auto* button : page->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("Готово") && button->isVisibleTo(&settings)) done = button;
+            ASSERT_NE(done, nullptr) << static_cast<int>(section);
+            // Scrolled to the end, the button is inside the scroll view and the window.
+            QScrollBar* bar = settings.scrollArea()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            settle();
+            const QRect button(done->mapTo(&settings, QPoint(0, 0)), done->size());
+            const QRect viewport(settings.scrollArea()->viewport()->mapTo(&settings, QPoint(0, 0)),
+                                 settings.scrollArea()->viewport()->size());
+            EXPECT_TRUE(viewport.contains(button)) << static_cast<int>(section);
+            EXPECT_TRUE(settings.rect().contains(button)) << static_cast<int>(section);
+            if (section == SettingsSection::general && !shortScreen) {
+                EXPECT_EQ(bar->maximum(), 0) << "the General section scrolls by " << bar->maximum() << " points";
+            }
+        }
+    }
 }
 
 TEST_F(SettingsWindowTest, ThePickerFollowsTheSectionTheSettingsAreShownWith) {

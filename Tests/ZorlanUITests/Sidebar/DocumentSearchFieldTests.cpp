@@ -78,21 +78,25 @@ TEST_F(DocumentSearchFieldTest, TheFieldIsACapsuleWithAMagnifierAndAClearButtonW
     for (int x = 6; x < 18; ++x)
         for (int y = h / 2 - 6; y < h / 2 + 6; ++y) darkest = std::min(darkest, empty.pixelColor(x, y).lightness());
     EXPECT_LT(darkest, outside.lightness() - 60);
-    ASSERT_NE(control().clearAction(), nullptr);
-    EXPECT_FALSE(control().clearAction()->icon().isNull());
+    EXPECT_FALSE(control().clearButtonShown());
 
     query = "отчёт";
     update(0, true);
-    zorlan::testing::screenshot(*field, "sidebar", "search-field-with-text");
-    // The clear button stands at the field's end.
-    QToolButton* clear = nullptr;
-    for (auto* button : control().findChildren<QToolButton*>())
-        if (button->defaultAction() == control().clearAction()) clear = button;
-    ASSERT_NE(clear, nullptr);
-    EXPECT_GT(clear->geometry().left(), control().width() / 2);
-    clear->click();
+    // The clear button is there as soon as the text is: a dark disc at the field's end, on the picture taken at once.
+    const QImage typed = zorlan::testing::screenshot(*field, "sidebar", "search-field-with-text");
+    ASSERT_TRUE(control().clearButtonShown());
+    const QRectF button = control().clearButtonRect().translated(control().pos());
+    EXPECT_GT(button.left(), control().width() / 2);
+    const double scale = typed.width() / static_cast<double>(field->width());
+    const QPointF ring = (button.center() + QPointF(0, button.height() * 0.4)) * scale;
+    EXPECT_LT(typed.pixelColor(ring.toPoint()).lightness(), outside.lightness() - 60) << "the disc is drawn";
+    EXPECT_LE(control().width() - control().textMargins().right(), control().clearButtonRect().left())
+        << "the text stops before it";
+    QTest::mouseClick(&control(), Qt::LeftButton, {}, control().clearButtonRect().center().toPoint());
     settle();
     EXPECT_EQ(query, "");
+    EXPECT_TRUE(control().text().isEmpty());
+    EXPECT_FALSE(control().clearButtonShown());
 }
 
 TEST_F(DocumentSearchFieldTest, EveryKeystrokeWritesTheQueryAndAQuerySetOutsideOnlyChangesTheText) {

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollArea>
@@ -10,6 +13,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +139,51 @@ TEST_F(FolderTabBarTest, TheBarDrawsTheSelectedTabADropLitTabAndAnInsertionMark)
                                     colour(ColourRole::accent), 8));  // 22 high within 27
     EXPECT_FALSE(testing::hasColour(picture, QRect(lit.right() + 1, lit.center().y(), 1, 1),
                                     colour(ColourRole::accent), 8));
+}
+
+// Drawn inside a scaled scene (the stand-in desktop draws the panel at its zoom), the tab row shows no lines: no
+// frame around the tab strip and no hairline where the hidden search field is. What the panel leaves unpainted shows
+// the scene's red behind it.
+TEST_F(FolderTabBarTest, DrawnAtAFractionalZoomTheTabRowShowsNoFrameAndNoHairline) {
+    startOn(2);
+    instance->documents = {sidebarCard(1, OfficeKind::word, "Отчёт")};
+    makeFolders({"Отчёты", "Проекты"});
+    QWidget& panel = qtWindow();
+    const QRect strip(bar().mapTo(&panel, QPoint(0, 0)), bar().size());
+    const QWidget& list = *control<QWidget>(sidebar(), "sidebar-list");
+    const int listTop = list.mapTo(&panel, QPoint(0, 0)).y();
+    for (const double zoom : {0.87, 0.9, 0.93, 0.955}) {
+        SCOPED_TRACE(zoom);
+        QGraphicsScene scene;
+        scene.setBackgroundBrush(Qt::red);
+        QGraphicsProxyWidget* proxy = scene.addWidget(&panel);
+        proxy->setPos(100.37, 60.61);  // a window's frame lands on the screen between pixels
+        QGraphicsView view(&scene);
+        view.setFrameShape(QFrame::NoFrame);
+        view.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        view.setTransform(QTransform::fromScale(zoom, zoom));
+        view.resize(static_cast<int>(panel.width() * zoom) + 20, static_cast<int>(panel.height() * zoom) + 20);
+        view.setSceneRect(proxy->sceneBoundingRect());
+        view.show();
+        settle();
+        const QImage picture = screenshot(view, "Sidebar", "folder-tabs-at-zoom-" + std::to_string(zoom).substr(0, 5));
+        // Every pixel from just above the tab row to just below the top of the card list, across the panel.
+        const QRect band = QRectF(view.mapFromScene(proxy->pos() + QPointF(2, strip.top() - 4)),
+                                  view.mapFromScene(proxy->pos() + QPointF(panel.width() - 3, listTop + 6)))
+                               .toRect()
+                               .normalized();
+        std::vector<QPoint> reddish;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                if (pixel.red() - std::max(pixel.green(), pixel.blue()) > 40) reddish.push_back({x, y});
+            }
+        EXPECT_TRUE(reddish.empty()) << reddish.size() << " pixels show the scene through the panel, the first at "
+                                     << (reddish.empty() ? 0 : reddish.front().x()) << ", "
+                                     << (reddish.empty() ? 0 : reddish.front().y());
+        proxy->setWidget(nullptr);
+    }
+    panel.show();
 }
 
 TEST_F(FolderTabBarTest, ALongNameIsCutAtTheTail) {
