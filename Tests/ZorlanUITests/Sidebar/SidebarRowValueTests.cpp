@@ -25,6 +25,17 @@ using zorlan::testing::accessibleName;
 using zorlan::testing::control;
 using zorlan::testing::settle;
 
+// Shows `row` alone at the top of `window`, inside these margins, and lets it lay out.
+void showAlone(QWidget& window, QWidget* row, const QMargins& margins, const QSize& size) {
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(margins);
+    layout->addWidget(row);
+    layout->addStretch(1);
+    window.resize(size);
+    window.show();
+    settle();
+}
+
 // The bar as the model hands it, with the texts the panel's model writes.
 SelectionBarModel selectionBarValue(bool present, const std::string& count, bool spinner, bool actionsEnabled) {
     SelectionBarModel model;
@@ -52,13 +63,7 @@ public:
                                                false, &window);
 
     SelectionBarWidgetTest() {
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(bar);
-        layout->addStretch(1);
-        window.resize(300, 100);
-        window.show();
-        settle();
+        showAlone(window, bar, {0, 0, 0, 0}, {300, 100});
     }
 };
 
@@ -110,13 +115,7 @@ public:
         new DisplayControlsRow([this](bool windows, int count) { chosen.emplace_back(windows, count); });
 
     DisplayControlsWidgetTest() {
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(10, 0, 10, 0);
-        layout->addWidget(row);
-        layout->addStretch(1);
-        window.resize(300, 100);
-        window.show();
-        settle();
+        showAlone(window, row, {10, 0, 10, 0}, {300, 100});
     }
 };
 
@@ -165,13 +164,7 @@ public:
         false, &window);
 
     GroupJumpBarWidgetTest() {
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(bar);
-        layout->addStretch(1);
-        window.resize(300, 100);
-        window.show();
-        settle();
+        showAlone(window, bar, {0, 0, 0, 0}, {300, 100});
     }
     static GroupJumpBarModel jumpBar(std::vector<DocumentGroup> groups, GroupJumpSummary summary) {
         GroupJumpBarModel model;
@@ -229,13 +222,7 @@ public:
         &window);
 
     PermissionCardWidgetTest() {
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(10, 10, 10, 10);
-        layout->addWidget(card);
-        layout->addStretch(1);
-        window.resize(300, 500);
-        window.show();
-        settle();
+        showAlone(window, card, {10, 10, 10, 10}, {300, 500});
     }
 };
 
