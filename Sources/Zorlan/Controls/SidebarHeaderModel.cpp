@@ -80,7 +80,9 @@ ActionControlsActions panelActionControlsActions(std::weak_ptr<WorkspaceControll
             [controller] {
                 const auto panel = controller.lock();
                 if (!panel) return;
-                stopSidebarOperation(*panel, ActionControlsModel::make(ActionControlsModel::Inputs::of(*panel)).progress.kind);
+                const SidebarProgressKind shown =
+                    ActionControlsModel::make(ActionControlsModel::Inputs::of(*panel)).progress.kind;
+                stopSidebarOperation(*panel, shown);
             },
     };
 }

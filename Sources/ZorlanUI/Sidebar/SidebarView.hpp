@@ -66,8 +66,9 @@ public:
 
 // The side panel's own view state, kept as long as its view and shared by its rows: the drags and drop targets of
 // the folder tabs, the card list and the cards, the jump bar's latest request, the permission help, the attention
-// of the footer's notices and the rendering a row asked for. What the controller is given (the group header drag and its drop target, the search
-// field's editing) stays on the controller, where the group settings' headers and the search's rules read it too.
+// of the footer's notices and the rendering a row asked for. What the controller is given (the group header drag
+// and its drop target, the search field's editing) stays on the controller, where the group settings' headers and
+// the search's rules read it too.
 struct SidebarViewState {
     explicit SidebarViewState(std::function<void()> render) : pendingRender(std::move(render)) {}
 

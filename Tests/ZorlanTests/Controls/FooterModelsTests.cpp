@@ -360,5 +360,39 @@ TEST_F(FooterActionsTest, AnAutomaticDismissLeavesANewerNoticeOrMessageInPlace) 
     EXPECT_TRUE(instance->discoveryNoticeDismissed);
 }
 
+TEST_F(FooterActionsTest, ThePanelsFooterActionsActOnItWhileItLivesAndAutomaticDismissesOnlyOnWhatTheyWereFor) {
+    auto instance = make();
+    const FooterActions actions = panelFooterActions(instance);
+    const OperationNotice older{.title = "Старое", .detail = "", .warning = false, .needsAutomation = false};
+    const OperationNotice shown{.title = "Новое", .detail = "", .warning = false, .needsAutomation = false};
+    instance->operationNotice = shown;
+    actions.notice.close(older.id);
+    EXPECT_TRUE(instance->operationNotice->has_value());
+    actions.notice.close(shown.id);
+    EXPECT_FALSE(instance->operationNotice->has_value());
+    instance->operationNotice = shown;
+    actions.notice.close(std::nullopt);
+    EXPECT_FALSE(instance->operationNotice->has_value());
+
+    instance->message = std::string("Собрано: 4");
+    actions.message.close(std::string("Собрано: 3"));
+    EXPECT_EQ(*instance->message, std::optional<std::string>("Собрано: 4"));
+    actions.message.close(std::nullopt);
+    EXPECT_EQ(*instance->message, std::nullopt);
+
+    instance->wideWindowNotice = std::vector<WideWindowNoticeItem>{{.id = 3, .application = "Xcode", .title = ""}};
+    actions.dismissWideWindows();
+    EXPECT_TRUE(instance->wideWindowNotice->empty());
+
+    // The footer may outlive its panel by a turn: then its controls do nothing.
+    instance->stop();
+    instance.reset();
+    actions.notice.close(std::nullopt);
+    actions.notice.openAutomationSettings();
+    actions.message.close(std::nullopt);
+    actions.dismissWideWindows();
+    actions.showAccountSettings();
+}
+
 }  // namespace
 }  // namespace zorlan

@@ -105,10 +105,10 @@ TEST_F(HeaderValueTest, TheHeaderDrawsTheValueItIsHandedAndMakesASwitchPerBuilde
          {.compact = false, .instanceSubtitle = "Студия", .screenName = "Студия", .modeSwitch = first}, 13, false},
         {"another builder makes another switch",
          {.compact = false, .instanceSubtitle = "Студия", .screenName = "Студия", .modeSwitch = second}, 13, true},
-        {"compact: no switch", {.compact = true, .instanceSubtitle = "Студия", .screenName = "Студия", .modeSwitch = second},
-         12, false},
-        {"regular without a builder", {.compact = false, .instanceSubtitle = "", .screenName = "", .modeSwitch = nullptr},
-         13, false},
+        {"compact: no switch",
+         {.compact = true, .instanceSubtitle = "Студия", .screenName = "Студия", .modeSwitch = second}, 12, false},
+        {"regular without a builder",
+         {.compact = false, .instanceSubtitle = "", .screenName = "", .modeSwitch = nullptr}, 13, false},
     };
     QPointer<QWidget> shownSwitch;
     for (const auto& c : cases) {
