@@ -88,6 +88,39 @@ FooterModel FooterModel::make(const WorkspaceController& controller, bool compac
     return model;
 }
 
+std::vector<std::string> FooterModel::attentionKeys() const {
+    std::vector<std::string> keys;
+    if (notice) keys.push_back(notice->key);
+    if (message) keys.push_back(message->text);
+    return keys;
+}
+
+FooterActions panelFooterActions(std::weak_ptr<WorkspaceController> controller) {
+    return FooterActions{
+        .notice = {.close =
+                       [controller](const std::optional<Uuid>& onlyIfShowing) {
+                           if (const auto panel = controller.lock()) closeOperationNotice(*panel, onlyIfShowing);
+                       },
+                   .openAutomationSettings =
+                       [controller] {
+                           if (const auto panel = controller.lock())
+                               panel->openPrivacy(NoticeCardModel::automationAnchor);
+                       }},
+        .message = {.close =
+                        [controller](const std::optional<std::string>& onlyIfShowing) {
+                            if (const auto panel = controller.lock()) closeMessage(*panel, onlyIfShowing);
+                        }},
+        .dismissWideWindows =
+            [controller] {
+                if (const auto panel = controller.lock()) dismissWideWindowNotice(*panel);
+            },
+        .showAccountSettings =
+            [controller] {
+                if (const auto panel = controller.lock()) panel->showSettings(SettingsSection::account);
+            },
+    };
+}
+
 void closeOperationNotice(WorkspaceController& controller, const std::optional<Uuid>& onlyIfShowing) {
     const auto& shown = controller.operationNotice.get();
     if (!shown) return;

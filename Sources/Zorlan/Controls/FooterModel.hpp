@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,7 +104,32 @@ struct FooterModel {
     StatusRowModel status;
 
     static FooterModel make(const WorkspaceController& controller, bool compact, std::string_view version);
+    // The keys of the notices it shows (the notice card's and the message line's), whose attention goes on.
+    std::vector<std::string> attentionKeys() const;
 };
+
+// What the notice card's controls do: its close button, its automatic dismiss (with the id of the notice it was
+// started for, acting only while the panel still shows that notice) and its link to the Automation settings.
+struct NoticeCardActions {
+    std::function<void(const std::optional<Uuid>& onlyIfShowing)> close;
+    std::function<void()> openAutomationSettings;
+};
+
+// What the message line's close button and automatic dismiss do (the latter with the text it was started for).
+struct MessageLineActions {
+    std::function<void(const std::optional<std::string>& onlyIfShowing)> close;
+};
+
+// What the footer's controls do.
+struct FooterActions {
+    NoticeCardActions notice;
+    MessageLineActions message;
+    std::function<void()> dismissWideWindows;
+    std::function<void()> showAccountSettings;
+};
+
+// The footer's actions on a panel, each acting while the panel lives.
+FooterActions panelFooterActions(std::weak_ptr<WorkspaceController> controller);
 
 // What the footer's controls do to the panel. An automatic dismiss acts only while the panel still shows what it
 // was started for, so a newer notice or message outlives the countdown of an older one.

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ZorlanFoundation/Task.hpp"
 
@@ -38,5 +41,33 @@ struct NoticeAttentionHooks {
 // sequence ends its pulses without waiting (so the glow ends off) and stops at its first countdown check without
 // dismissing.
 Task<void> runNoticeAttention(std::string announcement, bool autoDismiss, NoticeAttentionHooks hooks);
+
+// The attention sequences of the notices one panel shows, kept by notice key for as long as the panel's view. A
+// notice view made again for a notice already shown (the panel re-makes its rows when it crosses the compact width)
+// takes its sequence over where it stands: the notice is not read out again, its pulses do not start over and its
+// countdown goes on. Each sequence talks to the hooks of the view that shows its notice now, to nobody while none
+// does.
+class NoticeAttentionRuns {
+public:
+    NoticeAttentionRuns() = default;
+    NoticeAttentionRuns(const NoticeAttentionRuns&) = delete;
+    NoticeAttentionRuns& operator=(const NoticeAttentionRuns&) = delete;
+
+    // `owner` shows the notice of `key`: its hooks become the sequence's. The first showing of a key starts the
+    // sequence; a later one, while the outline glows, lights the new view's outline at once.
+    void show(const std::string& key, std::string announcement, bool autoDismiss, const void* owner,
+              NoticeAttentionHooks hooks);
+    // `owner` no longer shows `key` (it goes, or shows another notice): the sequence keeps going without it.
+    void release(const std::string& key, const void* owner);
+    // The notice of `key` is gone: its sequence ends without dismissing anything.
+    void end(const std::string& key);
+    // Ends the sequences of every notice but those of `shown`.
+    void keepOnly(const std::vector<std::string>& shown);
+    bool contains(const std::string& key) const { return runs_.contains(key); }
+
+private:
+    struct Run;
+    std::map<std::string, std::shared_ptr<Run>> runs_;
+};
 
 }  // namespace zorlan

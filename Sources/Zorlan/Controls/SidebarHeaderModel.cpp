@@ -9,7 +9,7 @@ SidebarHeaderModel::Inputs SidebarHeaderModel::Inputs::of(const WorkspaceControl
     return Inputs{.compact = compact,
                   .instanceSubtitle = controller.instanceSubtitle(),
                   .screenName = *controller.screenName,
-                  .modeSwitchInstalled = controller.hostModeSwitch.get() != nullptr};
+                  .modeSwitch = controller.hostModeSwitch.get()};
 }
 
 SidebarHeaderModel SidebarHeaderModel::make(const Inputs& inputs) {
@@ -18,11 +18,18 @@ SidebarHeaderModel SidebarHeaderModel::make(const Inputs& inputs) {
     model.titlePoints = inputs.compact ? compactTitlePoints : regularTitlePoints;
     model.subtitle = inputs.instanceSubtitle;
     model.subtitleHelp = inputs.screenName;
-    model.showsModeSwitch = !inputs.compact && inputs.modeSwitchInstalled;
+    model.showsModeSwitch = !inputs.compact && inputs.modeSwitch != nullptr;
+    if (model.showsModeSwitch) model.modeSwitch = inputs.modeSwitch;
     model.settingsLabel = L("Настройки Zorlan");
     model.leading = inputs.compact ? compactLeading : regularLeading;
     model.trailing = inputs.compact ? compactTrailing : regularTrailing;
     return model;
+}
+
+SidebarHeaderActions panelHeaderActions(std::weak_ptr<WorkspaceController> controller) {
+    return SidebarHeaderActions{.showSettings = [weak = std::move(controller)] {
+        if (const auto panel = weak.lock()) panel->showSettings(std::nullopt);
+    }};
 }
 
 ActionControlsModel::Inputs ActionControlsModel::Inputs::of(const WorkspaceController& controller) {
@@ -57,6 +64,27 @@ ActionControlsModel ActionControlsModel::make(const Inputs& inputs) {
     }
     if (row.kind != SidebarProgressKind::none) row.stopTitle = L("Остановить");
     return model;
+}
+
+ActionControlsActions panelActionControlsActions(std::weak_ptr<WorkspaceController> controller) {
+    return ActionControlsActions{
+        .openFinder =
+            [controller] {
+                if (const auto panel = controller.lock()) panel->openFinder();
+            },
+        .collectAllWindows =
+            [controller] {
+                if (const auto panel = controller.lock()) panel->collectAllWindows();
+            },
+        .stop =
+            [controller] {
+                const auto panel = controller.lock();
+                if (!panel) return;
+                const SidebarProgressKind shown =
+                    ActionControlsModel::make(ActionControlsModel::Inputs::of(*panel)).progress.kind;
+                stopSidebarOperation(*panel, shown);
+            },
+    };
 }
 
 void stopSidebarOperation(WorkspaceController& controller, SidebarProgressKind kind) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "Zorlan/Controls/HostViewBuilder.hpp"
 
 namespace zorlan {
 
@@ -22,6 +26,8 @@ struct SidebarHeaderModel {
     std::string subtitle;
     std::string subtitleHelp;  // the screen's name
     bool showsModeSwitch = false;
+    // The host's builder of the switch while it shows; a new builder makes a new switch.
+    std::shared_ptr<const HostViewBuilder> modeSwitch;
     std::string settingsLabel;  // help text and accessibility label of the settings button
     double leading = regularLeading;
     double trailing = regularTrailing;
@@ -30,13 +36,21 @@ struct SidebarHeaderModel {
         bool compact = false;
         std::string instanceSubtitle{};
         std::string screenName{};
-        bool modeSwitchInstalled = false;
+        std::shared_ptr<const HostViewBuilder> modeSwitch{};  // the one the host installed, if any
 
         static Inputs of(const WorkspaceController& controller, bool compact);
     };
     static SidebarHeaderModel make(const Inputs& inputs);
     friend bool operator==(const SidebarHeaderModel&, const SidebarHeaderModel&) = default;
 };
+
+// What the header's settings button does.
+struct SidebarHeaderActions {
+    std::function<void()> showSettings;
+};
+
+// The header's actions on a panel, each acting while the panel lives.
+SidebarHeaderActions panelHeaderActions(std::weak_ptr<WorkspaceController> controller);
 
 // Which long document operation the action box shows progress for: at most one, collecting before opening a saved
 // set before closing documents.
@@ -85,6 +99,17 @@ struct ActionControlsModel {
     static ActionControlsModel make(const Inputs& inputs);
     friend bool operator==(const ActionControlsModel&, const ActionControlsModel&) = default;
 };
+
+// What the action box's controls do. `stop` stops the operation the panel shows progress for when it is pressed.
+struct ActionControlsActions {
+    std::function<void()> openFinder;
+    std::function<void()> collectAllWindows;
+    std::function<void()> stop;
+};
+
+// The action box's actions on a panel, each acting while the panel lives; what the panel shows when the stop is
+// pressed decides which operation it stops.
+ActionControlsActions panelActionControlsActions(std::weak_ptr<WorkspaceController> controller);
 
 // The stop button of a progress row: cancels the stored collection or close task (nothing when none is stored), or
 // ends a saved set's opening by showing «Все».

@@ -48,8 +48,11 @@ protected:
 
 }  // namespace
 
-NoticeAttention::NoticeAttention(QWidget& notice, Inputs inputs)
-    : QObject(&notice), notice_(&notice), inputs_(std::move(inputs)) {
+NoticeAttention::NoticeAttention(QWidget& notice, Inputs inputs, std::shared_ptr<NoticeAttentionRuns> runs)
+    : QObject(&notice),
+      notice_(&notice),
+      inputs_(std::move(inputs)),
+      runs_(runs ? std::move(runs) : std::make_shared<NoticeAttentionRuns>()) {
     auto* outline = new NoticeAttentionOutline(&notice);
     outline->tint = inputs_.tint;
     outline->setGeometry(notice.rect());
@@ -62,19 +65,22 @@ NoticeAttention::NoticeAttention(QWidget& notice, Inputs inputs)
 }
 
 NoticeAttention::~NoticeAttention() {
-    sequence_ = ScopedTask();
+    // The sequence outlives this view only in runs shared with the panel; from now on it reaches nothing here.
+    if (started_) runs_->release(inputs_.key, this);
 }
 
 void NoticeAttention::update(Inputs inputs) {
-    const bool restart = !started_ || inputs.key != inputs_.key;
+    const bool newNotice = !started_ || inputs.key != inputs_.key;
+    // The notice this view showed before is replaced: its sequence ends.
+    if (started_ && newNotice) runs_->end(inputs_.key);
     started_ = true;
     inputs_ = std::move(inputs);
     static_cast<NoticeAttentionOutline*>(outline_)->tint = inputs_.tint;
     applyLevel(level_);
-    if (restart) start();
+    if (newNotice) show();
 }
 
-void NoticeAttention::start() {
+void NoticeAttention::show() {
     const QPointer<NoticeAttention> self(this);
     NoticeAttentionHooks hooks{
         .announce =
@@ -94,8 +100,7 @@ void NoticeAttention::start() {
                 if (dismiss) dismiss();
             },
     };
-    sequence_ = spawn(runNoticeAttention(inputs_.announcement, inputs_.autoDismiss, std::move(hooks)),
-                      "NoticeAttention.sequence");
+    runs_->show(inputs_.key, inputs_.announcement, inputs_.autoDismiss, this, std::move(hooks));
 }
 
 void NoticeAttention::setGlow(bool glow, double seconds) {

@@ -9,17 +9,21 @@
 #include <memory>
 #include <string>
 
-#include "ZorlanFoundation/Task.hpp"
-
 class QGraphicsDropShadowEffect;
 class QWidget;
+
+namespace zorlan {
+class NoticeAttentionRuns;
+}
 
 namespace zorlan::ui {
 
 // Draws attention to a notice view when it is first shown: reads it out, makes its rounded outline and shadow glow
 // twice and, with `autoDismiss`, dismisses it once it has been shown 5.4 s without the pointer over it (the sequence
-// of Zorlan/Controls/NoticeAttentionSequence on the main executor). A new key starts the sequence again; the
-// sequence ends with the notice view, never dismissing it then. It belongs to the notice view and goes with it.
+// of Zorlan/Controls/NoticeAttentionSequence on the main executor). A new key starts the sequence again. It belongs
+// to the notice view and goes with it; the sequence is kept in the `runs` it is handed, by key, so a view made again
+// for a notice already shown takes over that notice's sequence where it stands. Without `runs` the sequence is the
+// view's own and ends with it, never dismissing it then.
 class NoticeAttention final : public QObject {
     Q_OBJECT
 
@@ -33,7 +37,7 @@ public:
     };
 
     // Nothing runs until the first update.
-    NoticeAttention(QWidget& notice, Inputs inputs);
+    NoticeAttention(QWidget& notice, Inputs inputs, std::shared_ptr<NoticeAttentionRuns> runs = nullptr);
     ~NoticeAttention() override;
 
     // The notice shows these inputs: the first update starts the sequence, a new key starts it again.
@@ -48,7 +52,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void start();
+    void show();
     void setGlow(bool glow, double seconds);
     void applyLevel(double level);
 
@@ -62,7 +66,7 @@ private:
     bool hovered_ = false;
     bool started_ = false;
     double level_ = 0;
-    ScopedTask sequence_;
+    std::shared_ptr<NoticeAttentionRuns> runs_;
 };
 
 }  // namespace zorlan::ui

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Zorlan/Panel/WorkspaceController.hpp"
+#include "Zorlan/Controls/NoticeAttentionSequence.hpp"
 #include "ZorlanUI/Kit/AnimationClock.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
@@ -153,9 +153,9 @@ bool FooterEntry::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- The notice card ----
 
-NoticeCardView::NoticeCardView(const NoticeCardModel& model, std::weak_ptr<WorkspaceController> controller,
-                               QWidget* parent)
-    : QWidget(parent), model_(model), controller_(std::move(controller)) {
+NoticeCardView::NoticeCardView(const NoticeCardModel& model, NoticeCardActions actions,
+                               std::shared_ptr<NoticeAttentionRuns> attention, QWidget* parent)
+    : QWidget(parent), model_(model), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("operation-notice"));
     auto* layout = new QVBoxLayout(this);
     const int padding = static_cast<int>(NoticeCardModel::padding);
@@ -183,12 +183,12 @@ NoticeCardView::NoticeCardView(const NoticeCardModel& model, std::weak_ptr<Works
     layout->addWidget(link, 0, Qt::AlignLeading);
 
     QObject::connect(close, &QAbstractButton::clicked, this, [this] {
-        if (const auto panel = controller_.lock()) closeOperationNotice(*panel);
+        if (actions_.close) actions_.close(std::nullopt);
     });
     QObject::connect(link, &QAbstractButton::clicked, this, [this] {
-        if (const auto panel = controller_.lock()) panel->openPrivacy(NoticeCardModel::automationAnchor);
+        if (actions_.openAutomationSettings) actions_.openAutomationSettings();
     });
-    attention_ = new NoticeAttention(*this, NoticeAttention::Inputs{});
+    attention_ = new NoticeAttention(*this, NoticeAttention::Inputs{}, std::move(attention));
     display(model);
 }
 
@@ -202,15 +202,14 @@ void NoticeCardView::display(const NoticeCardModel& model) {
     link_->setVisible(model.showsAutomationLink);
     setAccessibleName(QString::fromStdString(model.title));
     // The automatic dismiss closes only the notice this card was made for.
-    const std::weak_ptr<WorkspaceController> weak = controller_;
     attention_->update(NoticeAttention::Inputs{
         .key = model.key,
         .tint = tint,
         .announcement = model.title,
         .autoDismiss = model.autoDismiss,
         .dismiss =
-            [weak, id = model.id] {
-                if (const auto panel = weak.lock()) closeOperationNotice(*panel, id);
+            [close = actions_.close, id = model.id] {
+                if (close) close(id);
             },
     });
     update();
@@ -226,9 +225,9 @@ void NoticeCardView::paintEvent(QPaintEvent*) {
 
 // ---- The message line ----
 
-MessageLineView::MessageLineView(const MessageLineModel& model, std::weak_ptr<WorkspaceController> controller,
-                                 QWidget* parent)
-    : QWidget(parent), model_(model) {
+MessageLineView::MessageLineView(const MessageLineModel& model, MessageLineActions actions,
+                                 std::shared_ptr<NoticeAttentionRuns> attention, QWidget* parent)
+    : QWidget(parent), model_(model), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("footer-message"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(static_cast<int>(MessageLineModel::horizontalPadding),
@@ -242,40 +241,36 @@ MessageLineView::MessageLineView(const MessageLineModel& model, std::weak_ptr<Wo
     close->setObjectName(QStringLiteral("footer-message-close"));
     layout->addWidget(text_, 1, Qt::AlignTop);
     layout->addWidget(close, 0, Qt::AlignTop);
-    QObject::connect(close, &QAbstractButton::clicked, this, [controller] {
-        if (const auto panel = controller.lock()) closeMessage(*panel);
+    QObject::connect(close, &QAbstractButton::clicked, this, [this] {
+        if (actions_.close) actions_.close(std::nullopt);
     });
-    attention_ = new NoticeAttention(*this, NoticeAttention::Inputs{});
-    controller_ = std::move(controller);
+    attention_ = new NoticeAttention(*this, NoticeAttention::Inputs{}, std::move(attention));
     display(model);
 }
 
 void MessageLineView::display(const MessageLineModel& model) {
     model_ = model;
     text_->setText(QString::fromStdString(model.text));
-    const std::weak_ptr<WorkspaceController> weak = controller_;
     attention_->update(NoticeAttention::Inputs{
         .key = model.text,
         .tint = colour(ColourRole::accent),
         .announcement = model.text,
         .autoDismiss = true,
         .dismiss =
-            [weak, text = model.text] {
-                if (const auto panel = weak.lock()) closeMessage(*panel, text);
+            [close = actions_.close, text = model.text] {
+                if (close) close(text);
             },
     });
 }
 
 // ---- The footer ----
 
-SidebarFooter::SidebarFooter(SidebarView& sidebar, bool compact, QWidget* parent)
-    : SidebarRow(parent), sidebar_(sidebar), compact_(compact) {
+SidebarFooter::SidebarFooter(FooterActions actions, std::shared_ptr<NoticeAttentionRuns> attention, QWidget* parent)
+    : SidebarRow(parent),
+      actions_(std::move(actions)),
+      attention_(attention ? std::move(attention) : std::make_shared<NoticeAttentionRuns>()) {
     setObjectName(QStringLiteral("footer"));
     auto* layout = new QVBoxLayout(this);
-    const int horizontal = static_cast<int>(compact ? sidebarFooter::compactHorizontalPadding
-                                                    : sidebarFooter::regularHorizontalPadding);
-    const int vertical = static_cast<int>(sidebarFooter::verticalPadding);
-    layout->setContentsMargins(horizontal, vertical, horizontal, vertical);
     // Every entry carries the gap below it, so gaps come and go with their entries.
     layout->setSpacing(0);
     entries_ = new QVBoxLayout;
@@ -283,9 +278,8 @@ SidebarFooter::SidebarFooter(SidebarView& sidebar, bool compact, QWidget* parent
     entries_->setSpacing(0);
     layout->addLayout(entries_);
 
-    const std::weak_ptr<WorkspaceController> weak = sidebar.controller();
-    badge_ = new AccountBadge(sidebarAccount(), [weak] {
-        if (const auto panel = weak.lock()) panel->showSettings(SettingsSection::account);
+    badge_ = new AccountBadge(sidebarAccount(), [this] {
+        if (actions_.showAccountSettings) actions_.showAccountSettings();
     }, this);
     badge_->layout()->setContentsMargins(0, 0, 0, static_cast<int>(sidebarFooter::spacing));
     layout->addWidget(badge_);
@@ -306,6 +300,9 @@ SidebarFooter::SidebarFooter(SidebarView& sidebar, bool compact, QWidget* parent
     statusLayout->addStretch(1);
     statusLayout->addWidget(version_, 0, Qt::AlignVCenter);
     layout->addWidget(status);
+    const int horizontal = static_cast<int>(model_.horizontalPadding);
+    const int vertical = static_cast<int>(sidebarFooter::verticalPadding);
+    layout->setContentsMargins(horizontal, vertical, horizontal, vertical);
 }
 
 FooterEntry* SidebarFooter::addEntry(QWidget* content, int slot) {
@@ -322,17 +319,19 @@ FooterEntry* SidebarFooter::addEntry(QWidget* content, int slot) {
     return entry;
 }
 
-void SidebarFooter::render() {
-    const auto panel = sidebar_.controller();
-    if (!panel) return;
-    model_ = FooterModel::make(*panel, compact_, QCoreApplication::applicationVersion().toStdString());
-    const std::weak_ptr<WorkspaceController> weak = panel;
+void SidebarFooter::setModel(FooterModel model) {
+    model_ = std::move(model);
+    const int horizontal = static_cast<int>(model_.horizontalPadding);
+    const int vertical = static_cast<int>(sidebarFooter::verticalPadding);
+    layout()->setContentsMargins(horizontal, vertical, horizontal, vertical);
+    // What is no longer shown ends its attention first, so a notice shown again later is noticed again.
+    attention_->keepOnly(model_.attentionKeys());
 
     if (model_.notice) {
         if (notice_)
             static_cast<NoticeCardView*>(notice_->content())->display(*model_.notice);
         else
-            notice_ = addEntry(new NoticeCardView(*model_.notice, weak, nullptr), 0);
+            notice_ = addEntry(new NoticeCardView(*model_.notice, actions_.notice, attention_, nullptr), 0);
     } else if (notice_) {
         notice_->leave();
         notice_ = nullptr;
@@ -343,9 +342,8 @@ void SidebarFooter::render() {
             static_cast<WideWindowNotice*>(wide_->content())->setItems(model_.wideWindows);
         else
             wide_ = addEntry(new WideWindowNotice(model_.wideWindows,
-                                                  [weak] {
-                                                      if (const auto owner = weak.lock())
-                                                          dismissWideWindowNotice(*owner);
+                                                  [dismiss = actions_.dismissWideWindows] {
+                                                      if (dismiss) dismiss();
                                                   }),
                              1);
     } else if (wide_) {
@@ -357,7 +355,7 @@ void SidebarFooter::render() {
         if (message_)
             static_cast<MessageLineView*>(message_->content())->display(*model_.message);
         else
-            message_ = addEntry(new MessageLineView(*model_.message, weak, nullptr), 2);
+            message_ = addEntry(new MessageLineView(*model_.message, actions_.message, attention_, nullptr), 2);
     } else if (message_) {
         message_->leave();
         message_ = nullptr;
@@ -381,12 +379,6 @@ WideWindowNotice* SidebarFooter::wideWindowNotice() const {
 
 MessageLineView* SidebarFooter::messageLine() const {
     return message_ ? static_cast<MessageLineView*>(message_->content()) : nullptr;
-}
-
-// ---- The side panel's row ----
-
-SidebarRow* SidebarView::footer(bool compact) {
-    return new SidebarFooter(*this, compact);
 }
 
 }  // namespace zorlan::ui

@@ -7,11 +7,15 @@
 #include <string>
 
 #include "Zorlan/Controls/FooterModel.hpp"
-#include "ZorlanUI/Sidebar/SidebarView.hpp"
+#include "ZorlanUI/Sidebar/SidebarRow.hpp"
 
 class QLabel;
 class QVariantAnimation;
 class QVBoxLayout;
+
+namespace zorlan {
+class NoticeAttentionRuns;
+}
 
 namespace zorlan::ui {
 
@@ -57,12 +61,14 @@ private:
     QPointer<QVariantAnimation> animation_;
 };
 
-// The notice card of the panel's last operation notice.
+// The notice card of the panel's last operation notice: it draws the model it is handed, its presses and its
+// automatic dismiss going to its actions. Its attention sequence is kept in `attention` (none: its own).
 class NoticeCardView final : public QWidget {
     Q_OBJECT
 
 public:
-    NoticeCardView(const NoticeCardModel& model, std::weak_ptr<WorkspaceController> controller, QWidget* parent);
+    NoticeCardView(const NoticeCardModel& model, NoticeCardActions actions,
+                   std::shared_ptr<NoticeAttentionRuns> attention, QWidget* parent);
     void display(const NoticeCardModel& model);
     const NoticeCardModel& model() const { return model_; }
     NoticeAttention& attention() const { return *attention_; }
@@ -73,19 +79,21 @@ protected:
 private:
     NoticeAttention* attention_ = nullptr;
     NoticeCardModel model_;
-    std::weak_ptr<WorkspaceController> controller_;
+    NoticeCardActions actions_;
     PictureView* symbol_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* detail_ = nullptr;
     QWidget* link_ = nullptr;
 };
 
-// The status or error line.
+// The status or error line: it draws the model it is handed, its close and automatic dismiss going to its actions.
+// Its attention sequence is kept in `attention` (none: its own).
 class MessageLineView final : public QWidget {
     Q_OBJECT
 
 public:
-    MessageLineView(const MessageLineModel& model, std::weak_ptr<WorkspaceController> controller, QWidget* parent);
+    MessageLineView(const MessageLineModel& model, MessageLineActions actions,
+                    std::shared_ptr<NoticeAttentionRuns> attention, QWidget* parent);
     void display(const MessageLineModel& model);
     const MessageLineModel& model() const { return model_; }
     NoticeAttention& attention() const { return *attention_; }
@@ -93,19 +101,21 @@ public:
 private:
     NoticeAttention* attention_ = nullptr;
     MessageLineModel model_;
-    std::weak_ptr<WorkspaceController> controller_;
+    MessageLineActions actions_;
     QLabel* text_ = nullptr;
 };
 
 // The bottom block of the side panel: the notice card, the wide-window notice and the message line (each while there
 // is something to show, coming and going with the footer's spring), the account badge and the status row with the
-// program's version. It keeps no state of its own beyond the views it shows; every control acts on the panel.
+// program's version. It draws the model it is handed and keeps no state of its own beyond the views it shows; every
+// control goes to its actions. The attention of its notices is kept in `attention`, which the panel holds, so a
+// footer made again for a new width goes on with it.
 class SidebarFooter final : public SidebarRow {
     Q_OBJECT
 
 public:
-    SidebarFooter(SidebarView& sidebar, bool compact, QWidget* parent = nullptr);
-    void render() override;
+    SidebarFooter(FooterActions actions, std::shared_ptr<NoticeAttentionRuns> attention, QWidget* parent = nullptr);
+    void setModel(FooterModel model);
 
     const FooterModel& model() const { return model_; }
     NoticeCardView* noticeCard() const;
@@ -117,8 +127,8 @@ private:
     // Puts a new entry of `slot` (0 notice, 1 wide-window notice, 2 message) after the entries of earlier slots.
     FooterEntry* addEntry(QWidget* content, int slot);
 
-    SidebarView& sidebar_;
-    bool compact_;
+    FooterActions actions_;
+    std::shared_ptr<NoticeAttentionRuns> attention_;
     FooterModel model_;
     bool rendered_ = false;
     QVBoxLayout* entries_ = nullptr;

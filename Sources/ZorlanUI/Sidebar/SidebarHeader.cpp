@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanUI/Cards/SidebarRows.hpp"
 #include "ZorlanUI/Kit/Accessibility.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
@@ -81,19 +80,12 @@ void SidebarSymbolButton::paintEvent(QPaintEvent*) {
 
 // ---- The header ----
 
-SidebarRow* SidebarView::header(bool compact) {
-    return new SidebarHeaderRow(*this, compact);
-}
-
-SidebarHeaderRow::SidebarHeaderRow(SidebarView& sidebar, bool compact) : sidebar_(sidebar), compact_(compact) {
+SidebarHeaderRow::SidebarHeaderRow(SidebarHeaderActions actions, QWidget* parent)
+    : SidebarRow(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("sidebar-header-row"));
     // The panel's width is the controller's: a row never holds it wider than it is.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    model_ = SidebarHeaderModel::make(SidebarHeaderModel::Inputs{.compact = compact, .instanceSubtitle = {},
-                                                                 .screenName = {}, .modeSwitchInstalled = false});
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(int(model_.leading), int(SidebarHeaderModel::verticalPadding), int(model_.trailing),
-                            int(SidebarHeaderModel::verticalPadding));
     row->setSpacing(int(SidebarHeaderModel::spacing));
 
     auto* titles = new QWidget(this);
@@ -102,7 +94,6 @@ SidebarHeaderRow::SidebarHeaderRow(SidebarView& sidebar, bool compact) : sidebar
     column->setSpacing(int(SidebarHeaderModel::titleSpacing));
     title_ = new QLabel(titles);
     title_->setObjectName(QStringLiteral("sidebar-title"));
-    title_->setFont(systemFont(model_.titlePoints, QFont::DemiBold));
     setLabelColour(*title_, ColourRole::primary);
     subtitle_ = new TextBlock(titles);
     subtitle_->setObjectName(QStringLiteral("sidebar-subtitle"));
@@ -125,30 +116,30 @@ SidebarHeaderRow::SidebarHeaderRow(SidebarView& sidebar, bool compact) : sidebar
     settings_ = new SidebarSymbolButton(SidebarHeaderModel::settingsSymbol, SidebarHeaderModel::settingsSymbolPoints,
                                         SidebarHeaderModel::settingsSide, this);
     settings_->setObjectName(QStringLiteral("panel-settings"));
-    settings_->setToolTip(QString::fromStdString(model_.settingsLabel));
-    settings_->setAccessibleName(QString::fromStdString(model_.settingsLabel));
-    const std::weak_ptr<WorkspaceController> weak = sidebar_.controller();
-    connect(settings_, &QAbstractButton::clicked, this, [weak] {
-        if (const auto panel = weak.lock()) panel->showSettings(std::nullopt);
+    connect(settings_, &QAbstractButton::clicked, this, [this] {
+        if (actions_.showSettings) actions_.showSettings();
     });
     row->addWidget(settings_, 0, Qt::AlignVCenter);
-    render();
+    setModel(SidebarHeaderModel::make({}));
 }
 
-void SidebarHeaderRow::render() {
-    const auto panel = sidebar_.controller();
-    if (!panel) return;
-    model_ = SidebarHeaderModel::make(SidebarHeaderModel::Inputs::of(*panel, compact_));
+void SidebarHeaderRow::setModel(SidebarHeaderModel model) {
+    model_ = std::move(model);
+    layout()->setContentsMargins(int(model_.leading), int(SidebarHeaderModel::verticalPadding), int(model_.trailing),
+                                 int(SidebarHeaderModel::verticalPadding));
+    const QFont titleFont = systemFont(model_.titlePoints, QFont::DemiBold);
+    if (title_->font() != titleFont) title_->setFont(titleFont);
     title_->setText(QString::fromStdString(model_.title));
     subtitle_->setText(QString::fromStdString(model_.subtitle));
     subtitle_->setToolTip(QString::fromStdString(model_.subtitleHelp));
+    settings_->setToolTip(QString::fromStdString(model_.settingsLabel));
+    settings_->setAccessibleName(QString::fromStdString(model_.settingsLabel));
 
     // A new builder makes a new switch; none (or a compact panel) removes it.
-    const auto builder = model_.showsModeSwitch ? panel->hostModeSwitch.get() : nullptr;
-    if (builder != shownBuilder_) {
-        shownBuilder_ = builder;
+    if (model_.modeSwitch != shownBuilder_) {
+        shownBuilder_ = model_.modeSwitch;
         delete modeSwitch_.data();
-        if (const auto* widgets = dynamic_cast<const HostWidgetBuilder*>(builder.get())) {
+        if (const auto* widgets = dynamic_cast<const HostWidgetBuilder*>(shownBuilder_.get())) {
             modeSwitch_ = widgets->makeWidget(modeSlot_);
             if (modeSwitch_) modeSlot_->layout()->addWidget(modeSwitch_);
         }
@@ -205,57 +196,52 @@ void SidebarProgressView::setRow(const SidebarProgressRow& row) {
 
 // ---- The action box ----
 
-SidebarRow* SidebarView::actionControls(bool compact) {
-    return new SidebarActionControls(*this, compact);
-}
-
-SidebarActionControls::SidebarActionControls(SidebarView& sidebar, bool compact) : sidebar_(sidebar) {
+SidebarActionControls::SidebarActionControls(ActionControlsActions actions, bool compact, QWidget* parent)
+    : SidebarRow(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("sidebar-action-controls"));
     // The panel's width is the controller's: a row never holds it wider than it is.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    const std::weak_ptr<WorkspaceController> weak = sidebar_.controller();
     model_ = ActionControlsModel::make({});
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
 
-    auto* actions = new QWidget(this);
-    actions->setObjectName(QStringLiteral("sidebar-action-row"));
-    auto* row = new QHBoxLayout(actions);
+    auto* actionRow = new QWidget(this);
+    actionRow->setObjectName(QStringLiteral("sidebar-action-row"));
+    auto* row = new QHBoxLayout(actionRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(int(ActionControlsModel::rowSpacing));
+    const QPointer<SidebarActionControls> self(this);
     finder_ = new FinderRow(
         compact,
-        [weak] {
-            if (const auto panel = weak.lock()) panel->openFinder();
+        [self] {
+            if (self && self->actions_.openFinder) self->actions_.openFinder();
         },
-        applicationIcon(ActionControlsModel::finderPath), actions);
+        applicationIcon(ActionControlsModel::finderPath), actionRow);
     finder_->setObjectName(QStringLiteral("panel-finder"));
-    auto* divider = new HeaderDividerLine(actions);
+    auto* divider = new HeaderDividerLine(actionRow);
     divider->setObjectName(QStringLiteral("sidebar-action-divider"));
     divider->setFixedSize(1, int(ActionControlsModel::dividerHeight));
     collect_ = new SidebarActionRow(
         model_.collectTitle, ActionControlsModel::collectSymbol,
-        [weak] {
-            if (const auto panel = weak.lock()) panel->collectAllWindows();
+        [self] {
+            if (self && self->actions_.collectAllWindows) self->actions_.collectAllWindows();
         },
-        actions);
+        actionRow);
     collect_->setObjectName(QStringLiteral("panel-collect-windows"));
-    collect_->setToolTip(QString::fromStdString(model_.collectHelp));
-    setAccessibleHint(*collect_, QString::fromStdString(model_.collectHint));
     row->addWidget(finder_, 0, Qt::AlignVCenter);
     row->addWidget(divider, 0, Qt::AlignVCenter);
     row->addWidget(collect_, 1, Qt::AlignVCenter);
-    layout_->addWidget(actions);
-    render();
+    layout_->addWidget(actionRow);
+    setModel(model_);
 }
 
-void SidebarActionControls::render() {
-    const auto panel = sidebar_.controller();
-    if (!panel) return;
-    model_ = ActionControlsModel::make(ActionControlsModel::Inputs::of(*panel));
+void SidebarActionControls::setModel(ActionControlsModel model) {
+    model_ = std::move(model);
     finder_->setEnabled(model_.finderEnabled);
     collect_->setEnabled(model_.collectEnabled);
+    collect_->setToolTip(QString::fromStdString(model_.collectHelp));
+    setAccessibleHint(*collect_, QString::fromStdString(model_.collectHint));
 
     // A row of another kind is made anew, so its layout and identifiers follow the kind.
     const SidebarProgressRow& row = model_.progress;
@@ -269,18 +255,11 @@ void SidebarActionControls::render() {
         progress_ = new SidebarProgressView(row, this);
         const QPointer<SidebarActionControls> self(this);
         connect(progress_->stopButton(), &QPushButton::clicked, this, [self] {
-            if (self) self->stop();
+            if (self && self->actions_.stop) self->actions_.stop();
         });
         layout_->addWidget(progress_);
     }
     progress_->setRow(row);
-}
-
-void SidebarActionControls::stop() {
-    const auto panel = sidebar_.controller();
-    if (!panel) return;
-    // What the controller shows now decides which operation the button stops.
-    stopSidebarOperation(*panel, ActionControlsModel::make(ActionControlsModel::Inputs::of(*panel)).progress.kind);
 }
 
 bool SidebarActionControls::cancelAction() {

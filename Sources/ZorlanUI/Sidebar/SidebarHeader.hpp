@@ -7,7 +7,7 @@
 
 #include "Zorlan/Controls/HostViewBuilder.hpp"
 #include "Zorlan/Controls/SidebarHeaderModel.hpp"
-#include "ZorlanUI/Sidebar/SidebarView.hpp"
+#include "ZorlanUI/Sidebar/SidebarRow.hpp"
 
 class QBoxLayout;
 class QLabel;
@@ -41,20 +41,19 @@ private:
 };
 
 // The header: "Zorlan" over the instance's subtitle, the host's mode switch (regular width only) and the settings
-// button.
+// button. It draws the model it is handed; the settings button's press goes to its actions.
 class SidebarHeaderRow final : public SidebarRow {
     Q_OBJECT
 
 public:
-    SidebarHeaderRow(SidebarView& sidebar, bool compact);
-    void render() override;
+    explicit SidebarHeaderRow(SidebarHeaderActions actions, QWidget* parent = nullptr);
+    void setModel(SidebarHeaderModel model);
 
     const SidebarHeaderModel& model() const { return model_; }
     QWidget* modeSwitch() const { return modeSwitch_; }
 
 private:
-    SidebarView& sidebar_;
-    bool compact_;
+    SidebarHeaderActions actions_;
     SidebarHeaderModel model_;
     QLabel* title_ = nullptr;
     TextBlock* subtitle_ = nullptr;
@@ -80,12 +79,13 @@ private:
 };
 
 // The action box's content: Finder, a divider and "Собрать все окна", then the progress row of a running operation.
+// It draws the model it is handed; its presses go to its actions.
 class SidebarActionControls final : public SidebarRow {
     Q_OBJECT
 
 public:
-    SidebarActionControls(SidebarView& sidebar, bool compact);
-    void render() override;
+    SidebarActionControls(ActionControlsActions actions, bool compact, QWidget* parent = nullptr);
+    void setModel(ActionControlsModel model);
     // Escape stops a collection or a close, as their stop button does.
     bool cancelAction() override;
 
@@ -93,9 +93,7 @@ public:
     SidebarProgressView* progress() const { return progress_; }
 
 private:
-    void stop();
-
-    SidebarView& sidebar_;
+    ActionControlsActions actions_;
     ActionControlsModel model_;
     FinderRow* finder_ = nullptr;
     SidebarActionRow* collect_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ZorlanUI/Sidebar/SidebarView.hpp"
 
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QPainter>
@@ -34,6 +35,8 @@
 #include "ZorlanUI/Sidebar/PermissionCard.hpp"
 #include "ZorlanUI/Sidebar/ScrollSearchObserver.hpp"
 #include "ZorlanUI/Sidebar/SelectionBar.hpp"
+#include "ZorlanUI/Sidebar/SidebarFooter.hpp"
+#include "ZorlanUI/Sidebar/SidebarHeader.hpp"
 
 namespace zorlan::ui {
 
@@ -152,7 +155,7 @@ struct SidebarView::Row {
     QVBoxLayout* layout = nullptr;
     QPointer<SidebarRow> content;
     std::function<SidebarRow*(bool compact)> make;
-    // Hands the row its model; none: the row reads the panel itself (SidebarRow::render).
+    // Hands the row its model.
     std::function<void(SidebarRow&, const WorkspaceController&)> render;
 };
 
@@ -216,9 +219,17 @@ void SidebarView::buildRows() {
         return raw;
     };
     headerRow_ = slot("sidebar-header", [this](bool compact) { return header(compact); });
+    headerRow_->render = [this](SidebarRow& row, const WorkspaceController& panel) {
+        static_cast<SidebarHeaderRow&>(row).setModel(
+            SidebarHeaderModel::make(SidebarHeaderModel::Inputs::of(panel, layout_.compact)));
+    };
     rows_->addWidget(headerRow_->container);
 
     actionRow_ = slot("sidebar-actions", [this](bool compact) { return actionControls(compact); });
+    actionRow_->render = [](SidebarRow& row, const WorkspaceController& panel) {
+        static_cast<SidebarActionControls&>(row).setModel(
+            ActionControlsModel::make(ActionControlsModel::Inputs::of(panel)));
+    };
     auto* box = new SidebarActionBox(actionRow_->container);
     box->setObjectName(QStringLiteral("sidebar-action-box"));
     actionBox_ = box;
@@ -307,6 +318,10 @@ void SidebarView::buildRows() {
     divider_->setFixedHeight(1);
     rows_->addWidget(divider_);
     footerRow_ = slot("sidebar-footer", [this](bool compact) { return footer(compact); });
+    footerRow_->render = [this](SidebarRow& row, const WorkspaceController& panel) {
+        static_cast<SidebarFooter&>(row).setModel(FooterModel::make(
+            panel, layout_.compact, QCoreApplication::applicationVersion().toStdString()));
+    };
     rows_->addWidget(footerRow_->container);
 
     // The inner edge: the divider line and the width grip, above everything else.
@@ -442,11 +457,7 @@ void SidebarView::renderRows() {
 }
 
 void SidebarView::renderRow(Row& row, const WorkspaceController& panel) {
-    if (!row.content) return;
-    if (row.render)
-        row.render(*row.content, panel);
-    else
-        row.content->render();
+    if (row.content && row.render) row.render(*row.content, panel);
 }
 
 void SidebarView::presentSearch(bool presented, bool animated) {
@@ -597,6 +608,18 @@ CardListView* SidebarView::folderSwipePreview(const std::optional<Uuid>& folderI
 }
 
 // ---- The rows that draw a model they are handed ----
+
+SidebarRow* SidebarView::header(bool) {
+    return new SidebarHeaderRow(panelHeaderActions(controller_));
+}
+
+SidebarRow* SidebarView::actionControls(bool compact) {
+    return new SidebarActionControls(panelActionControlsActions(controller_), compact);
+}
+
+SidebarRow* SidebarView::footer(bool) {
+    return new SidebarFooter(panelFooterActions(controller_), state.noticeAttention);
+}
 
 SidebarRow* SidebarView::permissionCard() {
     const QPointer<SidebarView> self(this);

@@ -15,6 +15,7 @@
 #include "Zorlan/Controls/CardListModel.hpp"
 #include "Zorlan/Controls/CardSelection.hpp"
 #include "Zorlan/Controls/FolderTabs.hpp"
+#include "Zorlan/Controls/NoticeAttentionSequence.hpp"
 #include "Zorlan/Controls/SidebarLayout.hpp"
 #include "Zorlan/Controls/SidebarReactions.hpp"
 #include "ZorlanCore/DocumentGroup.hpp"
@@ -64,9 +65,10 @@ public:
 };
 
 // The side panel's own view state, kept as long as its view and shared by its rows: the drags and drop targets of
-// the folder tabs, the card list and the cards, the jump bar's latest request, the permission help and the
-// rendering a row asked for. What the controller is given (the group header drag and its drop target, the search
-// field's editing) stays on the controller, where the group settings' headers and the search's rules read it too.
+// the folder tabs, the card list and the cards, the jump bar's latest request, the permission help, the attention
+// of the footer's notices and the rendering a row asked for. What the controller is given (the group header drag
+// and its drop target, the search field's editing) stays on the controller, where the group settings' headers and
+// the search's rules read it too.
 struct SidebarViewState {
     explicit SidebarViewState(std::function<void()> render) : pendingRender(std::move(render)) {}
 
@@ -79,6 +81,9 @@ struct SidebarViewState {
     // actions.
     std::shared_ptr<FolderTabDragState> folderTabs = std::make_shared<FolderTabDragState>();
     bool contentDropTarget = false;  // an accepted drag hovers the card list
+    // The footer's notices' attention by notice, so a footer made again for a new width neither reads a notice out
+    // again nor starts its countdown over.
+    std::shared_ptr<NoticeAttentionRuns> noticeAttention = std::make_shared<NoticeAttentionRuns>();
     // A row changed view state: the panel renders once on the coming turn.
     TurnRedraw pendingRender;
 };

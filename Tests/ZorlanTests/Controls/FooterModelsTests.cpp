@@ -69,6 +69,15 @@ TEST(FooterModelTest, TheMessageBeatsTheDiscoveryNoticeAndTheStatusRowNamesItsSt
               (StatusRowModel{.dot = ColourRole::orange, .text = "Нужен доступ", .version = "—"}));
 }
 
+TEST(FooterModelTest, TheNoticesWhoseAttentionGoesOnAreTheCardsAndTheMessageLines) {
+    const OperationNotice notice{.title = "Готово", .detail = "", .warning = false, .needsAutomation = false};
+    FooterModel model;
+    EXPECT_TRUE(model.attentionKeys().empty());
+    model.notice = NoticeCardModel::make(notice);
+    model.message = MessageLineModel::make(std::string("Собрано: 3"), std::nullopt);
+    EXPECT_EQ(model.attentionKeys(), (std::vector<std::string>{notice.id.uuidString(), "Собрано: 3"}));
+}
+
 TEST(FooterModelTest, TheAccountBadgeShowsOnlyASignedInAccount) {
     EXPECT_FALSE(AccountBadgeModel::make(std::nullopt, true, "zorlan.example").visible);
     const auto online = AccountBadgeModel::make(std::string("anna@example.com"), false, "zorlan.example");
@@ -224,6 +233,72 @@ TEST_F(NoticeAttentionSequenceTest, ACancelledSequenceEndsWithTheGlowOffAndNever
     }
 }
 
+// Two views showing one notice in turn, the second taking over at `handOverAt` seconds: what each one was told.
+TEST_F(NoticeAttentionSequenceTest, AViewShowingANoticeAlreadyShownTakesItsSequenceOverWhereItStands) {
+    const struct {
+        const char* name;
+        double handOverAt;
+        std::vector<std::string> second;  // what the second view is told, in order
+    } cases[] = {
+        {"while the outline glows", 0.1, {"on 0.00", "off 0.40", "on 0.28", "off 0.40", "dismiss"}},
+        {"between the pulses", 0.6, {"on 0.28", "off 0.40", "dismiss"}},
+        {"during the countdown", 3, {"dismiss"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoticeAttentionRuns runs;
+        events.clear();
+        started = executor.clock().uptime();
+        int first = 0, second = 0;
+        runs.show("notice", "Готово", true, &first, hooks());
+        executor.advance(c.handOverAt);
+        const std::size_t toldFirst = events.size();
+        runs.release("notice", &first);
+        runs.show("notice", "Готово", true, &second, hooks());
+        executor.advance(20);
+        std::vector<std::string> told;
+        for (std::size_t i = toldFirst; i < events.size(); ++i) told.push_back(events[i].second);
+        EXPECT_EQ(told, c.second);
+        // The countdown went on: the notice goes when it would have gone with one view.
+        ASSERT_TRUE(dismissedAt());
+        EXPECT_NEAR(*dismissedAt(), 1.6 + 22 * 0.25, 1e-6);
+        EXPECT_EQ(events.front().second, "Готово@90");
+    }
+}
+
+TEST_F(NoticeAttentionSequenceTest, AReleasedSequenceReachesNobodyAndAnEndedOneStartsAfreshWhenShownAgain) {
+    NoticeAttentionRuns runs;
+    int view = 0;
+    runs.show("notice", "Готово", true, &view, hooks());
+    executor.advance(0.5);
+    // A release by a view that no longer holds the notice changes nothing.
+    int other = 0;
+    runs.release("notice", &other);
+    executor.advance(0.4);
+    EXPECT_EQ(events.back().second, "on 0.28");
+    runs.release("notice", &view);
+    events.clear();
+    executor.advance(20);
+    EXPECT_TRUE(events.empty()) << "nobody shows the notice: nothing is told, nothing dismissed";
+
+    runs.show("notice", "Готово", true, &view, hooks());
+    runs.show("message", "Собрано", true, &other, hooks());
+    executor.runUntilIdle();
+    runs.keepOnly({"message"});
+    EXPECT_FALSE(runs.contains("notice"));
+    EXPECT_TRUE(runs.contains("message"));
+    events.clear();
+    started = executor.clock().uptime();
+    runs.show("notice", "Готово", true, &view, hooks());
+    executor.runUntilIdle();
+    ASSERT_EQ(events.size(), 2U);
+    EXPECT_EQ(events.front().second, "Готово@90");
+    runs.end("notice");
+    runs.end("message");
+    executor.advance(20);
+    EXPECT_EQ(dismissedAt(), std::nullopt);
+}
+
 // ---- What the footer's controls do to the panel ----
 
 class FooterActionsTest : public PanelWorld {};
@@ -283,6 +358,40 @@ TEST_F(FooterActionsTest, AnAutomaticDismissLeavesANewerNoticeOrMessageInPlace) 
     closeMessage(*instance, std::string("Окна неотличимы"));
     EXPECT_EQ(*instance->discoveryNotice, std::nullopt);
     EXPECT_TRUE(instance->discoveryNoticeDismissed);
+}
+
+TEST_F(FooterActionsTest, ThePanelsFooterActionsActOnItWhileItLivesAndAutomaticDismissesOnlyOnWhatTheyWereFor) {
+    auto instance = make();
+    const FooterActions actions = panelFooterActions(instance);
+    const OperationNotice older{.title = "Старое", .detail = "", .warning = false, .needsAutomation = false};
+    const OperationNotice shown{.title = "Новое", .detail = "", .warning = false, .needsAutomation = false};
+    instance->operationNotice = shown;
+    actions.notice.close(older.id);
+    EXPECT_TRUE(instance->operationNotice->has_value());
+    actions.notice.close(shown.id);
+    EXPECT_FALSE(instance->operationNotice->has_value());
+    instance->operationNotice = shown;
+    actions.notice.close(std::nullopt);
+    EXPECT_FALSE(instance->operationNotice->has_value());
+
+    instance->message = std::string("Собрано: 4");
+    actions.message.close(std::string("Собрано: 3"));
+    EXPECT_EQ(*instance->message, std::optional<std::string>("Собрано: 4"));
+    actions.message.close(std::nullopt);
+    EXPECT_EQ(*instance->message, std::nullopt);
+
+    instance->wideWindowNotice = std::vector<WideWindowNoticeItem>{{.id = 3, .application = "Xcode", .title = ""}};
+    actions.dismissWideWindows();
+    EXPECT_TRUE(instance->wideWindowNotice->empty());
+
+    // The footer may outlive its panel by a turn: then its controls do nothing.
+    instance->stop();
+    instance.reset();
+    actions.notice.close(std::nullopt);
+    actions.notice.openAutomationSettings();
+    actions.message.close(std::nullopt);
+    actions.dismissWideWindows();
+    actions.showAccountSettings();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ namespace zorlan {
 namespace {
 
 TEST(SidebarHeaderModelTest, ACompactHeaderIsSmallerAndTighterAndNeverShowsTheModeSwitch) {
+    const auto builder = std::make_shared<const HostViewBuilder>();
     const struct {
         bool compact;
         bool installed;
@@ -30,11 +32,13 @@ TEST(SidebarHeaderModelTest, ACompactHeaderIsSmallerAndTighterAndNeverShowsTheMo
         const auto model = SidebarHeaderModel::make({.compact = each.compact,
                                                      .instanceSubtitle = "2 · Студийный монитор",
                                                      .screenName = "Студийный монитор",
-                                                     .modeSwitchInstalled = each.installed});
+                                                     .modeSwitch = each.installed ? builder : nullptr});
         EXPECT_EQ(model.titlePoints, each.titlePoints);
         EXPECT_EQ(model.leading, each.leading);
         EXPECT_EQ(model.trailing, each.trailing);
         EXPECT_EQ(model.showsModeSwitch, each.showsSwitch);
+        // The switch's builder is handed on only while it shows, so a compact header lets its switch go.
+        EXPECT_EQ(model.modeSwitch, each.showsSwitch ? builder : nullptr);
         EXPECT_EQ(model.title, "Zorlan");
         EXPECT_EQ(model.subtitle, "2 · Студийный монитор");
         EXPECT_EQ(model.subtitleHelp, "Студийный монитор");

@@ -168,6 +168,49 @@ TEST_F(SidebarFooterTest, ANewerNoticeOutlivesTheCountdownOfTheOneItReplaced) {
     EXPECT_EQ(read, (std::vector<std::string>{"Первое", "Второе"}));
 }
 
+TEST_F(SidebarFooterTest, ANoticeAndAMessageShownBeforeThePanelCrossesTheCompactWidthKeepTheirAttention) {
+    startOn(3);  // 180 points: compact
+    ASSERT_TRUE(sidebar().layout().compact);
+    instance->operationNotice = notice("Готово");
+    instance->message = std::string("Собрано окон: 2");
+    pump();
+    const auto readOut = [] {
+        std::vector<std::string> read;
+        for (const auto& each : announcements()) read.push_back(each.text.toStdString());
+        return read;
+    };
+    const std::vector<std::string> once{"Готово", "Собрано окон: 2"};
+    EXPECT_EQ(readOut(), once);
+    advance(3);  // past the pulses, 1.4 s into the countdowns
+
+    // Wider, then narrow again: the rows are made anew each time, the notice and the message are not.
+    const struct {
+        const char* name;
+        double fraction;
+        bool compact;
+    } crossings[] = {{"regular", 0.2, false}, {"compact again", 0.15, true}};
+    for (const auto& crossing : crossings) {
+        SCOPED_TRACE(crossing.name);
+        instance->setPanelFraction(crossing.fraction);
+        pump();
+        ASSERT_EQ(sidebar().layout().compact, crossing.compact);
+        ASSERT_NE(footer().noticeCard(), nullptr);
+        ASSERT_NE(footer().messageLine(), nullptr);
+        EXPECT_EQ(readOut(), once);
+        advance(0.2);
+        EXPECT_FALSE(footer().noticeCard()->attention().glow()) << "no new pulses";
+        EXPECT_FALSE(footer().messageLine()->attention().glow());
+    }
+    // 3.4 s: the countdowns end at 7.1 s after they were shown, as they would have without the crossings.
+    advance(3.6);
+    EXPECT_TRUE(instance->operationNotice->has_value());
+    EXPECT_TRUE(instance->message->has_value());
+    advance(0.2);
+    EXPECT_FALSE(instance->operationNotice->has_value());
+    EXPECT_EQ(*instance->message, std::nullopt);
+    EXPECT_EQ(readOut(), once);
+}
+
 TEST_F(SidebarFooterTest, TheMessageLineShowsTheDiscoveryNoticeAndClosingItClearsFourValues) {
     startOn(2);
     instance->discoveryNotice = std::string("Некоторые окна пока не отличить от окон других столов");
