@@ -118,9 +118,10 @@ public:
     // Announced before observers are asked to read the instance again (a change of a store it shows).
     Signal<> objectWillChange{"WorkspaceController.objectWillChange"};
 
-    // Announced on every publication of a published member below, before that member's own subscribers hear of it:
-    // the side panel follows this one notice and so never falls behind a value. Inside the class `Published` is the
-    // reporting kind, whose constructor takes this notice, so a member cannot be declared without it.
+    // Announced on every publication of a `Published` member, before that member's own subscribers hear of it: the
+    // side panel follows this one notice and so never falls behind a value. Inside the class `Published` is the
+    // reporting kind, whose constructor takes this notice, so a member cannot be declared without it; the block
+    // after this one alone spells out `zorlan::Published`.
     Signal<> publishedChanged{"WorkspaceController.publishedChanged"};
     template <typename T>
     using Published = ReportingPublished<T>;
