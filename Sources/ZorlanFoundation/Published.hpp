@@ -61,4 +61,20 @@ private:
     Signal<T> changed_;
 };
 
+// A published value that also reports each of its publications to its owner's change notice, before its own
+// subscribers hear of it, so an observer of the owner as a whole follows every such value without naming them. The
+// notice is a constructor argument so that such a value cannot be declared without one; it must outlive the value
+// (declared before it in the same owner).
+template <typename T>
+class ReportingPublished : public Published<T> {
+public:
+    explicit ReportingPublished(const Signal<>& notice, T value = T{})
+        : Published<T>(std::move(value)), report_(this->onChange([&notice](const T&) { notice.emit(); })) {}
+    using Published<T>::operator=;
+
+private:
+    // The first connection, so the notice is told even when a later subscriber destroys the value.
+    Subscription report_;
+};
+
 }  // namespace zorlan

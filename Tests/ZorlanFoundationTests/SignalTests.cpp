@@ -120,3 +120,57 @@ TEST(SignalTest, AThrowingHandlerIsLoggedWithTheSignalsNameAndTheOthersStillRun)
 
 }  // namespace
 }  // namespace zorlan
+
+namespace zorlan {
+namespace {
+
+TEST(ReportingPublishedTest, EveryPublicationIsReportedToTheNoticeBeforeTheValuesOwnSubscribers) {
+    const struct {
+        const char* name;
+        void (*publish)(ReportingPublished<int>&);
+        int reported;
+    } cases[] = {
+        {"set", [](ReportingPublished<int>& v) { v.set(2); }, 1},
+        {"assignment of the same value", [](ReportingPublished<int>& v) { v = 1; }, 1},
+        {"setIfChanged to another value", [](ReportingPublished<int>& v) { v.setIfChanged(2); }, 1},
+        {"setIfChanged to the same value", [](ReportingPublished<int>& v) { v.setIfChanged(1); }, 0},
+        {"modify", [](ReportingPublished<int>& v) { v.modify([](int& n) { n += 1; }); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Signal<> notice;
+        ReportingPublished<int> value(notice, 1);
+        std::vector<std::string> calls;
+        const auto reported = notice.connect([&] { calls.push_back("notice"); });
+        const auto subscriber = value.onChange([&](const int& v) { calls.push_back(std::to_string(v)); });
+        c.publish(value);
+        std::vector<std::string> expected;
+        if (c.reported) expected = {"notice", std::to_string(*value)};
+        EXPECT_EQ(calls, expected);
+    }
+}
+
+TEST(ReportingPublishedTest, TheNoticeIsToldEvenWhenASubscriberDestroysTheValue) {
+    Signal<> notice;
+    auto value = std::make_unique<ReportingPublished<std::string>>(notice);
+    int reported = 0;
+    const auto counted = notice.connect([&] { ++reported; });
+    const auto destroyer = value->onChange([&](const std::string&) { value.reset(); });
+    value->set(std::string(64, 'x'));
+    EXPECT_EQ(value, nullptr);
+    EXPECT_EQ(reported, 1);
+}
+
+TEST(ReportingPublishedTest, ANoticeHandlerThatDestroysTheValueEndsThePublication) {
+    Signal<> notice;
+    auto value = std::make_unique<ReportingPublished<std::string>>(notice, "first");
+    int subscriberCalls = 0;
+    const auto destroyer = notice.connect([&] { value.reset(); });
+    const auto subscriber = value->onChange([&](const std::string&) { ++subscriberCalls; });
+    value->set(std::string(64, 'x'));
+    EXPECT_EQ(value, nullptr);
+    EXPECT_EQ(subscriberCalls, 0);
+}
+
+}  // namespace
+}  // namespace zorlan

@@ -118,41 +118,57 @@ public:
     // Announced before observers are asked to read the instance again (a change of a store it shows).
     Signal<> objectWillChange{"WorkspaceController.objectWillChange"};
 
+    // Announced on every publication of a `Published` member, before that member's own subscribers hear of it: the
+    // side panel follows this one notice and so never falls behind a value. Inside the class `Published` is the
+    // reporting kind, whose constructor takes this notice, so a member cannot be declared without it; the block
+    // after this one alone spells out `zorlan::Published`.
+    Signal<> publishedChanged{"WorkspaceController.publishedChanged"};
+    template <typename T>
+    using Published = ReportingPublished<T>;
+
+    // ---- Published state the side panel never shows ----
+    // The only members that report to no notice, so their changes never redraw the side panel: the settings window
+    // alone reads them, and it follows each of them itself. A value belongs here only for that reason.
+    // The section the settings window shows; it reopens on the last one.
+    zorlan::Published<SettingsSection> settingsSection{SettingsSection::general};
+    // What the settings' general section shows above everything else (the mode picker); null: nothing.
+    zorlan::Published<std::shared_ptr<const HostViewBuilder>> hostSettingsHeader;
+    // The companion link's state; the link writes it, `waiting` until it has tried.
+    zorlan::Published<RemoteConnectionStatus> remoteConnectionStatus{RemoteConnectionStatus::waiting};
+
     // ---- Published state rendered by the side panel ----
-    Published<std::vector<OfficeDocument>> documents;
-    Published<std::vector<OfficeDocument>> fullScreenDocuments;
-    Published<bool> accessibilityAllowed{false};
-    Published<bool> captureAllowed{false};
-    Published<std::optional<std::string>> permissionRequestDescription;
-    Published<bool> workspaceActive{true};
-    Published<std::string> screenName;
-    Published<std::optional<std::string>> message;
-    Published<std::optional<std::string>> discoveryNotice;
-    Published<bool> membershipStale{false};
-    Published<std::set<std::uint64_t>> uncertainDocumentIDs;
-    Published<std::optional<OperationNotice>> operationNotice;
-    Published<std::string> collectionProgress;
-    Published<std::string> saveCloseProgress;
-    Published<bool> showsInstanceNumber{false};
-    Published<bool> workspaceAvailable{true};
-    Published<bool> panelMinimized{false};
-    // The companion link's state, shown in the settings; the link writes it, `waiting` until it has tried.
-    Published<RemoteConnectionStatus> remoteConnectionStatus{RemoteConnectionStatus::waiting};
+    Published<std::vector<OfficeDocument>> documents{publishedChanged};
+    Published<std::vector<OfficeDocument>> fullScreenDocuments{publishedChanged};
+    Published<bool> accessibilityAllowed{publishedChanged, false};
+    Published<bool> captureAllowed{publishedChanged, false};
+    Published<std::optional<std::string>> permissionRequestDescription{publishedChanged};
+    Published<bool> workspaceActive{publishedChanged, true};
+    Published<std::string> screenName{publishedChanged};
+    Published<std::optional<std::string>> message{publishedChanged};
+    Published<std::optional<std::string>> discoveryNotice{publishedChanged};
+    Published<bool> membershipStale{publishedChanged, false};
+    Published<std::set<std::uint64_t>> uncertainDocumentIDs{publishedChanged};
+    Published<std::optional<OperationNotice>> operationNotice{publishedChanged};
+    Published<std::string> collectionProgress{publishedChanged};
+    Published<std::string> saveCloseProgress{publishedChanged};
+    Published<bool> showsInstanceNumber{publishedChanged, false};
+    Published<bool> workspaceAvailable{publishedChanged, true};
+    Published<bool> panelMinimized{publishedChanged, false};
 
     // ---- Busy flags ----
-    Published<bool> collectingWindows{false};
-    Published<bool> closingDocuments{false};
-    Published<bool> requestingDocumentClose{false};
-    Published<bool> openingSavedSet{false};
-    Published<bool> preparingSelectedFiles{false};
-    Published<bool> resizingPanel{false};
+    Published<bool> collectingWindows{publishedChanged, false};
+    Published<bool> closingDocuments{publishedChanged, false};
+    Published<bool> requestingDocumentClose{publishedChanged, false};
+    Published<bool> openingSavedSet{publishedChanged, false};
+    Published<bool> preparingSelectedFiles{publishedChanged, false};
+    Published<bool> resizingPanel{publishedChanged, false};
 
     // ---- Layout and display ----
-    Published<WorkspacePreferences> preferences;
-    Published<std::set<DocumentGroup>> collapsedGroups;
-    Published<int> columnCount{1};
-    Published<int> windowColumnCount{1};
-    Published<int> effectiveWindowColumnCount{1};
+    Published<WorkspacePreferences> preferences{publishedChanged};
+    Published<std::set<DocumentGroup>> collapsedGroups{publishedChanged};
+    Published<int> columnCount{publishedChanged, 1};
+    Published<int> windowColumnCount{publishedChanged, 1};
+    Published<int> effectiveWindowColumnCount{publishedChanged, 1};
     std::optional<WorkspaceLayout> layout;
     std::optional<DocumentWindowLayout> windowLayout;
     DocumentWindowStacks windowStacks;
@@ -172,22 +188,22 @@ public:
     PresentationWindowWriter presentationWriter;
 
     // ---- Search and selection ----
-    Published<std::string> searchQuery;
+    Published<std::string> searchQuery{publishedChanged};
     DocumentSearch cardSearch{""};
-    Published<int> searchFocusRequest{0};
-    Published<bool> searchVisible{false};
+    Published<int> searchFocusRequest{publishedChanged, 0};
+    Published<bool> searchVisible{publishedChanged, false};
     bool searchEditing = false;
-    Published<std::set<DocumentGroup>> searchCollapsedGroups;
+    Published<std::set<DocumentGroup>> searchCollapsedGroups{publishedChanged};
     ScopedTask selectedFilesTask;
-    Published<std::optional<DocumentGroup>> draggedGroup;
-    Published<std::optional<DocumentGroup>> groupDropTarget;
+    Published<std::optional<DocumentGroup>> draggedGroup{publishedChanged};
+    Published<std::optional<DocumentGroup>> groupDropTarget{publishedChanged};
 
     // ---- Saved sets (folders) in this panel ----
-    Published<std::optional<Uuid>> selectedSavedSetID;
+    Published<std::optional<Uuid>> selectedSavedSetID{publishedChanged};
     ScopedTask savedSetOpenTask;
     Uuid savedSetOpenGeneration = Uuid::random();
-    Published<std::map<std::uint64_t, std::string>> savedSetOpenNotes;
-    Published<std::vector<std::uint64_t>> allCardOrder;
+    Published<std::map<std::uint64_t, std::string>> savedSetOpenNotes{publishedChanged};
+    Published<std::vector<std::uint64_t>> allCardOrder{publishedChanged};
     std::map<std::uint64_t, std::uint32_t> applicationCardWindows;
 
     // ---- Collaborators ----
@@ -249,13 +265,9 @@ public:
     std::weak_ptr<WorkspaceController> capturePermissionRequester;
     bool permissionSetupStarted = false;
     PermissionService permissions;
-    // The section the settings window shows; it reopens on the last one.
-    Published<SettingsSection> settingsSection{SettingsSection::general};
     std::shared_ptr<SettingsWindow> settingsWindow;
-    // What the settings' general section shows above everything else (the mode picker); null: nothing.
-    Published<std::shared_ptr<const HostViewBuilder>> hostSettingsHeader;
     // The panel/strip switch the host puts into the panel's header (regular width only); null: none yet.
-    Published<std::shared_ptr<const HostViewBuilder>> hostModeSwitch;
+    Published<std::shared_ptr<const HostViewBuilder>> hostModeSwitch{publishedChanged};
     Logger permissionLogger{"com.zorlan.app", "Permissions"};
     Logger workspaceLogger{"com.zorlan.app", "Workspace"};
 
@@ -428,7 +440,7 @@ public:
     bool remotePanelVisible() const;
 
     // ---- Folder tabs (SavedSets/WorkspaceSavedSetTabs.cpp) ----
-    Published<std::optional<SavedSetTabRevealRequest>> savedSetTabRevealRequest;
+    Published<std::optional<SavedSetTabRevealRequest>> savedSetTabRevealRequest{publishedChanged};
     // The tab shown: the chosen folder while the library has it, else "Все".
     std::optional<Uuid> activeSavedSetID() const;
     // Shows a tab (none: "Все"), ending a running opening; `revealTabAfterSwipe` when a swipe chose it.
@@ -447,7 +459,7 @@ public:
 
     // ---- The folder editor sheet (SavedSets/WorkspaceSavedSetEditor.cpp) ----
     // The editor the panel's sheet shows; none: no sheet. A value with another id replaces the sheet by a fresh one.
-    Published<std::optional<SavedSetEditor>> savedSetEditor;
+    Published<std::optional<SavedSetEditor>> savedSetEditor{publishedChanged};
     // Opens the sheet: a new empty folder, a new name for `rename`, or (with `document`, `rename` then unused) a new
     // folder that receives the card's file. Refusals are silent; a file that cannot be remembered is a notice.
     void presentSavedSetEditor(const std::optional<SavedSet>& rename, const std::optional<OfficeDocument>& document);
@@ -515,8 +527,9 @@ public:
 
     // ---- Folder cards (SavedSets/WorkspaceSavedSetCards.cpp) ----
     // Windows opened or focused for the files of a folder, by folder and file id; and for the files pinned to «Все».
-    Published<std::map<Uuid, std::map<std::uint64_t, SavedCardWindowSelection>>> savedSetOpenSelections;
-    Published<std::map<std::uint64_t, SavedCardWindowSelection>> pinnedOpenSelections;
+    Published<std::map<Uuid, std::map<std::uint64_t, SavedCardWindowSelection>>> savedSetOpenSelections{
+        publishedChanged};
+    Published<std::map<std::uint64_t, SavedCardWindowSelection>> pinnedOpenSelections{publishedChanged};
     // The cards of a tab in display order; none is «Все». Rebuilt from the published state on every call.
     std::vector<OfficeDocument> documentsInSavedSet(const std::optional<Uuid>& folder) const;
     // Cards for the references in their order, each bound to the window that shows it; no folder: the pins of «Все».
@@ -546,7 +559,7 @@ public:
     void reorderWithPins(std::uint64_t dragged, std::uint64_t target);
 
     // ---- Card selection (Controls/WorkspaceCardSelection.cpp) ----
-    Published<std::set<CardSelectionKey>> selectedCardKeys;
+    Published<std::set<CardSelectionKey>> selectedCardKeys{publishedChanged};
     // The key of a card by the one rule, with the tab shown now.
     CardSelectionKey selectionKey(const OfficeDocument& card) const;
     // The shown tab's cards that may be selected now: visible, matching the search, their section open.
@@ -609,9 +622,9 @@ public:
     static constexpr double placementSpacing = 0.4;
     static constexpr int placementRequestLimit = 8;
     // The windows that do not fit their column; the side panel empties it when the user dismisses the notice.
-    Published<std::vector<WideWindowNoticeItem>> wideWindowNotice;
+    Published<std::vector<WideWindowNoticeItem>> wideWindowNotice{publishedChanged};
     // The picture of each card shown with thumbnails, by card id; the cards themselves carry none.
-    Published<std::map<std::uint64_t, std::shared_ptr<const mac::Image>>> cardThumbnails;
+    Published<std::map<std::uint64_t, std::shared_ptr<const mac::Image>>> cardThumbnails{publishedChanged};
     ScopedTask thumbnailTask;
     // Shared copies of the thumbnail service's pictures by window, renewed when its revision changes.
     std::map<std::uint32_t, std::shared_ptr<const mac::Image>> thumbnailCopies;

@@ -302,7 +302,7 @@ TEST_F(CardDragTest, ABusyOrStalePanelTakesNoDrop) {
     ASSERT_TRUE(instance->canReorderCard(1, 2));
     const struct {
         const char* name;
-        Published<bool> WorkspaceController::*flag;
+        WorkspaceController::Published<bool> WorkspaceController::*flag;
         bool value;
     } cases[] = {
         {"collecting windows", &WorkspaceController::collectingWindows, true},

@@ -102,7 +102,7 @@ TEST_F(SavedSetContextTest, TheTargetFrameIsTheWorkAreaInWindowServerCoordinates
 
     const struct {
         const char* name;
-        Published<bool> WorkspaceController::*flag;
+        WorkspaceController::Published<bool> WorkspaceController::*flag;
         bool available;
     } cases[] = {
         {"collecting windows", &WorkspaceController::collectingWindows, false},

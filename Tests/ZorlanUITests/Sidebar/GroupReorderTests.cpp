@@ -179,7 +179,7 @@ TEST_F(GroupReorderTest, ABusyPanelShowsNoOpenHandAndAPressDragIsAtMostAClick) {
     EXPECT_EQ(view.cursor().shape(), Qt::OpenHandCursor);
     const struct {
         const char* name;
-        Published<bool> WorkspaceController::*flag;
+        WorkspaceController::Published<bool> WorkspaceController::*flag;
     } cases[] = {
         {"a document operation", &WorkspaceController::closingDocuments},
         {"the width grip dragged", &WorkspaceController::resizingPanel},
