@@ -15,10 +15,19 @@ import time
 LABEL = "check"
 # Every wait is this many times longer: a program under valgrind runs tens of times slower.
 TIME_SCALE = 1
+# Called once, before a failing check exits, to keep what the program showed then (a picture, its state).
+ON_FAILURE = None
 
 
 def fail(message):
+    global ON_FAILURE
     print(f"{LABEL}: {message}", file=sys.stderr)
+    keep, ON_FAILURE = ON_FAILURE, None  # a failure while keeping it ends the check at once
+    if keep:
+        try:
+            keep()
+        except (Exception, SystemExit) as error:  # the first failure is the one to report
+            print(f"{LABEL}: could not keep the failure's picture: {error}", file=sys.stderr)
     sys.exit(1)
 
 

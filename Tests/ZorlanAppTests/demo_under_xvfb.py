@@ -332,6 +332,14 @@ def main():
     demo = None
     try:
         demo = Demo(options, display, folder, account)
+
+        def keep_failure():
+            with open(os.path.join(options.screenshots, "demo-failure.json"), "w", encoding="utf-8") as file:
+                json.dump(demo.state(), file, ensure_ascii=False, indent=1)
+            demo.picture("demo-failure.png")
+            print(f"demo check: what the program showed is in {options.screenshots}/demo-failure.png and .json",
+                  file=sys.stderr)
+        standin_xvfb.ON_FAILURE = keep_failure
         def drawn(state):
             own = own_windows(state)
             return window(state, WORD)["titleBar"] and own and own[0]["titleBar"]
