@@ -425,6 +425,7 @@ void DocumentSectionView::refresh() {
     if (!folding) runs_->setRuns(state_.runs, context, *panel->columnCount);
     if (shownCollapsed_ != state_.header.collapsed) showCollapsed(state_.header.collapsed, clickedCollapse_);
     updateGeometry();
+    rendered.emit();
 }
 
 void DocumentSectionView::showCollapsed(bool collapsed, bool animated) {

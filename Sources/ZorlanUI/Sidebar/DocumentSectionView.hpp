@@ -99,6 +99,8 @@ public:
     void setPreviewHoveredDocument(std::optional<std::uint64_t> id);
     // Reads the panel again now (the section also does so by itself, once per turn, after a change it follows).
     void refresh();
+    // Announced after every rendering of the section.
+    Signal<> rendered{"DocumentSectionView.rendered"};
 
     const GroupSectionState& state() const { return state_; }
     QWidget* headerRow() const { return headerRow_; }

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 
+#include <functional>
+#include <map>
+
 #include <string>
 #include <vector>
 
@@ -139,6 +142,39 @@ TEST_F(SidebarSectionsTest, ALiveCardDragReordersTheSectionsCellsThroughThePanel
     pump();
     EXPECT_FALSE(sidebar().state.cardDrag->draggedDocumentID->has_value());
     testing::sendMouse(body, QEvent::MouseButtonRelease, middle);
+}
+
+TEST_F(SidebarSectionsTest, OneChangeRendersEverySectionOnceWithThePanel) {
+    startOn(2);
+    fill();
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"the card columns", [&] { instance->setColumnCount(2); }},
+        {"a card selected", [&] { instance->toggleCardSelection(instance->documents->front()); }},
+        {"accessibility withdrawn", [&] { instance->accessibilityAllowed = false; }},
+        {"a group collapsed", [&] { instance->setGroupCollapsed(DocumentGroup::pdf(), true); }},
+        {"a card drag entering a card", [&] { sidebar().state.cardDrag->lastDragTarget = 2; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, int> renderings;
+        std::vector<Subscription> counting;
+        for (GroupSectionView* each : list().sections()) {
+            auto& section = dynamic_cast<DocumentSectionView&>(*each);
+            const std::string key = section.group().rawValue();
+            counting.push_back(section.rendered.connect([&renderings, key] { ++renderings[key]; }));
+        }
+        int panelRenderings = 0;
+        const Subscription panel = sidebar().rendered.connect([&] { ++panelRenderings; });
+        c.change();
+        pump();
+        EXPECT_EQ(panelRenderings, 1);
+        EXPECT_EQ(renderings, (std::map<std::string, int>{{DocumentGroup::applications().rawValue(), 1},
+                                                          {DocumentGroup::pdf().rawValue(), 1},
+                                                          {DocumentGroup::word().rawValue(), 1}}));
+    }
 }
 
 }  // namespace
