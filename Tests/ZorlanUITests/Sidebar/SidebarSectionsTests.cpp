@@ -153,9 +153,9 @@ TEST_F(SidebarSectionsTest, OneChangeRendersEverySectionOnceWithThePanel) {
     } cases[] = {
         {"the card columns", [&] { instance->setColumnCount(2); }},
         {"a card selected", [&] { instance->toggleCardSelection(instance->documents->front()); }},
-        {"accessibility withdrawn", [&] { instance->accessibilityAllowed = false; }},
         {"a group collapsed", [&] { instance->setGroupCollapsed(DocumentGroup::pdf(), true); }},
         {"a card drag entering a card", [&] { sidebar().state.cardDrag->lastDragTarget = 2; }},
+        {"the panel busy", [&] { instance->closingDocuments = true; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
