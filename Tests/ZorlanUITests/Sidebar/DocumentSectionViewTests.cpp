@@ -52,7 +52,7 @@ TEST_F(DocumentSectionViewTest, AnExpandedSectionShowsItsTileAndCardRunsInTheirG
     host.resize(host.width(), view.heightForWidth(panelWidth) + 40);
     settle();
 
-    ASSERT_EQ(view.state().runs.size(), 3u);
+    ASSERT_EQ(view.model().runs.size(), 3u);
     const auto cells = view.cells();
     ASSERT_EQ(cells.size(), 5u);
     EXPECT_TRUE(view.cell(3)->icons());

@@ -60,7 +60,7 @@ TEST_F(SidebarSectionsTest, TheListShowsTheGroupSectionsWithTheirRunsInCardsAndI
     ASSERT_EQ(list().sections().size(), 3u);
     EXPECT_EQ(cellsOf(DocumentGroup::word()), (std::vector<std::uint64_t>{1, 2, 3}));
     // Notes has two windows in the tab: each is a card; Mail's only window is a tile.
-    const auto runs = sectionOf(DocumentGroup::applications()).state().runs;
+    const auto runs = sectionOf(DocumentGroup::applications()).model().runs;
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_TRUE(runs[0].icons);
     EXPECT_FALSE(runs[1].icons);
