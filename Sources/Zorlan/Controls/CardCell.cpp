@@ -173,8 +173,10 @@ public:
 
 private:
     DocumentReorderDrop on(WorkspaceController& panel, std::uint64_t target) const {
-        return DocumentReorderDrop{
-            .target = target, .controller = panel, .source = drag_->draggedDocumentID, .lastTarget = drag_->lastDragTarget};
+        return DocumentReorderDrop{.target = target,
+                                   .controller = panel,
+                                   .source = drag_->draggedDocumentID,
+                                   .lastTarget = drag_->lastDragTarget};
     }
 
     std::weak_ptr<WorkspaceController> controller_;

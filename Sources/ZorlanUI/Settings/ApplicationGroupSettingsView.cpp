@@ -60,9 +60,8 @@ ApplicationGroupSettingsView::ApplicationGroupSettingsView(const std::shared_ptr
                                                            QWidget* parent)
     : QWidget(parent),
       model_(ApplicationGroupSettings::make(controller)),
-      reorder_(panelGroupReorderActions(controller, [](double seconds, const std::function<void()>& change) {
-          animateChanges(seconds, change);
-      })) {
+      reorder_(panelGroupReorderActions(
+          controller, [](double seconds, const std::function<void()>& change) { animateChanges(seconds, change); })) {
     setObjectName(QStringLiteral("settings-groups"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -113,9 +112,9 @@ ApplicationGroupSettingsView::ApplicationGroupSettingsView(const std::shared_ptr
     redraw_.follow(controller->preferences);
     redraw_.follow(controller->resizingPanel);
     redraw_.follow(controller->workspaceAvailable);
-    for (const Published<bool>* busy : {&controller->collectingWindows, &controller->closingDocuments,
-                                        &controller->requestingDocumentClose, &controller->openingSavedSet,
-                                        &controller->preparingSelectedFiles})
+    for (const Published<bool>* busy :
+         {&controller->collectingWindows, &controller->closingDocuments, &controller->requestingDocumentClose,
+          &controller->openingSavedSet, &controller->preparingSelectedFiles})
         redraw_.follow(*busy);
     rebuild(snapshot());
 }

@@ -185,7 +185,8 @@ void GroupSectionMenuButton::focusInEvent(QFocusEvent* event) {
 // of its height (the gap above included), the cells clipped at its edge.
 class DocumentSectionView::RunsView final : public QWidget {
 public:
-    RunsView(std::shared_ptr<CardCellActions> actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
+    RunsView(std::shared_ptr<CardCellActions> actions, QWidget* parent)
+        : QWidget(parent), actions_(std::move(actions)) {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setObjectName(QStringLiteral("group-runs"));
     }
@@ -326,14 +327,14 @@ DocumentSectionView::DocumentSectionView(DocumentGroup group, std::shared_ptr<Gr
         if (self) self->toggleCollapse();
     };
     connect(headerButton_, &QAbstractButton::clicked, this, toggle);
-    // The cells' and the header drag's actions are the section's own, seen as theirs.
-    const std::shared_ptr<GroupReorderActions> reorderActions(actions_, static_cast<GroupReorderActions*>(actions_.get()));
-    reorder_ = new GroupReorderModifier(
-        headerButton_,
-        GroupReorderSurface{
-            .source = group_, .actions = reorderActions, .click = toggle, .applicationDrop = {},
-            .applicationDropHighlight = {}},
-        headerRow_);
+    // The header drag's actions and the cells' are the section's own.
+    reorder_ = new GroupReorderModifier(headerButton_,
+                                        GroupReorderSurface{.source = group_,
+                                                            .actions = actions_,
+                                                            .click = toggle,
+                                                            .applicationDrop = {},
+                                                            .applicationDropHighlight = {}},
+                                        headerRow_);
     menuButton_ = new GroupSectionMenuButton(headerRow_);
     menuButton_->setObjectName(QStringLiteral("group-actions-") + QString::fromStdString(group_.rawValue()));
     menuButton_->menu = [self]() -> MenuModel {
@@ -344,7 +345,7 @@ DocumentSectionView::DocumentSectionView(DocumentGroup group, std::shared_ptr<Gr
     row->addWidget(menuButton_, 0, Qt::AlignVCenter);
     layout->addWidget(headerRow_);
 
-    runs_ = new RunsView(std::shared_ptr<CardCellActions>(actions_, static_cast<CardCellActions*>(actions_.get())), this);
+    runs_ = new RunsView(actions_, this);
     layout->addWidget(runs_);
 }
 
@@ -366,8 +367,7 @@ void DocumentSectionView::setModel(const GroupSectionModel& model) {
     menuButton_->setToolTip(QString::fromStdString(model_.menu.help));
     const bool clicked = std::exchange(clickedCollapse_, false);
     // A collapsed section has no runs; while it folds away it keeps the cards it showed, so they fold with it.
-    const bool folding =
-        model_.header.collapsed && (collapseAnimating() || (shownCollapsed_ == false && clicked));
+    const bool folding = model_.header.collapsed && (collapseAnimating() || (shownCollapsed_ == false && clicked));
     if (!folding) runs_->setRuns(model_.runs, model_.columnCount);
     if (shownCollapsed_ != model_.header.collapsed) showCollapsed(model_.header.collapsed, clicked);
     updateGeometry();

@@ -7,10 +7,10 @@ namespace zorlan::ui {
 GroupSectionView* SidebarView::documentSection(const GroupSectionInputs& inputs) {
     // A header dropped on another moves the sections to their new places with an animation.
     return new DocumentSectionView(
-        inputs.group, panelGroupSectionActions(controller_, state.cardDrag,
-                                               [](double seconds, const std::function<void()>& change) {
-                                                   animateChanges(seconds, change);
-                                               }));
+        inputs.group,
+        panelGroupSectionActions(controller_, state.cardDrag, [](double seconds, const std::function<void()>& change) {
+            animateChanges(seconds, change);
+        }));
 }
 
 GroupSectionModel SidebarView::sectionModel(const GroupSectionInputs& inputs) const {

@@ -345,8 +345,7 @@ TEST_F(GroupSectionWidgetTest, TheHeaderDrawsTheDragItIsHandedAndSendsItsOwnToTh
     EXPECT_EQ(tracking.cursor().shape(), Qt::ClosedHandCursor);
     sendMouse(tracking, QEvent::MouseButtonRelease, {30, 10}, Qt::LeftButton, Qt::NoButton);
     settle();
-    EXPECT_EQ(actions->calls,
-              (std::vector<std::string>{"header drag word", "hover none", "header drop word on none"}));
+    EXPECT_EQ(actions->calls, (std::vector<std::string>{"header drag word", "hover none", "header drop word on none"}));
 
     // A gate that holds no more: a press and a move are at most a click.
     actions->calls.clear();
