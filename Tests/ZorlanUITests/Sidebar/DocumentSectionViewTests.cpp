@@ -80,20 +80,6 @@ TEST_F(DocumentSectionViewTest, AnExpandedSectionShowsItsTileAndCardRunsInTheirG
     screenshot(host, "GroupSection", "expanded-tiles-and-two-card-columns");
 }
 
-TEST_F(DocumentSectionViewTest, FourCardsInThreeColumnsFillARowOfThreeAndARowOfOne) {
-    instance->columnCount = 3;
-    instance->documents = {wordCard(1, "Отчёт"), wordCard(2, "Письмо"), wordCard(3, "Договор"), wordCard(4, "План")};
-    auto& view = section(DocumentGroup::word(), instance->cardDocuments(DocumentGroup::word()));
-    const auto cells = view.cells();
-    ASSERT_EQ(cells.size(), 4u);
-    EXPECT_EQ(cells[0]->y(), cells[1]->y());
-    EXPECT_EQ(cells[1]->y(), cells[2]->y());
-    EXPECT_EQ(cells[3]->x(), cells[0]->x());
-    EXPECT_EQ(cells[3]->y(), cells[0]->geometry().bottom() + 1 + 8);
-    EXPECT_EQ(cells[1]->x() - cells[0]->geometry().right() - 1, 8);
-    screenshot(host, "GroupSection", "four-cards-in-three-columns");
-}
-
 TEST_F(DocumentSectionViewTest, ACollapsedSectionShowsOnlyItsHeaderWithTheCountAndTheChevronTurnedRight) {
     instance->documents = {wordCard(1, "Отчёт"), wordCard(2, "Письмо")};
     auto& view = section(DocumentGroup::word(), instance->cardDocuments(DocumentGroup::word()));

@@ -166,7 +166,7 @@ public:
         layout->addWidget(view);
         layout->addStretch(1);
         window.move(200, 100);
-        window.resize(256, 300);
+        window.resize(256, 600);
         show(sectionModel(cards, false));
         window.show();
         settle();
@@ -222,6 +222,41 @@ TEST_F(GroupSectionWidgetTest, TheSectionDrawsTheHeaderMenuAndCellsItIsHanded) {
     EXPECT_EQ(view->objectName(), "group-section-word");
     EXPECT_EQ(view->menuButton()->objectName(), "group-actions-word");
     EXPECT_TRUE(actions->calls.empty());  // drawing asks nothing of the actions
+}
+
+TEST_F(GroupSectionWidgetTest, FourCardsFillRowsOfTheColumnCountEightPointsApart) {
+    const std::vector<OfficeDocument> four{
+        testing::SectionWorld::wordCard(1, "Отчёт"), testing::SectionWorld::wordCard(2, "Письмо"),
+        testing::SectionWorld::wordCard(3, "Договор"), testing::SectionWorld::wordCard(4, "План")};
+    const struct {
+        int columns;
+        std::vector<int> rows, places;  // per card: its row and its place in the row
+    } cases[] = {
+        {1, {0, 1, 2, 3}, {0, 0, 0, 0}},
+        {2, {0, 0, 1, 1}, {0, 1, 0, 1}},
+        {3, {0, 0, 0, 1}, {0, 1, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        GroupSectionModel model = sectionModel(four, false, shownMenu(true));
+        model.columnCount = c.columns;
+        for (auto& cell : model.runs.front().cells) cell.document.columns = c.columns;
+        show(model);
+        const auto cells = view->cells();
+        ASSERT_EQ(cells.size(), 4u);
+        const int width = (236 - 8 * (c.columns - 1)) / c.columns;
+        for (std::size_t index = 0; index < 4; ++index) {
+            SCOPED_TRACE(index);
+            const QRect frame = cells[index]->geometry();
+            EXPECT_EQ(frame.width(), width);
+            EXPECT_EQ(frame.left(), cells[0]->x() + c.places[index] * (width + 8));
+            if (index == 0) continue;
+            const int expectedTop = c.rows[index] == c.rows[index - 1] ? cells[index - 1]->y()
+                                                                       : cells[index - 1]->geometry().bottom() + 1 + 8;
+            EXPECT_EQ(frame.top(), expectedTop);
+        }
+        if (c.columns == 3) screenshot(window, "GroupSection", "four-cards-in-three-columns");
+    }
 }
 
 TEST_F(GroupSectionWidgetTest, OnlyAClickThatChangedTheGroupFoldsTheNextModelAnimated) {
