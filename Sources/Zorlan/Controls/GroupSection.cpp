@@ -95,6 +95,19 @@ MenuModel GroupSectionMenuModel::menu(std::function<void()> save, std::function<
     return menu;
 }
 
+namespace {
+
+GroupSectionMenuModel sectionMenuOnPanel(const WorkspaceController& controller, const std::string& title,
+                                         const std::vector<OfficeDocument>& documents) {
+    return GroupSectionMenuModel::make(documents, {.title = title,
+                                                   .searchActive = controller.cardSearch.isActive(),
+                                                   .folderShown = controller.activeSavedSetID().has_value(),
+                                                   .cardsAvailable = controller.cardsAvailable(),
+                                                   .accessibilityAllowed = *controller.accessibilityAllowed});
+}
+
+}  // namespace
+
 GroupSectionState groupSectionState(const WorkspaceController& controller, const DocumentGroup& group,
                                     const std::vector<OfficeDocument>& documents,
                                     const std::map<std::string, int>& applicationWindows) {
@@ -102,12 +115,7 @@ GroupSectionState groupSectionState(const WorkspaceController& controller, const
     const bool collapsed = groupCollapsed(controller, group);
     GroupSectionState state{.group = group,
                             .header = GroupSectionHeaderModel::make(title, documents.size(), collapsed),
-                            .menu = GroupSectionMenuModel::make(
-                                documents, {.title = title,
-                                            .searchActive = controller.cardSearch.isActive(),
-                                            .folderShown = controller.activeSavedSetID().has_value(),
-                                            .cardsAvailable = controller.cardsAvailable(),
-                                            .accessibilityAllowed = *controller.accessibilityAllowed}),
+                            .menu = sectionMenuOnPanel(controller, title, documents),
                             .runs = {}};
     if (!collapsed) state.runs = cardRuns(controller, documents, applicationWindows);
     return state;
@@ -167,8 +175,8 @@ public:
     MenuModel menu(const DocumentGroup& group, const std::vector<OfficeDocument>& documents) override {
         const auto panel = controller_.lock();
         if (!panel) return {};
-        const auto state = groupSectionState(*panel, group, documents, {});
-        return groupSectionMenu(panel, group, state.menu);
+        const std::string title = panel->applicationGroups.rules->title(group);
+        return groupSectionMenu(panel, group, sectionMenuOnPanel(*panel, title, documents));
     }
 
     void click(const OfficeDocument& card, bool commandHeld) override { cells_->click(card, commandHeld); }
