@@ -4,8 +4,10 @@
 #include <memory>
 #include <optional>
 
+#include "MacPlatform/ScreenCapture.hpp"
 #include "Zorlan/Controls/ApplicationTileModel.hpp"
 #include "Zorlan/Controls/DocumentCardModel.hpp"
+#include "Zorlan/Controls/DocumentReorderDrop.hpp"
 #include "Zorlan/Controls/MenuModel.hpp"
 #include "Zorlan/SavedSets/DropItem.hpp"
 #include "ZorlanCore/OfficeDocument.hpp"
@@ -72,6 +74,62 @@ MenuModel cardMoveMenu(const std::weak_ptr<WorkspaceController>& controller, std
 // A drag of the cell begins: any group header drag ends, the selection empties, the drag is logged and recorded in
 // `state`; answers the item the drag carries.
 DropItem beginCardDrag(WorkspaceController& controller, CardDragState& state, const OfficeDocument& card);
+
+// The pictures of a card as the panel has them: the opening application's icon from the catalog (none: the card
+// draws its application's or its kind's), and the window's thumbnail by card id, else the saved file's picture by
+// file id (none for applications and folders).
+struct CardPictureSource {
+    std::optional<mac::Image> openingIcon{};
+    std::shared_ptr<const mac::Image> thumbnail{};
+};
+CardPictureSource cardPictureSource(const WorkspaceController& controller, const OfficeDocument& card);
+
+// Everything one cell of a section's grid draws: the card as an application tile (`icons`) or a document card with
+// what either is given, its pictures, whether the card is available (an unavailable card takes no clicks) and its
+// insertion bar.
+struct CardCellModel {
+    OfficeDocument card{};
+    bool icons = false;
+    ApplicationTileInputs tile{};   // when `icons`
+    DocumentCardInputs document{};  // otherwise; whether a thumbnail shows is the view's to add
+    CardPictureSource pictures{};
+    bool available = true;
+    CardDropIndicator indicator{};
+
+    static CardCellModel make(const WorkspaceController& controller, const OfficeDocument& card, bool icons,
+                              const CardCellContext& context);
+};
+
+// What a cell's controls do. The side panel binds them to its instance and its card drag (panelCardCellActions); a
+// widget test records them.
+class CardCellActions {
+public:
+    virtual ~CardCellActions() = default;
+    // A click on the card's body (clickCard).
+    virtual void click(const OfficeDocument& card, bool commandHeld) = 0;
+    // The card's close button and its actions menu.
+    virtual void close(std::uint64_t card) = 0;
+    virtual MenuModel actionsMenu(const OfficeDocument& card) = 0;
+    // A Command-press on the cell outside its buttons toggles the card in the selection; a press there brings the
+    // panel forward while the card is available.
+    virtual void toggleSelection(const OfficeDocument& card) = 0;
+    virtual void bringForward(const OfficeDocument& card) = 0;
+    // The cell's context menu (cardMoveMenu).
+    virtual MenuModel moveMenu(std::uint64_t card) = 0;
+    // A drag of the cell begins: the item it carries (beginCardDrag); none once the panel has gone. `dragEnded` is
+    // told however the drag ends.
+    virtual std::optional<DropItem> beginDrag(const OfficeDocument& card) = 0;
+    virtual void dragEnded() = 0;
+    // A drag over the cell of `target` entering, moving, leaving and dropping (DocumentReorderDrop).
+    virtual DropOperation dragEntered(std::uint64_t target, const DropInfo& info) = 0;
+    virtual DropOperation dragMoved(std::uint64_t target, const DropInfo& info) = 0;
+    virtual void dragExited(std::uint64_t target) = 0;
+    virtual bool dropped(std::uint64_t target, const DropInfo& info) = 0;
+};
+
+// The actions of a panel's cells: each acts on the instance while it lives, through the card drag the cells share.
+std::shared_ptr<CardCellActions> panelCardCellActions(std::weak_ptr<WorkspaceController> controller,
+                                                      std::shared_ptr<CardDragState> drag);
 
 // The card drag log ("CardDrag").
 const Logger& cardDragLogger();

@@ -95,6 +95,19 @@ MenuModel GroupSectionMenuModel::menu(std::function<void()> save, std::function<
     return menu;
 }
 
+namespace {
+
+GroupSectionMenuModel sectionMenuOnPanel(const WorkspaceController& controller, const std::string& title,
+                                         const std::vector<OfficeDocument>& documents) {
+    return GroupSectionMenuModel::make(documents, {.title = title,
+                                                   .searchActive = controller.cardSearch.isActive(),
+                                                   .folderShown = controller.activeSavedSetID().has_value(),
+                                                   .cardsAvailable = controller.cardsAvailable(),
+                                                   .accessibilityAllowed = *controller.accessibilityAllowed});
+}
+
+}  // namespace
+
 GroupSectionState groupSectionState(const WorkspaceController& controller, const DocumentGroup& group,
                                     const std::vector<OfficeDocument>& documents,
                                     const std::map<std::string, int>& applicationWindows) {
@@ -102,12 +115,7 @@ GroupSectionState groupSectionState(const WorkspaceController& controller, const
     const bool collapsed = groupCollapsed(controller, group);
     GroupSectionState state{.group = group,
                             .header = GroupSectionHeaderModel::make(title, documents.size(), collapsed),
-                            .menu = GroupSectionMenuModel::make(
-                                documents, {.title = title,
-                                            .searchActive = controller.cardSearch.isActive(),
-                                            .folderShown = controller.activeSavedSetID().has_value(),
-                                            .cardsAvailable = controller.cardsAvailable(),
-                                            .accessibilityAllowed = *controller.accessibilityAllowed}),
+                            .menu = sectionMenuOnPanel(controller, title, documents),
                             .runs = {}};
     if (!collapsed) state.runs = cardRuns(controller, documents, applicationWindows);
     return state;
@@ -121,6 +129,93 @@ MenuModel groupSectionMenu(const std::weak_ptr<WorkspaceController>& controller,
         };
     };
     return model.menu(closing(DocumentCloseMode::saving), closing(DocumentCloseMode::discarding));
+}
+
+GroupSectionModel GroupSectionModel::make(const WorkspaceController& controller, const GroupSectionInputs& inputs,
+                                          const CardCellContext& view) {
+    const GroupSectionState state =
+        groupSectionState(controller, inputs.group, inputs.documents, inputs.applicationWindows);
+    GroupSectionModel model{.group = inputs.group,
+                            .documents = inputs.documents,
+                            .header = state.header,
+                            .menu = state.menu,
+                            .reorder = GroupReorderModel::make(&controller, inputs.group),
+                            .runs = {},
+                            .columnCount = static_cast<int>(*controller.columnCount)};
+    CardCellContext context = view;
+    context.inSavedSet = inputs.inSavedSet;
+    context.selectionVisible = inputs.selectionVisible;
+    for (const auto& run : state.runs) {
+        CardRunModel cells{.icons = run.icons, .cells = {}};
+        for (const auto& card : run.documents)
+            cells.cells.push_back(CardCellModel::make(controller, card, run.icons, context));
+        model.runs.push_back(std::move(cells));
+    }
+    return model;
+}
+
+namespace {
+
+class PanelGroupSectionActions final : public GroupSectionActions {
+public:
+    PanelGroupSectionActions(std::weak_ptr<WorkspaceController> controller, std::shared_ptr<CardDragState> drag,
+                             AnimatedChange animate)
+        : controller_(controller),
+          cells_(panelCardCellActions(controller, std::move(drag))),
+          reorder_(panelGroupReorderActions(controller, std::move(animate))) {}
+
+    bool toggleCollapsed(const DocumentGroup& group) override {
+        const auto panel = controller_.lock();
+        if (!panel) return false;
+        // Read at the click, from the set that applies at that moment.
+        const bool collapsed = groupCollapsed(*panel, group);
+        panel->setGroupCollapsed(group, !collapsed);
+        return groupCollapsed(*panel, group) != collapsed;
+    }
+    MenuModel menu(const DocumentGroup& group, const std::vector<OfficeDocument>& documents) override {
+        const auto panel = controller_.lock();
+        if (!panel) return {};
+        const std::string title = panel->applicationGroups.rules->title(group);
+        return groupSectionMenu(panel, group, sectionMenuOnPanel(*panel, title, documents));
+    }
+
+    void click(const OfficeDocument& card, bool commandHeld) override { cells_->click(card, commandHeld); }
+    void close(std::uint64_t card) override { cells_->close(card); }
+    MenuModel actionsMenu(const OfficeDocument& card) override { return cells_->actionsMenu(card); }
+    void toggleSelection(const OfficeDocument& card) override { cells_->toggleSelection(card); }
+    void bringForward(const OfficeDocument& card) override { cells_->bringForward(card); }
+    MenuModel moveMenu(std::uint64_t card) override { return cells_->moveMenu(card); }
+    std::optional<DropItem> beginDrag(const OfficeDocument& card) override { return cells_->beginDrag(card); }
+    void dragEnded() override { cells_->dragEnded(); }
+    DropOperation dragEntered(std::uint64_t target, const DropInfo& info) override {
+        return cells_->dragEntered(target, info);
+    }
+    DropOperation dragMoved(std::uint64_t target, const DropInfo& info) override {
+        return cells_->dragMoved(target, info);
+    }
+    void dragExited(std::uint64_t target) override { cells_->dragExited(target); }
+    bool dropped(std::uint64_t target, const DropInfo& info) override { return cells_->dropped(target, info); }
+
+    bool canDrag() override { return reorder_->canDrag(); }
+    bool begin(const DocumentGroup& source) override { return reorder_->begin(source); }
+    void hover(const std::optional<DocumentGroup>& target) override { reorder_->hover(target); }
+    void drop(const DocumentGroup& source, const std::optional<DocumentGroup>& destination) override {
+        reorder_->drop(source, destination);
+    }
+    void cancel() override { reorder_->cancel(); }
+
+private:
+    std::weak_ptr<WorkspaceController> controller_;
+    std::shared_ptr<CardCellActions> cells_;
+    std::shared_ptr<GroupReorderActions> reorder_;
+};
+
+}  // namespace
+
+std::shared_ptr<GroupSectionActions> panelGroupSectionActions(std::weak_ptr<WorkspaceController> controller,
+                                                              std::shared_ptr<CardDragState> drag,
+                                                              AnimatedChange animate) {
+    return std::make_shared<PanelGroupSectionActions>(std::move(controller), std::move(drag), std::move(animate));
 }
 
 RunGridColumns RunGridColumns::make(bool icons, double width, int columnCount) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Zorlan/Controls/CardCell.hpp"
+#include "Zorlan/Controls/GroupReorderRules.hpp"
 #include "Zorlan/Controls/MenuModel.hpp"
 #include "ZorlanCore/DocumentGroup.hpp"
 #include "ZorlanCore/OfficeDocument.hpp"
@@ -113,6 +115,56 @@ GroupSectionState groupSectionState(const WorkspaceController& controller, const
 // `closeGroup`, as long as the panel lives.
 MenuModel groupSectionMenu(const std::weak_ptr<WorkspaceController>& controller, const DocumentGroup& group,
                            const GroupSectionMenuModel& model);
+
+// What the card list hands over for one group's section on every rendering of the list.
+struct GroupSectionInputs {
+    DocumentGroup group;
+    std::vector<OfficeDocument> documents{};  // the group's cards that match the search, in card order
+    std::map<std::string, int> applicationWindows{};
+    bool inSavedSet = false;
+    bool selectionVisible = true;
+    bool compact = false;
+};
+
+// A run as its cells draw it.
+struct CardRunModel {
+    bool icons = false;
+    std::vector<CardCellModel> cells{};  // never empty
+};
+
+// Everything one group section draws: its header (with the reorder marks of the header drag) and its menu, and, unless
+// the group is collapsed, its runs of cells in the panel's card columns. It carries the cards it was made from,
+// which the menu reads again when it opens.
+struct GroupSectionModel {
+    DocumentGroup group;
+    std::vector<OfficeDocument> documents{};
+    GroupSectionHeaderModel header{};
+    GroupSectionMenuModel menu{};
+    GroupReorderModel reorder{};
+    std::vector<CardRunModel> runs{};  // empty while collapsed
+    int columnCount = 1;
+
+    // The section of `inputs` as the panel stands, with the panel's view state for its cells (the card drag and the
+    // preview's hovered card; the inputs' own flags win over the context's).
+    static GroupSectionModel make(const WorkspaceController& controller, const GroupSectionInputs& inputs,
+                                  const CardCellContext& view);
+};
+
+// What a section's own controls do; its cells' and its header drag's come with it. The side panel binds them to its
+// instance (panelGroupSectionActions); a widget test records them.
+class GroupSectionActions : public CardCellActions, public GroupReorderActions {
+public:
+    // The header's click: collapses or expands the group in the set that applies now; whether the group changed.
+    virtual bool toggleCollapsed(const DocumentGroup& group) = 0;
+    // The "…" menu over the section's cards, built from the panel's state of the moment it opens.
+    virtual MenuModel menu(const DocumentGroup& group, const std::vector<OfficeDocument>& documents) = 0;
+};
+
+// The section actions of a panel, while it lives: the cells' through the card drag they share, a header reorder
+// through `animate`.
+std::shared_ptr<GroupSectionActions> panelGroupSectionActions(std::weak_ptr<WorkspaceController> controller,
+                                                              std::shared_ptr<CardDragState> drag,
+                                                              AnimatedChange animate);
 
 // The columns of a run's grid at a width: tiles fit as many cells of 52 to 72 points as the width allows, 6 apart;
 // document cards take `columnCount` equal columns of at least 10 points, 8 apart. The columns are centred.

@@ -25,24 +25,15 @@ QIcon cardIcon(const OfficeDocument& card, const std::optional<mac::Image>& open
     return kindIcon(card.kind);
 }
 
-CardPictures cardPictures(const WorkspaceController& controller, const OfficeDocument& card) {
+CardPictures cardPictures(const OfficeDocument& card, const CardPictureSource& source) {
     CardPictures pictures;
-    std::optional<mac::Image> opening;
-    if (card.openingApplication) opening = controller.openingApplications.icon(*card.openingApplication);
-    pictures.cardIcon = cardIcon(card, opening);
-    const auto& thumbnails = *controller.cardThumbnails;
-    if (const auto found = thumbnails.find(card.id); found != thumbnails.end() && found->second) {
-        pictures.thumbnail = toImage(*found->second);
-    } else if (card.kind != OfficeKind::applications && card.kind != OfficeKind::folders) {
-        const auto& images = *controller.savedSets.images;
-        for (const auto& file : {card.savedFileID, card.pinnedFileID})
-            if (file)
-                if (const auto saved = images.find(*file); saved != images.end()) {
-                    pictures.thumbnail = toImage(saved->second);
-                    break;
-                }
-    }
+    pictures.cardIcon = cardIcon(card, source.openingIcon);
+    if (source.thumbnail) pictures.thumbnail = toImage(*source.thumbnail);
     return pictures;
+}
+
+CardPictures cardPictures(const WorkspaceController& controller, const OfficeDocument& card) {
+    return cardPictures(card, cardPictureSource(controller, card));
 }
 
 }  // namespace zorlan::ui

@@ -13,6 +13,7 @@
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanUI/Kit/Accessibility.hpp"
+#include "ZorlanUI/Kit/AnimationClock.hpp"
 #include "ZorlanUI/Kit/CardIcons.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
@@ -57,7 +58,10 @@ QToolButton* groupMenuButton(const char* symbol, int side, const QString& toolTi
 
 ApplicationGroupSettingsView::ApplicationGroupSettingsView(const std::shared_ptr<WorkspaceController>& controller,
                                                            QWidget* parent)
-    : QWidget(parent), model_(ApplicationGroupSettings::make(controller)) {
+    : QWidget(parent),
+      model_(ApplicationGroupSettings::make(controller)),
+      reorder_(panelGroupReorderActions(
+          controller, [](double seconds, const std::function<void()>& change) { animateChanges(seconds, change); })) {
     setObjectName(QStringLiteral("settings-groups"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -102,6 +106,16 @@ ApplicationGroupSettingsView::ApplicationGroupSettingsView(const std::shared_ptr
     layout->addLayout(footer);
 
     changed_ = model_->changed.connect([this] { scheduleRefresh(); });
+    // Everything the headers' dimming, insertion bar and drag gate read.
+    redraw_.follow(controller->draggedGroup);
+    redraw_.follow(controller->groupDropTarget);
+    redraw_.follow(controller->preferences);
+    redraw_.follow(controller->resizingPanel);
+    redraw_.follow(controller->workspaceAvailable);
+    for (const Published<bool>* busy :
+         {&controller->collectingWindows, &controller->closingDocuments, &controller->requestingDocumentClose,
+          &controller->openingSavedSet, &controller->preparingSelectedFiles})
+        redraw_.follow(*busy);
     rebuild(snapshot());
 }
 
@@ -139,6 +153,14 @@ void ApplicationGroupSettingsView::refresh() {
     Snapshot now = snapshot();
     if (now != built_) rebuild(now);
     highlightBlocks();
+    renderHeaderDrag();
+}
+
+void ApplicationGroupSettingsView::renderHeaderDrag() {
+    const auto panel = model_->controller().lock();
+    for (const auto& header : built_.headers)
+        if (QWidget* widget = this->header(header.group))
+            static_cast<GroupReorderModifier*>(widget)->setModel(GroupReorderModel::make(panel.get(), header.group));
 }
 
 void ApplicationGroupSettingsView::highlightBlocks() {
@@ -227,7 +249,7 @@ QWidget* ApplicationGroupSettingsView::makeHeader(const ApplicationGroupSettings
     const std::weak_ptr<ApplicationGroupSettings> page = model_;
     GroupReorderSurface surface{
         .source = group,
-        .controller = model_->controller(),
+        .actions = reorder_,
         .click = [page, group] {
             if (const auto self = page.lock()) self->toggle(group);
         },
@@ -240,6 +262,7 @@ QWidget* ApplicationGroupSettingsView::makeHeader(const ApplicationGroupSettings
         },
     };
     auto* reorder = new GroupReorderModifier(area, std::move(surface), line);
+    reorder->setModel(GroupReorderModel::make(model_->controller().lock().get(), group));
     reorder->setObjectName(QString::fromStdString(header.headerIdentifier));
     reorder->setAccessibleName(QString::fromStdString(header.headerLabel));
     setAccessibleRole(*reorder, QAccessible::Button);

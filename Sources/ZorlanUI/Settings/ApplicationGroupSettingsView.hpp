@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Zorlan/Controls/GroupReorderRules.hpp"
 #include "Zorlan/Groups/ApplicationGroupSettings.hpp"
 #include "ZorlanFoundation/Signal.hpp"
 #include "ZorlanUI/Kit/TurnRedraw.hpp"
@@ -56,10 +57,13 @@ private:
     void rebuild(const Snapshot& snapshot);
     void scheduleRefresh();
     void highlightBlocks();
+    // Hands every header the panel's header drag as it stands.
+    void renderHeaderDrag();
     QWidget* makeHeader(const ApplicationGroupSettings::Header& header, QWidget* parent);
     QWidget* makeRow(const ApplicationGroupSettings::Row& row, QWidget* parent);
 
     std::shared_ptr<ApplicationGroupSettings> model_;
+    std::shared_ptr<GroupReorderActions> reorder_;
     Snapshot built_;
     TurnRedraw redraw_{[this] { refresh(); }};
     RoundedBox* list_ = nullptr;

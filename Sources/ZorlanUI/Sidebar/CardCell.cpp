@@ -10,8 +10,6 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "Zorlan/Controls/DocumentReorderDrop.hpp"
-#include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanUI/Cards/ApplicationTile.hpp"
 #include "ZorlanUI/Cards/CardPictures.hpp"
 #include "ZorlanUI/Cards/DocumentCard.hpp"
@@ -22,9 +20,8 @@
 
 namespace zorlan::ui {
 
-CardCell::CardCell(std::weak_ptr<WorkspaceController> controller, std::shared_ptr<CardDragState> drag,
-                   QWidget* parent)
-    : QWidget(parent), controller_(std::move(controller)), drag_(std::move(drag)) {
+CardCell::CardCell(std::shared_ptr<CardCellActions> actions, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)) {
     setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -48,8 +45,11 @@ void CardCell::watch(QObject& object) {
         if (child->isWidgetType()) watch(*child);
 }
 
-void CardCell::setCard(const OfficeDocument& card, bool icons, const CardCellContext& context) {
-    card_ = card;
+void CardCell::setModel(const CardCellModel& model) {
+    model_ = model;
+    card_ = model.card;
+    const OfficeDocument& card = card_;
+    const bool icons = model.icons;
     setObjectName(QStringLiteral("cell-") + QString::number(card.id));
     if (icons != icons_ || !view()) {
         // An application that gains a second window turns its tile into a card, and back.
@@ -64,48 +64,44 @@ void CardCell::setCard(const OfficeDocument& card, bool icons, const CardCellCon
             document_ = new DocumentCard(this);
         layout()->addWidget(view());
     }
-    const auto panel = controller_.lock();
-    if (!panel) return;
 
-    const std::weak_ptr<WorkspaceController> weak = controller_;
+    const std::weak_ptr<CardCellActions> weak = actions_;
     const std::uint64_t id = card.id;
     CardActions actions{
         .action =
             [weak, card] {
-                const auto owner = weak.lock();
-                if (!owner) return;
+                const auto bound = weak.lock();
+                if (!bound) return;
                 const bool command = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
-                clickCard(*owner, card, command);
+                bound->click(card, command);
             },
         .close =
             [weak, id] {
-                if (const auto owner = weak.lock()) owner->closeDocument(id);
+                if (const auto bound = weak.lock()) bound->close(id);
             },
         .actions = [weak, card]() -> MenuModel {
-            if (const auto owner = weak.lock()) return owner->cardActionsMenu(card);
+            if (const auto bound = weak.lock()) return bound->actionsMenu(card);
             return {};
         },
     };
-    CardPictures pictures = cardPictures(*panel, card);
+    CardPictures pictures = cardPictures(card, model.pictures);
     if (icons) {
-        tile_->setInputs(cardTileInputs(*panel, card, context), std::move(pictures), std::move(actions));
+        tile_->setInputs(model.tile, std::move(pictures), std::move(actions));
     } else {
-        auto inputs = cardDocumentInputs(*panel, card, context);
+        auto inputs = model.document;
         inputs.hasThumbnail = !pictures.thumbnail.isNull();
         document_->setInputs(std::move(inputs), std::move(pictures), std::move(actions));
     }
     // The availability gate: an unavailable card takes no clicks, Command-clicks included, and its buttons none.
-    const bool available = panel->cardAvailable(card);
-    view()->setEnabled(available);
+    view()->setEnabled(model.available);
     hitArea_->toggle = [weak, card] {
-        if (const auto owner = weak.lock()) owner->toggleCardSelection(card);
+        if (const auto bound = weak.lock()) bound->toggleSelection(card);
     };
     hitArea_->bringForward = [weak, card] {
-        const auto owner = weak.lock();
-        if (owner && owner->cardAvailable(card)) owner->bringPanelForward();
+        if (const auto bound = weak.lock()) bound->bringForward(card);
     };
 
-    indicator_ = CardDropIndicator::make(*panel, card.id, context.draggedDocumentID, context.lastDragTarget);
+    indicator_ = model.indicator;
     bar_->setVisible(indicator_.shown);
     placeIndicator();
 }
@@ -176,17 +172,16 @@ void CardCell::startDrag() {
     swallowing_ = true;
     pressedAt_.reset();
     if (auto* button = qobject_cast<QAbstractButton*>(pressedWidget_.data())) button->setDown(false);
-    const auto panel = controller_.lock();
-    if (!panel || !view()) return;
-    const DropItem item = beginCardDrag(*panel, *drag_, card_);
+    if (!view()) return;
+    const std::optional<DropItem> item = actions_->beginDrag(card_);
+    if (!item) return;
     const QPixmap picture = view()->grab();
     dragInProgress_ = true;
     const QPointer<CardCell> self(this);
-    const std::weak_ptr<CardDragState> state = drag_;
-    // However the drag ends (a drop anywhere, released over nothing, cancelled), the panel forgets it: a card id
-    // left behind would let a later text drag pass for this card.
-    DragSession::current().start(*this, item, picture, [self, state] {
-        if (const auto drag = state.lock()) drag->clear();
+    const std::weak_ptr<CardCellActions> weak = actions_;
+    // However the drag ends (a drop anywhere, released over nothing, cancelled), the actions are told.
+    DragSession::current().start(*this, *item, picture, [self, weak] {
+        if (const auto bound = weak.lock()) bound->dragEnded();
         if (self) self->dragInProgress_ = false;
     });
 }
@@ -194,57 +189,34 @@ void CardCell::startDrag() {
 // ---- The drop target ----
 
 void CardCell::dragEnterEvent(QDragEnterEvent* event) {
-    const auto panel = controller_.lock();
-    if (!panel) return event->ignore();
-    const DropInfo info = dropInfoFrom(*event);
-    DocumentReorderDrop drop{.target = card_.id,
-                             .controller = *panel,
-                             .source = drag_->draggedDocumentID,
-                             .lastTarget = drag_->lastDragTarget};
-    drop.dropEntered(info);
-    if (drop.dropUpdated(info) == DropOperation::move)
+    if (actions_->dragEntered(card_.id, dropInfoFrom(*event)) == DropOperation::move)
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void CardCell::dragMoveEvent(QDragMoveEvent* event) {
-    const auto panel = controller_.lock();
-    if (!panel) return event->ignore();
-    const DocumentReorderDrop drop{.target = card_.id,
-                                   .controller = *panel,
-                                   .source = drag_->draggedDocumentID,
-                                   .lastTarget = drag_->lastDragTarget};
-    if (drop.dropUpdated(dropInfoFrom(*event)) == DropOperation::move)
+    if (actions_->dragMoved(card_.id, dropInfoFrom(*event)) == DropOperation::move)
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void CardCell::dragLeaveEvent(QDragLeaveEvent*) {
-    const auto panel = controller_.lock();
-    if (!panel) return;
-    DocumentReorderDrop{.target = card_.id,
-                        .controller = *panel,
-                        .source = drag_->draggedDocumentID,
-                        .lastTarget = drag_->lastDragTarget}
-        .dropExited(DropInfo());
+    actions_->dragExited(card_.id);
 }
 
 void CardCell::dropEvent(QDropEvent* event) {
-    const auto panel = controller_.lock();
-    if (!panel) return event->ignore();
-    DocumentReorderDrop drop{.target = card_.id,
-                             .controller = *panel,
-                             .source = drag_->draggedDocumentID,
-                             .lastTarget = drag_->lastDragTarget};
-    if (drop.performDrop(dropInfoFrom(*event))) event->acceptProposedAction();
+    if (actions_->dropped(card_.id, dropInfoFrom(*event)))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 // ---- The context menu ----
 
 void CardCell::contextMenuEvent(QContextMenuEvent* event) {
-    MenuPresenter::popUp(cardMoveMenu(controller_, card_.id), *this, event->pos());
+    MenuPresenter::popUp(actions_->moveMenu(card_.id), *this, event->pos());
     event->accept();
 }
 

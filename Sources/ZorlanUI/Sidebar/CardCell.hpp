@@ -10,10 +10,6 @@
 #include "Zorlan/Controls/CardCell.hpp"
 #include "ZorlanCore/OfficeDocument.hpp"
 
-namespace zorlan {
-class WorkspaceController;
-}
-
 namespace zorlan::ui {
 
 class ApplicationTile;
@@ -21,23 +17,23 @@ class CardSelectionHitArea;
 class DocumentCard;
 class InsertionBar;
 
-// One cell of a run's grid: the card's application tile or document card wired to the panel (`cardInteractions`).
-// A click activates the card (with Command: toggles it in the selection), the card's own buttons close it or open
-// its actions menu, the context menu steps it up or down in its group, a drag carries the card to another card or
-// a folder tab, and a card drag of this panel dropped here reorders the cards. While the card is not available the
-// tile or card takes no clicks. The cell keeps the card's widget across updates, so a drag that starts from it
-// keeps its source.
+// One cell of a run's grid: the card's application tile or document card, drawing the `CardCellModel` its section
+// hands it and sending what is done to it to its `CardCellActions`. A click activates the card (with Command:
+// toggles it in the selection), the card's own buttons close it or open its actions menu, the context menu steps it
+// up or down in its group, a drag carries the card to another card or a folder tab, and a card drag of this panel
+// dropped here reorders the cards. While the card is not available the tile or card takes no clicks. The cell keeps
+// the card's widget across updates, so a drag that starts from it keeps its source.
 class CardCell final : public QWidget {
     Q_OBJECT
 
 public:
-    CardCell(std::weak_ptr<WorkspaceController> controller, std::shared_ptr<CardDragState> drag,
-             QWidget* parent = nullptr);
+    explicit CardCell(std::shared_ptr<CardCellActions> actions, QWidget* parent = nullptr);
     ~CardCell() override;
 
-    // The card as the run draws it (`icons`: as a tile), with the section's flags and the panel's view state.
-    void setCard(const OfficeDocument& card, bool icons, const CardCellContext& context);
+    // The card as the run draws it.
+    void setModel(const CardCellModel& model);
 
+    const CardCellModel& model() const { return model_; }
     const OfficeDocument& card() const { return card_; }
     bool icons() const { return icons_; }
     ApplicationTile* tile() const { return tile_; }
@@ -65,8 +61,8 @@ private:
     void startDrag();
     void placeIndicator();
 
-    std::weak_ptr<WorkspaceController> controller_;
-    std::shared_ptr<CardDragState> drag_;
+    std::shared_ptr<CardCellActions> actions_;
+    CardCellModel model_;
     OfficeDocument card_;
     bool icons_ = false;
     ApplicationTile* tile_ = nullptr;

@@ -144,7 +144,8 @@ void CardListView::render(CardListModel model, bool compact) {
             layout_->removeWidget(view);
             Sections::dropWidget(view);
         });
-    for (std::size_t index = 0; index < views.size(); ++index) views[index]->setInputs(inputs.at(order[index]));
+    for (std::size_t index = 0; index < views.size(); ++index)
+        views[index]->setModel(sidebar_.sectionModel(inputs.at(order[index])));
     // Place the sections in the order of the shown groups, after the fixed items.
     if (order != order_) {
         for (GroupSectionView* view : views) layout_->removeWidget(view);

@@ -8,9 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
-#include "Zorlan/Groups/ApplicationGroupStore.hpp"
-#include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanUI/Kit/Accessibility.hpp"
 #include "ZorlanUI/Kit/AnimationClock.hpp"
 #include "ZorlanUI/Kit/CardIcons.hpp"
@@ -186,19 +185,19 @@ void GroupSectionMenuButton::focusInEvent(QFocusEvent* event) {
 // of its height (the gap above included), the cells clipped at its edge.
 class DocumentSectionView::RunsView final : public QWidget {
 public:
-    RunsView(std::weak_ptr<WorkspaceController> controller, std::shared_ptr<CardDragState> drag, QWidget* parent)
-        : QWidget(parent), controller_(std::move(controller)), drag_(std::move(drag)) {
+    RunsView(std::shared_ptr<CardCellActions> actions, QWidget* parent)
+        : QWidget(parent), actions_(std::move(actions)) {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setObjectName(QStringLiteral("group-runs"));
     }
 
-    void setRuns(const std::vector<CardRun>& runs, const CardCellContext& context, int columnCount) {
+    void setRuns(const std::vector<CardRunModel>& runs, int columnCount) {
         columnCount_ = columnCount;
         std::vector<std::uint64_t> keys;
         for (const auto& run : runs)
-            for (const auto& card : run.documents) keys.push_back(card.displayOrderID());
+            for (const auto& cell : run.cells) keys.push_back(cell.card.displayOrderID());
         const std::vector<CardCell*> cells = cells_.update(
-            keys, [this](std::uint64_t) { return new CardCell(controller_, drag_, this); },
+            keys, [this](std::uint64_t) { return new CardCell(actions_, this); },
             [this](CardCell* cell) {
                 // A cell whose card left is let go; the one a drag runs from waits, hidden, for its drag to end.
                 cell->hide();
@@ -211,9 +210,9 @@ public:
         std::size_t next = 0;
         for (const auto& run : runs) {
             Run laid{.icons = run.icons, .cells = {}};
-            for (const auto& card : run.documents) {
+            for (const auto& model : run.cells) {
                 CardCell* cell = cells[next++];
-                cell->setCard(card, run.icons, context);
+                cell->setModel(model);
                 cell->show();
                 laid.cells.push_back(cell);
             }
@@ -293,8 +292,7 @@ private:
         return static_cast<int>(y);
     }
 
-    std::weak_ptr<WorkspaceController> controller_;
-    std::shared_ptr<CardDragState> drag_;
+    std::shared_ptr<CardCellActions> actions_;
     double reveal_ = 1;
     int columnCount_ = 1;
     std::vector<Run> runs_;
@@ -304,13 +302,12 @@ private:
 
 // ---- DocumentSectionView ----
 
-DocumentSectionView::DocumentSectionView(std::shared_ptr<WorkspaceController> controller,
-                                   std::shared_ptr<CardDragState> drag, DocumentGroup group, QWidget* parent)
+DocumentSectionView::DocumentSectionView(DocumentGroup group, std::shared_ptr<GroupSectionActions> actions,
+                                         QWidget* parent)
     : GroupSectionView(parent),
-      controller_(controller),
-      drag_(std::move(drag)),
+      actions_(std::move(actions)),
       group_(std::move(group)),
-      state_(GroupSectionState{.group = group_, .header = {}, .menu = {}, .runs = {}}) {
+      model_(GroupSectionModel{.group = group_}) {
     setObjectName(QStringLiteral("group-section-") + QString::fromStdString(group_.rawValue()));
     installAnimationClock();
     auto* layout = new QVBoxLayout(this);
@@ -330,29 +327,26 @@ DocumentSectionView::DocumentSectionView(std::shared_ptr<WorkspaceController> co
         if (self) self->toggleCollapse();
     };
     connect(headerButton_, &QAbstractButton::clicked, this, toggle);
-    reorder_ = new GroupReorderModifier(
-        headerButton_,
-        GroupReorderSurface{
-            .source = group_, .controller = controller_, .click = toggle, .applicationDrop = {},
-            .applicationDropHighlight = {}},
-        headerRow_);
+    // The header drag's actions and the cells' are the section's own.
+    reorder_ = new GroupReorderModifier(headerButton_,
+                                        GroupReorderSurface{.source = group_,
+                                                            .actions = actions_,
+                                                            .click = toggle,
+                                                            .applicationDrop = {},
+                                                            .applicationDropHighlight = {}},
+                                        headerRow_);
     menuButton_ = new GroupSectionMenuButton(headerRow_);
     menuButton_->setObjectName(QStringLiteral("group-actions-") + QString::fromStdString(group_.rawValue()));
     menuButton_->menu = [self]() -> MenuModel {
         if (!self) return {};
-        const auto panel = self->controller_.lock();
-        if (!panel) return {};
-        // Built from the state of the moment the menu opens.
-        const auto state = groupSectionState(*panel, self->group_, self->documents_, self->applicationWindows_);
-        return groupSectionMenu(panel, self->group_, state.menu);
+        return self->actions_->menu(self->group_, self->model_.documents);
     };
     row->addWidget(reorder_, 1, Qt::AlignVCenter);
     row->addWidget(menuButton_, 0, Qt::AlignVCenter);
     layout->addWidget(headerRow_);
 
-    runs_ = new RunsView(controller_, drag_, this);
+    runs_ = new RunsView(actions_, this);
     layout->addWidget(runs_);
-    follow();
 }
 
 DocumentSectionView::~DocumentSectionView() = default;
@@ -361,70 +355,23 @@ QWidget* DocumentSectionView::runsView() const {
     return runs_;
 }
 
-void DocumentSectionView::follow() {
-    const auto panel = controller_.lock();
-    if (!panel) return;
-    const auto later = [this](const auto&) { scheduleRefresh(); };
-    subscriptions_.push_back(panel->collapsedGroups.onChange(later));
-    subscriptions_.push_back(panel->searchCollapsedGroups.onChange(later));
-    subscriptions_.push_back(panel->searchQuery.onChange(later));
-    subscriptions_.push_back(panel->columnCount.onChange(later));
-    subscriptions_.push_back(panel->preferences.onChange(later));
-    subscriptions_.push_back(panel->selectedCardKeys.onChange(later));
-    subscriptions_.push_back(panel->selectedSavedSetID.onChange(later));
-    subscriptions_.push_back(panel->cardThumbnails.onChange(later));
-    subscriptions_.push_back(panel->uncertainDocumentIDs.onChange(later));
-    subscriptions_.push_back(panel->applicationGroups.rules.onChange(later));
-    for (Published<bool>* flag :
-         {&panel->accessibilityAllowed, &panel->membershipStale, &panel->workspaceActive, &panel->workspaceAvailable,
-          &panel->resizingPanel, &panel->collectingWindows, &panel->closingDocuments, &panel->requestingDocumentClose,
-          &panel->openingSavedSet, &panel->preparingSelectedFiles})
-        subscriptions_.push_back(flag->onChange(later));
-    subscriptions_.push_back(drag_->draggedDocumentID.onChange(later));
-    subscriptions_.push_back(drag_->lastDragTarget.onChange(later));
-}
-
-void DocumentSectionView::scheduleRefresh() {
-    redraw_.request();
-}
-
-void DocumentSectionView::setInputs(const GroupSectionInputs& inputs) {
-    documents_ = inputs.documents;
-    applicationWindows_ = inputs.applicationWindows;
-    inSavedSet_ = inputs.inSavedSet;
-    selectionVisible_ = inputs.selectionVisible;
-    refresh();
-}
-
-void DocumentSectionView::setPreviewHoveredDocument(std::optional<std::uint64_t> id) {
-    if (previewHovered_ == id) return;
-    previewHovered_ = id;
-    refresh();
-}
-
-void DocumentSectionView::refresh() {
-    const auto panel = controller_.lock();
-    if (!panel) return;
-    state_ = groupSectionState(*panel, group_, documents_, applicationWindows_);
-    headerButton_->setModel(state_.header);
-    headerRow_->setAccessibleName(QString::fromStdString(state_.header.rowAccessibilityLabel));
-    menuButton_->setVisible(state_.menu.present);
-    menuButton_->setEnabled(state_.menu.enabled);
-    menuButton_->setAccessibleName(QString::fromStdString(state_.menu.accessibilityLabel));
-    menuButton_->setToolTip(QString::fromStdString(state_.menu.help));
-    const CardCellContext context{
-        .inSavedSet = inSavedSet_,
-        .selectionVisible = selectionVisible_,
-        .draggedDocumentID = *drag_->draggedDocumentID,
-        .lastDragTarget = *drag_->lastDragTarget,
-        .previewHoveredDocument = previewHovered_,
-    };
+void DocumentSectionView::setModel(const GroupSectionModel& model) {
+    model_ = model;
+    model_.group = group_;
+    headerButton_->setModel(model_.header);
+    headerRow_->setAccessibleName(QString::fromStdString(model_.header.rowAccessibilityLabel));
+    reorder_->setModel(model_.reorder);
+    menuButton_->setVisible(model_.menu.present);
+    menuButton_->setEnabled(model_.menu.enabled);
+    menuButton_->setAccessibleName(QString::fromStdString(model_.menu.accessibilityLabel));
+    menuButton_->setToolTip(QString::fromStdString(model_.menu.help));
+    const bool clicked = std::exchange(clickedCollapse_, false);
     // A collapsed section has no runs; while it folds away it keeps the cards it showed, so they fold with it.
-    const bool folding = state_.header.collapsed &&
-                         (collapseAnimating() || (shownCollapsed_ == false && clickedCollapse_));
-    if (!folding) runs_->setRuns(state_.runs, context, *panel->columnCount);
-    if (shownCollapsed_ != state_.header.collapsed) showCollapsed(state_.header.collapsed, clickedCollapse_);
+    const bool folding = model_.header.collapsed && (collapseAnimating() || (shownCollapsed_ == false && clicked));
+    if (!folding) runs_->setRuns(model_.runs, model_.columnCount);
+    if (shownCollapsed_ != model_.header.collapsed) showCollapsed(model_.header.collapsed, clicked);
     updateGeometry();
+    rendered.emit();
 }
 
 void DocumentSectionView::showCollapsed(bool collapsed, bool animated) {
@@ -480,16 +427,9 @@ int DocumentSectionView::heightForWidth(int width) const {
 }
 
 void DocumentSectionView::toggleCollapse() {
-    const auto panel = controller_.lock();
-    if (!panel) return;
-    // Read at the click, from the set that applies at that moment.
-    const bool collapsed = groupCollapsed(*panel, group_);
-    panel->setGroupCollapsed(group_, !collapsed);
-    // The click's own change is shown now, animated; a change that comes any other way shows at once.
-    if (groupCollapsed(*panel, group_) == collapsed) return;
-    clickedCollapse_ = true;
-    refresh();
-    clickedCollapse_ = false;
+    // The click's own change is shown animated by the model that brings it; a change that comes any other way shows
+    // at once.
+    if (actions_->toggleCollapsed(group_)) clickedCollapse_ = true;
 }
 
 }  // namespace zorlan::ui

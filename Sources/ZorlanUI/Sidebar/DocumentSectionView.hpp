@@ -15,17 +15,10 @@ class QVariantAnimation;
 #include <string>
 #include <vector>
 
-#include "Zorlan/Controls/CardCell.hpp"
 #include "Zorlan/Controls/GroupSection.hpp"
 #include "ZorlanCore/DocumentGroup.hpp"
-#include "ZorlanCore/OfficeDocument.hpp"
 #include "ZorlanFoundation/Signal.hpp"
-#include "ZorlanUI/Kit/TurnRedraw.hpp"
 #include "ZorlanUI/Sidebar/SidebarView.hpp"
-
-namespace zorlan {
-class WorkspaceController;
-}
 
 namespace zorlan::ui {
 
@@ -60,7 +53,7 @@ private:
 };
 
 // The "…" button beside a section's header: the menu that saves and closes, or closes without saving, the group's
-// documents, built anew from the panel's state on every press.
+// documents, built anew on every press.
 class GroupSectionMenuButton final : public QAbstractButton {
     Q_OBJECT
 
@@ -82,25 +75,22 @@ private:
 
 // One group section of the card list (`documentSection`): the header row, and below it, unless the group is
 // collapsed, the group's cards cut into runs of application tiles and runs of document cards, each run a grid. It
-// follows the panel's state by itself; the card list hands it the group's cards.
+// follows nothing itself: it draws the `GroupSectionModel` the card list hands it on every rendering, and sends
+// what is done to it (and to its cells and its header drag) to its `GroupSectionActions`.
 class DocumentSectionView final : public GroupSectionView {
     Q_OBJECT
 
 public:
-    DocumentSectionView(std::shared_ptr<WorkspaceController> controller, std::shared_ptr<CardDragState> drag,
-                     DocumentGroup group, QWidget* parent = nullptr);
+    DocumentSectionView(DocumentGroup group, std::shared_ptr<GroupSectionActions> actions, QWidget* parent = nullptr);
     ~DocumentSectionView() override;
 
     const DocumentGroup& group() const { return group_; }
-    // The group's cards matching the search in card order, the window counts per application of the whole tab,
-    // and the list's flags; the section's group stays the one it was made for.
-    void setInputs(const GroupSectionInputs& inputs) override;
-    // The card drawn as hovered in the still preview of a neighbouring folder.
-    void setPreviewHoveredDocument(std::optional<std::uint64_t> id);
-    // Reads the panel again now (the section also does so by itself, once per turn, after a change it follows).
-    void refresh();
+    // The section as it stands; its group stays the one it was made for.
+    void setModel(const GroupSectionModel& model) override;
+    // Announced after every rendering of the section.
+    Signal<> rendered{"DocumentSectionView.rendered"};
 
-    const GroupSectionState& state() const { return state_; }
+    const GroupSectionModel& model() const { return model_; }
     QWidget* headerRow() const { return headerRow_; }
     GroupHeaderButton* headerButton() const { return headerButton_; }
     GroupReorderModifier* reorder() const { return reorder_; }
@@ -123,29 +113,20 @@ private:
     void toggleCollapse();
     void showCollapsed(bool collapsed, bool animated);
     void setReveal(double reveal, bool turning);
-    void scheduleRefresh();
-    void follow();
 
-    std::weak_ptr<WorkspaceController> controller_;
-    std::shared_ptr<CardDragState> drag_;
+    std::shared_ptr<GroupSectionActions> actions_;
     DocumentGroup group_;
-    std::vector<OfficeDocument> documents_;
-    std::map<std::string, int> applicationWindows_;
-    bool inSavedSet_ = false;
-    bool selectionVisible_ = true;
-    std::optional<std::uint64_t> previewHovered_;
-    GroupSectionState state_;
+    GroupSectionModel model_;
     QWidget* headerRow_ = nullptr;
     GroupHeaderButton* headerButton_ = nullptr;
     GroupReorderModifier* reorder_ = nullptr;
     GroupSectionMenuButton* menuButton_ = nullptr;
     RunsView* runs_ = nullptr;
-    TurnRedraw redraw_{[this] { refresh(); }};
     std::optional<bool> shownCollapsed_;  // the collapse state the section shows or is animating to
-    bool clickedCollapse_ = false;        // the refresh that shows the header's own click
+    // The header's own click changed the group: the model that shows the change folds or unfolds the runs.
+    bool clickedCollapse_ = false;
     double reveal_ = 1;
     QPointer<QVariantAnimation> collapseAnimation_;
-    std::vector<Subscription> subscriptions_;
 };
 
 }  // namespace zorlan::ui

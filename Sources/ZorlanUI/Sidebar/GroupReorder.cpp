@@ -8,10 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "Zorlan/Controls/GroupReorderRules.hpp"
-#include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanUI/Kit/Accessibility.hpp"
-#include "ZorlanUI/Kit/AnimationClock.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 
 namespace zorlan::ui {
@@ -57,8 +54,8 @@ void InsertionBar::paintEvent(QPaintEvent*) {
 
 // ---- GroupReorderView ----
 
-GroupReorderView::GroupReorderView(DocumentGroup group, std::weak_ptr<WorkspaceController> panel, QWidget* parent)
-    : QWidget(parent), source(std::move(group)), controller(std::move(panel)) {
+GroupReorderView::GroupReorderView(DocumentGroup group, std::shared_ptr<GroupReorderActions> bound, QWidget* parent)
+    : QWidget(parent), source(std::move(group)), actions(std::move(bound)) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAccessibleHidden(*this, true);
     setObjectName(QStringLiteral("group-reorder-") + QString::fromStdString(source.rawValue()));
@@ -71,8 +68,7 @@ GroupReorderView::~GroupReorderView() {
 void GroupReorderView::resetCursorRects() {
     // While the button is held the platform leaves cursor rectangles alone: the closed hand stays.
     if (dragging_) return;
-    const auto panel = controller.lock();
-    if (groupReorder::gateHolds(panel.get()))
+    if (dragAllowed)
         setCursor(Qt::OpenHandCursor);
     else
         unsetCursor();
@@ -91,20 +87,20 @@ void GroupReorderView::mousePressEvent(QMouseEvent* event) {
 
 void GroupReorderView::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
-    const auto panel = controller.lock();
-    if (!groupReorder::gateHolds(panel.get())) return;
+    // The gate is asked at every move: the panel may have turned busy since the header was last drawn.
+    if (!actions || !actions->canDrag()) return;
     if (!startingPoint_) return;
     const QPointF current = mapToGlobal(event->position());
     if (!dragging_) {
         // Still a click until the pointer is 4 points away; a refused start stays a click candidate and asks again.
         if (QLineF(*startingPoint_, current).length() < groupReorder::dragThreshold) return;
-        if (!panel->beginGroupDrag(source)) return;
+        if (!actions->begin(source)) return;
         dragging_ = true;
     }
     setCursor(Qt::ClosedHandCursor);
     autoscrollFor(*this, current);
     const GroupReorderView* over = target(current);
-    panel->groupDropTarget = over ? std::optional<DocumentGroup>(over->source) : std::nullopt;
+    actions->hover(over ? std::optional<DocumentGroup>(over->source) : std::nullopt);
 }
 
 void GroupReorderView::mouseReleaseEvent(QMouseEvent* event) {
@@ -112,23 +108,13 @@ void GroupReorderView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QPointer<GroupReorderView> self(this);
     if (startingPoint_ && dragging_) {
-        const auto panel = controller.lock();
         // A drag that the panel no longer holds for this header (the panel went, or another drag replaced it) only
-        // resets the view.
-        if (panel && *panel->draggedGroup == source) {
-            const GroupReorderView* over = target(mapToGlobal(event->position()));
-            const std::optional<DocumentGroup> destination =
-                over ? std::optional<DocumentGroup>(over->source) : std::nullopt;
-            groupReorder::logger().notice("Group drop: source=" + source.rawValue() +
-                                          " target=" + (destination ? destination->rawValue() : "none"));
-            const DocumentGroup dragged = source;
-            panel->draggedGroup = std::nullopt;
-            panel->groupDropTarget = std::nullopt;
-            // The sections move to their new places with an animation.
-            if (destination)
-                animateChanges(groupReorder::animationSeconds,
-                               [&] { panel->reorderGroup(dragged, *destination); });
-        }
+        // resets the view; the actions tell.
+        const GroupReorderView* over = target(mapToGlobal(event->position()));
+        const std::optional<DocumentGroup> destination =
+            over ? std::optional<DocumentGroup>(over->source) : std::nullopt;
+        const auto bound = actions;
+        if (bound) bound->drop(source, destination);
     } else if (startingPoint_ && rect().contains(event->position().toPoint())) {
         // A click; one released outside the header does nothing.
         if (const auto action = click) action();
@@ -157,10 +143,7 @@ GroupReorderView* GroupReorderView::target(const QPointF& screenPoint) const {
 
 void GroupReorderView::leaveWindow() {
     if (!dragging_) return;
-    if (const auto panel = controller.lock()) {
-        panel->draggedGroup = std::nullopt;
-        panel->groupDropTarget = std::nullopt;
-    }
+    if (actions) actions->cancel();
     dragging_ = false;
     startingPoint_.reset();
 }
@@ -168,14 +151,14 @@ void GroupReorderView::leaveWindow() {
 // ---- GroupReorderSurface ----
 
 GroupReorderView* GroupReorderSurface::makeView(QWidget* parent) const {
-    auto* view = new GroupReorderView(source, controller, parent);
+    auto* view = new GroupReorderView(source, actions, parent);
     update(*view);
     return view;
 }
 
 void GroupReorderSurface::update(GroupReorderView& view) const {
     view.source = source;
-    view.controller = controller;
+    view.actions = actions;
     view.click = click;
     view.applicationDrop = applicationDrop;
     view.applicationDropHighlight = applicationDropHighlight;
@@ -202,21 +185,16 @@ GroupReorderModifier::~GroupReorderModifier() = default;
 
 void GroupReorderModifier::setSurface(GroupReorderSurface surface) {
     surface_ = std::move(surface);
-    subscriptions_.clear();
-    if (const auto panel = surface_.controller.lock()) {
-        // Everything the dimming, the bar and the drag gate read.
-        const auto rerender = [this](const auto&) { render(); };
-        subscriptions_.push_back(panel->draggedGroup.onChange(rerender));
-        subscriptions_.push_back(panel->groupDropTarget.onChange(rerender));
-        subscriptions_.push_back(panel->preferences.onChange(rerender));
-        subscriptions_.push_back(panel->resizingPanel.onChange(rerender));
-        subscriptions_.push_back(panel->workspaceAvailable.onChange(rerender));
-        for (Published<bool>* busy : {&panel->collectingWindows, &panel->closingDocuments,
-                                      &panel->requestingDocumentClose, &panel->openingSavedSet,
-                                      &panel->preparingSelectedFiles})
-            subscriptions_.push_back(busy->onChange(rerender));
-    }
     render();
+    surface_.update(*view_);
+}
+
+void GroupReorderModifier::setModel(const GroupReorderModel& model) {
+    const bool gateChanged = model.dragAllowed != model_.dragAllowed;
+    model_ = model;
+    render();
+    // The cursor is worked out again when the gate opens or closes; after a drop the arrow stays until then.
+    if (gateChanged) view_->resetCursorRects();
 }
 
 double GroupReorderModifier::contentOpacity() const {
@@ -236,13 +214,11 @@ QSize GroupReorderModifier::minimumSizeHint() const {
 }
 
 void GroupReorderModifier::render() {
-    const auto panel = surface_.controller.lock();
-    const bool dragged = panel && *panel->draggedGroup == surface_.source;
-    dimming_->setOpacity(dragged ? groupReorder::draggedOpacity : 1.0);
-    dimming_->setEnabled(dragged);
-    barAtBottom_ = panel && groupReorder::insertBelow(*panel, surface_.source);
-    bar_->setVisible(panel && *panel->groupDropTarget == surface_.source);
-    surface_.update(*view_);
+    dimming_->setOpacity(model_.dimmed ? groupReorder::draggedOpacity : 1.0);
+    dimming_->setEnabled(model_.dimmed);
+    barAtBottom_ = model_.barAtBottom;
+    bar_->setVisible(model_.showsBar);
+    view_->dragAllowed = model_.dragAllowed;
     place();
 }
 

@@ -10,14 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "Zorlan/Controls/GroupReorderRules.hpp"
 #include "ZorlanCore/DocumentGroup.hpp"
-#include "ZorlanFoundation/Signal.hpp"
 
 class QGraphicsOpacityEffect;
-
-namespace zorlan {
-class WorkspaceController;
-}
 
 namespace zorlan::ui {
 
@@ -37,18 +33,19 @@ protected:
 
 // The transparent tracking view laid over a group header: a press, a drag of 4 points or more and a release over
 // another header of the same window reorders the panel's groups; a press released inside without that drag is a
-// click. It works on raw mouse events, not on drag and drop, and keeps the drag itself on the panel
-// (`draggedGroup`, `groupDropTarget`), so every header of the panel draws from it. Not an accessibility element:
-// the header's own content carries the texts and actions.
+// click. It works on raw mouse events, not on drag and drop, and hands the drag to its actions, which keep it on the
+// panel (`draggedGroup`, `groupDropTarget`), so every header of the panel draws from it. Not an accessibility
+// element: the header's own content carries the texts and actions.
 class GroupReorderView final : public QWidget {
     Q_OBJECT
 
 public:
-    GroupReorderView(DocumentGroup source, std::weak_ptr<WorkspaceController> controller, QWidget* parent = nullptr);
+    GroupReorderView(DocumentGroup source, std::shared_ptr<GroupReorderActions> actions, QWidget* parent = nullptr);
     ~GroupReorderView() override;
 
     DocumentGroup source;
-    std::weak_ptr<WorkspaceController> controller;
+    std::shared_ptr<GroupReorderActions> actions;
+    bool dragAllowed = false;  // the model's: the open hand shows
     std::function<void()> click;
     // Set only on headers that take applications dragged onto them (the group settings list).
     std::function<bool(const std::string&)> applicationDrop;
@@ -79,11 +76,10 @@ private:
 // edge, as the platform's autoscroll does while something is dragged.
 void autoscrollFor(QWidget& view, const QPointF& screenPoint);
 
-// What the header's owner hands its tracking view; every update copies it into the view and lets the cursor follow
-// the drag gate of the moment.
+// What the header's owner hands its tracking view; every update copies it into the view.
 struct GroupReorderSurface {
     DocumentGroup source;
-    std::weak_ptr<WorkspaceController> controller;
+    std::shared_ptr<GroupReorderActions> actions;
     std::function<void()> click;
     std::function<bool(const std::string&)> applicationDrop;
     std::function<void(bool)> applicationDropHighlight;
@@ -94,7 +90,7 @@ struct GroupReorderSurface {
 
 // A group header made reorderable: the header content dimmed to 0.55 while it is the dragged group, the 2-point
 // accent bar at its top edge (its bottom edge when the drag goes downwards) while it is the drop target, and the
-// tracking view over all of it. It follows the panel's drag state by itself.
+// tracking view over all of it. It draws the `GroupReorderModel` its owner hands it, which follows nothing itself.
 class GroupReorderModifier final : public QWidget {
     Q_OBJECT
 
@@ -105,6 +101,9 @@ public:
 
     // New fields for the same header (a new click closure, another group).
     void setSurface(GroupReorderSurface surface);
+    // The header drag as it stands.
+    void setModel(const GroupReorderModel& model);
+    const GroupReorderModel& model() const { return model_; }
     GroupReorderView* trackingView() const { return view_; }
     QWidget* content() const { return content_; }
     double contentOpacity() const;
@@ -126,8 +125,8 @@ private:
     InsertionBar* bar_ = nullptr;
     GroupReorderView* view_ = nullptr;
     GroupReorderSurface surface_;
+    GroupReorderModel model_;
     bool barAtBottom_ = false;
-    std::vector<Subscription> subscriptions_;
 };
 
 }  // namespace zorlan::ui

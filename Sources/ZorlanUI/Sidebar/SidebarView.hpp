@@ -15,6 +15,7 @@
 #include "Zorlan/Controls/CardListModel.hpp"
 #include "Zorlan/Controls/CardSelection.hpp"
 #include "Zorlan/Controls/FolderTabs.hpp"
+#include "Zorlan/Controls/GroupSection.hpp"
 #include "Zorlan/Controls/NoticeAttentionSequence.hpp"
 #include "Zorlan/Controls/SidebarLayout.hpp"
 #include "Zorlan/Controls/SidebarReactions.hpp"
@@ -43,25 +44,15 @@ class DocumentSearchField;
 class PanelResizeGrip;
 class SidebarView;
 
-// What one group's section of the card list is given, on every rendering of the list.
-struct GroupSectionInputs {
-    DocumentGroup group;
-    std::vector<OfficeDocument> documents;  // the group's cards that match the search, in card order
-    std::map<std::string, int> applicationWindows;
-    bool inSavedSet = false;
-    bool selectionVisible = true;
-    bool compact = false;
-};
-
 // One group's section of the card list. The list makes it when its group first gets a section
-// (SidebarView::documentSection), hands it every later state of its group through setInputs, and drops it when the
-// group has no section any more; its group key is its scroll identity.
+// (SidebarView::documentSection), hands it its model on every rendering (SidebarView::sectionModel), and drops it
+// when the group has no section any more; its group key is its scroll identity.
 class GroupSectionView : public QWidget {
     Q_OBJECT
 
 public:
     using QWidget::QWidget;
-    virtual void setInputs(const GroupSectionInputs& inputs) = 0;
+    virtual void setModel(const GroupSectionModel& model) = 0;
 };
 
 // The side panel's own view state, kept as long as its view and shared by its rows: the drags and drop targets of
@@ -70,7 +61,11 @@ public:
 // and its drop target, the search field's editing) stays on the controller, where the group settings' headers and
 // the search's rules read it too.
 struct SidebarViewState {
-    explicit SidebarViewState(std::function<void()> render) : pendingRender(std::move(render)) {}
+    explicit SidebarViewState(std::function<void()> render) : pendingRender(std::move(render)) {
+        // The cells draw the card drag from the models the panel hands them.
+        pendingRender.follow(cardDrag->draggedDocumentID);
+        pendingRender.follow(cardDrag->lastDragTarget);
+    }
 
     std::optional<std::uint64_t> previewHoveredDocument;
     bool permissionHelpVisible = false;
@@ -135,8 +130,9 @@ public:
     SidebarRow* footer(bool compact);
     // The card list of a tab (none: «Все») with those cards, rendered once; the panel's own list renders on.
     CardListView* cardList(const std::optional<Uuid>& folderID, std::vector<OfficeDocument> documents, bool compact);
-    // One group's section of a card list (Sidebar/SidebarDocumentSection.cpp).
+    // One group's section of a card list, and its model now (Sidebar/SidebarDocumentSection.cpp).
     GroupSectionView* documentSection(const GroupSectionInputs& inputs);
+    GroupSectionModel sectionModel(const GroupSectionInputs& inputs) const;
     // The content of a neighbouring folder as the swipe preview shows it.
     CardListView* folderSwipePreview(const std::optional<Uuid>& folderID, double width);
     // The card at the top of a card list while the panel lacks a permission its display needs

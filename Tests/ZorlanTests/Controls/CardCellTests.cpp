@@ -97,6 +97,50 @@ TEST_F(CardCellTest, TheInsertionBarMarksOnlyTheLastTargetOfAMoveMadeOnRelease) 
     }
 }
 
+TEST_F(CardCellTest, TheCellModelCarriesItsPicturesAvailabilityAndTheInputsOfItsLook) {
+    mac::Image captured;
+    captured.width = 1;
+    captured.height = 1;
+    captured.rgba = {200, 0, 0, 255};
+    mac::Image remembered = captured;
+    remembered.rgba = {0, 200, 0, 255};
+    const auto window = std::make_shared<const mac::Image>(captured);
+    instance->cardThumbnails = std::map<std::uint64_t, std::shared_ptr<const mac::Image>>{{1, window}};
+    store->images = std::map<std::uint64_t, mac::Image>{{70, remembered}};
+    OfficeDocument savedWord = cellWord(2);
+    savedWord.savedFileID = 70;
+    OfficeDocument savedApplication = applicationWindow(3, "com.example.A");
+    savedApplication.savedFileID = 70;
+
+    const struct {
+        const char* name;
+        OfficeDocument card;
+        bool icons;
+        std::optional<std::uint8_t> red;  // the thumbnail's first byte; none: no thumbnail
+    } cases[] = {
+        {"the window's capture", cellWord(1), false, 200},
+        {"the saved file's picture", savedWord, false, 0},
+        {"an application shows no file picture", savedApplication, true, std::nullopt},
+        {"nothing captured", cellWord(4), false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto model = CardCellModel::make(*instance, c.card, c.icons, {.draggedDocumentID = c.card.id});
+        EXPECT_EQ(model.card.id, c.card.id);
+        EXPECT_EQ(model.icons, c.icons);
+        EXPECT_EQ(c.icons ? model.tile.dragging : model.document.dragging, true);
+        EXPECT_EQ(model.available, instance->cardAvailable(c.card));
+        ASSERT_EQ(model.pictures.thumbnail != nullptr, c.red.has_value());
+        if (c.red) {
+            EXPECT_EQ(model.pictures.thumbnail->rgba.front(), *c.red);
+        }
+    }
+    EXPECT_EQ(CardCellModel::make(*instance, cellWord(1), false, {}).pictures.thumbnail, window);  // shared, not copied
+
+    instance->workspaceActive = false;
+    EXPECT_FALSE(CardCellModel::make(*instance, cellWord(1), false, {}).available);
+}
+
 TEST_F(CardCellTest, ACommandClickTogglesAndAPlainClickClearsThenActivates) {
     const auto file = reference(1, "/Users/me/gone.docx");
     pin(file);

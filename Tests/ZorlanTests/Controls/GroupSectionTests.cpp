@@ -8,6 +8,7 @@
 
 #include "Zorlan/Controls/GroupSection.hpp"
 #include "ZorlanFoundation/Localization.hpp"
+#include "ZorlanFoundation/Logger.hpp"
 #include "ZorlanTests/Panel/WorkspaceClosingFixture.hpp"
 #include "ZorlanTests/SavedSets/SavedCardWorld.hpp"
 
@@ -239,6 +240,170 @@ TEST_F(GroupSectionStateTest, TheTitleIsTheGroupsNameInTheRules) {
     EXPECT_FALSE(state.menu.present);
     ASSERT_EQ(state.runs.size(), 1u);
     EXPECT_TRUE(state.runs[0].icons);
+}
+
+// What a section is handed: its header, menu and header drag, and a cell per card with the panel's view state.
+class GroupSectionModelTest : public SavedCardWorld {
+public:
+    GroupSectionModelTest() {
+        instance->accessibilityAllowed = true;
+        instance->documents = {window(1, OfficeKind::word, "/Users/me/1.docx"),
+                               window(2, OfficeKind::word, "/Users/me/2.docx"),
+                               window(3, OfficeKind::word, "/Users/me/3.docx")};
+    }
+    GroupSectionInputs inputs(bool inSavedSet = false, bool selectionVisible = true) const {
+        return {.group = DocumentGroup::word(),
+                .documents = instance->cardDocuments(DocumentGroup::word()),
+                .applicationWindows = {},
+                .inSavedSet = inSavedSet,
+                .selectionVisible = selectionVisible,
+                .compact = false};
+    }
+};
+
+TEST_F(GroupSectionModelTest, EachCellCarriesTheDragTheSelectionAndTheSectionsFlags) {
+    instance->setColumnCount(2);
+    instance->toggleCardSelection(instance->documents->at(1));
+    const struct {
+        const char* name;
+        GroupSectionInputs inputs;
+        CardCellContext view;
+        std::vector<bool> dragging, selected, previewHovered;
+    } cases[] = {
+        {"at rest", inputs(), {}, {false, false, false}, {false, true, false}, {false, false, false}},
+        {"card 3 dragged", inputs(), {.draggedDocumentID = 3}, {false, false, true}, {false, true, false},
+         {false, false, false}},
+        // The preview of a neighbouring folder shows no selection, whatever the context says.
+        {"a swipe preview", inputs(false, false), {.selectionVisible = true, .previewHoveredDocument = 2},
+         {false, false, false}, {false, false, false}, {false, true, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto model = GroupSectionModel::make(*instance, c.inputs, c.view);
+        EXPECT_EQ(model.group, DocumentGroup::word());
+        EXPECT_EQ(model.header.count, "3");
+        EXPECT_TRUE(model.menu.present);
+        EXPECT_EQ(model.columnCount, 2);
+        EXPECT_EQ(model.documents.size(), 3u);
+        ASSERT_EQ(model.runs.size(), 1u);
+        ASSERT_EQ(model.runs[0].cells.size(), 3u);
+        for (std::size_t index = 0; index < 3; ++index) {
+            const CardCellModel& cell = model.runs[0].cells[index];
+            EXPECT_EQ(cell.card.id, index + 1);
+            EXPECT_FALSE(cell.icons);
+            EXPECT_EQ(cell.document.dragging, c.dragging[index]) << index;
+            EXPECT_EQ(cell.document.selected, c.selected[index]) << index;
+            EXPECT_EQ(cell.document.previewHovered, c.previewHovered[index]) << index;
+            EXPECT_EQ(cell.document.columns, 2);
+            EXPECT_TRUE(cell.available);
+        }
+    }
+}
+
+TEST_F(GroupSectionModelTest, ACollapsedSectionKeepsItsHeaderMenuAndCardsButNoRuns) {
+    instance->setGroupCollapsed(DocumentGroup::word(), true);
+    const auto model = GroupSectionModel::make(*instance, inputs(), {});
+    EXPECT_TRUE(model.header.collapsed);
+    EXPECT_EQ(model.header.count, "3");
+    EXPECT_TRUE(model.menu.enabled);
+    EXPECT_TRUE(model.runs.empty());
+    EXPECT_EQ(model.documents.size(), 3u);  // the menu reads them when it opens
+}
+
+TEST_F(GroupSectionModelTest, TheHeaderDrawsThePanelsHeaderDrag) {
+    const auto groups = instance->configurableGroups();
+    ASSERT_GE(groups.size(), 3u);
+    const DocumentGroup& first = groups[0];
+    const DocumentGroup& second = groups[1];
+    const struct {
+        const char* name;
+        std::optional<DocumentGroup> dragged, target;
+        bool busy;
+        GroupReorderModel first, second;
+    } cases[] = {
+        {"at rest", {}, {}, false, {.dragAllowed = true}, {.dragAllowed = true}},
+        {"a document operation", {}, {}, true, {}, {}},
+        {"the first dragged onto the second", first, second, false, {.dragAllowed = true, .dimmed = true},
+         {.dragAllowed = true, .showsBar = true, .barAtBottom = true}},
+        {"the second dragged onto the first", second, first, false,
+         {.dragAllowed = true, .showsBar = true, .barAtBottom = false}, {.dragAllowed = true, .dimmed = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        instance->draggedGroup = c.dragged;
+        instance->groupDropTarget = c.target;
+        instance->closingDocuments = c.busy;
+        EXPECT_EQ(GroupReorderModel::make(instance.get(), first), c.first);
+        EXPECT_EQ(GroupReorderModel::make(instance.get(), second), c.second);
+    }
+    EXPECT_EQ(GroupReorderModel::make(nullptr, first), GroupReorderModel{});
+}
+
+// The section actions a panel binds, over the panel itself.
+class GroupSectionActionsTest : public SavedCardWorld {
+public:
+    std::shared_ptr<CardDragState> drag = std::make_shared<CardDragState>();
+    std::vector<double> animations;
+    std::shared_ptr<GroupSectionActions> actions = panelGroupSectionActions(
+        instance, drag, [this](double seconds, const std::function<void()>& change) {
+            animations.push_back(seconds);
+            change();
+        });
+};
+
+TEST_F(GroupSectionActionsTest, TheHeadersClickCollapsesInTheSetThatAppliesAndTellsWhetherItChanged) {
+    const DocumentGroup& word = DocumentGroup::word();
+    EXPECT_TRUE(actions->toggleCollapsed(word));
+    EXPECT_TRUE(instance->collapsedGroups->contains(word));
+    instance->setSearchQuery("window");
+    EXPECT_TRUE(actions->toggleCollapsed(word));
+    EXPECT_TRUE(instance->searchCollapsedGroups->contains(word));
+    EXPECT_TRUE(instance->collapsedGroups->contains(word));  // the search's own set changed
+    instance->setSearchQuery("");
+    EXPECT_TRUE(actions->toggleCollapsed(word));
+    EXPECT_FALSE(instance->collapsedGroups->contains(word));
+
+    instance->stop();
+    instance.reset();
+    EXPECT_FALSE(actions->toggleCollapsed(word));
+    EXPECT_TRUE(actions->menu(word, {}).items.empty());
+}
+
+TEST_F(GroupSectionActionsTest, AHeaderDropThePanelStillHoldsReordersAnimatedAndAnyOtherOnlyEnds) {
+    LogCapture log;
+    const auto groups = instance->configurableGroups();
+    const DocumentGroup first = groups[0], second = groups[1];
+    ASSERT_TRUE(actions->canDrag());
+    ASSERT_TRUE(actions->begin(first));
+    actions->hover(second);
+    EXPECT_EQ(*instance->groupDropTarget, second);
+
+    // Another header's drop: the panel holds the first's drag.
+    actions->drop(second, first);
+    EXPECT_EQ(*instance->draggedGroup, first);
+    EXPECT_TRUE(animations.empty());
+
+    actions->drop(first, second);
+    EXPECT_FALSE(instance->draggedGroup->has_value());
+    EXPECT_FALSE(instance->groupDropTarget->has_value());
+    EXPECT_EQ(animations, std::vector<double>{0.18});
+    const auto now = instance->configurableGroups();
+    EXPECT_EQ(now[0], second);
+    EXPECT_EQ(now[1], first);
+    EXPECT_EQ(log.messages("GroupDrag"),
+              std::vector<std::string>{"Group drop: source=" + first.rawValue() + " target=" + second.rawValue()});
+
+    // A drag whose header left the window is forgotten without a reorder.
+    ASSERT_TRUE(actions->begin(first));
+    actions->hover(second);
+    actions->cancel();
+    EXPECT_FALSE(instance->draggedGroup->has_value());
+    EXPECT_FALSE(instance->groupDropTarget->has_value());
+    EXPECT_EQ(animations.size(), 1u);
+    EXPECT_EQ(log.messages("GroupDrag").size(), 1u);
+
+    instance->closingDocuments = true;
+    EXPECT_FALSE(actions->canDrag());
 }
 
 class GroupSectionMenuOnThePanelTest : public ClosingWorld {};

@@ -157,5 +157,33 @@ TEST_F(GroupSettingsViewTest, AReleaseAwayFromAHeaderOrWhileBusyDeliversNothing)
     }
 }
 
+TEST_F(GroupSettingsViewTest, AHeaderDraggedOntoAnotherDimsItselfMarksTheTargetAndReordersTheGroups) {
+    open();
+    const auto groups = instance->configurableGroups();
+    ASSERT_GE(groups.size(), 3u);
+    auto& dragged = *static_cast<GroupReorderModifier*>(page->header(groups[0]));
+    auto& target = *static_cast<GroupReorderModifier*>(page->header(groups[2]));
+    GroupReorderView& view = headerView(groups[0]);
+    EXPECT_EQ(view.cursor().shape(), Qt::OpenHandCursor);
+
+    settingsMouse(view, QEvent::MouseButtonPress, {20, 10}, Qt::LeftButton, Qt::LeftButton);
+    settingsMouse(view, QEvent::MouseMove, {30, 10}, Qt::NoButton, Qt::LeftButton);
+    const QPointF onTarget = view.mapFromGlobal(target.mapToGlobal(QRectF(target.rect()).center()));
+    settingsMouse(view, QEvent::MouseMove, onTarget, Qt::NoButton, Qt::LeftButton);
+    pump();
+    ASSERT_EQ(*instance->groupDropTarget, groups[2]);
+    EXPECT_DOUBLE_EQ(dragged.contentOpacity(), 0.55);
+    EXPECT_TRUE(target.showsBar());
+    EXPECT_TRUE(target.barAtBottom());  // dragged downwards
+
+    settingsMouse(view, QEvent::MouseButtonRelease, onTarget, Qt::LeftButton, Qt::NoButton);
+    pump();
+    const auto now = instance->configurableGroups();
+    EXPECT_EQ(now[0], groups[1]);
+    EXPECT_EQ(now[1], groups[2]);
+    EXPECT_EQ(now[2], groups[0]);
+    EXPECT_FALSE(instance->draggedGroup->has_value());
+}
+
 }  // namespace
 }  // namespace zorlan::ui

@@ -52,7 +52,7 @@ TEST_F(DocumentSectionViewTest, AnExpandedSectionShowsItsTileAndCardRunsInTheirG
     host.resize(host.width(), view.heightForWidth(panelWidth) + 40);
     settle();
 
-    ASSERT_EQ(view.state().runs.size(), 3u);
+    ASSERT_EQ(view.model().runs.size(), 3u);
     const auto cells = view.cells();
     ASSERT_EQ(cells.size(), 5u);
     EXPECT_TRUE(view.cell(3)->icons());
@@ -78,20 +78,6 @@ TEST_F(DocumentSectionViewTest, AnExpandedSectionShowsItsTileAndCardRunsInTheirG
     EXPECT_EQ(view.headerButton()->model().chevronDegrees, 90);
     EXPECT_FALSE(view.menuButton()->isVisible());  // applications only: nothing a batch could close
     screenshot(host, "GroupSection", "expanded-tiles-and-two-card-columns");
-}
-
-TEST_F(DocumentSectionViewTest, FourCardsInThreeColumnsFillARowOfThreeAndARowOfOne) {
-    instance->columnCount = 3;
-    instance->documents = {wordCard(1, "Отчёт"), wordCard(2, "Письмо"), wordCard(3, "Договор"), wordCard(4, "План")};
-    auto& view = section(DocumentGroup::word(), instance->cardDocuments(DocumentGroup::word()));
-    const auto cells = view.cells();
-    ASSERT_EQ(cells.size(), 4u);
-    EXPECT_EQ(cells[0]->y(), cells[1]->y());
-    EXPECT_EQ(cells[1]->y(), cells[2]->y());
-    EXPECT_EQ(cells[3]->x(), cells[0]->x());
-    EXPECT_EQ(cells[3]->y(), cells[0]->geometry().bottom() + 1 + 8);
-    EXPECT_EQ(cells[1]->x() - cells[0]->geometry().right() - 1, 8);
-    screenshot(host, "GroupSection", "four-cards-in-three-columns");
 }
 
 TEST_F(DocumentSectionViewTest, ACollapsedSectionShowsOnlyItsHeaderWithTheCountAndTheChevronTurnedRight) {

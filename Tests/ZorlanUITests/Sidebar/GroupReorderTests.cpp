@@ -157,9 +157,9 @@ TEST_F(GroupReorderTest, AHeaderInAnotherWindowIsNeverATarget) {
     QWidget other;
     other.move(700, 100);
     other.resize(260, 80);
-    auto* foreign = new DocumentSectionView(instance, drag, groups[3], &other);
-    foreign->setInputs(
-        {.group = groups[3], .documents = instance->cardDocuments(groups[3]), .applicationWindows = {}});
+    auto* foreign = new DocumentSectionView(groups[3], actions, &other);
+    foreign->setModel(
+        modelOf({.group = groups[3], .documents = instance->cardDocuments(groups[3]), .applicationWindows = {}}));
     foreign->setGeometry(10, 10, 236, 40);
     other.show();
     settle();

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 
+#include <functional>
+#include <map>
+
 #include <string>
 #include <vector>
 
@@ -57,7 +60,7 @@ TEST_F(SidebarSectionsTest, TheListShowsTheGroupSectionsWithTheirRunsInCardsAndI
     ASSERT_EQ(list().sections().size(), 3u);
     EXPECT_EQ(cellsOf(DocumentGroup::word()), (std::vector<std::uint64_t>{1, 2, 3}));
     // Notes has two windows in the tab: each is a card; Mail's only window is a tile.
-    const auto runs = sectionOf(DocumentGroup::applications()).state().runs;
+    const auto runs = sectionOf(DocumentGroup::applications()).model().runs;
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_TRUE(runs[0].icons);
     EXPECT_FALSE(runs[1].icons);
@@ -139,6 +142,39 @@ TEST_F(SidebarSectionsTest, ALiveCardDragReordersTheSectionsCellsThroughThePanel
     pump();
     EXPECT_FALSE(sidebar().state.cardDrag->draggedDocumentID->has_value());
     testing::sendMouse(body, QEvent::MouseButtonRelease, middle);
+}
+
+TEST_F(SidebarSectionsTest, OneChangeRendersEverySectionOnceWithThePanel) {
+    startOn(2);
+    fill();
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"the card columns", [&] { instance->setColumnCount(2); }},
+        {"a card selected", [&] { instance->toggleCardSelection(instance->documents->front()); }},
+        {"a group collapsed", [&] { instance->setGroupCollapsed(DocumentGroup::pdf(), true); }},
+        {"a card drag entering a card", [&] { sidebar().state.cardDrag->lastDragTarget = 2; }},
+        {"the panel busy", [&] { instance->closingDocuments = true; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, int> renderings;
+        std::vector<Subscription> counting;
+        for (GroupSectionView* each : list().sections()) {
+            auto& section = dynamic_cast<DocumentSectionView&>(*each);
+            const std::string key = section.group().rawValue();
+            counting.push_back(section.rendered.connect([&renderings, key] { ++renderings[key]; }));
+        }
+        int panelRenderings = 0;
+        const Subscription panel = sidebar().rendered.connect([&] { ++panelRenderings; });
+        c.change();
+        pump();
+        EXPECT_EQ(panelRenderings, 1);
+        EXPECT_EQ(renderings, (std::map<std::string, int>{{DocumentGroup::applications().rawValue(), 1},
+                                                          {DocumentGroup::pdf().rawValue(), 1},
+                                                          {DocumentGroup::word().rawValue(), 1}}));
+    }
 }
 
 }  // namespace
