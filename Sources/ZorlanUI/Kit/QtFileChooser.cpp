@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QSortFilterProxyModel>
@@ -126,6 +127,15 @@ void QtFileChooser::present(const mac::FileChooserRequest& request,
         dialog->open();
     else
         dialog->show();
+    if (QGraphicsProxyWidget* proxy = dialog->graphicsProxyWidget()) {
+        // The scene would draw Qt's own title bar round it; a Mac's open panel has none, only its shadow.
+        proxy->setWindowFlags(proxy->windowFlags() | Qt::FramelessWindowHint);
+        auto* shadow = new QGraphicsDropShadowEffect;
+        shadow->setBlurRadius(28);
+        shadow->setOffset(0, 8);
+        shadow->setColor(QColor(0, 0, 0, 90));
+        proxy->setGraphicsEffect(shadow);
+    }
     // The program's windows are where its pop-up parent's scene shows the program: the screen of its key window.
     QPointF over;
     if (QGraphicsProxyWidget* scene = parent ? parent->graphicsProxyWidget() : nullptr)

@@ -218,6 +218,8 @@ TEST(QtFileChooserTest, InASceneASheetHangsFromItsWindowAndAPanelOfItsOwnIsCentr
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowModality(), c.modality);
         ASSERT_NE(dialog->graphicsProxyWidget(), nullptr) << "drawn in the scene";
+        EXPECT_EQ(dialog->graphicsProxyWidget()->windowFrameRect(), dialog->graphicsProxyWidget()->rect())
+            << "no title bar of Qt's own round it";
         const QRectF shown = dialog->graphicsProxyWidget()->sceneBoundingRect();
         if (c.sheetWindow) {
             EXPECT_NEAR(shown.center().x(), panelProxy->sceneBoundingRect().center().x(), 2);
