@@ -25,25 +25,44 @@ int modePickerIndex(WorkspaceMode mode) {
 
 }  // namespace
 
-// ---- The picker ----
+// ---- What the picker and the switch follow ----
 
-ModePickerView::ModePickerView(const std::shared_ptr<ModeCoordinator>& coordinator, QWidget* parent)
-    : QWidget(parent), coordinator_(coordinator), target_(ModePicker::Target::of(coordinator)) {
+ModePickerSource::ModePickerSource(const std::shared_ptr<ModeCoordinator>& coordinator, Present present)
+    : coordinator_(coordinator),
+      target_(ModePicker::Target::of(coordinator)),
+      present_(std::move(present)),
+      redraw_([this] {
+          if (const auto followed = coordinator_.lock()) present_(ModePicker::Facts::of(*followed));
+      }) {
     if (coordinator) {
         facts_ = ModePicker::Facts::of(*coordinator);
         redraw_.keep(ModePicker::observe(*coordinator, [this] { redraw_.request(); }));
     }
+}
+
+ModePickerSource::ModePickerSource(ModePicker::Target target, const ModePicker::Facts& facts)
+    : target_(std::move(target)), facts_(facts), redraw_([] {}) {}
+
+void ModePickerSource::shown(const ModePicker::Facts& facts) {
+    redraw_.drawn();
+    facts_ = facts;
+}
+
+// ---- The picker ----
+
+ModePickerView::ModePickerView(const std::shared_ptr<ModeCoordinator>& coordinator, QWidget* parent)
+    : QWidget(parent), source_(coordinator, [this](const ModePicker::Facts& facts) { present(facts); }) {
     build();
 }
 
 ModePickerView::ModePickerView(ModePicker::Target target, const ModePicker::Facts& facts, QWidget* parent)
-    : QWidget(parent), target_(std::move(target)), facts_(facts) {
+    : QWidget(parent), source_(std::move(target), facts) {
     build();
 }
 
 void ModePickerView::build() {
     setObjectName(QStringLiteral("mode-picker"));
-    const ModePicker::View view = ModePicker::view(facts_);
+    const ModePicker::View view = ModePicker::view(source_.facts());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(9);
@@ -52,12 +71,13 @@ void ModePickerView::build() {
     std::vector<SegmentedControl::Segment> segments;
     for (const auto& option : view.options)
         segments.push_back({QString::fromStdString(option.label), symbolIcon(option.symbol)});
-    picker_ = new SegmentedControl(QStringLiteral("workspace-mode"), QString::fromStdString(view.title), segments, this);
+    picker_ =
+        new SegmentedControl(QStringLiteral("workspace-mode"), QString::fromStdString(view.title), segments, this);
     picker_->chosen = [this](int index) {
         const WorkspaceMode chosen = index == 1 ? WorkspaceMode::strip : WorkspaceMode::panel;
         // The picker shows the coordinator's mode, not the choice, until the switch publishes it.
-        picker_->setCurrent(modePickerIndex(facts_.mode));
-        ModePicker::choose(chosen, target_);
+        picker_->setCurrent(modePickerIndex(source_.facts().mode));
+        ModePicker::choose(chosen, source_.target());
     };
     column->addWidget(picker_, 0, Qt::AlignLeft);
 
@@ -70,8 +90,8 @@ void ModePickerView::build() {
     launch_->setFont(systemFont(12));
     connect(launch_, &QCheckBox::clicked, this, [this](bool on) {
         // The toggle shows what the coordinator reads back, not what was clicked.
-        launch_->setChecked(facts_.launchAtLogin);
-        ModePicker::setLaunchAtLogin(on, target_);
+        launch_->setChecked(source_.facts().launchAtLogin);
+        ModePicker::setLaunchAtLogin(on, source_.target());
     });
     column->addWidget(launch_);
 
@@ -86,23 +106,18 @@ void ModePickerView::build() {
     noticeText_ = settingsText({}, 10, ColourRole::secondary, QFont::Normal, true, notice_);
     noticeRow->addWidget(noticeText_, 1);
     column->addWidget(notice_);
-    present(facts_);
+    present(source_.facts());
 }
 
 void ModePickerView::present(const ModePicker::Facts& facts) {
-    redraw_.drawn();
-    facts_ = facts;
-    const ModePicker::View view = ModePicker::view(facts_);
+    source_.shown(facts);
+    const ModePicker::View view = ModePicker::view(facts);
     picker_->setCurrent(modePickerIndex(view.selected));
     picker_->setEnabled(view.pickerEnabled);
     description_->setText(QString::fromStdString(view.description));
     launch_->setChecked(view.launchAtLogin);
     notice_->setVisible(view.notice.has_value());
     noticeText_->setText(QString::fromStdString(view.notice.value_or(std::string())));
-}
-
-void ModePickerView::refresh() {
-    if (const auto coordinator = coordinator_.lock()) present(ModePicker::Facts::of(*coordinator));
 }
 
 // ---- The switch ----
@@ -143,24 +158,15 @@ void ModeSwitchSegment::paintEvent(QPaintEvent*) {
 ModeSwitchControl::ModeSwitchControl(const std::shared_ptr<ModeCoordinator>& coordinator, WorkspaceMode current,
                                      SpaceID spaceID, QWidget* parent)
     : QWidget(parent),
-      coordinator_(coordinator),
-      target_(ModePicker::Target::of(coordinator)),
+      source_(coordinator, [this](const ModePicker::Facts& facts) { present(facts); }),
       current_(current),
       spaceID_(std::move(spaceID)) {
-    if (coordinator) {
-        facts_ = ModePicker::Facts::of(*coordinator);
-        redraw_.keep(ModePicker::observe(*coordinator, [this] { redraw_.request(); }));
-    }
     build();
-}
-
-void ModeSwitchControl::refresh() {
-    if (const auto coordinator = coordinator_.lock()) present(ModePicker::Facts::of(*coordinator));
 }
 
 ModeSwitchControl::ModeSwitchControl(ModePicker::Target target, const ModePicker::Facts& facts, WorkspaceMode current,
                                      SpaceID spaceID, QWidget* parent)
-    : QWidget(parent), target_(std::move(target)), facts_(facts), current_(current), spaceID_(std::move(spaceID)) {
+    : QWidget(parent), source_(std::move(target), facts), current_(current), spaceID_(std::move(spaceID)) {
     build();
 }
 
@@ -171,21 +177,19 @@ void ModeSwitchControl::build() {
     row->setSpacing(0);
     for (std::size_t index = 0; index < segments_.size(); ++index) {
         auto* segment = new ModeSwitchSegment(this);
-        connect(segment, &QAbstractButton::clicked, this, [this, segment] {
-            ModePicker::press(segment->segment(), spaceID_, target_);
-        });
+        connect(segment, &QAbstractButton::clicked, this,
+                [this, segment] { ModePicker::press(segment->segment(), spaceID_, source_.target()); });
         row->addWidget(segment, 0, Qt::AlignVCenter);
         segments_[index] = segment;
     }
     setAccessibleContainer(*this);
     setFixedSize(2 + 22 + 22 + 2, 2 + 18 + 2);
-    present(facts_);
+    present(source_.facts());
 }
 
 void ModeSwitchControl::present(const ModePicker::Facts& facts) {
-    redraw_.drawn();
-    facts_ = facts;
-    const ModePicker::Switch control = ModePicker::modeSwitch(facts_, current_);
+    source_.shown(facts);
+    const ModePicker::Switch control = ModePicker::modeSwitch(facts, current_);
     setAccessibleName(QString::fromStdString(control.label));
     for (std::size_t index = 0; index < segments_.size(); ++index) segments_[index]->present(control.segments[index]);
     setEnabled(control.enabled);
@@ -217,7 +221,8 @@ QWidget* ModePickerBuilder::makeWidget(QWidget* parent) const {
 }
 
 QWidget* ModeSwitchBuilder::makeWidget(QWidget* parent) const {
-    if (const auto coordinator = coordinator_.lock()) return new ModeSwitchControl(coordinator, current_, spaceID_, parent);
+    if (const auto coordinator = coordinator_.lock())
+        return new ModeSwitchControl(coordinator, current_, spaceID_, parent);
     return new QWidget(parent);
 }
 

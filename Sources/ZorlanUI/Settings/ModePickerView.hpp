@@ -24,6 +24,29 @@ namespace zorlan::ui {
 
 class SegmentedControl;
 
+// What the picker and the switch share: the target their presses go to and the facts they show. Made over a
+// coordinator, it follows it and hands its facts to `present` once per turn after a change; made over facts, it shows
+// those until the view presents others.
+class ModePickerSource {
+public:
+    using Present = std::function<void(const ModePicker::Facts&)>;
+
+    ModePickerSource(const std::shared_ptr<ModeCoordinator>& coordinator, Present present);
+    ModePickerSource(ModePicker::Target target, const ModePicker::Facts& facts);
+
+    const ModePicker::Target& target() const { return target_; }
+    const ModePicker::Facts& facts() const { return facts_; }
+    // The view shows `facts` now.
+    void shown(const ModePicker::Facts& facts);
+
+private:
+    std::weak_ptr<ModeCoordinator> coordinator_;
+    ModePicker::Target target_;
+    ModePicker::Facts facts_;
+    Present present_;
+    TurnRedraw redraw_;
+};
+
 // The mode header of the settings: "Режим работы", the segmented choice of the active desktop's mode (disabled while
 // a switch runs), its description, the launch-at-login toggle and, only while there is one, the coordinator's
 // notice. A choice switches on the next turn; the picker keeps the old mode until the coordinator publishes the new.
@@ -41,12 +64,8 @@ public:
 
 private:
     void build();
-    void refresh();
 
-    std::weak_ptr<ModeCoordinator> coordinator_;
-    ModePicker::Target target_;
-    ModePicker::Facts facts_;
-    TurnRedraw redraw_{[this] { refresh(); }};
+    ModePickerSource source_;
     SegmentedControl* picker_ = nullptr;
     QLabel* description_ = nullptr;
     QCheckBox* launch_ = nullptr;
@@ -82,8 +101,8 @@ public:
 
     ModeSwitchControl(const std::shared_ptr<ModeCoordinator>& coordinator, WorkspaceMode current, SpaceID spaceID,
                       QWidget* parent = nullptr);
-    ModeSwitchControl(ModePicker::Target target, const ModePicker::Facts& facts, WorkspaceMode current,
-                      SpaceID spaceID, QWidget* parent = nullptr);
+    ModeSwitchControl(ModePicker::Target target, const ModePicker::Facts& facts, WorkspaceMode current, SpaceID spaceID,
+                      QWidget* parent = nullptr);
 
     void present(const ModePicker::Facts& facts);
     ModeSwitchSegment* segment(WorkspaceMode mode) const;
@@ -93,14 +112,10 @@ protected:
 
 private:
     void build();
-    void refresh();
 
-    std::weak_ptr<ModeCoordinator> coordinator_;
-    ModePicker::Target target_;
-    ModePicker::Facts facts_;
+    ModePickerSource source_;
     WorkspaceMode current_;
     SpaceID spaceID_;
-    TurnRedraw redraw_{[this] { refresh(); }};
     std::array<ModeSwitchSegment*, 2> segments_{};
 };
 
