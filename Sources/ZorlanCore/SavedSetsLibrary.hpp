@@ -18,7 +18,7 @@ namespace zorlan {
 // Opening rules keyed by a file id's decimal text (or, for defaults, by a document group's key).
 using SavedOpeningRules = std::map<std::string, SavedOpeningRule>;
 
-// One folder of the user's saved sets, shown as a tab of the panel.
+// One of the user's folders, shown as a tab of the panel.
 struct SavedSet {
     Uuid id;  // set when the folder is made and never changed
     std::string name;
@@ -40,7 +40,7 @@ struct SavedPins {
     friend bool operator==(const SavedPins&, const SavedPins&) = default;
 };
 
-// Everything remembered about the saved sets: the root of the saved-sets file. A plain value; the repository is the
+// Everything remembered about the folders: the root of the saved-sets file. A plain value; the repository is the
 // one place that changes it, always on a copy that is validated as a whole before it is kept.
 struct SavedSetsLibrary {
     static constexpr std::int64_t currentSchemaVersion = 3;

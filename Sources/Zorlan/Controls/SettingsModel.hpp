@@ -67,7 +67,7 @@ struct SettingsModel {
     // The file-opening section ("Открытие файлов").
     struct OpeningDefaults {
         std::vector<OpeningRow> rows;
-        bool enabled = true;  // off while documents are being changed or the saved sets cannot be written
+        bool enabled = true;  // off while documents are being changed or the folders cannot be written
     };
 
     WorkspaceController& controller;

@@ -112,7 +112,7 @@ struct ActionControlsActions {
 ActionControlsActions panelActionControlsActions(std::weak_ptr<WorkspaceController> controller);
 
 // The stop button of a progress row: cancels the stored collection or close task (nothing when none is stored), or
-// ends a saved set's opening by showing «Все».
+// ends a folder's opening by showing «Все».
 void stopSidebarOperation(WorkspaceController& controller, SidebarProgressKind kind);
 
 }  // namespace zorlan

@@ -34,7 +34,7 @@ public:
     virtual WorkspacePreferences preferences() = 0;
     // The card is pinned and the tab "Все" is shown.
     virtual bool isPinnedOnAll(std::uint64_t fileID) = 0;
-    // Where a window opened from a saved set goes in the work area (Accessibility coordinates); none: nowhere.
+    // Where a window opened from a folder goes in the work area (Accessibility coordinates); none: nowhere.
     virtual std::optional<mac::Rect> savedSetTargetFrame() = 0;
     // The panel remembers the window as the card's.
     virtual void registerApplicationCard(const AXWindowRecord& record, const SavedFileReference& file,

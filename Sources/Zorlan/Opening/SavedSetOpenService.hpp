@@ -22,7 +22,7 @@ namespace zorlan {
 class SavedSetsStore;
 class WorkspaceController;
 
-// Opens the items of a saved set into windows on the panel's desktop, one after another.
+// Opens the items of a folder into windows on the panel's desktop, one after another.
 class SavedSetOpenService {
 public:
     // The window to bring forward once an opening is over.

@@ -198,7 +198,7 @@ public:
     Published<std::optional<DocumentGroup>> draggedGroup{publishedChanged};
     Published<std::optional<DocumentGroup>> groupDropTarget{publishedChanged};
 
-    // ---- Saved sets (folders) in this panel ----
+    // ---- Folders (the saved sets) in this panel ----
     Published<std::optional<Uuid>> selectedSavedSetID{publishedChanged};
     ScopedTask savedSetOpenTask;
     Uuid savedSetOpenGeneration = Uuid::random();
@@ -452,7 +452,7 @@ public:
     bool canEditSavedSets() const;
     // Whether a card may be clicked, selected or otherwise acted on now.
     bool cardAvailable(const OfficeDocument& card) const;
-    // Shows a failed change of the saved sets as the operation notice.
+    // Shows a failed change of the folders as the operation notice.
     void savedSetError(const SavedSetsFailure& error);
     // The same for a saved reference that could not be made.
     void savedSetError(const SavedFileReferenceError& error);

@@ -5,7 +5,7 @@
 namespace zorlan {
 
 std::optional<Rect> WorkspaceController::savedSetTargetFrame() const {
-    // Stays available while a saved set opens: the opening itself places its windows here.
+    // Stays available while a folder opens: the opening itself places its windows here.
     if (*collectingWindows || *closingDocuments || *requestingDocumentClose || *resizingPanel || !layout)
         return std::nullopt;
     return WorkspaceLayout::quartzFrame(layout->workArea, primaryScreenTop());

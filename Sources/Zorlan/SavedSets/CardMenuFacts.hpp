@@ -12,7 +12,7 @@ struct CardMenuFacts {
     bool hasFile = false;                 // a saved file id or a file location
     bool pinned = false;                  // pinned to «Все»
     bool ready = false;                   // the panel runs, is idle, not resized and on its desktop
-    bool editable = false;                // ready, and the saved sets may change
+    bool editable = false;                // ready, and the folders may change
     bool allShown = false;                // «Все» is the tab shown
     bool available = false;               // the saved item was found where it is; an unknown status is not
     bool notLost = false;                 // unknown or available
