@@ -123,7 +123,11 @@ def menu_item(demo, title):
 def choose_menu_item(demo, title, seconds=20):
     """Waits for an open menu to list the item titled `title`, then clicks it."""
     at = wait_for(lambda: menu_item(demo, title), seconds, f"the menu item «{title}»", step=0.2)
-    demo.xdotool("mousemove", *at, "click", "1")
+    # As a person does: onto the item, and the click once the menu has followed the pointer there (a slowed program
+    # may take the press before it has seen the move, and a submenu's opener may close it meanwhile).
+    demo.xdotool("mousemove", *at)
+    time.sleep(0.3 * standin_xvfb.TIME_SCALE)
+    demo.xdotool("click", "1")
 
 
 def open_and_close_menus(demo):

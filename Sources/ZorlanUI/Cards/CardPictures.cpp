@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanUI/Kit/CardIcons.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
 
@@ -30,10 +29,6 @@ CardPictures cardPictures(const OfficeDocument& card, const CardPictureSource& s
     pictures.cardIcon = cardIcon(card, source.openingIcon);
     if (source.thumbnail) pictures.thumbnail = toImage(*source.thumbnail);
     return pictures;
-}
-
-CardPictures cardPictures(const WorkspaceController& controller, const OfficeDocument& card) {
-    return cardPictures(card, cardPictureSource(controller, card));
 }
 
 }  // namespace zorlan::ui

@@ -9,10 +9,6 @@
 #include "Zorlan/Controls/CardCell.hpp"
 #include "ZorlanCore/OfficeDocument.hpp"
 
-namespace zorlan {
-class WorkspaceController;
-}
-
 namespace zorlan::ui {
 
 // The pictures a card draws; the cards themselves carry none.
@@ -27,8 +23,5 @@ QImage toImage(const mac::Image& image);
 QIcon cardIcon(const OfficeDocument& card, const std::optional<mac::Image>& openingIcon);
 // The pictures of a card from their plain values (cardPictureSource).
 CardPictures cardPictures(const OfficeDocument& card, const CardPictureSource& source);
-// The pictures of a card as the panel has them: the window's thumbnail by card id, else the saved file's picture by
-// file id; the opening application's icon from the catalog.
-CardPictures cardPictures(const WorkspaceController& controller, const OfficeDocument& card);
 
 }  // namespace zorlan::ui

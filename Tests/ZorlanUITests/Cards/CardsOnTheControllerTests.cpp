@@ -19,6 +19,12 @@ namespace {
 using testing::clickThroughWindow;
 using zorlan::testing::settle;
 
+// The pictures of a card as the panel has them: the window's thumbnail by card id, else the saved file's picture by
+// file id; the opening application's icon from the catalog.
+CardPictures panelPictures(const WorkspaceController& panel, const OfficeDocument& card) {
+    return cardPictures(card, cardPictureSource(panel, card));
+}
+
 mac::Image controllerSolid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     mac::Image image;
     image.width = width;
@@ -42,7 +48,7 @@ public:
         const std::weak_ptr<WorkspaceController> weak = instance;
         const OfficeDocument shown = document;
         card->setInputs({.document = document, .selected = instance->isCardSelected(document)},
-                        cardPictures(*instance, document),
+                        panelPictures(*instance, document),
                         CardActions{.action = [this] { ++activations; }, .close = {}, .actions = {}});
         auto* hitArea = new CardSelectionHitArea(*card);
         hitArea->toggle = [weak, shown] {
@@ -94,14 +100,14 @@ TEST_F(CardsOnTheControllerTest, PicturesComeFromTheWindowsThumbnailsOrTheSavedF
     instance->cardThumbnails = std::map<std::uint64_t, std::shared_ptr<const mac::Image>>{
         {1, std::make_shared<const mac::Image>(controllerSolid(8, 6, 200, 0, 0))}};
 
-    const QImage window = cardPictures(*instance, document).thumbnail;
+    const QImage window = panelPictures(*instance, document).thumbnail;
     ASSERT_FALSE(window.isNull());
     EXPECT_EQ(window.pixelColor(0, 0), QColor(200, 0, 0));
-    const QImage file = cardPictures(*instance, saved).thumbnail;
+    const QImage file = panelPictures(*instance, saved).thumbnail;
     ASSERT_FALSE(file.isNull());
     EXPECT_EQ(file.pixelColor(0, 0), QColor(0, 200, 0));
-    EXPECT_TRUE(cardPictures(*instance, testing::wordCard(3, "Нет")).thumbnail.isNull());
-    EXPECT_FALSE(cardPictures(*instance, document).cardIcon.isNull());
+    EXPECT_TRUE(panelPictures(*instance, testing::wordCard(3, "Нет")).thumbnail.isNull());
+    EXPECT_FALSE(panelPictures(*instance, document).cardIcon.isNull());
 }
 
 }  // namespace
