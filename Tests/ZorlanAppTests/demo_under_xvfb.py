@@ -124,10 +124,18 @@ def choose_menu_item(demo, title, seconds=20):
     """Waits for an open menu to list the item titled `title`, then clicks it."""
     at = wait_for(lambda: menu_item(demo, title), seconds, f"the menu item «{title}»", step=0.2)
     # As a person does: onto the item, and the click once the menu has followed the pointer there (a slowed program
-    # may take the press before it has seen the move, and a submenu's opener may close it meanwhile).
+    # may take the press before it has seen the move).
     demo.xdotool("mousemove", *at)
     time.sleep(0.3 * standin_xvfb.TIME_SCALE)
     demo.xdotool("click", "1")
+
+
+def open_submenu(demo, title, first_item, seconds=20):
+    """Rests the pointer on the item titled `title` until its submenu shows `first_item`, as a Mac opens a submenu;
+    the item is not clicked."""
+    at = wait_for(lambda: menu_item(demo, title), seconds, f"the menu item «{title}»", step=0.2)
+    demo.xdotool("mousemove", *at)
+    wait_for(lambda: menu_item(demo, first_item), seconds, f"the submenu of «{title}»", step=0.2)
 
 
 def open_and_close_menus(demo):
@@ -207,7 +215,7 @@ def add_cards_to_a_folder(demo):
         fail(f"the panel should show two cards or more: {sorted(panel['controls'])}")
     demo.focus_stand_in()
     open_card_menu(demo, panel, cells[0])
-    choose_menu_item(demo, "Добавить в папку")
+    open_submenu(demo, "Добавить в папку", "Добавить новую…")
     choose_menu_item(demo, "Добавить новую…")
 
     def sheet():
@@ -235,7 +243,7 @@ def add_cards_to_a_folder(demo):
     wait_for(others, 10, "the other cards in «Все»", step=0.2)
     panel = panel_window(demo)
     open_card_menu(demo, panel, others()[0])
-    choose_menu_item(demo, "Добавить в папку")
+    open_submenu(demo, "Добавить в папку", "Demo")
     choose_menu_item(demo, "Demo")
     wait_for(lambda: saved_folders(demo).get("Demo") == 2, 20, "a second card in the folder «Demo»", step=0.2)
     print("demo check: «Добавить в папку ▸ Demo» from another card's menu added it")
