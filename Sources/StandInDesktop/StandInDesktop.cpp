@@ -581,7 +581,11 @@ bool StandInDesktop::handleMouse(QMouseEvent& event) {
     pointer_ = appKitPoint(world, scene);
     mac_.setMouseLocation(pointer_);
     mac_.setPressedMouseButtons(buttonBits(event.buttons()));
-    if (event.type() == QEvent::MouseButtonPress) {
+    if (event.type() == QEvent::MouseButtonPress && (QApplication::activePopupWidget() || scene_->popUpOpen())) {
+        // A press while a menu is open is the menu's, as a Mac's menu tracking takes it: the window drawn under the
+        // menu hears nothing, and the program, whose menu it is, is the application the person addresses.
+        mac_.interactWithApplication(world.ownPID);
+    } else if (event.type() == QEvent::MouseButtonPress) {
         if (event.button() == Qt::LeftButton || event.button() == Qt::RightButton) {
             mac::InputEvent down;
             down.type = event.button() == Qt::LeftButton ? mac::InputEventType::leftMouseDown

@@ -583,6 +583,41 @@ TEST_F(StandInDesktopTest, AMenuInThePictureTakesTheKeysBeforeTheInputSinkAndEsc
     delete menu;
 }
 
+// A press in an open menu of the picture is the menu's, as on a Mac: the window drawn under the menu hears nothing of
+// it (a press there would make its application the one the person addressed, and the program could not bring forward
+// what it shows for the choice).
+TEST_F(StandInDesktopTest, APressInAMenuOfThePictureGoesToTheProgramNotToTheWindowUnderIt) {
+    desktop->activateWindow();
+    settle();
+    const QPoint at(200, 200);
+    // Without a menu the press reaches the application whose window is drawn there.
+    const std::size_t before = sim.receivedInput().size();
+    click(at);
+    showChanges();
+    ASSERT_GT(sim.receivedInput().size(), before);
+    const std::int32_t under = sim.receivedInput().back().pid;
+    const std::int32_t own = sim.worldSnapshot().ownPID;
+    ASSERT_NE(under, own);
+    sim.setFrontmostApplication(under);
+    showChanges();
+
+    auto* menu = new QMenu(&desktop->popUpParent());
+    QAction* minimise = menu->addAction(QStringLiteral("Свернуть"));
+    menu->addAction(QStringLiteral("Закрыть"));
+    QSignalSpy chosen(minimise, &QAction::triggered);
+    menu->popup(desktop->popUpParent().mapToGlobal(desktop->popUpPoint(viewport().mapToGlobal(at))));
+    settle();
+    ASSERT_NE(menu->graphicsProxyWidget(), nullptr);
+    const QPointF item = menu->graphicsProxyWidget()->mapToScene(QPointF(menu->actionGeometry(minimise).center()));
+    const std::size_t heard = sim.receivedInput().size();
+    QTest::mouseClick(desktop->windowHandle(), Qt::LeftButton, {}, viewport().mapTo(desktop.get(), viewPoint(item)));
+    settle();
+    showChanges();
+    EXPECT_EQ(chosen.count(), 1) << "the menu took the press";
+    EXPECT_EQ(sim.receivedInput().size(), heard) << "the window under the menu heard nothing";
+    delete menu;
+}
+
 TEST_F(StandInDesktopTest, TheMenuOpensTheNextApplicationsNextDocumentWindowInFront) {
     QAction* open = desktop->findChild<QAction*>("standIn.openNextDocument");
     ASSERT_NE(open, nullptr);

@@ -278,12 +278,10 @@ def settings_from_status_item_in_front(demo):
         # The person turns to Preview, the strip's window in the middle, first.
         demo.xdotool("mousemove", *window(state, PREVIEW)["titleBar"], "click", "1")
         state = demo.state_when(lambda s: s["frontmostPID"] != s["ownPID"], 10, "Preview to become active")
-    # The strip's status menu ends with «Настройки Zorlan…», «Аккаунт Zorlan…», «Вернуться в режим «Панель»»,
-    # «О программе Zorlan» and «Выйти из Zorlan»: Up from the bottom five times, then Return.
+    # The item is chosen where the open menu draws it, once the state lists it, however slowly the program runs.
     demo.focus_stand_in()
     demo.xdotool("mousemove", *state["menuBand"]["statusItem"], "click", "1")
-    time.sleep(1 * standin_xvfb.TIME_SCALE)
-    demo.xdotool("key", "--delay", str(int(200 * standin_xvfb.TIME_SCALE)), "Up", "Up", "Up", "Up", "Up", "Return")
+    choose_menu_item(demo, "Настройки Zorlan…")
 
     def settings(current):
         return next((w for w in own_windows(current) if w["title"] == "Настройки Zorlan"), None)
