@@ -303,9 +303,11 @@ def settings_from_status_item_in_front(demo):
         fail(f"«Настройки Zorlan…» should bring the settings in front of the documents with the program active: "
              f"front to back {order}, settings {settings(shown)['number']}, active {shown['frontmostPID']}")
     demo.picture("demo-settings-from-status-item.png")
-    close = settings(shown)["controls"].get("mode-settings-close")
-    if not close:
-        fail(f"the settings should show their close button: {sorted(settings(shown)['controls'])}")
+    # A slowed program may list the window before its controls are laid out.
+    def close_button():
+        found = settings(demo.state())
+        return found and found["controls"].get("mode-settings-close")
+    close = wait_for(close_button, 10, "the settings' close button", step=0.2)
     demo.xdotool("mousemove", *close, "click", "1")
     demo.state_when(lambda current: not settings(current), 10, "the settings' close button to close them")
     print("demo check: «Настройки Zorlan…» from the status item's menu brought the settings in front, the program "
