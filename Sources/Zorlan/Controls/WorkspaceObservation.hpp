@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ZorlanFoundation/Signal.hpp"
+#include "ZorlanFoundation/TurnCoalescer.hpp"
 
 namespace zorlan {
 
@@ -23,17 +24,11 @@ public:
     WorkspaceObservation& operator=(const WorkspaceObservation&) = delete;
 
     // Whether a notice is queued for a coming turn.
-    bool pending() const { return state_->pending; }
+    bool pending() const { return notice_.pending(); }
 
 private:
-    struct State {
-        std::function<void()> changed;
-        bool pending = false;
-    };
-    void schedule();
-
-    std::shared_ptr<State> state_;
-    std::vector<Subscription> subscriptions_;
+    TurnCoalescer notice_;
+    std::vector<Subscription> subscriptions_;  // let go before the notice
 };
 
 }  // namespace zorlan

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ZorlanFoundation/Signal.hpp"
+#include "ZorlanFoundation/TurnCoalescer.hpp"
 
 namespace zorlan::ui {
 
@@ -35,20 +36,15 @@ public:
     void unfollow() { subscriptions_.clear(); }
 
     // Redraws on the coming turn, once for all requests made before it.
-    void request();
+    void request() { coalescer_.request(); }
     // Whether a redraw is queued for a coming turn.
-    bool pending() const { return state_->pending; }
+    bool pending() const { return coalescer_.pending(); }
     // The view drew now of its own accord: a queued redraw has nothing left to do.
-    void drawn() { state_->pending = false; }
+    void drawn() { coalescer_.ran(); }
 
 private:
-    struct State {
-        std::function<void()> redraw;
-        bool pending = false;
-    };
-
-    std::shared_ptr<State> state_;
-    std::vector<Subscription> subscriptions_;
+    TurnCoalescer coalescer_;
+    std::vector<Subscription> subscriptions_;  // let go before the coalescer
 };
 
 }  // namespace zorlan::ui

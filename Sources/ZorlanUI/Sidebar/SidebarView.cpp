@@ -252,7 +252,7 @@ void SidebarView::buildRows() {
         static_cast<FolderTabBar&>(row).setModel(FolderTabBarModel::make(panel, *state.folderTabs));
     };
     rows_->addWidget(folderRow_->container);
-    jumpRow_ = slot("sidebar-jump-bar", [this](bool compact) { return sourceNavigation(compact, width()); });
+    jumpRow_ = slot("sidebar-jump-bar", [this](bool compact) { return sourceNavigation(compact); });
     jumpRow_->render = [](SidebarRow& row, const WorkspaceController& panel) {
         static_cast<GroupJumpBarRow&>(row).setModel(GroupJumpBarModel::of(panel));
     };
@@ -662,7 +662,7 @@ void SidebarView::renderPermissionCard(SidebarRow& card) {
                                   *panel->permissionRequestDescription, state.permissionHelpVisible));
 }
 
-SidebarRow* SidebarView::sourceNavigation(bool compact, double) {
+SidebarRow* SidebarView::sourceNavigation(bool compact) {
     // The bar reads the panel's width itself on every rendering and resize.
     const QPointer<SidebarView> self(this);
     return new GroupJumpBarRow(GroupJumpBarActions{.jump =

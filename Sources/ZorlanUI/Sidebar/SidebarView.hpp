@@ -125,7 +125,7 @@ public:
     SidebarRow* actionControls(bool compact);
     SidebarRow* displayControls();
     SidebarRow* folderNavigation(bool compact);
-    SidebarRow* sourceNavigation(bool compact, double width);
+    SidebarRow* sourceNavigation(bool compact);
     SidebarRow* selectionBar(bool compact);
     SidebarRow* footer(bool compact);
     // The card list of a tab (none: «Все») with those cards, rendered once; the panel's own list renders on.
