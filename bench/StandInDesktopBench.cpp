@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -66,20 +67,40 @@ public:
     void dockTileClicked(const DockTile&, Qt::MouseButton, QPoint) override {}
 };
 
+// A 2560 × 1440 display with 50 windows in the scene at the zoom the argument gives in hundredths, and the picture
+// of the display at that zoom; each frame one window moves.
+struct DisplayWith50Windows {
+    explicit DisplayWith50Windows(std::int64_t zoomPercent) : zoom(static_cast<double>(zoomPercent) / 100) {
+        buildWorld(mac, 50);
+        scene.setZoom(zoom);
+        scene.present(mac.worldSnapshot());
+    }
+    // Moves the next window and brings the scene in line with the world.
+    void moveAWindow() {
+        ++frame;
+        mac.setWindowFrame(1000 + frame % 50, {40.0 + frame % 200, 60, 900, 700});
+        scene.present(mac.worldSnapshot());
+    }
+
+    const double zoom;
+    mac::SimulatedMac mac;
+    NoActions actions;
+    DesktopScene scene{actions};
+    const QRectF display{0, 0, 2560, 1440};
+    QImage image{(display.size() * zoom).toSize(), QImage::Format_ARGB32_Premultiplied};
+    int frame = 0;
+};
+
 // One frame as the stand-in's view draws it: a window moved, the world looked at, the scene brought in line, and
 // what the scene reports changed drawn again over the last frame's picture of the display, at the zoom the argument
 // gives in hundredths (the stand-in's window shows a 2560-point display at about 0.5 beside another display, at 1
 // alone). The view repaints just those areas the same way; the picture here leaves out the host window's own costs.
 void FrameOfADisplayWith50Windows(benchmark::State& state) {
-    const double zoom = static_cast<double>(state.range(0)) / 100;
-    mac::SimulatedMac mac;
-    buildWorld(mac, 50);
-    NoActions actions;
-    DesktopScene scene(actions);
-    scene.setZoom(zoom);
-    scene.present(mac.worldSnapshot());
-    const QRectF display(0, 0, 2560, 1440);
-    QImage image((display.size() * zoom).toSize(), QImage::Format_ARGB32_Premultiplied);
+    DisplayWith50Windows world(state.range(0));
+    const double zoom = world.zoom;
+    DesktopScene& scene = world.scene;
+    const QRectF& display = world.display;
+    QImage& image = world.image;
     QList<QRectF> changed;
     QObject::connect(&scene, &QGraphicsScene::changed, [&](const QList<QRectF>& rects) { changed += rects; });
     const auto draw = [&](const QList<QRectF>& areas) {
@@ -95,11 +116,8 @@ void FrameOfADisplayWith50Windows(benchmark::State& state) {
     };
     draw({display});
     double area = 0;
-    int frame = 0;
     const auto drawFrame = [&] {
-        ++frame;
-        mac.setWindowFrame(1000 + frame % 50, {40.0 + frame % 200, 60, 900, 700});
-        scene.present(mac.worldSnapshot());
+        world.moveAWindow();
         // The scene reports what changed on its next turn.
         changed.clear();
         QCoreApplication::sendPostedEvents(&scene, QEvent::MetaCall);
@@ -132,23 +150,13 @@ BENCHMARK(FrameOfADisplayWith50Windows)->Arg(50)->Arg(100)->Unit(benchmark::kMil
 // The whole display drawn into a picture after a window moved: what a frame costs when everything must be drawn (the
 // first frame, a desktop switch, a change of zoom).
 void WholeDisplayWith50Windows(benchmark::State& state) {
-    const double zoom = static_cast<double>(state.range(0)) / 100;
-    mac::SimulatedMac mac;
-    buildWorld(mac, 50);
-    NoActions actions;
-    DesktopScene scene(actions);
-    scene.setZoom(zoom);
-    scene.present(mac.worldSnapshot());
-    const QRectF display(0, 0, 2560, 1440);
-    QImage image((display.size() * zoom).toSize(), QImage::Format_ARGB32_Premultiplied);
-    int frame = 0;
+    DisplayWith50Windows world(state.range(0));
+    QImage& image = world.image;
     const auto drawFrame = [&] {
-        ++frame;
-        mac.setWindowFrame(1000 + frame % 50, {40.0 + frame % 200, 60, 900, 700});
-        scene.present(mac.worldSnapshot());
+        world.moveAWindow();
         QPainter painter(&image);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        scene.render(&painter, QRectF(QPointF(), image.size()), display);
+        world.scene.render(&painter, QRectF(QPointF(), image.size()), world.display);
     };
     for (int warmUp = 0; warmUp < 5; ++warmUp) drawFrame();
     const auto started = std::chrono::steady_clock::now();

@@ -57,16 +57,24 @@ TEST(ProgramEntryTest, TheDemoScenarioComesWithTheProgram) {
     EXPECT_EQ(demoScenarioPath(), "/elsewhere/Scenarios/demo.json");
 }
 
-TEST(StandInStateTest, SaysWhereEachWindowAndDisplayIsOnTheScreenAndShowsAPicture) {
+// The stand-in desktop on the demo, shown at a size whose picture holds both displays.
+class StandInStateTest : public ::testing::Test {
+protected:
     ManualExecutor executor;
     mac::SimulatedMac simulated;
-    const mac::ScopedSystem installed(simulated);
-    ASSERT_TRUE(mac::loadScenarioFile(simulated, demoScenarioPath()));
-    standin::StandInDesktop desktop(simulated);
-    desktop.resize(1400, 640);
-    desktop.show();
-    testing::settle();
+    const mac::ScopedSystem installed{simulated};
+    const bool loaded = static_cast<bool>(mac::loadScenarioFile(simulated, demoScenarioPath()));
+    standin::StandInDesktop desktop{simulated};
 
+    void SetUp() override {
+        ASSERT_TRUE(loaded);
+        desktop.resize(1400, 640);
+        desktop.show();
+        testing::settle();
+    }
+};
+
+TEST_F(StandInStateTest, SaysWhereEachWindowAndDisplayIsOnTheScreenAndShowsAPicture) {
     const auto state = nlohmann::json::parse(standInState(desktop, simulated));
     EXPECT_DOUBLE_EQ(state["zoom"].get<double>(), desktop.zoom());
     ASSERT_EQ(state["displays"].size(), 2u);
@@ -123,15 +131,7 @@ TEST(StandInStateTest, SaysWhereEachWindowAndDisplayIsOnTheScreenAndShowsAPictur
 
 // A script chooses a menu item by its title once the menu is open, at the point the state gives: that point lands on
 // the item in the picture.
-TEST(StandInStateTest, ListsTheOpenMenusItemsWhereThePictureDrawsThem) {
-    ManualExecutor executor;
-    mac::SimulatedMac simulated;
-    const mac::ScopedSystem installed(simulated);
-    ASSERT_TRUE(mac::loadScenarioFile(simulated, demoScenarioPath()));
-    standin::StandInDesktop desktop(simulated);
-    desktop.resize(1400, 640);
-    desktop.show();
-    testing::settle();
+TEST_F(StandInStateTest, ListsTheOpenMenusItemsWhereThePictureDrawsThem) {
     EXPECT_TRUE(nlohmann::json::parse(standInState(desktop, simulated))["menus"].empty());
 
     QMenu menu(&desktop.popUpParent());

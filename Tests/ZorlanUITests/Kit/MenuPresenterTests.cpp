@@ -261,23 +261,32 @@ TEST(MenuPresenterTest, ActionsFindTheWidgetTheMenuWasOpenedFromInThePanelWindow
     shown->hide();
 }
 
+// A window of `size` with a "…" button at 20, 30, standing at `at` in a 1000 × 800 scene drawn at half size, as the
+// stand-in desktop draws the program's windows.
+struct WindowInAScaledScene {
+    QGraphicsScene scene{0, 0, 1000, 800};
+    QGraphicsView view{&scene};
+    QPushButton* source = nullptr;
+
+    WindowInAScaledScene(QSize size, QPointF at) {
+        view.setTransform(QTransform::fromScale(0.5, 0.5));
+        view.resize(520, 420);
+        auto* window = new QWidget;
+        window->resize(size);
+        source = new QPushButton(QStringLiteral("…"), window);
+        source->setGeometry(20, 30, 40, 24);
+        scene.addWidget(window)->setPos(at);
+        view.show();
+        settle();
+    }
+};
+
 // A window drawn inside a graphics scene (the stand-in desktop's) opens its menus inside that scene, at its scale and
 // at the point asked for, rather than at full size on the screen.
 TEST(MenuPresenterTest, AWindowInAScaledSceneOpensItsMenuInsideTheScene) {
     std::vector<std::string> ran;
-    QGraphicsScene scene(0, 0, 1000, 800);
-    QGraphicsView view(&scene);
-    view.setTransform(QTransform::fromScale(0.5, 0.5));
-    view.resize(520, 420);
-    auto* window = new QWidget;
-    window->resize(300, 200);
-    auto* source = new QPushButton(QStringLiteral("…"), window);
-    source->setGeometry(20, 30, 40, 24);
-    QGraphicsProxyWidget* proxy = scene.addWidget(window);
-    proxy->setPos(100, 120);
-    view.show();
-    settle();
-    QPointer<QMenu> menu = MenuPresenter::popUp(cardMenu(ran), *source, QPoint(0, 24));
+    const WindowInAScaledScene scene({300, 200}, {100, 120});
+    QPointer<QMenu> menu = MenuPresenter::popUp(cardMenu(ran), *scene.source, QPoint(0, 24));
     settle();
     ASSERT_TRUE(menu);
     ASSERT_NE(menu->graphicsProxyWidget(), nullptr);
@@ -307,19 +316,8 @@ TEST(MenuPresenterTest, AMenuInASceneStaysOnTheSimulatedScreenItOpensOn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> ran;
-        QGraphicsScene scene(0, 0, 1000, 800);
-        QGraphicsView view(&scene);
-        view.setTransform(QTransform::fromScale(0.5, 0.5));
-        view.resize(520, 420);
-        auto* window = new QWidget;
-        window->resize(100, 100);
-        auto* source = new QPushButton(QStringLiteral("…"), window);
-        source->setGeometry(20, 30, 40, 24);
-        QGraphicsProxyWidget* proxy = scene.addWidget(window);
-        proxy->setPos(c.window);
-        view.show();
-        settle();
-        QPointer<QMenu> menu = MenuPresenter::popUp(cardMenu(ran), *source, QPoint(0, 24));
+        const WindowInAScaledScene scene({100, 100}, c.window);
+        QPointer<QMenu> menu = MenuPresenter::popUp(cardMenu(ran), *scene.source, QPoint(0, 24));
         settle();
         ASSERT_TRUE(menu);
         ASSERT_NE(menu->graphicsProxyWidget(), nullptr);
