@@ -44,7 +44,10 @@ std::shared_ptr<Connection> Connection::make(Options options) {
     return std::shared_ptr<Connection>(new Connection(std::move(options)));
 }
 
-Connection::Connection(Options options) : options_(std::move(options)), executor_(&MainExecutor::current()) {}
+Connection::Connection(Options options)
+    : options_(std::move(options)),
+      executor_(&MainExecutor::current()),
+      unknownInvocations_(hubLog, "invocations of unknown methods dropped") {}
 
 Connection::~Connection() {
     reconnectTask_.cancel();
@@ -80,6 +83,7 @@ Task<void> Connection::stop() {
     finishAttempt(std::unexpected(stopped));
     if (socket_ && handshakeDone_) send(closeRecord());
     dropSocket(stopped);
+    unknownInvocations_.flush();
     co_return;
 }
 
@@ -264,11 +268,12 @@ void Connection::onMessage(const Message& message) {
     case Message::Kind::invocation: {
         const auto handler = handlers_.find(message.target);
         if (handler == handlers_.end()) {
-            // The name is the hub's text: escaped and cut, in the log and in the answer alike.
-            const std::string name = escapedForLog(message.target);
-            hubLog.notice("the hub invoked an unknown method \"" + name + "\"");
+            // Dropped; the log only counts them, so a hub cannot fill it. The name is the hub's text: escaped and
+            // cut, in the log and in the answer alike.
+            unknownInvocations_.dropped(message.target);
             if (message.invocationID)
-                send(completionErrorRecord(*message.invocationID, "the client has no method \"" + name + "\""));
+                send(completionErrorRecord(*message.invocationID,
+                                           "the client has no method \"" + escapedForLog(message.target) + "\""));
             return;
         }
         const std::uint64_t serial = socketSerial_;

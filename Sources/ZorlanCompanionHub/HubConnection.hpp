@@ -11,6 +11,7 @@
 
 #include "ZorlanCompanionHub/HubProtocol.hpp"
 #include "ZorlanCore/AccountProtocol.hpp"
+#include "ZorlanFoundation/DroppedRecordsLog.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanFoundation/Task.hpp"
 
@@ -139,6 +140,7 @@ private:
     std::uint64_t nextInvocationID_ = 0;
     std::map<std::string, PendingCall> calls_;
     AnyTask reconnectTask_;
+    DroppedRecordsLog unknownInvocations_;
 };
 
 }  // namespace zorlan::hub

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "ZorlanCompanionHub/QtHubSocket.hpp"
+#include "ZorlanFoundation/DroppedRecordsLog.hpp"
 #include "ZorlanFoundation/Logger.hpp"
 
 namespace zorlan {
@@ -71,12 +72,18 @@ Task<RemoteRelayResult<void>> SignalRWorkspaceRelay::run(std::weak_ptr<SignalRWo
         connection = hub::Connection::make(std::move(options));
         self->hub_ = connection;
 
-        connection->on("WorkspaceCommand", [weak, generation](const std::vector<Json>& arguments) {
+        // Counted for the log while this connection lives, and told when it goes.
+        auto unreadable =
+            std::make_shared<DroppedRecordsLog>(relayLog, "companion commands dropped as too long or not readable");
+        connection->on("WorkspaceCommand", [weak, generation, unreadable](const std::vector<Json>& arguments) {
             // A text that is too long or not a command is dropped; the hub wants no answer.
-            if (arguments.size() != 1 || !arguments[0].is_string()) return hub::Connection::HandlerResult{};
+            if (arguments.size() != 1 || !arguments[0].is_string()) {
+                unreadable->dropped();
+                return hub::Connection::HandlerResult{};
+            }
             auto command = remoteRelayCommand(arguments[0].get_ref<const std::string&>());
             if (!command) {
-                relayLog.notice("a companion command was dropped: too long or not readable");
+                unreadable->dropped();
                 return hub::Connection::HandlerResult{};
             }
             if (auto self = weak.lock()) self->emitLater(RemoteRelayEvent::received(std::move(*command)), generation);

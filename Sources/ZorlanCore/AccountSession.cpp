@@ -4,6 +4,7 @@
 
 #include "ZorlanFoundation/Logger.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
+#include "ZorlanFoundation/Text.hpp"
 
 namespace zorlan {
 
@@ -72,7 +73,8 @@ Task<AccountResult<void>> save(std::shared_ptr<AccountSession::State> state, Tok
 // Deletes the stored refresh token; a failure changes nothing the caller could act on.
 Task<void> forgetRefreshToken(std::shared_ptr<AccountSecretStore> store) {
     const auto deleted = co_await store->deleteItem(std::string(AccountSession::refreshKey));
-    if (!deleted) log().error("could not delete the stored refresh token: " + toString(deleted.error()));
+    if (!deleted)
+        log().error("could not delete the stored refresh token: " + escapedForLog(toString(deleted.error())));
 }
 
 // The shared refresh, a task of its own. It holds the session's state weakly and re-checks it, and its own
@@ -177,7 +179,8 @@ Task<AccountResult<void>> AccountSession::completeSignIn(std::string code, std::
                                                   {"redirect_uri", std::move(redirectURI)}};
     const auto reply = co_await tokenRequest(state->configuration, state->transport, std::move(parameters));
     if (!reply) {
-        log().error("the sign-in code exchange failed: " + toString(reply.error()));
+        // The service's error code is its own text, as long as its reply: escaped and cut.
+        log().error("the sign-in code exchange failed: " + escapedForLog(toString(reply.error())));
         co_return std::unexpected(reply.error());
     }
     co_return co_await save(state, *reply);

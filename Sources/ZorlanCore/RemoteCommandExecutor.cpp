@@ -37,18 +37,13 @@ void RemoteCommandExecutor::receive(const RemoteCommand& command, const std::opt
         send(CommandResult::rejected(command.commandID, std::move(*refused)));
         return;
     }
-    // Nor is a command whose items break their limits (up to 64 KiB of ids): it can never run, and it is answered
-    // with the code the full order of checks gives.
-    if (RemoteCommandValidation::breaksItemLimits(command)) {
-        auto refused = RemoteCommandValidation::rejection(command, device, now);
-        send(CommandResult::rejected(command.commandID,
-                                     refused ? std::move(*refused) : std::string(RemoteResultCode::invalidItems)));
-        return;
-    }
     if (!journal_.reserve(command, now)) {
         send(CommandResult::rejected(command.commandID, std::string(RemoteResultCode::journalFull)));
         return;
     }
+    // A refusal keeps the id, whatever the reason (items over their limits included): the entry holds a digest of
+    // the command and the code, never its items, so a repeat gets the same answer and another command under the id
+    // is refused.
     if (auto refused = RemoteCommandValidation::rejection(command, device, now)) {
         reject(command, std::move(*refused));
         return;

@@ -62,7 +62,7 @@ std::optional<std::string> rejection(const RemoteCommand& command, const std::op
 // journal takes the command.
 std::optional<std::string> formRejection(const RemoteCommand& command, double now);
 // Whether the command's items break their limits (none, more than `maxItems`, or one twice): such a command can
-// never run, and the executor answers it without a journal entry.
+// never run, so the intake answers it without rebuilding what it would be judged against.
 bool breaksItemLimits(const RemoteCommand& command);
 }  // namespace RemoteCommandValidation
 

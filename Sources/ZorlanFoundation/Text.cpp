@@ -248,13 +248,19 @@ std::string toUtf8(std::u32string_view text) {
 
 namespace {
 
+// Controls, line and paragraph separators, and every invisible format character (direction marks and overrides,
+// zero-width spaces and joiners, the soft hyphen, tags, unassigned tag code points included): any of them would let
+// a peer's text forge a line or pass for another text ("Work\u{200b}spaceCommand" for "WorkspaceCommand").
 bool needsEscape(char32_t c) {
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) ||
-           (c >= 0x2066 && c <= 0x2069) || c == 0x200e || c == 0x200f || c == 0x061c || c == 0xfeff;
+    if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || (c >= 0xe0000 && c <= 0xe007f))
+        return true;
+    return utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_CF;
 }
 
+// At least `digits` hex digits, more when the value needs them.
 void appendHex(std::string& out, unsigned value, int digits) {
     static constexpr char hex[] = "0123456789abcdef";
+    while (digits < 8 && (value >> (digits * 4)) != 0) ++digits;
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(hex[(value >> shift) & 0xf]);
 }
 

@@ -46,8 +46,10 @@ std::u32string toUtf32(std::string_view text);
 std::string toUtf8(std::u32string_view text);
 
 // Text another program sent, made safe to write into a log line: control characters, line and paragraph separators,
-// direction overrides, backslashes and invalid bytes escaped ("\n", "\x1b", "\u{2028}", "\\"), and cut after
-// `maximumCharacters` code points with the original size said, so a peer can neither forge a line nor fill the log.
+// invisible format characters (direction overrides, zero-width spaces and joiners, the soft hyphen, tags),
+// backslashes and invalid bytes escaped ("\n", "\x1b", "\u{2028}", "\u{200b}", "\\"), and cut after
+// `maximumCharacters` code points with the original size said, so a peer can neither forge a line, nor pass one
+// text off as another, nor fill the log.
 inline constexpr std::size_t peerTextLogLimit = 200;
 std::string escapedForLog(std::string_view text, std::size_t maximumCharacters = peerTextLogLimit);
 

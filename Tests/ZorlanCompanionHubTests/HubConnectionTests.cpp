@@ -258,6 +258,54 @@ TEST(HubConnectionTest, AnswersInvocationsThroughItsHandlers) {
     EXPECT_EQ(sent[2], completionErrorRecord("1", "the client has no method \"Unknown\""));
 }
 
+TEST(HubConnectionTest, InvocationsOfUnknownMethodsAreCountedInTheLogNotLoggedOneByOne) {
+    const LogCapture log;
+    HubConnectionFixture fixture;
+    ASSERT_TRUE(fixture.start());
+    const auto dropLines = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& message : log.messages("CompanionHub"))
+            if (message.starts_with("invocations of unknown methods dropped")) lines.push_back(message);
+        return lines;
+    };
+    // 20,000 records in frames of a thousand, as a hostile hub floods.
+    const auto flood = [&](const std::string& target, int frames) {
+        std::string frame;
+        for (int n = 0; n < 1000; ++n) frame += R"({"type":1,"target":")" + target + R"(","arguments":[]})" "\x1e";
+        for (int n = 0; n < frames; ++n) fixture.hub.say(frame);
+        fixture.executor.runUntilIdle();
+    };
+    flood("Unknown", 10);
+    flood("Work\u200bspaceCommand", 10);
+    EXPECT_EQ(log.messages("CompanionHub"),
+              std::vector<std::string>{"invocations of unknown methods dropped: 1, the last \"Unknown\""});
+    // The hub stays in touch while the minute passes.
+    const auto wait = [&](int seconds) {
+        for (int n = 0; n < seconds; n += 10) {
+            fixture.hub.say(pingRecord());
+            fixture.executor.advance(10);
+        }
+    };
+    wait(50);
+    EXPECT_EQ(dropLines().size(), 1u);
+    wait(10);
+    EXPECT_EQ(dropLines(), (std::vector<std::string>{
+                               "invocations of unknown methods dropped: 1, the last \"Unknown\"",
+                               "invocations of unknown methods dropped: 19999, the last \"Work\\u{200b}spaceCommand\"",
+                           }));
+    // A minute after the last line a drop is told at once; what is untold when the connection stops is told then.
+    wait(60);
+    flood("Other", 1);
+    EXPECT_EQ(dropLines().size(), 3u);
+    flood("Other", 1);
+    auto stopping = spawn(fixture.connection->stop());
+    fixture.executor.runUntilIdle();
+    const auto lines = dropLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "invocations of unknown methods dropped: 1, the last \"Other\"");
+    EXPECT_EQ(lines[3], "invocations of unknown methods dropped: 1999, the last \"Other\"");
+}
+
 TEST(HubConnectionTest, PingsEveryFifteenSecondsAndNoticesThirtySecondsOfSilence) {
     HubConnectionFixture fixture;
     ASSERT_TRUE(fixture.start());

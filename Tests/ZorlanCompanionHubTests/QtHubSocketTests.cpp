@@ -6,11 +6,14 @@
 #include <QCryptographicHash>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zorlan::hub {
 namespace {
@@ -82,6 +85,63 @@ TEST(QtHubSocketTest, AFrameAnnouncingMoreThanTheLimitClosesTheSocketBeforeItsPa
     // Refused for its size at the header, not given up on after waiting in vain for the payload it announced.
     EXPECT_EQ(closed->find("Timeout"), std::string::npos) << *closed;
     EXPECT_NE(closed->find("framesize"), std::string::npos) << *closed;
+}
+
+// A hub on loopback that sends one text message, cut into frames of 1.5 MiB as a hub may fragment it (a multiple of
+// three bytes, so three-byte characters are never cut: Qt refuses a character split over two frames as invalid).
+class FragmentingHub {
+public:
+    explicit FragmentingHub(QString message) : server_(QStringLiteral("hub"), QWebSocketServer::NonSecureMode) {
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&server_, &QWebSocketServer::newConnection, &server_, [this, message] {
+            peer_.reset(server_.nextPendingConnection());
+            peer_->setOutgoingFrameSize(3 << 19);
+            peer_->sendTextMessage(message);
+        });
+    }
+
+    std::string url() const { return "ws://127.0.0.1:" + std::to_string(server_.serverPort()) + "/hubs/workspace"; }
+
+private:
+    QWebSocketServer server_;
+    std::unique_ptr<QWebSocket> peer_;
+};
+
+TEST(QtHubSocketTest, AMessageInManyFramesIsLimitedByItsBytes) {
+    constexpr auto limit = static_cast<qsizetype>(QtHubSocket::maximumMessageBytes);
+    const QString euro(1, QChar(0x20AC));  // three bytes of UTF-8, one unit of UTF-16
+    const struct {
+        const char* name;
+        QString message;
+        bool delivered;
+    } cases[] = {
+        {"the limit in ASCII", QString(limit, QLatin1Char('a')), true},
+        {"a byte over the limit in ASCII", QString(limit + 1, QLatin1Char('a')), false},
+        {"the limit in three-byte characters and one more byte", euro.repeated(limit / 3) + QLatin1Char('a'), true},
+        {"a byte over it", euro.repeated(limit / 3) + QStringLiteral("ab"), false},
+        {"five mebibytes of three-byte characters", euro.repeated(5 * (1 << 20) / 3), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FragmentingHub hub(c.message);
+        QtHubSocket socket;
+        std::vector<std::size_t> texts;
+        std::optional<std::string> closed;
+        Socket::Handlers handlers;
+        handlers.text = [&](const std::string& text) { texts.push_back(text.size()); };
+        handlers.closed = [&](const std::string& reason) { closed = reason; };
+        socket.open(hub.url(), "token", std::move(handlers));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (texts.empty() && !closed && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (c.delivered) {
+            EXPECT_EQ(texts, std::vector<std::size_t>{static_cast<std::size_t>(c.message.toUtf8().size())});
+            EXPECT_FALSE(closed) << *closed;
+        } else {
+            EXPECT_TRUE(texts.empty()) << closed.value_or("(open)");
+            EXPECT_TRUE(closed);
+        }
+    }
 }
 
 }  // namespace

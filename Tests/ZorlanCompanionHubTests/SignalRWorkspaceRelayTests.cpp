@@ -216,6 +216,34 @@ TEST(SignalRWorkspaceRelayTest, TurnsTheHubsCallsIntoEvents) {
     EXPECT_EQ(hub.completions, std::vector<std::string>{R"({"type":3,"invocationId":"0","result":""})"});
 }
 
+TEST(SignalRWorkspaceRelayTest, UnreadableCommandsAreDroppedSilentlyAndCountedOnce) {
+    TestHub hub;
+    RelayFixture fixture(hub.baseURL());
+    ASSERT_TRUE(fixture.await(fixture.relay->start()));
+    const auto dropLines = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& line : fixture.logs.lines)
+            if (line.starts_with("companion commands dropped")) lines.push_back(line);
+        return lines;
+    };
+    // 20,000 commands that cannot be read, a thousand to a message, then one that can.
+    std::string message;
+    for (int n = 0; n < 1000; ++n) {
+        const Json argument = n % 2 ? Json("not a command") : Json::object();
+        message += encodeJson(Json{{"type", 1}, {"target", "WorkspaceCommand"}, {"arguments", {argument}}}) + "\x1e";
+    }
+    for (int n = 0; n < 20; ++n) hub.push(message);
+    hub.push(encodeJson(Json{{"type", 1}, {"target", "WorkspaceCommand"}, {"arguments", {relayTestCommand()}}}) +
+             "\x1e");
+    ASSERT_TRUE(testing::pumpUntil(fixture.executor, [&] { return !fixture.commands.empty(); }));
+    EXPECT_EQ(fixture.events, (std::vector<Kind>{Kind::disconnected, Kind::connected, Kind::command}));
+    EXPECT_EQ(dropLines(), std::vector<std::string>{"companion commands dropped as too long or not readable: 1"});
+    EXPECT_TRUE(hub.completions.empty());
+    fixture.await(fixture.relay->stop());
+    EXPECT_EQ(dropLines(), (std::vector<std::string>{"companion commands dropped as too long or not readable: 1",
+                                                     "companion commands dropped as too long or not readable: 19999"}));
+}
+
 TEST(SignalRWorkspaceRelayTest, BadInputDropsTheConnectionAndTheClientReconnects) {
     const struct {
         std::string name;

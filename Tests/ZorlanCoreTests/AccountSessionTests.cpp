@@ -259,5 +259,17 @@ TEST_F(AccountSessionTest, LogsCarryNoSecrets) {
     }
 }
 
+TEST_F(AccountSessionTest, LogsTheServicesErrorCodeEscapedAndCut) {
+    // A forged second line and 65,000 bytes more, as the token endpoint's "error".
+    const std::string code = "x\nforged" + std::string(65'000, 'A');
+    LogCapture capture;
+    transport->reply(400, Json{{"error", code}}.dump());
+    EXPECT_EQ(run(session.completeSignIn("c", "v", "r")), std::unexpected(AccountError::rejected(code)));
+    // "rejected(" and the code's first 191 characters, then the size of "rejected(<code>)".
+    EXPECT_EQ(capture.messages("Account"),
+              std::vector<std::string>{"the sign-in code exchange failed: rejected(x\\nforged" +
+                                       std::string(183, 'A') + "\u2026 (65018 bytes in all)"});
+}
+
 }  // namespace
 }  // namespace zorlan

@@ -255,31 +255,46 @@ TEST_F(RemoteCommandExecutorTest, CommandsExpiringFarAheadDoNotFillTheJournal) {
     EXPECT_EQ(last(), CommandResult::accepted(fixed.commandID));
 }
 
-TEST_F(RemoteCommandExecutorTest, CommandsOverTheItemLimitsDoNotFillTheJournal) {
-    // 16,000 one-letter ids, as a hostile hub sends them: checked before the journal takes anything.
+TEST_F(RemoteCommandExecutorTest, ACommandRefusedForItsItemsIsAnsweredOnceUnderItsId) {
+    // 16,000 one-letter ids, as a hostile hub sends them.
     std::vector<std::string> many;
     for (int n = 0; n < 16'000; ++n) many.push_back(std::string(1, static_cast<char>('a' + n % 26)));
-    std::vector<RemoteCommand> oversized;
-    for (std::size_t n = 0; n < RemoteCommandExecutor::journalCapacity; ++n) {
-        RemoteCommand c = command();
-        c.itemIDs = n == 0 ? many : std::vector<std::string>(65, "c-1");
-        receive(c);
-        ASSERT_EQ(last(), CommandResult::rejected(c.commandID, "invalid_items"));
-        if (n < 2) oversized.push_back(c);
+    std::vector<std::string> sixtyFive;
+    for (int n = 0; n < 65; ++n) sixtyFive.push_back("c-" + std::to_string(n));
+    const struct {
+        const char* name;
+        std::vector<std::string> items;
+    } cases[] = {
+        {"16,000 ids", many},
+        {"65 ids", sixtyFive},
+        {"no id", {}},
+        {"one id twice", {"c-1", "c-1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteCommand refused = command();
+        refused.itemIDs = c.items;
+        receive(refused);
+        ASSERT_EQ(last(), CommandResult::rejected(refused.commandID, "invalid_items"));
+        receive(refused);
+        EXPECT_EQ(last(), CommandResult::rejected(refused.commandID, "invalid_items"));
+        // The id is spent: a runnable command under it is refused, not run.
+        RemoteCommand sameID = command();
+        sameID.commandID = refused.commandID;
+        receive(sameID);
+        EXPECT_EQ(last(), CommandResult::rejected(refused.commandID, "command_id_reused"));
     }
-    const RemoteCommand valid = command();
-    receive(valid);
-    EXPECT_EQ(last(), CommandResult::accepted(valid.commandID));
 
-    // The code is still the first failing check's.
-    RemoteCommand unpublished = oversized[1];
-    unpublished.commandID = Uuid::random();
+    // The code is the first failing check's, and it is the one kept for the id.
+    RemoteCommand unpublished = command();
+    unpublished.itemIDs = sixtyFive;
     gate->receive(unpublished, std::nullopt, now(), {});
     EXPECT_EQ(last(), CommandResult::rejected(unpublished.commandID, "missing_target"));
-    // Never journalled: a repeat is judged afresh.
-    receive(oversized[0]);
-    EXPECT_EQ(last(), CommandResult::rejected(oversized[0].commandID, "invalid_items"));
+    receive(unpublished);
+    EXPECT_EQ(last(), CommandResult::rejected(unpublished.commandID, "missing_target"));
     executor.runUntilIdle();
+    EXPECT_EQ(*runs, 0);
+    EXPECT_FALSE(gate->inFlight());
 }
 
 TEST_F(RemoteCommandExecutorTest, ACommandWhoseExecutorWentBeforeItStartedNeverRuns) {
