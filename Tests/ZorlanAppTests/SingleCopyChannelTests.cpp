@@ -231,6 +231,21 @@ TEST_F(SingleCopyChannelTest, ASocketNobodyAnswersOnIsRemovedAndTheLaunchGoesOn)
     holder.waitForFinished();
 }
 
+TEST_F(SingleCopyChannelTest, ALinkNamedLikeACopysSocketIsNoCopy) {
+    // The link leads to a socket that listens but never answers: a launch that took it for a copy would wait.
+    const auto folder = runtime.path() / "zorlan";
+    ASSERT_TRUE(SingleCopy::prepareFolder(folder));
+    const LeftSocket elsewhere(runtime.path() / "elsewhere", true);
+    std::filesystem::create_symlink(runtime.path() / "elsewhere", SingleCopy::socketPath(folder, 100));
+
+    std::unique_ptr<SingleCopyChannel> listening;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(SingleCopyChannel::start(sourcesOf(200), std::nullopt, {}, listening), SingleCopyChannel::Launch::first);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(listening, nullptr);
+    EXPECT_TRUE(std::filesystem::is_symlink(SingleCopy::socketPath(folder, 100)));
+}
+
 TEST_F(SingleCopyChannelTest, AFolderOthersCanEnterIsNotUsed) {
     const auto folder = runtime.path() / "zorlan";
     ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);

@@ -73,8 +73,9 @@ std::vector<Copy> copiesIn(const std::filesystem::path& folder, std::int32_t own
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const auto pid = processID(entry.path().filename().string());
         if (!pid || *pid == ownPID) continue;
+        // The entry itself, not what a link points at.
         std::error_code typeError;
-        if (!entry.is_socket(typeError)) continue;
+        if (entry.symlink_status(typeError).type() != std::filesystem::file_type::socket) continue;
         if (alive && !alive(*pid)) continue;
         copies.push_back({*pid, NativeProcessIdentity::startedAt(*pid, query)});
     }

@@ -50,7 +50,7 @@ std::expected<void, std::string> prepareFolder(const std::filesystem::path& fold
 
 // The copies whose sockets are in the folder, other than `ownPID`, in process-id order, with their start times;
 // `alive` tells whether a process id still runs (a socket left by a copy that ended is skipped). Entries that are
-// not a socket named by a decimal process id are ignored.
+// not a socket named by a decimal process id are ignored, links to a socket too: a copy never makes one.
 std::vector<Copy> copiesIn(const std::filesystem::path& folder, std::int32_t ownPID,
                            const NativeProcessIdentity::ProcessInfoQuery& query,
                            const std::function<bool(std::int32_t)>& alive);

@@ -78,6 +78,8 @@ TEST(SingleCopyTest, FindsTheCopiesByTheirSocketsAndTheKernelsStartTimes) {
     const ListeningSocket ended(SingleCopy::socketPath(*folder, 50));
     std::ofstream(*folder / "60") << "not a socket";
     const ListeningSocket oddName(*folder / "070");
+    // A link to a copy's socket, named like one: a copy never makes one.
+    std::filesystem::create_symlink(SingleCopy::socketPath(*folder, 30), SingleCopy::socketPath(*folder, 80));
 
     // The host's processes: start times for 20 and 30, none readable for 40; 50 has ended.
     const std::map<std::int32_t, std::int64_t> started = {{10, 1000}, {20, 900}, {30, 800}};
