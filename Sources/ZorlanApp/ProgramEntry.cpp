@@ -135,7 +135,8 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
     const NativeProcessIdentity::ScopedProcessInfoQuery processInfo(platformProcessInfoQuery());
     StartupTrace::mark("application");
 
-    // A later launch hands over to the earliest running copy and quits before it shows anything.
+    // A later launch hands over to the earliest running copy and quits before it shows anything, waiting for that copy
+    // as long as it runs.
     std::unique_ptr<SingleCopyChannel> channel;
     std::weak_ptr<AppDelegate> receiver;
     if (const auto sources = SingleCopyChannel::hostSources()) {
@@ -151,6 +152,7 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
             },
             channel);
         if (launch == SingleCopyChannel::Launch::handedOff) return 0;
+        if (launch == SingleCopyChannel::Launch::notTaken) return 1;
     }
 
     // Addresses the program opens on this machine (its sign-in against a local service) are gone through.

@@ -1,16 +1,15 @@
 #include "ZorlanApp/SingleCopyChannel.hpp"
 
-#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 
 #include <algorithm>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -29,7 +28,6 @@ std::optional<SingleCopyChannel::Sources> SingleCopyChannel::hostSources() {
     sources.query = [processes](std::int32_t pid, int flavor, std::uint64_t argument, std::span<std::byte> buffer) {
         return processes->procPidInfo(pid, flavor, argument, buffer);
     };
-    sources.ownLaunch = NativeProcessIdentity::startedAt(sources.ownPID, sources.query);
     sources.alive = [](std::int32_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; };
     return sources;
 }
@@ -53,22 +51,59 @@ SingleCopyChannel::Launch SingleCopyChannel::start(const Sources& sources, const
         std::cerr << "zorlan: not checking for another running copy: " << prepared.error() << "\n";
         return Launch::first;
     }
+    // Held to the end of this call: no other launch looks between this one's look and its listening.
+    const auto lock = SingleCopy::LaunchLock::take(sources.folder, sources.patience, [] {
+        std::cerr << "zorlan: another launch of the program is deciding which copy runs; waiting for it\n";
+    });
+    if (!lock)
+        std::cerr << "zorlan: launching without the lock (" << lock.error()
+                  << "); a launch at the same moment might start a second copy\n";
+
     auto copies = SingleCopy::copiesIn(sources.folder, sources.ownPID, sources.query, sources.alive);
-    std::optional<std::int32_t> unanswered;
-    while (const auto target = SingleCopy::handOffTarget(sources.ownPID, sources.ownLaunch, copies)) {
+    // A copy that closes the connection without an answer has ended or would not take the message: looking again
+    // tells which (an ended copy refuses, or its socket is gone). One that keeps doing it runs and is left alone.
+    constexpr int attemptsAtADroppingCopy = 3;
+    while (const auto target = SingleCopy::handOffTarget(sources.ownPID, copies)) {
         InstanceMessage message{InstanceMessage::Kind::openAnotherInstance, *target, {}};
         if (url && SingleCopy::isProgramURL(*url)) message = {InstanceMessage::Kind::openURL, *target, *url};
-        if (send(SingleCopy::socketPath(sources.folder, *target), message, sources.answerMilliseconds))
-            return Launch::handedOff;
-        // Left by a copy that ended: its process id may since belong to any other process, so the id alone says
-        // nothing. Nobody would ever take a message sent there again.
-        SingleCopy::removeStaleSocket(sources.folder, *target);
+        const auto socket = SingleCopy::socketPath(sources.folder, *target);
+        bool told = false;
+        const std::function<void()> silent = [&told, pid = *target] {
+            if (std::exchange(told, true)) return;
+            std::cerr << "zorlan: the running copy (process " << pid
+                      << ") is not answering; waiting for it to take over this launch\n";
+        };
+        const auto stillWaiting = std::chrono::steady_clock::now() + sources.patience;
+        int dropped = 0;
+        bool next = false;
+        while (!next) {
+            switch (SingleCopy::deliver(socket, message, sources.patience, silent)) {
+                case SingleCopy::Delivery::taken:
+                    return Launch::handedOff;
+                case SingleCopy::Delivery::refused:
+                    // Left by a copy that ended: its process id may since belong to any other process, so the id
+                    // alone says nothing. Nobody would ever take a message sent there again.
+                    SingleCopy::removeStaleSocket(sources.folder, *target);
+                    next = true;
+                    break;
+                case SingleCopy::Delivery::gone:
+                case SingleCopy::Delivery::unreachable:
+                    next = true;
+                    break;
+                case SingleCopy::Delivery::busy:
+                    // It runs but accepts nothing now: try again shortly.
+                    if (std::chrono::steady_clock::now() >= stillWaiting) silent();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    break;
+                case SingleCopy::Delivery::dropped:
+                    if (++dropped < attemptsAtADroppingCopy) break;
+                    std::cerr << "zorlan: the running copy (process " << *target
+                              << ") does not take this launch over; not starting a second copy beside it\n";
+                    return Launch::notTaken;
+            }
+        }
         std::erase_if(copies, [&](const SingleCopy::Copy& copy) { return copy.pid == *target; });
-        unanswered = *target;
     }
-    if (unanswered)
-        std::cerr << "zorlan: no running copy took the hand-off (the last tried, process " << *unanswered
-                  << ", did not answer); starting as the first copy\n";
     listening.reset(new SingleCopyChannel(sources.ownPID, SingleCopy::socketPath(sources.folder, sources.ownPID),
                                           std::move(onMessage)));
     if (!listening->listen()) listening.reset();
@@ -132,32 +167,6 @@ bool SingleCopyChannel::listen() {
         }
     });
     return true;
-}
-
-bool SingleCopyChannel::send(const std::filesystem::path& socketPath, const InstanceMessage& message,
-                             int waitMilliseconds) {
-    const QDeadlineTimer deadline(waitMilliseconds);
-    const auto remaining = [&deadline] { return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)); };
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(socketPath.string()));
-    if (!socket.waitForConnected(remaining())) return false;
-    const std::string bytes = message.encoded() + InstanceMessage::terminator;
-    socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    // Qt may have written it all at once, when there is nothing left to wait for.
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(remaining())) return false;
-    const auto expected = static_cast<qint64>(InstanceMessage::acknowledgement.size());
-    QByteArray reply;
-    while (reply.size() < expected) {
-        if (socket.bytesAvailable() > 0) {
-            reply.append(socket.read(expected - reply.size()));
-            continue;
-        }
-        if (socket.state() != QLocalSocket::ConnectedState || deadline.hasExpired()) break;
-        socket.waitForReadyRead(remaining());
-    }
-    socket.abort();
-    return reply == QByteArray(InstanceMessage::acknowledgement.data(), expected);
 }
 
 }  // namespace zorlan

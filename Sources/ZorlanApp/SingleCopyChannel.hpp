@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,18 +21,16 @@ class SingleCopyChannel {
 public:
     // How long a receiver waits for a message to arrive.
     static constexpr int timeoutMilliseconds = 1000;
-    // How long a sender waits for the earlier copy to connect, read and acknowledge its message. A copy busy for
-    // longer counts as one that ended (its socket is removed), so this is generous; a socket nobody listens on any
-    // more refuses at once.
-    static constexpr int answerMilliseconds = 5000;
+    // How long a launch waits for a running copy's answer, or for another launch, before it tells the person that it
+    // is waiting. It waits on as long as that copy runs: a copy stopped for a while answers once it runs again.
+    static constexpr std::chrono::milliseconds patience{2000};
 
     struct Sources {
         std::int32_t ownPID = 0;
-        std::optional<double> ownLaunch;
         std::filesystem::path folder;
         NativeProcessIdentity::ProcessInfoQuery query;  // the host's process records
         std::function<bool(std::int32_t)> alive;        // whether a process id runs
-        int answerMilliseconds = SingleCopyChannel::answerMilliseconds;
+        std::chrono::milliseconds patience = SingleCopyChannel::patience;
     };
 
     // The running program's: this process, the runtime folder's "zorlan" folder, /proc and kill(pid, 0). None
@@ -39,16 +38,17 @@ public:
     static std::optional<Sources> hostSources();
 
     enum class Launch {
-        first,      // no earlier copy took the message: this one listens (or runs without a socket when its folder is
-                    // not safe)
-        handedOff,  // the earlier copy took the message; this one quits
+        first,      // no copy runs: this one listens (or runs without a socket when its folder is not safe)
+        handedOff,  // the running copy took the message; this one quits
+        notTaken,   // a running copy keeps closing the connection without taking the message; this one quits too,
+                    // as a second copy beside it would manage the same windows
     };
 
-    // Decides the launch. `url` is a "zorlan:" address given on the command line, sent to the earlier copy in place
-    // of the hand-off. A copy that refuses the connection or does not acknowledge the message in time has ended:
-    // its socket is removed and the next earlier copy is tried; when none takes it, the launch says so on standard
-    // error and runs as the first copy. As the first copy it listens and calls `onMessage` for every message
-    // addressed to it.
+    // Decides the launch, holding the folder's launch lock until this copy has handed over or listens. `url` is a
+    // "zorlan:" address given on the command line, sent to the running copy in place of the hand-off. A socket that
+    // refuses the connection was left by a copy that ended: it is removed and the next copy tried. A copy that
+    // accepts the connection runs: the launch waits for its answer as long as it takes, and says so on standard error
+    // after a moment. As the first copy it listens and calls `onMessage` for every message addressed to it.
     static Launch start(const Sources& sources, const std::optional<std::string>& url,
                         std::function<void(const InstanceMessage&)> onMessage,
                         std::unique_ptr<SingleCopyChannel>& listening);
@@ -56,10 +56,6 @@ public:
     ~SingleCopyChannel();
     SingleCopyChannel(const SingleCopyChannel&) = delete;
     SingleCopyChannel& operator=(const SingleCopyChannel&) = delete;
-
-    // Sends one message to the copy's socket; true only when the copy acknowledged it within `waitMilliseconds`.
-    static bool send(const std::filesystem::path& socket, const InstanceMessage& message,
-                     int waitMilliseconds = answerMilliseconds);
 
 private:
     SingleCopyChannel(std::int32_t ownPID, std::filesystem::path socket,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLocalSocket>
 #include <QProcess>
@@ -12,11 +14,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "MacPlatform/ProcessInfo.hpp"
@@ -25,6 +30,33 @@
 #include "ZorlanFoundation/MainExecutor.hpp"
 
 namespace zorlan {
+
+namespace testing {
+
+extern const char* const singleCopyProbeVariable;
+const char* const singleCopyProbeVariable = "ZORLAN_TEST_SINGLE_COPY_PROBE";
+
+// A bare copy of the program: the launch on the host's processes and runtime folder, then, as the first copy, an
+// event loop until a signal ends it. It says on standard output what it became ("listening", "alone", "handed off")
+// and every message it receives.
+int runSingleCopyProbe(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const auto sources = SingleCopyChannel::hostSources();
+    if (!sources) return 2;
+    std::unique_ptr<SingleCopyChannel> listening;
+    const auto launch = SingleCopyChannel::start(
+        *sources, std::nullopt,
+        [](const InstanceMessage& message) { std::cout << "received " << message.encoded() << std::endl; }, listening);
+    if (launch != SingleCopyChannel::Launch::first) {
+        std::cout << (launch == SingleCopyChannel::Launch::handedOff ? "handed off" : "not taken") << std::endl;
+        return 0;
+    }
+    std::cout << (listening ? "listening" : "alone") << std::endl;
+    return QCoreApplication::exec();
+}
+
+}  // namespace testing
+
 namespace {
 
 // A copy of the program listening on a thread of its own, as another process would: a launch waits, blocking, for
@@ -88,7 +120,6 @@ public:
     SingleCopyChannel::Sources sourcesOf(std::int32_t pid) {
         SingleCopyChannel::Sources sources;
         sources.ownPID = pid;
-        sources.ownLaunch = static_cast<double>(started.at(pid));
         sources.folder = runtime.path() / "zorlan";
         sources.query = [this](std::int32_t asked, int, std::uint64_t, std::span<std::byte> buffer) {
             const auto found = started.find(asked);
@@ -125,8 +156,7 @@ TEST_F(SingleCopyChannelTest, ALaterLaunchHandsOverToTheEarliestCopyAndQuits) {
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 
     std::unique_ptr<SingleCopyChannel> second;
-    EXPECT_EQ(SingleCopyChannel::start(sourcesOf(200), std::nullopt, {}, second),
-              SingleCopyChannel::Launch::handedOff);
+    EXPECT_EQ(SingleCopyChannel::start(sourcesOf(200), std::nullopt, {}, second), SingleCopyChannel::Launch::handedOff);
     EXPECT_EQ(second, nullptr);  // a copy that hands over never listens
     ASSERT_TRUE(testing::pumpUntil(executor, [&] { return first->received().size() == 1; }));
     EXPECT_EQ(first->received()[0], (InstanceMessage{InstanceMessage::Kind::openAnotherInstance, 100, {}}));
@@ -177,7 +207,7 @@ private:
     int fd_;
 };
 
-TEST_F(SingleCopyChannelTest, ASocketNobodyAnswersOnIsRemovedAndTheLaunchGoesOn) {
+TEST_F(SingleCopyChannelTest, ASocketThatRefusesIsRemovedAndTheLaunchGoesOn) {
     // A process of the test's now has the process id that a copy which ended left its socket under: to the kernel
     // it runs, and it started before this launch.
     QProcess holder;
@@ -190,38 +220,32 @@ TEST_F(SingleCopyChannelTest, ASocketNobodyAnswersOnIsRemovedAndTheLaunchGoesOn)
 
     const struct {
         const char* name;
-        bool listens;        // the left socket still listens and never answers
-        bool copyRunning;    // copy 100 runs and listens
+        bool copyRunning;  // copy 100 runs and listens
         SingleCopyChannel::Launch launch;
     } cases[] = {
-        {"refused, no other copy: runs", false, false, SingleCopyChannel::Launch::first},
-        {"never answered, no other copy: runs", true, false, SingleCopyChannel::Launch::first},
-        {"refused, then the running copy takes it", false, true, SingleCopyChannel::Launch::handedOff},
+        {"no other copy: runs", false, SingleCopyChannel::Launch::first},
+        {"then the running copy takes it", true, SingleCopyChannel::Launch::handedOff},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder);
         ASSERT_TRUE(SingleCopy::prepareFolder(folder));
         const auto copy = c.copyRunning ? startFirst() : nullptr;
-        const LeftSocket left(SingleCopy::socketPath(folder, stale), c.listens);
+        const LeftSocket left(SingleCopy::socketPath(folder, stale), false);
 
         auto sources = sourcesOf(200);
         sources.alive = [](std::int32_t pid) { return ::kill(pid, 0) == 0 || pid == 100; };
-        // A hanging copy is given up on sooner here than at a real launch.
-        if (c.listens) sources.answerMilliseconds = 300;
         std::unique_ptr<SingleCopyChannel> listening;
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(SingleCopyChannel::start(sources, std::nullopt, {}, listening), c.launch);
-        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
         EXPECT_FALSE(std::filesystem::exists(SingleCopy::socketPath(folder, stale)));
         if (c.launch == SingleCopyChannel::Launch::first) {
             EXPECT_NE(listening, nullptr);
             EXPECT_TRUE(std::filesystem::exists(SingleCopy::socketPath(folder, 200)));
-            EXPECT_NE(said.find("no running copy took the hand-off"), std::string::npos) << said;
         } else {
             EXPECT_EQ(listening, nullptr);
-            EXPECT_EQ(said, "");
             ASSERT_TRUE(testing::pumpUntil(executor, [&] { return !copy->received().empty(); }));
             EXPECT_EQ(copy->received(),
                       (std::vector<InstanceMessage>{{InstanceMessage::Kind::openAnotherInstance, 100, {}}}));
@@ -231,15 +255,182 @@ TEST_F(SingleCopyChannelTest, ASocketNobodyAnswersOnIsRemovedAndTheLaunchGoesOn)
     holder.waitForFinished();
 }
 
+TEST_F(SingleCopyChannelTest, ARunningCopyThatKeepsHangingUpIsLeftAloneAndNoSecondCopyStarts) {
+    const auto folder = runtime.path() / "zorlan";
+    ASSERT_TRUE(SingleCopy::prepareFolder(folder));
+    const int copy = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, SingleCopy::socketPath(folder, 100).c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(copy, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(copy, 4), 0);
+    std::atomic<int> hungUp = 0;
+    std::thread hangingUp([&] {
+        for (int connection; (connection = ::accept(copy, nullptr, nullptr)) >= 0; ++hungUp) ::close(connection);
+    });
+
+    std::unique_ptr<SingleCopyChannel> listening;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(SingleCopyChannel::start(sourcesOf(200), std::nullopt, {}, listening),
+              SingleCopyChannel::Launch::notTaken);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("(process 100) does not take this launch over"), std::string::npos) << said;
+    EXPECT_EQ(listening, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(SingleCopy::socketPath(folder, 100)));
+    EXPECT_FALSE(std::filesystem::exists(SingleCopy::socketPath(folder, 200)));
+    EXPECT_GE(hungUp, 1);
+
+    ::shutdown(copy, SHUT_RDWR);
+    hangingUp.join();
+    ::close(copy);
+}
+
+TEST_F(SingleCopyChannelTest, ALinkNamedLikeACopysSocketIsNoCopy) {
+    // The link leads to a socket that listens but never answers: a launch that took it for a copy would wait.
+    const auto folder = runtime.path() / "zorlan";
+    ASSERT_TRUE(SingleCopy::prepareFolder(folder));
+    const LeftSocket elsewhere(runtime.path() / "elsewhere", true);
+    std::filesystem::create_symlink(runtime.path() / "elsewhere", SingleCopy::socketPath(folder, 100));
+
+    std::unique_ptr<SingleCopyChannel> listening;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(SingleCopyChannel::start(sourcesOf(200), std::nullopt, {}, listening), SingleCopyChannel::Launch::first);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(listening, nullptr);
+    EXPECT_TRUE(std::filesystem::is_symlink(SingleCopy::socketPath(folder, 100)));
+}
+
 TEST_F(SingleCopyChannelTest, AFolderOthersCanEnterIsNotUsed) {
     const auto folder = runtime.path() / "zorlan";
     ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
     ::chmod(folder.c_str(), 0777);
     std::unique_ptr<SingleCopyChannel> listening;
-    EXPECT_EQ(SingleCopyChannel::start(sourcesOf(200), std::nullopt, {}, listening),
-              SingleCopyChannel::Launch::first);
+    EXPECT_EQ(SingleCopyChannel::start(sourcesOf(200), std::nullopt, {}, listening), SingleCopyChannel::Launch::first);
     EXPECT_EQ(listening, nullptr);
     EXPECT_FALSE(std::filesystem::exists(folder / "200"));
+}
+
+// A copy of the program as a process of its own (this test binary started again as a bare copy, see
+// runSingleCopyProbe), on the host's processes and in the given runtime folder.
+class CopyProcess {
+public:
+    explicit CopyProcess(const std::filesystem::path& runtime) {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.string()));
+        environment.insert(QString::fromLatin1(testing::singleCopyProbeVariable), QStringLiteral("1"));
+        process_.setProcessEnvironment(environment);
+        process_.start(QCoreApplication::applicationFilePath(), {});
+        EXPECT_TRUE(process_.waitForStarted());
+    }
+    ~CopyProcess() {
+        if (process_.state() == QProcess::NotRunning) return;
+        ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+        process_.kill();
+        process_.waitForFinished();
+    }
+    CopyProcess(const CopyProcess&) = delete;
+    CopyProcess& operator=(const CopyProcess&) = delete;
+
+    std::int32_t pid() const { return static_cast<std::int32_t>(process_.processId()); }
+    bool ended() const { return process_.state() == QProcess::NotRunning; }
+    int exitCode() const { return process_.exitCode(); }
+    const std::string& output() const { return output_; }
+    const std::string& errors() const { return errors_; }
+
+    // Reads what the copy says until `done` holds or a generous bound passes (a sanitized build on a loaded machine
+    // is slow to start); whether `done` held.
+    bool waitFor(const std::function<bool()>& done) {
+        const QDeadlineTimer deadline(60'000);
+        for (;;) {
+            collect();
+            if (done()) return true;
+            if (deadline.hasExpired() || ended()) return false;
+            process_.waitForReadyRead(50);
+        }
+    }
+    bool waitForOutput(const std::string& text) {
+        return waitFor([&] { return output_.find(text) != std::string::npos; });
+    }
+    // The first line the copy says: what it became.
+    std::string became() {
+        waitFor([&] { return output_.find('\n') != std::string::npos; });
+        return output_.substr(0, output_.find('\n'));
+    }
+    bool waitForEnd() {
+        const bool ended = process_.waitForFinished(60'000);
+        collect();
+        return ended;
+    }
+
+private:
+    void collect() {
+        output_ += process_.readAllStandardOutput().toStdString();
+        errors_ += process_.readAllStandardError().toStdString();
+    }
+
+    QProcess process_;
+    std::string output_;
+    std::string errors_;
+};
+
+std::string handOffTo(std::int32_t pid) {
+    return "received " + InstanceMessage{InstanceMessage::Kind::openAnotherInstance, pid, {}}.encoded() + "\n";
+}
+
+TEST(SingleCopyProcessTest, ALaunchWaitsForAStoppedCopyAndHandsOverOnceItRunsAgain) {
+    const testing::TemporaryDirectory runtime;
+    CopyProcess first(runtime.path());
+    ASSERT_EQ(first.became(), "listening");
+    const auto socket = SingleCopy::socketPath(runtime.path() / "zorlan", first.pid());
+    ASSERT_EQ(::kill(first.pid(), SIGSTOP), 0);  // as a debugger stops it
+
+    CopyProcess second(runtime.path());
+    ASSERT_TRUE(second.waitFor([&] {
+        return second.errors().find("is not answering") != std::string::npos || !second.output().empty();
+    })) << second.errors();
+    ASSERT_EQ(second.output(), "") << "a launch started beside a stopped copy";
+    EXPECT_NE(second.errors().find("(process " + std::to_string(first.pid()) + ") is not answering"), std::string::npos)
+        << second.errors();
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    EXPECT_FALSE(std::filesystem::exists(SingleCopy::socketPath(runtime.path() / "zorlan", second.pid())));
+
+    ASSERT_EQ(::kill(first.pid(), SIGCONT), 0);
+    ASSERT_TRUE(second.waitForEnd());
+    EXPECT_EQ(second.output(), "handed off\n");
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(first.waitForOutput(handOffTo(first.pid()))) << first.output();
+}
+
+TEST(SingleCopyProcessTest, OfLaunchesAtTheSameMomentExactlyOneRuns) {
+    // A few rounds: launches this close together raced, and one round alone would seldom show it.
+    constexpr int rounds = 3;
+    constexpr int launches = 5;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const testing::TemporaryDirectory runtime;
+        std::vector<std::unique_ptr<CopyProcess>> copies;
+        for (int i = 0; i < launches; ++i) copies.push_back(std::make_unique<CopyProcess>(runtime.path()));
+        CopyProcess* running = nullptr;
+        for (const auto& copy : copies) {
+            const std::string became = copy->became();
+            if (became == "listening") {
+                EXPECT_EQ(running, nullptr) << "two copies run";
+                running = copy.get();
+                continue;
+            }
+            EXPECT_EQ(became, "handed off") << copy->errors();
+            EXPECT_TRUE(copy->waitForEnd());
+            EXPECT_EQ(copy->exitCode(), 0);
+        }
+        ASSERT_NE(running, nullptr);
+        EXPECT_TRUE(running->waitFor([&] {
+            std::size_t received = 0;
+            for (auto at = running->output().find(handOffTo(running->pid())); at != std::string::npos;
+                 at = running->output().find(handOffTo(running->pid()), at + 1))
+                ++received;
+            return received == launches - 1;
+        })) << running->output();
+    }
 }
 
 }  // namespace
