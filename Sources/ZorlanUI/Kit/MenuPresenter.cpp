@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QImage>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
 #include <QPainterPath>
@@ -92,6 +93,18 @@ protected:
                 break;
             }
         placeInScene(*this, opening, opening.from.center());
+    }
+
+    // Escape closes the whole menu, as a Mac's does, where Qt would close only the submenu it was typed in.
+    void keyPressEvent(QKeyEvent* event) override {
+        QMenu* root = this;
+        while (auto* parent = qobject_cast<QMenu*>(root->parentWidget())) root = parent;
+        if (root == this || !event->matches(QKeySequence::Cancel)) {
+            QMenu::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        root->close();
     }
 
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {

@@ -261,6 +261,28 @@ TEST(MenuPresenterTest, ActionsFindTheWidgetTheMenuWasOpenedFromInThePanelWindow
     shown->hide();
 }
 
+// Escape in an open submenu closes the whole menu, as a Mac's does, not only the submenu; choosing runs nothing.
+TEST(MenuPresenterTest, EscapeInASubmenuClosesTheWholeMenu) {
+    std::vector<std::string> ran;
+    QWidget source;
+    source.resize(200, 40);
+    source.show();
+    QPointer<QMenu> menu = MenuPresenter::popUp(cardMenu(ran), source, QPoint(0, 40));
+    settle();
+    ASSERT_TRUE(menu);
+    QAction* group = actionNamed(*menu, "group");
+    menu->setActiveAction(group);
+    settle();
+    QPointer<QMenu> submenu = group->menu();
+    ASSERT_TRUE(submenu->isVisible());
+    QTest::keyClick(submenu, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(submenu.isNull() || !submenu->isVisible());
+    EXPECT_TRUE(menu.isNull() || !menu->isVisible());
+    EXPECT_TRUE(ran.empty());
+    if (menu) menu->hide();
+}
+
 // A window of `size` with a "…" button at 20, 30, standing at `at` in a 1000 × 800 scene drawn at half size, as the
 // stand-in desktop draws the program's windows.
 struct WindowInAScaledScene {
