@@ -515,6 +515,13 @@ void StandInDesktop::updateStatus() {
 
 bool StandInDesktop::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_ && event->type() == QEvent::KeyPress) return handleKey(static_cast<QKeyEvent&>(*event));
+    // An open menu of the picture takes every key before any shortcut: the scene hands it the keys it grabbed, but
+    // asks only the item with the focus (a window drawn under the menu) whether a key overrides the shortcuts, and the
+    // menu, opened by a click, has no focus. The side panel's Escape would clear its selection instead of closing it.
+    if (watched == view_ && event->type() == QEvent::ShortcutOverride && scene_->popUpOpen()) {
+        event->accept();
+        return true;
+    }
     if (watched == view_->viewport()) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:

@@ -51,8 +51,9 @@ std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& si
     };
     state["menuBand"] = {{"application", bandPoint(band.applicationRect())},
                          {"statusItem", bandPoint(band.statusItemRect())}};
-    // The pop-up menus open now and where their items are, so a script chooses an item by its title once the menu
-    // is there, whatever the time it took to open. A menu opened over the picture is drawn in it, through its proxy.
+    // The pop-up menus open now, where they are and where their items are, so a script chooses an item by its title
+    // once the menu is there, whatever the time it took to open. A menu opened over the picture is drawn in it,
+    // through its proxy.
     auto& menus = state["menus"] = nlohmann::ordered_json::array();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* menu = qobject_cast<QMenu*>(widget);
@@ -62,7 +63,11 @@ std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& si
             if (!proxy) return menu->mapToGlobal(inMenu);
             return viewport.mapToGlobal(desktop.view().mapFromScene(proxy->mapToScene(QPointF(inMenu))));
         };
-        auto& items = menus.emplace_back(nlohmann::ordered_json{{"items", nlohmann::ordered_json::array()}})["items"];
+        const QPoint topLeft = global(QPoint(0, 0));
+        const QPoint size = global(QPoint(menu->width(), menu->height())) - topLeft;
+        auto& items = menus.emplace_back(nlohmann::ordered_json{
+            {"frame", {topLeft.x(), topLeft.y(), size.x(), size.y()}},
+            {"items", nlohmann::ordered_json::array()}})["items"];
         for (QAction* action : menu->actions()) {
             if (action->isSeparator() || !action->isVisible()) continue;
             items.push_back({{"title", action->text().remove(QLatin1Char('&')).toStdString()},

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -581,6 +582,61 @@ TEST_F(StandInDesktopTest, AMenuInThePictureTakesTheKeysBeforeTheInputSinkAndEsc
     EXPECT_EQ(sink.chords.size(), 1u);
     desktop->setInputSink(nullptr);
     delete menu;
+}
+
+// Escape closes an open menu of the picture and only it, as on a Mac, even when the window drawn under it has Escape as
+// a shortcut of its own (the side panel clears its selection with it): the menu, opened with a click and not yet
+// moved in with the keys, holds no keyboard focus, and the key would go to that shortcut.
+TEST_F(StandInDesktopTest, EscapeClosesAnOpenMenuOfThePictureAndNotTheShortcutOfTheWindowUnderIt) {
+    const std::uint32_t own = sim.ownWindows().create({});
+    sim.ownWindows().setFrame(own, {300, 300, 360, 240});
+    sim.ownWindows().makeKeyAndOrderFront(own);
+    auto window = std::make_unique<QWidget>();
+    auto* field = new QPushButton("A control of the window", window.get());
+    field->setGeometry(20, 20, 200, 30);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window.get());
+    escape->setContext(Qt::WindowShortcut);
+    QSignalSpy cancelled(escape, &QShortcut::activated);
+    desktop->hostWindow(window.get(), own);
+    desktop->activateWindow();
+    desktop->view().setFocus();
+    showChanges();
+    QGraphicsProxyWidget* proxy = desktop->scene().proxyOf(own);
+    ASSERT_NE(proxy, nullptr);
+    click(viewPoint(proxy->mapToScene(QPointF(field->geometry().center()))));
+    settle();
+    // Without a menu, the window's shortcut takes Escape.
+    QTest::keyClick(desktop->windowHandle(), Qt::Key_Escape);
+    settle();
+    ASSERT_EQ(cancelled.count(), 1);
+
+    const struct {
+        const char* name;
+        QWidget* parent;
+    } cases[] = {
+        {"a menu of the window (a card's)", window.get()},
+        {"a menu over the picture (the status item's)", &desktop->popUpParent()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* menu = new QMenu(c.parent);
+        menu->addAction(QStringLiteral("Свернуть"));
+        menu->addAction(QStringLiteral("Закрыть"));
+        const QPoint at = viewport().mapToGlobal(viewPoint(proxy->mapToScene(QPointF(40, 60))));
+        if (c.parent == window.get())
+            menu->popup(window->mapToGlobal(QPoint(40, 60)));
+        else
+            menu->popup(desktop->popUpParent().mapToGlobal(desktop->popUpPoint(at)));
+        settle();
+        ASSERT_NE(menu->graphicsProxyWidget(), nullptr);
+        ASSERT_TRUE(menu->isVisible());
+        QTest::keyClick(desktop->windowHandle(), Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_EQ(cancelled.count(), 1) << "the window's shortcut heard nothing of the menu's key";
+        delete menu;
+    }
+    desktop->unhostWindow(window.get());
 }
 
 // A press in an open menu of the picture is the menu's, as on a Mac: the window drawn under the menu hears nothing of

@@ -130,7 +130,7 @@ TEST_F(StandInStateTest, SaysWhereEachWindowAndDisplayIsOnTheScreenAndShowsAPict
 }
 
 // A script chooses a menu item by its title once the menu is open, at the point the state gives: that point lands on
-// the item in the picture.
+// the item in the picture, and the menu's frame is the one drawn there.
 TEST_F(StandInStateTest, ListsTheOpenMenusItemsWhereThePictureDrawsThem) {
     EXPECT_TRUE(nlohmann::json::parse(standInState(desktop, simulated))["menus"].empty());
 
@@ -158,6 +158,15 @@ TEST_F(StandInStateTest, ListsTheOpenMenusItemsWhereThePictureDrawsThem) {
                     {"О программе Zorlan", true, false}};
     ASSERT_NE(menu.graphicsProxyWidget(), nullptr) << "the menu is drawn in the picture";
     QWidget& viewport = *desktop.view().viewport();
+    // Its frame is where the picture draws it, in screen pixels.
+    const QRectF drawn = menu.graphicsProxyWidget()->sceneBoundingRect();
+    const QPoint corner = viewport.mapToGlobal(desktop.view().mapFromScene(drawn.topLeft()));
+    const auto& frame = menus[0]["frame"];
+    ASSERT_EQ(frame.size(), 4u);
+    EXPECT_NEAR(frame[0].get<int>(), corner.x(), 1);
+    EXPECT_NEAR(frame[1].get<int>(), corner.y(), 1);
+    EXPECT_NEAR(frame[2].get<int>(), drawn.width() * desktop.zoom(), 2);
+    EXPECT_NEAR(frame[3].get<int>(), drawn.height() * desktop.zoom(), 2);
     for (std::size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(expected[i].title);
         EXPECT_EQ(items[i]["title"], expected[i].title);

@@ -11,8 +11,9 @@ item's menu with Preview active and expects the settings in front with the progr
 back, and quits with SIGTERM while the strip runs, expecting exit status 0 and both windows centred. A picture of
 every step goes into the screenshots folder (demo-*.png). Exits 77 (skipped) without Xvfb, xdotool, Node or the provider's packages.
 
-Once signed in it adds two cards to a new folder through their menus and the «Новая папка» sheet, and checks
-SavedSets.json. With --menus it also opens and closes the About panel from the status item's menu, a card's actions
+Once signed in it opens a card's menu and its «Добавить в папку» submenu, checks that the menu hangs under the card's
+button and the submenu beside its item, and closes both with Escape; then it adds two cards to a new folder through
+their menus and the «Новая папка» sheet, and checks SavedSets.json. With --menus it also opens and closes the About panel from the status item's menu, a card's actions
 menu and the settings with ⌘, (scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command
 (valgrind), and --slow N makes every wait N times longer.
 
@@ -184,7 +185,8 @@ def card_cells(window):
 
 
 def open_card_menu(demo, panel, cell):
-    """Opens the actions menu of the card drawn in `cell`: its button shows while the pointer is over the card."""
+    """Opens the actions menu of the card drawn in `cell`: its button shows while the pointer is over the card. Answers
+    where the button was clicked."""
     demo.xdotool("mousemove", *panel["controls"][cell])
     card = cell[len("cell-"):]
 
@@ -194,6 +196,32 @@ def open_card_menu(demo, panel, cell):
     button = wait_for(actions_button, 10, "a card's actions button under the pointer")
     demo.xdotool("mousemove", *button, "click", "1")
     wait_for(lambda: demo.state().get("menus"), 10, "the card's actions menu", step=0.2)
+    return button
+
+
+def escape_closes_a_card_menu(demo, panel, cell):
+    """A card's menu hangs under its button, and its submenu «Добавить в папку», opened under the resting pointer,
+    adjoins the item, as on a Mac; Escape then closes the whole menu, and nothing else takes the key."""
+    button = open_card_menu(demo, panel, cell)
+    open_submenu(demo, "Добавить в папку", "Добавить новую…")
+    state = demo.state()
+    demo.picture("demo-card-submenu.png")
+
+    def holding(title):
+        return next((menu, item) for menu in state["menus"] for item in menu["items"] if item["title"] == title)
+    menu, parent_item = holding("Добавить в папку")
+    submenu, first_item = holding("Добавить новую…")
+    mx, my, mwidth, _ = menu["frame"]
+    sx, _, swidth, _ = submenu["frame"]
+    # The button is 18 points high: the menu's top is just below its middle, and the menu spans its place.
+    if not (0 < my - button[1] <= 16 * state["zoom"] and mx <= button[0] <= mx + mwidth):
+        fail(f"the card's menu should hang under its button at {button}: {menu['frame']}")
+    if min(abs(sx - (mx + mwidth)), abs(sx + swidth - mx)) > 2 or abs(first_item["at"][1] - parent_item["at"][1]) > 2:
+        fail(f"the submenu should adjoin «Добавить в папку» at {parent_item['at']} of the menu at {menu['frame']}: "
+             f"{submenu['frame']}, its first item at {first_item['at']}")
+    demo.xdotool("key", "Escape")
+    wait_for(lambda: not demo.state().get("menus"), 10, "Escape to close the card's menu and its submenu", step=0.2)
+    print("demo check: a card's menu hung under its button, its submenu beside it, and Escape closed both")
 
 
 def saved_folders(demo):
@@ -214,6 +242,7 @@ def add_cards_to_a_folder(demo):
     if len(cells) < 2:
         fail(f"the panel should show two cards or more: {sorted(panel['controls'])}")
     demo.focus_stand_in()
+    escape_closes_a_card_menu(demo, panel, cells[0])
     open_card_menu(demo, panel, cells[0])
     open_submenu(demo, "Добавить в папку", "Добавить новую…")
     choose_menu_item(demo, "Добавить новую…")

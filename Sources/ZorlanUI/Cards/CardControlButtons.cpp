@@ -100,7 +100,7 @@ void DocumentActionsButton::pressed() {
     if (!isEnabled() || !buildMenu_) return;
     MenuModel model = buildMenu_();
     reportFocus(true);  // the card keeps its controls while the menu is open
-    QMenu* menu = MenuPresenter::popUp(std::move(model), *this, QPoint(0, 0));
+    QMenu* menu = MenuPresenter::pullDown(std::move(model), *this);
     menu_ = menu;
     const QPointer<DocumentActionsButton> self(this);
     connect(menu, &QMenu::aboutToHide, this, [self] {

@@ -87,7 +87,7 @@ void SelectionActionsButton::pressed() {
     if (!isEnabled() || !menu) return;
     std::optional<MenuModel> model = menu();
     if (!model) return;
-    menu_ = MenuPresenter::popUp(std::move(*model), *this, QPoint(0, height()));
+    menu_ = MenuPresenter::pullDown(std::move(*model), *this);
 }
 
 }  // namespace zorlan::ui

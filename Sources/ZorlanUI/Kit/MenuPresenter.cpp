@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QImage>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,6 +22,7 @@
 #include "Zorlan/Panel/WorkspacePanel.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
+#include "ZorlanUI/Kit/MenuPlacement.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
 #include "ZorlanUI/Kit/QtWindowAccess.hpp"
 
@@ -30,6 +32,31 @@ namespace {
 
 constexpr const char* destructiveProperty = "zorlanDestructive";
 constexpr const char* keyEquivalentProperty = "zorlanKeyEquivalent";
+
+// The usable area of the platform's screen holding a point, in the window server's points; without one the menu
+// is only kept beside what it opens from.
+QRectF usableAreaAt(QPointF point) {
+    const double top = primaryScreenTop();
+    for (const mac::ScreenRef& screen : mac::System::current().screens().screens()) {
+        if (!screen || !toQt(screen->frame, top).contains(point)) continue;
+        return toQt(screen->visibleFrame, top);
+    }
+    constexpr double far = 1e7;
+    return QRectF(-far, -far, 2 * far, 2 * far);
+}
+
+// A menu drawn inside a scene goes where `opening` says, on the simulated screen holding `anchor`, as a Mac places
+// its menus: Qt places it on the host's screen, which the scene's screens do not match, and through the window's
+// offsets unscaled. The scene's points are the window server's.
+void placeInScene(QMenu& menu, const MenuOpening& opening, QPointF anchor) {
+    QGraphicsProxyWidget* proxy = menu.graphicsProxyWidget();
+    if (!proxy) return;
+    const QRectF shown = proxy->sceneBoundingRect();
+    const QPointF by = menuPosition(opening, shown.size(), usableAreaAt(anchor)) - shown.topLeft();
+    if (by.isNull()) return;
+    const QGraphicsItem* parent = proxy->parentItem();
+    proxy->setPos(proxy->pos() + (parent ? parent->mapFromScene(by) - parent->mapFromScene(QPointF()) : by));
+}
 
 // A menu drawn as the platform draws one: the titles of destructive actions in red, and a check mark in a column of
 // its own before the pictures (the style would put a box in place of the picture, or frame the picture instead).
@@ -47,6 +74,39 @@ public:
     }
 
 protected:
+    // A submenu drawn inside a scene adjoins the item it hangs from: its first item level with that item, its edge
+    // touching the parent menu's.
+    void showEvent(QShowEvent* event) override {
+        QMenu::showEvent(event);
+        auto* parent = qobject_cast<QMenu*>(parentWidget());
+        const QGraphicsProxyWidget* parentProxy = parent ? parent->graphicsProxyWidget() : nullptr;
+        const QGraphicsProxyWidget* proxy = graphicsProxyWidget();
+        if (!parentProxy || !proxy) return;
+        MenuOpening opening{.kind = MenuOpening::Kind::submenu,
+                            .from = parentProxy->mapRectToScene(QRectF(parent->actionGeometry(menuAction()))),
+                            .parentMenu = parentProxy->sceneBoundingRect(),
+                            .firstItemInset = 0};
+        for (QAction* action : actions())
+            if (action->isVisible() && !action->isSeparator()) {
+                opening.firstItemInset =
+                    proxy->mapRectToScene(QRectF(actionGeometry(action))).top() - proxy->sceneBoundingRect().top();
+                break;
+            }
+        placeInScene(*this, opening, opening.from.center());
+    }
+
+    // Escape closes the whole menu, as a Mac's does, where Qt would close only the submenu it was typed in.
+    void keyPressEvent(QKeyEvent* event) override {
+        QMenu* root = this;
+        while (auto* parent = qobject_cast<QMenu*>(root->parentWidget())) root = parent;
+        if (root == this || !event->matches(QKeySequence::Cancel)) {
+            QMenu::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        root->close();
+    }
+
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
         QMenu::initStyleOption(option, action);
         if (!action) return;
@@ -182,31 +242,6 @@ public:
     std::shared_ptr<WidgetSourceView> view;
 };
 
-// The usable area of the platform's screen holding a point, in the window server's points; none off every screen.
-std::optional<QRectF> usableAreaAt(QPointF point) {
-    const double top = primaryScreenTop();
-    for (const mac::ScreenRef& screen : mac::System::current().screens().screens()) {
-        if (!screen || !toQt(screen->frame, top).contains(point)) continue;
-        return toQt(screen->visibleFrame, top);
-    }
-    return std::nullopt;
-}
-
-// A menu drawn inside a scene stays on the simulated screen it opens on, as a Mac keeps its menus: one that would
-// run past the right edge opens leftwards from its point, one that would run past the bottom moves up. Qt only keeps
-// it on the host's screen, which the scene's screens do not match.
-void keepOnScreen(QMenu& menu, QPointF anchor) {
-    QGraphicsProxyWidget* proxy = menu.graphicsProxyWidget();
-    if (!proxy) return;
-    const auto area = usableAreaAt(anchor);
-    if (!area) return;
-    const QRectF shown = proxy->sceneBoundingRect();
-    QPointF move;
-    if (shown.right() > area->right()) move.setX(std::max(anchor.x() - shown.width(), area->left()) - shown.left());
-    if (shown.bottom() > area->bottom()) move.setY(std::max(area->bottom() - shown.height(), area->top()) - shown.top());
-    if (!move.isNull()) proxy->setPos(proxy->pos() + move);
-}
-
 }  // namespace
 
 QMenu* MenuPresenter::build(MenuModel model, QWidget* parent) {
@@ -216,21 +251,38 @@ QMenu* MenuPresenter::build(MenuModel model, QWidget* parent) {
     return menu;
 }
 
-QMenu* MenuPresenter::popUp(MenuModel model, QWidget& source, QPoint point) {
+namespace {
+
+QMenu* popUpMenu(MenuModel model, QWidget& source, QPoint point, MenuOpening::Kind kind) {
     model.setSourceView(menuSourceView(source));
     // A window drawn inside a graphics scene (the stand-in desktop's) opens its menus inside the same scene, at its
     // scale and where the window is; a menu of its own would open on the host screen at full size.
     QWidget* window = source.window();
-    QMenu* menu = build(std::move(model), window && window->graphicsProxyWidget() ? window : nullptr);
+    QMenu* menu = MenuPresenter::build(std::move(model), window && window->graphicsProxyWidget() ? window : nullptr);
     // A menu closes before its chosen action is queued; its deletion is queued one turn later, so it goes after
     // that action has run (a picker learns the choice before the closing) and never under its own event handler.
     QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
         QMetaObject::invokeMethod(menu, &QObject::deleteLater, Qt::QueuedConnection);
     });
     menu->popup(source.mapToGlobal(point));
-    if (QGraphicsProxyWidget* host = window ? window->graphicsProxyWidget() : nullptr)
-        keepOnScreen(*menu, host->mapToScene(QPointF(source.mapTo(window, point))));
+    if (QGraphicsProxyWidget* host = window ? window->graphicsProxyWidget() : nullptr) {
+        const QPointF anchor = host->mapToScene(QPointF(source.mapTo(window, point)));
+        MenuOpening opening{.kind = kind, .from = QRectF(anchor, QSizeF()), .parentMenu = {}, .firstItemInset = 0};
+        if (kind == MenuOpening::Kind::pullDown)
+            opening.from = host->mapRectToScene(QRectF(QRect(source.mapTo(window, QPoint(0, 0)), source.size())));
+        placeInScene(*menu, opening, anchor);
+    }
     return menu;
+}
+
+}  // namespace
+
+QMenu* MenuPresenter::popUp(MenuModel model, QWidget& source, QPoint point) {
+    return popUpMenu(std::move(model), source, point, MenuOpening::Kind::atPoint);
+}
+
+QMenu* MenuPresenter::pullDown(MenuModel model, QWidget& button) {
+    return popUpMenu(std::move(model), button, QPoint(0, button.height()), MenuOpening::Kind::pullDown);
 }
 
 std::shared_ptr<MenuSourceView> menuSourceView(QWidget& widget) {

@@ -25,6 +25,10 @@ public:
     // coordinates; returns at once. The menu deletes itself later, after it has closed (its aboutToHide tells the
     // caller when).
     static QMenu* popUp(MenuModel model, QWidget& source, QPoint point);
+    // The menu of a button, pulled down from it: its top left at the button's bottom left, as popUp shows it (and
+    // inside a scene kept on the simulated display: moved left to fit, above the button where there is no room
+    // below).
+    static QMenu* pullDown(MenuModel model, QWidget& button);
 };
 
 // `widget` as the menus opened from it see it. One object per widget, gone with the widget, so a menu's weak hold

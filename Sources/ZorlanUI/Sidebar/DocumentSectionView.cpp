@@ -156,7 +156,7 @@ QSize GroupSectionMenuButton::sizeHint() const {
 
 void GroupSectionMenuButton::pressed() {
     if (!isEnabled() || !menu) return;
-    menu_ = MenuPresenter::popUp(menu(), *this, QPoint(0, height()));
+    menu_ = MenuPresenter::pullDown(menu(), *this);
 }
 
 void GroupSectionMenuButton::paintEvent(QPaintEvent*) {

@@ -112,7 +112,8 @@ TEST(DocumentCloseButtonTest, TellsEveryCardTheSameAccessibilityHelpAndDrawsItsR
     EXPECT_NEAR(faded.blue(), 0.4 * 88 + 0.6 * window.blue(), 4);
 }
 
-TEST(DocumentActionsButtonTest, APressBuildsTheMenuAnewPopsItAtTheTopLeftAndReportsFocusAround) {
+// The menu pulls down from the button, its top left at the button's bottom left, as a Mac's menu of a button does.
+TEST(DocumentActionsButtonTest, APressBuildsTheMenuAnewPullsItDownUnderTheButtonAndReportsFocusAround) {
     Hosted<DocumentActionsButton> hosted;
     auto model = shown("document-actions-1");
     model.help = "Действия с документом";
@@ -137,7 +138,7 @@ TEST(DocumentActionsButtonTest, APressBuildsTheMenuAnewPopsItAtTheTopLeftAndRepo
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(builds, press);
         EXPECT_EQ(menu->actions().at(0)->text().toStdString(), "Показать в Finder " + std::to_string(press));
-        EXPECT_EQ(menu->pos(), hosted.control->mapToGlobal(QPoint(0, 0)));
+        EXPECT_EQ(menu->pos(), hosted.control->mapToGlobal(QPoint(0, hosted.control->height())));
         EXPECT_EQ(reports.back(), true);
         menu->close();
         settle();

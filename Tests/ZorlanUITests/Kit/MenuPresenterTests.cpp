@@ -261,6 +261,28 @@ TEST(MenuPresenterTest, ActionsFindTheWidgetTheMenuWasOpenedFromInThePanelWindow
     shown->hide();
 }
 
+// Escape in an open submenu closes the whole menu, as a Mac's does, not only the submenu; choosing runs nothing.
+TEST(MenuPresenterTest, EscapeInASubmenuClosesTheWholeMenu) {
+    std::vector<std::string> ran;
+    QWidget source;
+    source.resize(200, 40);
+    source.show();
+    QPointer<QMenu> menu = MenuPresenter::popUp(cardMenu(ran), source, QPoint(0, 40));
+    settle();
+    ASSERT_TRUE(menu);
+    QAction* group = actionNamed(*menu, "group");
+    menu->setActiveAction(group);
+    settle();
+    QPointer<QMenu> submenu = group->menu();
+    ASSERT_TRUE(submenu->isVisible());
+    QTest::keyClick(submenu, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(submenu.isNull() || !submenu->isVisible());
+    EXPECT_TRUE(menu.isNull() || !menu->isVisible());
+    EXPECT_TRUE(ran.empty());
+    if (menu) menu->hide();
+}
+
 // A window of `size` with a "…" button at 20, 30, standing at `at` in a 1000 × 800 scene drawn at half size, as the
 // stand-in desktop draws the program's windows.
 struct WindowInAScaledScene {
@@ -334,6 +356,112 @@ TEST(MenuPresenterTest, AMenuInASceneStaysOnTheSimulatedScreenItOpensOn) {
             EXPECT_NEAR(shown.bottom(), 800, 2);
         else
             EXPECT_NEAR(shown.top(), anchor.y(), 2);
+        menu->hide();
+        settle();
+    }
+}
+
+// A button's menu pulled down in a scene hangs under the button, as a Mac's does; on the simulated screen it moves
+// left to fit at the right edge and opens above the button where there is no room below.
+TEST(MenuPresenterTest, AButtonsMenuInASceneHangsUnderTheButtonOnTheSimulatedScreen) {
+    mac::SimulatedMac sim;
+    mac::ScopedSystem installed(sim);
+    sim.addDisplay(1, {0, 0, 1000, 800}).addSpace(101);
+    const struct {
+        const char* name;
+        QPointF window;  // where the window stands in the scene; its button is at 20, 30, 40 × 24
+        bool movedLeft;
+        bool above;
+    } cases[] = {
+        {"room enough", {100, 120}, false, false},
+        {"at the right edge", {900, 120}, true, false},
+        {"at the bottom", {100, 700}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> ran;
+        const WindowInAScaledScene scene({100, 100}, c.window);
+        QPointer<QMenu> menu = MenuPresenter::pullDown(cardMenu(ran), *scene.source);
+        settle();
+        ASSERT_TRUE(menu);
+        ASSERT_NE(menu->graphicsProxyWidget(), nullptr);
+        const QRectF shown = menu->graphicsProxyWidget()->sceneBoundingRect();
+        const QRectF button(c.window + QPointF(20, 30), QSizeF(40, 24));
+        if (c.movedLeft)
+            EXPECT_NEAR(shown.right(), 1000, 1);
+        else
+            EXPECT_NEAR(shown.left(), button.left(), 1);
+        if (c.above)
+            EXPECT_NEAR(shown.bottom(), button.top(), 1);
+        else
+            EXPECT_NEAR(shown.top(), button.bottom(), 1);
+        menu->hide();
+        settle();
+    }
+}
+
+// A card's menu whose last item opens a submenu of `folders` folders.
+MenuModel folderMenu(std::vector<std::string>& ran, int folders) {
+    MenuModel menu;
+    MenuItem add{.title = "Добавить в папку", .identifier = "add-to-folder"};
+    for (int i = 1; i <= folders; ++i)
+        add.submenu.push_back(named("Папка " + std::to_string(i), "folder-" + std::to_string(i), ran));
+    menu.items = {named("Закрепить", "pin", ran), named("Показать в Finder", "reveal", ran), MenuItem::separatorItem(),
+                  add};
+    return menu;
+}
+
+// A submenu drawn inside a scene adjoins the item it hangs from, as a Mac's does: its first item level with that item
+// and its edge touching the parent menu's, on the right, or on the left where the right has no room; it too stays on
+// the simulated screen.
+TEST(MenuPresenterTest, ASubmenuInASceneAdjoinsItsParentItemOnTheSimulatedScreen) {
+    mac::SimulatedMac sim;
+    mac::ScopedSystem installed(sim);
+    sim.addDisplay(1, {0, 0, 1000, 800}).addSpace(101);
+    const struct {
+        const char* name;
+        QPointF window;  // where the window stands in the scene; its button is at 20, 30
+        int folders;
+        bool onTheLeft;
+        bool movedUp;
+        const char* picture;
+    } cases[] = {
+        {"room on the right", {100, 120}, 3, false, false, "submenu-on-the-right"},
+        {"no room on the right", {700, 120}, 3, true, false, "submenu-on-the-left"},
+        {"too low for its items", {100, 560}, 12, false, true, "submenu-moved-up"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> ran;
+        WindowInAScaledScene scene({100, 100}, c.window);
+        QPointer<QMenu> menu = MenuPresenter::popUp(folderMenu(ran, c.folders), *scene.source, QPoint(0, 24));
+        settle();
+        ASSERT_TRUE(menu);
+        QAction* add = actionNamed(*menu, "add-to-folder");
+        menu->setActiveAction(add);
+        settle();
+        QMenu* submenu = add->menu();
+        ASSERT_TRUE(submenu->isVisible());
+        ASSERT_NE(submenu->graphicsProxyWidget(), nullptr);
+        const QGraphicsProxyWidget& parentProxy = *menu->graphicsProxyWidget();
+        const QGraphicsProxyWidget& proxy = *submenu->graphicsProxyWidget();
+        const QRectF parent = parentProxy.sceneBoundingRect();
+        const QRectF shown = proxy.sceneBoundingRect();
+        const QRectF item = parentProxy.mapRectToScene(QRectF(menu->actionGeometry(add)));
+        const QRectF first = proxy.mapRectToScene(QRectF(submenu->actionGeometry(submenu->actions().at(0))));
+        if (c.onTheLeft)
+            EXPECT_NEAR(shown.right(), parent.left(), 1);
+        else
+            EXPECT_NEAR(shown.left(), parent.right(), 1);
+        if (c.movedUp)
+            EXPECT_NEAR(shown.bottom(), 800, 1);
+        else
+            EXPECT_NEAR(first.top(), item.top(), 1);
+        EXPECT_GE(shown.left(), 0);
+        EXPECT_LE(shown.right(), 1000);
+        EXPECT_GE(shown.top(), 0);
+        EXPECT_LE(shown.bottom(), 800);
+        screenshot(scene.view, "MenuPresenter", c.picture);
         menu->hide();
         settle();
     }
