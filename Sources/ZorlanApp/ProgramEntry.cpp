@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -177,8 +178,10 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
     // The signals are taken before the window shows: a script that sees it may ask for the state at once.
     std::shared_ptr<AppDelegate> delegate;
     const char* stateFolder = std::getenv("ZORLAN_STAND_IN_STATE");
+    std::optional<OwnWindowShowings> showings;
+    if (stateFolder && *stateFolder) showings.emplace(simulated);
     const auto writeState = [&] {
-        if (stateFolder && *stateFolder && !writeStandInState(desktop, simulated, stateFolder))
+        if (showings && !writeStandInState(desktop, simulated, stateFolder, &*showings))
             std::cerr << "zorlan: cannot write the stand-in's state into " << stateFolder << "\n";
     };
     const SignalRelay relay([&](int number) {

@@ -24,9 +24,32 @@ nlohmann::ordered_json point(QPoint global) {
     return nlohmann::ordered_json::array({global.x(), global.y()});
 }
 
+nlohmann::ordered_json frameArray(const mac::Rect& frame) {
+    return nlohmann::ordered_json::array({frame.x, frame.y, frame.width, frame.height});
+}
+
 }  // namespace
 
-std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& simulated) {
+OwnWindowShowings::OwnWindowShowings(mac::SimulatedMac& simulated) : simulated_(simulated) {
+    look();
+    changes_ = simulated_.observeChanges([this] { look(); });
+}
+
+void OwnWindowShowings::look() {
+    std::set<std::uint32_t> shown;
+    for (const mac::SimWorldWindow& window : simulated_.worldSnapshot().windows) {
+        // As the state says "shown": ordered in and not fully transparent.
+        if (!window.own || !window.ownVisible || window.ownAlpha <= 0) continue;
+        shown.insert(window.number);
+        if (shown_.contains(window.number)) continue;
+        showings_.push_back({++count_, window.number, window.title, window.frame});
+        if (showings_.size() > kept) showings_.pop_front();
+    }
+    shown_ = std::move(shown);
+}
+
+std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& simulated,
+                         const OwnWindowShowings* showings) {
     const mac::SimWorldSnapshot world = simulated.worldSnapshot();
     QWidget& viewport = *desktop.view().viewport();
     nlohmann::ordered_json state;
@@ -81,7 +104,7 @@ std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& si
         nlohmann::ordered_json entry{
             {"number", window.number},
             {"title", window.title},
-            {"frame", {window.frame.x, window.frame.y, window.frame.width, window.frame.height}},
+            {"frame", frameArray(window.frame)},
             {"spaces", window.spaces},
             {"minimized", window.minimized},
             {"own", window.own},
@@ -98,11 +121,18 @@ std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& si
                                                                              : nlohmann::ordered_json();
         windows.push_back(std::move(entry));
     }
+    auto& shown = state["ownWindowsShown"] = nlohmann::ordered_json::array();
+    if (showings)
+        for (const OwnWindowShowings::Showing& showing : showings->showings())
+            shown.push_back({{"order", showing.order},
+                             {"number", showing.number},
+                             {"title", showing.title},
+                             {"frame", frameArray(showing.frame)}});
     return state.dump(2) + "\n";
 }
 
 bool writeStandInState(standin::StandInDesktop& desktop, mac::SimulatedMac& simulated,
-                       const std::filesystem::path& folder) {
+                       const std::filesystem::path& folder, const OwnWindowShowings* showings) {
     // A reader never sees half a picture: it is written beside and renamed over the last one, and before the
     // state, so a reader waiting for state.json finds the picture that goes with it.
     const std::filesystem::path picture = folder / "state.png";
@@ -111,7 +141,7 @@ bool writeStandInState(standin::StandInDesktop& desktop, mac::SimulatedMac& simu
     std::error_code error;
     std::filesystem::rename(partial, picture, error);
     if (error) return false;
-    return writeFileAtomically(folder / "state.json", standInState(desktop, simulated)).has_value();
+    return writeFileAtomically(folder / "state.json", standInState(desktop, simulated, showings)).has_value();
 }
 
 }  // namespace zorlan

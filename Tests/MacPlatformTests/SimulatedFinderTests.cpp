@@ -6,7 +6,10 @@
 #include <string>
 
 #include "MacPlatform/HostSystem.hpp"
+#include "MacPlatform/Simulated/SimulatedFinderSelection.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "MacPlatform/Simulated/SimulatedPermissions.hpp"
+#include "MacPlatform/Simulated/SimulatedWorldSnapshot.hpp"
 
 namespace mac {
 namespace {
@@ -53,6 +56,123 @@ TEST(SimulatedFinderTest, UnderstandsOnlyItsTwoScriptsAndRecordsEverySource) {
 
     sim.terminateApplication(50);
     EXPECT_EQ(finder.run(retargetScript("70", "(POSIX file \"/a\" as alias)"))->errorNumber, procNotFound);
+}
+
+// A Mac with TextEdit in front on the main display's first desktop and Finder running without windows; the main
+// display's visible frame leaves the menu bar and the Dock out.
+class FinderRevealTest : public ::testing::Test {
+protected:
+    SimulatedMac sim;
+    const std::string report = "file:///Users/me/Documents/Report%202027.docx";
+
+    void SetUp() override {
+        SimDisplay main;
+        main.id = 1;
+        main.frame = {0, 0, 1440, 900};
+        main.visibleFrame = {0, 70, 1440, 805};
+        main.screenNumber = Value(std::uint32_t{1});
+        sim.addDisplay(main);
+        sim.addSpace(101).addSpace(102);
+        sim.addDisplay(2, {1440, 0, 1920, 1080}).addSpace(201);
+        sim.addApplication(50, "com.apple.finder", "Finder");
+        sim.addApplication(60, "com.apple.TextEdit", "TextEdit");
+        sim.addWindow(80, 60, {101});
+        sim.setFrontmostApplication(60);
+    }
+    std::vector<std::uint32_t> finderWindows() {
+        std::vector<std::uint32_t> numbers;
+        for (const auto& window : sim.worldSnapshot().windows)
+            if (window.ownerPID == 50) numbers.push_back(window.number);
+        return numbers;
+    }
+    std::uint32_t frontWindow() { return sim.worldSnapshot().windows.front().number; }
+    std::vector<std::string> selected() {
+        std::vector<std::string> paths;
+        for (const auto& item : sim.simulatedFinderSelection().selection()) paths.push_back(item.path);
+        return paths;
+    }
+};
+
+TEST_F(FinderRevealTest, FinderComesForwardWithANewWindowOfTheFolderAndTheFileSelected) {
+    sim.workspace().activateFileViewerSelecting({report});
+
+    EXPECT_EQ(sim.workspace().frontmostApplication()->processIdentifier(), 50);
+    const auto windows = finderWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(frontWindow(), windows[0]);
+    const SimWindow& shown = sim.window(windows[0]);
+    EXPECT_EQ(shown.title, "Documents");
+    EXPECT_EQ(shown.document, Value(Url{"file:///Users/me/Documents/"}));
+    EXPECT_EQ(shown.spaces, std::vector<std::uint64_t>{101});
+    EXPECT_FALSE(shown.minimized);
+    EXPECT_TRUE(sim.isOnScreen(windows[0]));
+    // Within the main display's visible frame (window-server coordinates: y down from the top).
+    EXPECT_GE(shown.frame.y, 25);
+    EXPECT_LE(shown.frame.maxY(), 830);
+    EXPECT_GE(shown.frame.x, 0);
+    EXPECT_LE(shown.frame.maxX(), 1440);
+    EXPECT_EQ(selected(), std::vector<std::string>{"/Users/me/Documents/Report 2027.docx"});
+    // The request itself stays on record.
+    EXPECT_EQ(sim.simulatedPermissions().fileViewerSelections(), std::vector<std::vector<std::string>>{{report}});
+
+    // A folder is selected in the folder holding it; that window is another one.
+    sim.workspace().activateFileViewerSelecting({"file:///Users/me/Documents/"});
+    EXPECT_EQ(finderWindows().size(), 2u);
+    EXPECT_EQ(sim.window(frontWindow()).document, Value(Url{"file:///Users/me/"}));
+    EXPECT_EQ(selected(), std::vector<std::string>{"/Users/me/Documents/"});
+}
+
+TEST_F(FinderRevealTest, AWindowAlreadyShowingTheFolderIsBroughtForwardInsteadOfANewOne) {
+    const struct {
+        const char* name;
+        std::vector<std::uint64_t> spaces;
+        bool minimized;
+        std::uint64_t shownAfter;  // the main display's desktop afterwards
+    } cases[] = {
+        {"behind TextEdit", {101}, false, 101},
+        {"minimised", {101}, true, 101},
+        // The system switches to the desktop of the window that comes forward.
+        {"on a desktop not shown", {102}, false, 102},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimWindow folder;
+        folder.number = 70;
+        folder.ownerPID = 50;
+        folder.spaces = c.spaces;
+        folder.title = "Documents";
+        folder.document = Value(Url{"file:///Users/me/Documents/"});
+        folder.minimized = c.minimized;
+        sim.addWindow(folder);
+        SimWindow other = folder;
+        other.number = 71;
+        other.title = "Downloads";
+        other.spaces = {101};
+        other.minimized = false;
+        other.document = Value(Url{"file:///Users/me/Downloads/"});
+        sim.addWindow(other);
+
+        sim.workspace().activateFileViewerSelecting({report});
+        EXPECT_EQ(finderWindows().size(), 2u);
+        EXPECT_EQ(frontWindow(), 70u);
+        EXPECT_FALSE(sim.window(70).minimized);
+        EXPECT_EQ(sim.display(1).currentSpace, c.shownAfter);
+        EXPECT_TRUE(sim.isOnScreen(70));
+        EXPECT_EQ(sim.workspace().frontmostApplication()->processIdentifier(), 50);
+        EXPECT_EQ(selected(), std::vector<std::string>{"/Users/me/Documents/Report 2027.docx"});
+        sim.removeWindow(70).removeWindow(71).setCurrentSpace(1, 101).clickWindow(80);
+        sim.simulatedFinderSelection().setSelection({});
+    }
+}
+
+TEST_F(FinderRevealTest, WithoutFinderOrAFileAddressTheRequestIsOnlyRecorded) {
+    sim.workspace().activateFileViewerSelecting({"https://example.com/a.docx"});
+    sim.terminateApplication(50);
+    sim.workspace().activateFileViewerSelecting({report});
+    EXPECT_EQ(sim.workspace().frontmostApplication()->processIdentifier(), 60);
+    EXPECT_EQ(frontWindow(), 80u);
+    EXPECT_TRUE(selected().empty());
+    EXPECT_EQ(sim.simulatedPermissions().fileViewerSelections().size(), 2u);
 }
 
 TEST(SimulatedFinderTest, AHostWithoutAppleScriptMakesNoScript) {

@@ -17,6 +17,9 @@ LABEL = "check"
 TIME_SCALE = 1
 # Called once, before a failing check exits, to keep what the program showed then (a picture, its state).
 ON_FAILURE = None
+# The address sanitizer's options for the program: Qt's libraries keep a few allocations for the process's life, so
+# leaks are a check's concern only where it asks for them.
+SANITIZER_OPTIONS = "detect_leaks=0"
 
 
 def fail(message):
@@ -60,8 +63,7 @@ def program_environment(display, folder):
     """The program on `display` at scale 1, writing its state into `folder`, with a home of its own there."""
     environment = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR="1",
                        ZORLAN_STAND_IN_STATE=folder, ZORLAN_HOME=os.path.join(folder, "home"),
-                       # Qt's libraries keep a few allocations for the process's life: not a check's concern.
-                       ASAN_OPTIONS="detect_leaks=0")
+                       ASAN_OPTIONS=SANITIZER_OPTIONS)
     environment.pop("QT_SCREEN_SCALE_FACTORS", None)
     return environment
 

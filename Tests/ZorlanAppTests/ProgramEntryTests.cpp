@@ -183,5 +183,45 @@ TEST_F(StandInStateTest, ListsTheOpenMenusItemsWhereThePictureDrawsThem) {
     EXPECT_TRUE(nlohmann::json::parse(standInState(desktop, simulated))["menus"].empty());
 }
 
+// A script asking for the state more slowly than a panel stays (the strip's minimap under valgrind) still finds
+// every showing in the record, with where the panel stood.
+TEST_F(StandInStateTest, RecordsEachShowingOfAnOwnWindowAfterItHasGone) {
+    const OwnWindowShowings showings(simulated);
+    const auto recorded = [&] {
+        return nlohmann::json::parse(standInState(desktop, simulated, &showings))["ownWindowsShown"];
+    };
+    EXPECT_TRUE(recorded().empty());
+    auto& own = simulated.ownWindows();
+    const std::uint32_t panel = own.create({.title = "", .frame = {300, 100, 400, 60}});
+    const std::uint32_t faded = own.create({.title = "Faded", .frame = {0, 0, 200, 200}});
+    own.setAlpha(faded, 0);
+    own.orderFront(faded);
+    own.orderFront(panel);
+    testing::settle();
+    own.setFrame(panel, {300, 120, 400, 60});  // moved while shown: the same showing, where it came
+    testing::settle();
+    own.orderOut(panel);
+    testing::settle();
+    const auto once = recorded();
+    ASSERT_EQ(once.size(), 1u) << once;
+    EXPECT_EQ(once[0]["order"], 1);
+    EXPECT_EQ(once[0]["number"], panel);
+    EXPECT_EQ(once[0]["title"], "");
+    const double top = simulated.display(1).frame.maxY();
+    EXPECT_EQ(once[0]["frame"], nlohmann::json::array({300, top - 160, 400, 60}));
+
+    // Shown again and again: each time counts, and the latest are kept.
+    for (std::size_t i = 0; i < OwnWindowShowings::kept + 5; ++i) {
+        own.orderFront(panel);
+        testing::settle();
+        own.orderOut(panel);
+        testing::settle();
+    }
+    const auto many = recorded();
+    ASSERT_EQ(many.size(), OwnWindowShowings::kept);
+    EXPECT_EQ(many.back()["order"], OwnWindowShowings::kept + 6);
+    EXPECT_EQ(many.front()["order"], 7);
+}
+
 }  // namespace
 }  // namespace zorlan

@@ -463,14 +463,17 @@ def main():
             open_and_close_settings(demo)
         # Window-server y of display 1's visible foot, above the Dock.
         visible_bottom = main_display["frame"][1] + main_display["frame"][3] - usable[1]
+        shown_before = max((each["order"] for each in demo.state()["ownWindowsShown"]), default=0)
         demo.focus_stand_in()
         demo.xdotool("key", "ctrl+alt+super+Right")
         minimap_seen = []
 
         def scrolled_with_minimap():
             current = demo.state()
-            # The minimap is the untitled panel the scroll brings up for a moment at the display's foot.
-            minimap_seen.extend(w["frame"] for w in own_windows(current) if not w["title"])
+            # The minimap is the untitled panel the scroll brings up for a moment at the display's foot. The program
+            # records each showing, so a slowed program's short one is not missed between two states.
+            minimap_seen[:] = [each["frame"] for each in current["ownWindowsShown"]
+                               if each["order"] > shown_before and not each["title"]]
             moved = window(current, WORD)["frame"][0] < window(settled, WORD)["frame"][0]
             return current if moved and centred(current, PREVIEW) and minimap_seen else None
         scrolled = wait_for(scrolled_with_minimap, 10, "⌃⌥⌘→ to scroll the strip to Preview and show the minimap")

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "MacPlatform/OwnWindowContent.hpp"
+#include "MacPlatform/Simulated/SimulatedFinder.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "MacPlatform/Simulated/SimulatedPermissions.hpp"
 #include "MacPlatform/Simulated/SimulatedScreenCapture.hpp"
@@ -378,6 +379,7 @@ public:
     }
     void activateFileViewerSelecting(const std::vector<std::string>& urls) override {
         mac_.simulatedPermissions().showInFileViewer(urls);
+        mac_.simulatedFinder().reveal(urls);
     }
 
     NotificationCenter center;

@@ -1,11 +1,13 @@
 #include "MacPlatform/Simulated/SimulatedFinder.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 #include <string_view>
 
 #include "MacPlatform/Simulated/SimulatedFinderSelection.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "MacPlatform/Simulated/SimulatedWorldSnapshot.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
 
@@ -242,6 +244,70 @@ AppleScriptOutcome SimulatedFinder::create(const Script& script) {
     AppleScriptOutcome outcome;
     outcome.result = createResult ? *createResult : AEDescriptor::int32(static_cast<std::int32_t>(number));
     return outcome;
+}
+
+void SimulatedFinder::reveal(const std::vector<std::string>& urls) {
+    const auto pid = finderProcess();
+    if (!pid || urls.empty()) return;
+    const auto first = zorlan::FileUrl::parse(urls.front());
+    if (!first) return;
+    const zorlan::FileUrl folder = first->standardized().deletingLastPathComponent();
+    const std::optional<Value> document = folderDocument(folder.path());
+
+    // The items of that folder, as Finder's selection reads them: a folder's path ends with "/".
+    std::vector<SimFinderItem> selection;
+    for (const std::string& text : urls) {
+        const auto url = zorlan::FileUrl::parse(text);
+        if (!url) continue;
+        const zorlan::FileUrl item = url->standardized();
+        if (item.deletingLastPathComponent() != folder) continue;
+        selection.push_back({item.path() + (item.isDirectory() && item.path() != "/" ? "/" : ""), true});
+    }
+
+    const SimWorldSnapshot world = mac_.worldSnapshot();
+    std::optional<std::uint32_t> shown;
+    for (const SimWorldWindow& window : world.windows)  // front to back: the front one of several
+        if (window.ownerPID == *pid && mac_.window(window.number).document == document) {
+            shown = window.number;
+            break;
+        }
+    if (shown) {
+        const AXUIElement element = mac_.windowElement(*shown);
+        mac_.accessibility().setAttributeValue(element, "AXMinimized", false);
+        // The system shows the desktop of the window that comes forward.
+        const auto spaces = mac_.spacesOf(*shown);
+        if (spaces.size() == 1) {
+            const std::uint32_t display = mac_.space(spaces.front()).displayID;
+            if (mac_.display(display).currentSpace != spaces.front()) mac_.setCurrentSpace(display, spaces.front());
+        }
+    } else if (!world.displays.empty()) {
+        const SimDisplay& main = world.displays.front();
+        const Rect visible = main.visibleFrame;
+        const double top = main.frame.maxY();  // the first display's top: window-server y runs down from it
+        SimWindow window;
+        std::uint32_t number = firstWindowNumber;
+        while (std::any_of(world.windows.begin(), world.windows.end(),
+                           [&](const SimWorldWindow& each) { return each.number == number; }))
+            ++number;
+        window.number = number;
+        window.ownerPID = *pid;
+        const double width = std::min(920.0, visible.width - 40), height = std::min(560.0, visible.height - 40);
+        window.frame = Rect{visible.midX() - width / 2, top - visible.midY() - height / 2, width, height};
+        window.title = folder.path() == "/" ? "/" : folder.lastPathComponent();
+        window.document = document;
+        window.spaces = {main.currentSpace};
+        mac_.addWindow(window);
+        mac_.addCloseButton(number);
+        {
+            std::lock_guard lock(mutex_);
+            targets_[number] = folder.path();
+        }
+        shown = number;
+    }
+    mac_.simulatedFinderSelection().setSelection(std::move(selection));
+    if (!shown) return;
+    mac_.accessibility().setAttributeValue(mac_.windowElement(*shown), "AXMain", true);
+    mac_.setFrontmostApplication(*pid);
 }
 
 AppleScriptOutcome SimulatedFinder::retarget(const Script& script) {

@@ -55,6 +55,14 @@ public:
 
     std::optional<AppleScriptOutcome> run(const std::string& source) override;
 
+    // ---- Showing items (the workspace's activateFileViewerSelecting) ----
+    // Finder comes forward with a window of the folder holding the first item, the items in that folder selected
+    // (its selection, SimulatedFinderSelection). A Finder window that shows the folder already is brought back
+    // (restored from the Dock, its desktop shown) and to the front; otherwise a new one opens at the middle of the
+    // main display's visible frame, on the desktop that display shows. Without a running Finder or a file address
+    // nothing happens. Main thread.
+    void reveal(const std::vector<std::string>& urls);
+
 private:
     struct Script;
     std::optional<AppleScriptOutcome> fault(SimFinderScriptFault::Script script);

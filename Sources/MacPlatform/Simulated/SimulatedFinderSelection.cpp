@@ -26,6 +26,11 @@ SimulatedFinderSelection& SimulatedFinderSelection::setSelection(std::vector<Sim
     return *this;
 }
 
+std::vector<SimFinderItem> SimulatedFinderSelection::selection() const {
+    std::lock_guard lock(mutex_);
+    return selection_;
+}
+
 std::optional<AppleScriptOutcome> SimulatedFinderSelection::answer(const std::string& source) {
     if (source != script()) return std::nullopt;
     const auto fail = [](std::int64_t number) { return AppleScriptOutcome{true, number, AEDescriptor()}; };

@@ -39,6 +39,7 @@ public:
     static const std::string& script();
 
     SimulatedFinderSelection& setSelection(std::vector<SimFinderItem> items);
+    std::vector<SimFinderItem> selection() const;
     // A list of the selected items' paths in selection order, leaving out those that are no alias.
     std::optional<AppleScriptOutcome> answer(const std::string& source) override;
     // How many times the script ran (answered or failed).

@@ -5,7 +5,6 @@
 
 #include "MacPlatform/System.hpp"
 #include "Zorlan/Panel/WorkspaceController.hpp"
-#include "Zorlan/Program/ProgramInfo.hpp"
 #include "ZorlanCore/RemoteConnectionStatus.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 
@@ -40,7 +39,6 @@ int SettingsModel::widthPercent(double fraction) {
 SettingsModel::General SettingsModel::generalSettings() const {
     General general;
     general.showsHostHeader = controller.hostSettingsHeader.get() != nullptr;
-    general.showsLink = ProgramInfo::relayEnabled();
     const RemoteConnectionStatus status = *controller.remoteConnectionStatus;
     general.statusTitle = title(status);
     general.statusDetail = controller.preferences->cardDisplayMode == CardDisplayMode::thumbnails

@@ -32,9 +32,8 @@ struct SettingsModel {
     struct General {
         static constexpr int minimumPercent = 15, maximumPercent = 50;
         bool showsHostHeader = false;
-        // The companion link's block, only in a build whose link can run: without it the status would wait for
-        // the account for ever, whatever the account does.
-        bool showsLink = false;
+        // The companion link's block shows in every build, in the state the link is in: in a build whose link does
+        // not run, it waits for the account.
         std::string statusTitle;
         // Asks for the icons view while cards show as thumbnails (the companion works with icons only).
         std::string statusDetail;

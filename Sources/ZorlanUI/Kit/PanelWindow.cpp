@@ -85,9 +85,15 @@ PanelWindow::PanelWindow() : window_(std::make_unique<Frame>()) {
     closeButton_ = window_->closeButton;
     minimizeButton_ = window_->minimizeButton;
     window_->shouldClose = [this] { return shouldClose(); };
-    QObject::connect(closeButton_, &QAbstractButton::clicked, [this] {
-        if (shouldClose()) close();
-    });
+    // Closing may let go of the panel, this window and the button with it, and quit the program: that happens on the
+    // next turn, once Qt has finished delivering the button's release, which it does not expect to outlive the
+    // button (it leaked what it kept of the button for it). Gone with the window, the call is dropped.
+    QObject::connect(
+        closeButton_, &QAbstractButton::clicked, window_.get(),
+        [this] {
+            if (shouldClose()) close();
+        },
+        Qt::QueuedConnection);
     QObject::connect(minimizeButton_, &QAbstractButton::clicked, [this] { miniaturize(); });
     own_ = std::make_unique<OwnWindow>(*window_, initialStyle());
     own_->minimizeRequested = [this] { miniaturize(); };

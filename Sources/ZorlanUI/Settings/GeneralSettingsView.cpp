@@ -210,7 +210,6 @@ void GeneralSettingsView::refresh() {
     showHostHeader();
     const SettingsModel::General general = model().generalSettings();
     updating_ = true;
-    link_->setVisible(general.showsLink);
     statusTitle_->setText(generalText(general.statusTitle));
     statusDetail_->setText(generalText(general.statusDetail));
     retry_->setVisible(general.showsRetry);

@@ -23,7 +23,6 @@ QLabel* settingsText(const QString& text, double points, ColourRole role, QFont:
     palette.setColor(QPalette::WindowText, colour(role));
     label->setPalette(palette);
     label->setWordWrap(wraps);
-    if (wraps) label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return label;
 }
 

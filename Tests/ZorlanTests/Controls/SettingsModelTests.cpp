@@ -90,23 +90,26 @@ TEST_F(SettingsModelTest, ResigningActiveClearsTheDraggedGroupBeforeTheDropTarge
     EXPECT_EQ(order, (std::vector<std::string>{"dragged none", "target none"}));
 }
 
-TEST_F(SettingsModelTest, TheLinkShowsOnlyInABuildWhoseLinkCanRun) {
+// Whether or not the build runs the link, its row says the state it is in; where it does not run, the link waits
+// for the account and offers to retry.
+TEST_F(SettingsModelTest, TheLinkShowsItsStateWhetherOrNotTheBuildRunsIt) {
     const std::string key(ProgramInfo::relayEnabledKey);
     const struct {
         const char* name;
         std::optional<PropertyList> value;
-        bool shown;
     } cases[] = {
-        {"true", PropertyList{true}, true},
-        {"false", PropertyList{false}, false},
-        {"missing", std::nullopt, false},
-        {"text", PropertyList{std::string("true")}, false},
+        {"true", PropertyList{true}},
+        {"false", PropertyList{false}},
+        {"missing", std::nullopt},
+        {"text", PropertyList{std::string("true")}},
     };
-    EXPECT_FALSE(view.generalSettings().showsLink);  // this build's own value
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
         const ProgramInfo::ScopedValue value(key, each.value);
-        EXPECT_EQ(view.generalSettings().showsLink, each.shown);
+        const auto general = view.generalSettings();
+        EXPECT_EQ(general.statusTitle, "Ожидание аккаунта");
+        EXPECT_EQ(general.statusDetail, "Подключение начнётся после проверки аккаунта Zorlan.");
+        EXPECT_TRUE(general.showsRetry);
     }
 }
 

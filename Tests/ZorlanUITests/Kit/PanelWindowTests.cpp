@@ -43,7 +43,11 @@ struct PanelKind;
 template <>
 struct PanelKind<PanelWindow> {
     static std::unique_ptr<PanelWindow> make(mac::SimulatedMac&) { return std::make_unique<PanelWindow>(); }
-    static void pressClose(PanelWindow& panel) { button(panel, "window-close").click(); }
+    // The window hears of the press once Qt has delivered it.
+    static void pressClose(PanelWindow& panel) {
+        button(panel, "window-close").click();
+        testing::settle();
+    }
     static void pressMinimize(PanelWindow& panel) { button(panel, "window-minimize").click(); }
     static QAbstractButton& button(PanelWindow& panel, const char* identifier) {
         return *testing::control<QAbstractButton>(*panel.qtWindow(), identifier);

@@ -13,7 +13,6 @@
 #include <QSlider>
 
 #include "SettingsTestSupport.hpp"
-#include "Zorlan/Program/ProgramInfo.hpp"
 #include "ZorlanUI/Account/AccountWidget.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/HostWidgetBuilder.hpp"
@@ -164,16 +163,19 @@ TEST_F(SettingsWindowTest, ThePickerFollowsTheSectionTheSettingsAreShownWith) {
     EXPECT_EQ(view().shownSection(), SettingsSection::opening);
 }
 
-TEST_F(SettingsWindowTest, WithoutTheLinkTheGeneralSectionLeavesItsBlockOut) {
+// A build whose link does not run still shows the link's row, in the state it stays in: waiting for the account.
+TEST_F(SettingsWindowTest, WithTheLinkOffTheGeneralSectionShowsItWaitingForTheAccount) {
     pump();
     auto* general = shown<GeneralSettingsView>();
     ASSERT_NE(general, nullptr);
-    EXPECT_TRUE(general->linkBlock()->isHidden());
-    screenshot(view(), "Settings", "general-without-link");
+    EXPECT_TRUE(general->linkBlock()->isVisibleTo(general));
+    EXPECT_EQ(general->statusTitle()->text(), "Ожидание аккаунта");
+    EXPECT_EQ(general->statusDetail()->text(), "Подключение начнётся после проверки аккаунта Zorlan.");
+    EXPECT_TRUE(general->retryButton()->isVisibleTo(general));
+    screenshot(view(), "Settings", "general-link-waiting");
 }
 
 TEST_F(SettingsWindowTest, TheGeneralSectionShowsTheLinkTheWidthAndAHostsHeader) {
-    const ProgramInfo::ScopedValue linkOn(std::string(ProgramInfo::relayEnabledKey), PropertyList{true});
     instance->preferences.modify([](auto& each) { each.cardDisplayMode = CardDisplayMode::thumbnails; });
     pump();
     auto* general = shown<GeneralSettingsView>();
