@@ -25,6 +25,7 @@ CardListInputs CardListInputs::of(const WorkspaceController& controller, const s
         .displayAccessAllowed = controller.displayAccessAllowed(),
         .accessibilityAllowed = *controller.accessibilityAllowed,
         .hasPinnedFiles = pins && !pins->fileIDs.empty(),
+        .desktopRead = *controller.desktopRead,
         .savedSetsNotice = *controller.savedSets.notice,
         .bundleID = [&controller](const OfficeDocument& card) { return controller.bundleID(card); },
         .group = [&controller](const OfficeDocument& card) { return controller.group(card); },
@@ -66,14 +67,16 @@ CardListModel CardListModel::make(const CardListInputs& inputs) {
     }
     if (!model.sections.empty()) return model;
 
-    if (search.isActive())
-        model.emptyText = L("Ничего не найдено. Измените запрос или очистите поиск.");
-    else if (inputs.enabledGroupsEmpty)
+    if (search.isActive()) {
+        if (inputs.desktopRead) model.emptyText = L("Ничего не найдено. Измените запрос или очистите поиск.");
+    } else if (inputs.enabledGroupsEmpty) {
         model.emptyText = L("Включите типы документов в настройках Zorlan.");
-    else if (!inputs.folderID)
-        model.emptyText = L("Откройте документ на этом рабочем столе или нажмите «Собрать все окна».");
-    else
+    } else if (!inputs.folderID) {
+        if (inputs.desktopRead)
+            model.emptyText = L("Откройте документ на этом рабочем столе или нажмите «Собрать все окна».");
+    } else {
         model.emptyText = L("Перетащите файлы из Finder или «Все». Программы из Dock — с ⌘⌥.");
+    }
     return model;
 }
 

@@ -27,6 +27,8 @@ struct CardListInputs {
     bool displayAccessAllowed = true;
     bool accessibilityAllowed = true;
     bool hasPinnedFiles = false;  // the library pins at least one file to «Все»
+    // The panel has read its desktop since it started or resumed: until then no card says what is open there.
+    bool desktopRead = true;
     std::optional<std::string> savedSetsNotice;
     std::function<std::optional<std::string>(const OfficeDocument&)> bundleID;
     std::function<DocumentGroup(const OfficeDocument&)> group;
@@ -43,7 +45,8 @@ struct CardListSection {
 };
 
 // What the card list of one tab shows, top to bottom: the permission card, the saved-sets notice, then (when the group
-// block shows) an empty-state text or one section per shown group.
+// block shows) an empty-state text or one section per shown group. Before the panel's first reading of its desktop an
+// empty list says nothing that a reading could prove wrong (nothing open, nothing found): its body stays empty.
 struct CardListModel {
     static constexpr double spacing = 8;
     static constexpr double bottomPadding = 8;

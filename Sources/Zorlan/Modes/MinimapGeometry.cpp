@@ -121,11 +121,15 @@ Rect MinimapGeometry::visibleFrame() const {
     const double visibleX = model_ ? model_->visibleX : 0;
     const double visibleWidth = model_ ? model_->visibleWidth : 0;
     const Rect frame{t.minX() + visibleX * scale_ - 1, t.minY() - 3, visibleWidth * scale_ + 2, t.height + 6};
-    const Rect limit = outset(bounds_, -2, -2);
-    const double left = std::max(frame.minX(), limit.minX());
-    const double top = std::max(frame.minY(), limit.minY());
-    const double right = std::min(frame.maxX(), limit.maxX());
-    const double bottom = std::min(frame.maxY(), limit.maxY());
+    // 2 points inside the bounds, and, as the outline is stroked on this rectangle inside the tiles' clip, half its
+    // line inside that clip: a viewport reaching past either end of the strip still gets its whole outline.
+    const Rect bounds = outset(bounds_, -2, -2);
+    const double half = visibleFrameLineWidth / 2;
+    const Rect clip = outset(tileClip(), -half, -half);
+    const double left = std::max({frame.minX(), bounds.minX(), clip.minX()});
+    const double top = std::max({frame.minY(), bounds.minY(), clip.minY()});
+    const double right = std::min({frame.maxX(), bounds.maxX(), clip.maxX()});
+    const double bottom = std::min({frame.maxY(), bounds.maxY(), clip.maxY()});
     if (right <= left || bottom <= top) return {};
     return {left, top, right - left, bottom - top};
 }

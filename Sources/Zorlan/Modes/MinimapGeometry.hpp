@@ -20,6 +20,8 @@ public:
     // The gap after every tile, and the narrowest a tile gets.
     static constexpr double tileGap = 3;
     static constexpr double minimumTileWidth = 6;
+    // The outline around the part of the strip on screen.
+    static constexpr double visibleFrameLineWidth = 1.5, visibleFrameRadius = 7;
 
     MinimapGeometry(Rect bounds, const StripMinimap* model);
 
@@ -54,7 +56,8 @@ public:
     // The accent bar between columns where a drop would go; none unless a moved drag over a tile outside the moving
     // set.
     std::optional<Rect> insertionMarker(int source, double current, const std::vector<int>& moving) const;
-    // The frame around the part of the strip on screen, kept 2 points inside the bounds.
+    // The frame around the part of the strip on screen, kept 2 points inside the bounds and its outline whole
+    // inside the tiles' clip.
     Rect visibleFrame() const;
     // What the tiles' drawing is clipped to.
     Rect tileClip() const;

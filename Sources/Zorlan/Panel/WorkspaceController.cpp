@@ -383,6 +383,8 @@ void WorkspaceController::resumeManagement() {
         if (environment_.dockRouter) environment_.dockRouter->attach(shared_from_this());
     }
     resetMembership();
+    // The desktop went on without the panel: what it showed is not a reading of it now.
+    desktopRead.setIfChanged(false);
     settleUntil = now() + moveSettle;
     if (!*panelMinimized && !applicationHidden) panel->orderFrontRegardless();
     startTimer();

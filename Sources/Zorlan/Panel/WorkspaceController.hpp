@@ -147,6 +147,9 @@ public:
     Published<std::optional<std::string>> message{publishedChanged};
     Published<std::optional<std::string>> discoveryNotice{publishedChanged};
     Published<bool> membershipStale{publishedChanged, false};
+    // A pass has read this desktop's windows since start or resume (`documents` tell what is open there); until then
+    // the panel claims nothing about them.
+    Published<bool> desktopRead{publishedChanged, false};
     Published<std::set<std::uint64_t>> uncertainDocumentIDs{publishedChanged};
     Published<std::optional<OperationNotice>> operationNotice{publishedChanged};
     Published<std::string> collectionProgress{publishedChanged};

@@ -135,6 +135,7 @@ void WorkspaceController::refresh() {
 
     if (!*accessibilityAllowed) {
         resetMembership();
+        desktopRead.setIfChanged(true);  // without Accessibility a reading finds no window
         documents = std::vector<OfficeDocument>{};
         fullScreenDocuments = std::vector<OfficeDocument>{};
         documentOrder.clear();
@@ -254,6 +255,7 @@ void WorkspaceController::refresh() {
             }
         }
     }
+    desktopRead.setIfChanged(true);
     documents = std::move(cards);
     if (pictures != *cardThumbnails) cardThumbnails = std::move(pictures);
 

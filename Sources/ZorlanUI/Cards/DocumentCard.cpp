@@ -9,6 +9,7 @@
 #include "ZorlanUI/Kit/Accessibility.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
+#include "ZorlanUI/Kit/PointerHover.hpp"
 #include "ZorlanUI/Kit/TextBlock.hpp"
 
 namespace zorlan::ui {
@@ -91,6 +92,12 @@ void CardButton::paintEvent(QPaintEvent*) {
 
 CardWidget::CardWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
+    // The card's menu, or any other pop-up, may have taken the pointer away without a leave.
+    connect(&PopUpClosings::instance(), &PopUpClosings::closed, this, [this] {
+        if (!state_.hovered || pointerOver(*this)) return;
+        state_.hovered = false;
+        applyState();
+    });
     // One element that holds the card button and its two controls, each still reachable on its own.
     setAccessibleContainer(*this);
     auto* outer = new QVBoxLayout(this);

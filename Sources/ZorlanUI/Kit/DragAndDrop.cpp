@@ -106,13 +106,16 @@ ScopedDragSession::~ScopedDragSession() {
     installedDragSession = previous_;
 }
 
-void QtDragSession::start(QWidget& source, const DropItem& item, const QPixmap& picture,
+void QtDragSession::start(QWidget& source, const DropItem& item, const QPixmap& picture, QPoint hotSpot,
                           std::function<void()> ended) {
     const QPointer<QDrag> drag = new QDrag(&source);
     auto data = mimeDataFor(item);
     active_ = data.get();
     drag->setMimeData(data.release());
-    if (!picture.isNull()) drag->setPixmap(picture);
+    if (!picture.isNull()) {
+        drag->setPixmap(picture);
+        drag->setHotSpot(hotSpot);
+    }
     // Runs its own event loop until the drag ends; drops on the program's own widgets happen inside it.
     drag->exec(Qt::CopyAction);
     active_ = nullptr;
@@ -124,10 +127,13 @@ void QtDragSession::start(QWidget& source, const DropItem& item, const QPixmap& 
 ScriptedDragSession::ScriptedDragSession() = default;
 ScriptedDragSession::~ScriptedDragSession() = default;
 
-void ScriptedDragSession::start(QWidget&, const DropItem& item, const QPixmap&, std::function<void()> ended) {
+void ScriptedDragSession::start(QWidget&, const DropItem& item, const QPixmap& picture, QPoint hotSpot,
+                                std::function<void()> ended) {
     end();
     active_ = mimeDataFor(item);
     ended_ = std::move(ended);
+    picture_ = picture;
+    hotSpot_ = hotSpot;
 }
 
 bool ScriptedDragSession::moveTo(QWidget& target, const QPoint& point) {

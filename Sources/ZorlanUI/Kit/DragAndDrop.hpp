@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPixmap>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
@@ -10,7 +12,6 @@
 
 class QDropEvent;
 class QMimeData;
-class QPixmap;
 
 namespace zorlan::ui {
 
@@ -35,10 +36,11 @@ DropInfo dropInfoFrom(const QDropEvent& event);
 class DragSession {
 public:
     virtual ~DragSession() = default;
-    // Drags `item` out of `source` with `picture` under the pointer. The real session returns when the drag ends;
-    // the scripted one at once, leaving the drag in progress until the test ends it. `ended` is told once when the
-    // drag ends, however it ends: dropped anywhere, released over nothing or cancelled.
-    virtual void start(QWidget& source, const DropItem& item, const QPixmap& picture,
+    // Drags `item` out of `source` with `picture` following the pointer, held at `hotSpot` (the picture's point under
+    // the pointer, as where a card was pressed). The real session returns when the drag ends; the scripted one at
+    // once, leaving the drag in progress until the test ends it. `ended` is told once when the drag ends, however it
+    // ends: dropped anywhere, released over nothing or cancelled.
+    virtual void start(QWidget& source, const DropItem& item, const QPixmap& picture, QPoint hotSpot = {},
                        std::function<void()> ended = {}) = 0;
     // Whether `data` is the data of the drag this session has in progress.
     virtual bool isOwnDrag(const QMimeData* data) const = 0;
@@ -62,7 +64,7 @@ private:
 // The window system's drag: QDrag::exec, which returns when the drag ends.
 class QtDragSession final : public DragSession {
 public:
-    void start(QWidget& source, const DropItem& item, const QPixmap& picture,
+    void start(QWidget& source, const DropItem& item, const QPixmap& picture, QPoint hotSpot = {},
                std::function<void()> ended = {}) override;
     bool isOwnDrag(const QMimeData* data) const override { return data && data == active_; }
 
@@ -77,12 +79,15 @@ public:
     ScriptedDragSession();
     ~ScriptedDragSession() override;
 
-    void start(QWidget& source, const DropItem& item, const QPixmap& picture,
+    void start(QWidget& source, const DropItem& item, const QPixmap& picture, QPoint hotSpot = {},
                std::function<void()> ended = {}) override;
     bool isOwnDrag(const QMimeData* data) const override { return data && data == active_.get(); }
 
     bool inProgress() const { return active_ != nullptr; }
     const QMimeData* data() const { return active_.get(); }
+    // The picture the last drag was started with, and its point under the pointer.
+    const QPixmap& picture() const { return picture_; }
+    QPoint hotSpot() const { return hotSpot_; }
     // Moves the drag over `target` at `point` (the target's coordinates); whether the target accepts it there. Moving
     // onto another target tells the previous one that the drag left.
     bool moveTo(QWidget& target, const QPoint& point);
@@ -97,6 +102,8 @@ private:
     std::unique_ptr<QMimeData> active_;
     std::function<void()> ended_;
     QPointer<QWidget> over_;
+    QPixmap picture_;
+    QPoint hotSpot_;
 };
 
 }  // namespace zorlan::ui

@@ -12,6 +12,7 @@
 
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
+#include "ZorlanUI/Kit/PointerHover.hpp"
 
 namespace zorlan::ui {
 
@@ -157,12 +158,20 @@ QColor segmentTrack(bool dark) {
     return dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 20);
 }
 
-// One segment: nothing of its own while not chosen (the track shows through), a raised piece while chosen.
+// One segment: nothing of its own while not chosen (the track shows through), a raised piece while chosen. Under the
+// pointer a segment not chosen shows the track's shade; it checks where the pointer is, as a pop-up or a picture the
+// window is drawn in may have taken the pointer away without a leave.
 class SegmentButton final : public QToolButton {
 public:
-    using QToolButton::QToolButton;
+    explicit SegmentButton(QWidget* parent) : QToolButton(parent) {
+        connect(&PopUpClosings::instance(), &PopUpClosings::closed, this, [this] { update(); });
+    }
 
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) update();
+        return QToolButton::event(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -175,7 +184,7 @@ protected:
                                     segmentRadius - 1);
             painter.setBrush(dark ? QColor(0x63, 0x63, 0x66) : QColor(Qt::white));
             painter.drawRoundedRect(piece, segmentRadius - 2, segmentRadius - 2);
-        } else if (isDown() || underMouse()) {
+        } else if (isDown() || (underMouse() && pointerOver(*this))) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(segmentTrack(dark));
             painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), segmentRadius - 2, segmentRadius - 2);

@@ -142,6 +142,7 @@ bool CardCell::eventFilter(QObject* watched, QEvent* event) {
         if (mouse->button() == Qt::LeftButton && !mouse->modifiers().testFlag(Qt::ControlModifier)) {
             pressedAt_ = mouse->globalPosition().toPoint();
             pressedWidget_ = qobject_cast<QWidget*>(watched);
+            if (pressedWidget_) pressedInCell_ = pressedWidget_->mapTo(this, mouse->position().toPoint());
         }
         return false;
     }
@@ -175,12 +176,14 @@ void CardCell::startDrag() {
     if (!view()) return;
     const std::optional<DropItem> item = actions_->beginDrag(card_);
     if (!item) return;
+    // The card's picture follows the pointer held where the card was pressed, as a dragged view does on a Mac.
     const QPixmap picture = view()->grab();
+    const QPoint hotSpot = view()->mapFrom(this, pressedInCell_);
     dragInProgress_ = true;
     const QPointer<CardCell> self(this);
     const std::weak_ptr<CardCellActions> weak = actions_;
     // However the drag ends (a drop anywhere, released over nothing, cancelled), the actions are told.
-    DragSession::current().start(*this, *item, picture, [self, weak] {
+    DragSession::current().start(*this, *item, picture, hotSpot, [self, weak] {
         if (const auto bound = weak.lock()) bound->dragEnded();
         if (self) self->dragInProgress_ = false;
     });

@@ -74,6 +74,7 @@ private:
     // The drag source: the press a drag may start from, and whether this press became a drag.
     std::optional<QPoint> pressedAt_;
     QPointer<QWidget> pressedWidget_;
+    QPoint pressedInCell_;  // where the press was, in the cell's coordinates
     bool swallowing_ = false;
     bool dragInProgress_ = false;
 };

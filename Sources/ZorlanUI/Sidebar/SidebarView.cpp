@@ -155,6 +155,9 @@ struct SidebarView::Row {
     QVBoxLayout* layout = nullptr;
     QPointer<SidebarRow> content;
     std::function<SidebarRow*(bool compact)> make;
+    // The content is made for the compact layout or the regular one, so crossing the compact width makes it again.
+    // A row whose model carries what the width changes keeps its content, and with it what it shows on screen.
+    bool madeForWidth = true;
     // Hands the row its model.
     std::function<void(SidebarRow&, const WorkspaceController&)> render;
 };
@@ -242,6 +245,7 @@ void SidebarView::buildRows() {
     rows_->addWidget(actionRow_->container);
 
     displayRow_ = slot("sidebar-display-controls", [this](bool) { return displayControls(); });
+    displayRow_->madeForWidth = false;
     displayRow_->render = [](SidebarRow& row, const WorkspaceController& panel) {
         static_cast<DisplayControlsRow&>(row).setModel(
             DisplayControlsModel::make(DisplayControlsModel::Inputs::of(panel)));
@@ -318,6 +322,7 @@ void SidebarView::buildRows() {
     divider_->setFixedHeight(1);
     rows_->addWidget(divider_);
     footerRow_ = slot("sidebar-footer", [this](bool compact) { return footer(compact); });
+    footerRow_->madeForWidth = false;  // its model carries the padding
     footerRow_->render = [this](SidebarRow& row, const WorkspaceController& panel) {
         static_cast<SidebarFooter&>(row).setModel(FooterModel::make(
             panel, layout_.compact, QCoreApplication::applicationVersion().toStdString()));
@@ -331,13 +336,14 @@ void SidebarView::buildRows() {
     edgeLine_->setObjectName(QStringLiteral("sidebar-edge-line"));
     grip_ = new PanelResizeGrip(edge_);
     built_ = true;
-    rebuildRowContents();
+    rebuildRowContents(true);
 }
 
-void SidebarView::rebuildRowContents() {
+void SidebarView::rebuildRowContents(bool everyRow) {
     const double inset = layout_.horizontalInset;
     const int horizontal = static_cast<int>(inset);
     for (const auto& row : rowSlots_) {
+        if (!everyRow && !row->madeForWidth && row->content) continue;
         if (row->content) delete row->content.data();
         row->content = row->make ? row->make(layout_.compact) : nullptr;
         if (row->content) row->layout->addWidget(row->content);
@@ -367,7 +373,7 @@ void SidebarView::resizeEvent(QResizeEvent* event) {
     const bool compactChanged = next.compact != layout_.compact;
     layout_ = next;
     if (compactChanged) {
-        rebuildRowContents();
+        rebuildRowContents(false);
         renderRows();
     }
     placeEdgeOverlay();

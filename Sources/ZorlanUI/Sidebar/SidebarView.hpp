@@ -149,7 +149,8 @@ protected:
 private:
     struct Row;
     void buildRows();
-    void rebuildRowContents();
+    // Makes the rows' contents for the current width: every row's, or only those made for a width.
+    void rebuildRowContents(bool everyRow);
     void renderRows();
     void renderRow(Row& row, const WorkspaceController& panel);
     void placeEdgeOverlay();

@@ -131,8 +131,8 @@ void MinimapView::draw(QPainter& painter) {
     const Rect visible = g.visibleFrame();
     if (!visible.isEmpty()) {
         QPainterPath path;
-        path.addRoundedRect(toQt(visible), 7, 7);
-        painter.strokePath(path, QPen(withAlpha(white, 0.85), 1.5));
+        path.addRoundedRect(toQt(visible), MinimapGeometry::visibleFrameRadius, MinimapGeometry::visibleFrameRadius);
+        painter.strokePath(path, QPen(withAlpha(white, 0.85), MinimapGeometry::visibleFrameLineWidth));
     }
     painter.restore();
     drawModeSwitch(painter, g, accent);

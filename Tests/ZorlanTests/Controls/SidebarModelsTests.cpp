@@ -198,6 +198,7 @@ CardListInputs listInputs(std::vector<OfficeDocument> documents) {
         .displayAccessAllowed = true,
         .accessibilityAllowed = true,
         .hasPinnedFiles = false,
+        .desktopRead = true,
         .savedSetsNotice = std::nullopt,
         .bundleID = [](const OfficeDocument& card) { return card.applicationBundleID; },
         .group = listGroupOf,
@@ -231,21 +232,32 @@ TEST(CardListModelTest, SectionsFollowTheGroupOrderAndHoldOnlyEnabledGroupsWithM
 
 TEST(CardListModelTest, AnEmptyListSaysWhyByTheFirstRuleThatApplies) {
     const auto folder = Uuid::random();
+    // Before the panel has read its desktop, its cards say nothing about the windows there: no text claims that
+    // nothing is open or nothing matched. What holds without a reading (the groups are off, a folder is empty) is
+    // said at once.
     const struct {
         const char* name;
         bool search;
         bool groupsOff;
         bool inFolder;
-        const char* text;
+        bool read;
+        const char* text;  // none: no text
     } cases[] = {
-        {"a search matching nothing", true, false, false, "Ничего не найдено. Измените запрос или очистите поиск."},
-        {"a search in a folder with groups off", true, true, true,
+        {"a search matching nothing", true, false, false, true,
          "Ничего не найдено. Измените запрос или очистите поиск."},
-        {"all groups off in «Все»", false, true, false, "Включите типы документов в настройках Zorlan."},
-        {"all groups off in a folder", false, true, true, "Включите типы документов в настройках Zorlan."},
-        {"empty «Все»", false, false, false,
+        {"a search in a folder with groups off", true, true, true, true,
+         "Ничего не найдено. Измените запрос или очистите поиск."},
+        {"all groups off in «Все»", false, true, false, true, "Включите типы документов в настройках Zorlan."},
+        {"all groups off in a folder", false, true, true, true, "Включите типы документов в настройках Zorlan."},
+        {"empty «Все»", false, false, false, true,
          "Откройте документ на этом рабочем столе или нажмите «Собрать все окна»."},
-        {"empty folder", false, false, true, "Перетащите файлы из Finder или «Все». Программы из Dock — с ⌘⌥."},
+        {"empty folder", false, false, true, true, "Перетащите файлы из Finder или «Все». Программы из Dock — с ⌘⌥."},
+        {"«Все» not yet read", false, false, false, false, nullptr},
+        {"a search before the first reading", true, false, false, false, nullptr},
+        {"all groups off before the first reading", false, true, false, false,
+         "Включите типы документов в настройках Zorlan."},
+        {"an empty folder before the first reading", false, false, true, false,
+         "Перетащите файлы из Finder или «Все». Программы из Dock — с ⌘⌥."},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -257,9 +269,11 @@ TEST(CardListModelTest, AnEmptyListSaysWhyByTheFirstRuleThatApplies) {
             inputs.groupEnabled = [](const DocumentGroup&) { return false; };
         }
         if (each.inFolder) inputs.folderID = inputs.activeSavedSetID = folder;
+        inputs.desktopRead = each.read;
         const auto model = CardListModel::make(inputs);
+        EXPECT_TRUE(model.showsGroupBlock);
         EXPECT_TRUE(model.sections.empty());
-        EXPECT_EQ(model.emptyText, std::optional<std::string>(each.text));
+        EXPECT_EQ(model.emptyText, each.text ? std::optional<std::string>(each.text) : std::nullopt);
     }
 }
 

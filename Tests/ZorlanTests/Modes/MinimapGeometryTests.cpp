@@ -144,13 +144,35 @@ TEST(MinimapGeometryTest, TheInsertionMarkerStandsBeforeOrAfterTheTargetsGroup) 
     }
 }
 
-TEST(MinimapGeometryTest, TheVisibleFrameFollowsTheViewportAndStaysInsideTheBounds) {
-    StripMinimap model = minimapOfTiles({"a", "a", "b"});
-    model.visibleX = 96;
-    model.visibleWidth = 96;
-    EXPECT_EQ(MinimapGeometry(panel, &model).visibleFrame(), (Rect{55, 4, 50, 36}));
-    model.visibleX = -40;
-    EXPECT_EQ(MinimapGeometry(panel, &model).visibleFrame(), (Rect{2, 4, 35, 36}));
+TEST(MinimapGeometryTest, TheVisibleFrameFollowsTheViewportAndItsWholeOutlineShowsInTheTilesClip) {
+    // The tiles' clip spans 5…155 × 3…41; the outline, 1.5 wide, is stroked on the frame, so the frame keeps 0.75
+    // inside the clip on every side.
+    const struct {
+        const char* name;
+        double visibleX, visibleWidth;
+        Rect frame;
+    } cases[] = {
+        {"within the strip", 96, 96, {55, 4, 50, 36}},
+        {"the whole strip", 0, 288, {7, 4, 146, 36}},
+        {"before the strip's start", -40, 96, {5.75, 4, 31.25, 36}},
+        {"past the strip's end", 240, 96, {127, 4, 27.25, 36}},
+        {"wider than the strip", -48, 384, {5.75, 4, 129.25, 36}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StripMinimap model = minimapOfTiles({"a", "a", "b"});
+        model.visibleX = c.visibleX;
+        model.visibleWidth = c.visibleWidth;
+        const MinimapGeometry g(panel, &model);
+        const Rect frame = g.visibleFrame();
+        EXPECT_EQ(frame, c.frame);
+        const Rect clip = g.tileClip();
+        const double half = MinimapGeometry::visibleFrameLineWidth / 2;
+        EXPECT_GE(frame.minX() - half, clip.minX());
+        EXPECT_LE(frame.maxX() + half, clip.maxX());
+        EXPECT_GE(frame.minY() - half, clip.minY());
+        EXPECT_LE(frame.maxY() + half, clip.maxY());
+    }
 }
 
 TEST(MinimapGeometryTest, ThePanelIsSizedForItsTilesUpToThreeFifthsOfTheScreen) {

@@ -80,6 +80,30 @@ TEST_F(RefreshTest, TheFirstPassOnlyStartsASettlePeriod) {
     EXPECT_EQ(cardWindows(), std::vector<std::uint32_t>{1});
 }
 
+TEST_F(RefreshTest, ThePanelCountsAsHavingReadItsDesktopOnlyFromItsFirstReadingSinceStartOrResume) {
+    const struct {
+        const char* name;
+        bool trusted;
+    } cases[] = {{"windows read", true}, {"nothing readable without Accessibility", false}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        sim.setAccessibilityTrusted(each.trusted);
+        instance = started();
+        EXPECT_FALSE(*instance->desktopRead);  // the first pass only waits
+        executor.advance(0.5);
+        EXPECT_FALSE(*instance->desktopRead);
+        executor.advance(0.5);  // the timer's pass after the settle period reads
+        EXPECT_TRUE(*instance->desktopRead);
+
+        instance->stop();
+        instance->resumeManagement();
+        EXPECT_FALSE(*instance->desktopRead);  // what it showed before may be out of date
+        executor.advance(1.0);  // the new timer reads, if no earlier pass did
+        EXPECT_TRUE(*instance->desktopRead);
+        instance->stop();
+    }
+}
+
 TEST_F(RefreshTest, CardsCarryWhatTheirWindowsShow) {
     window(1, word, "Отчёт");
     sim.window(1).document = mac::Value("file:///Users/anna/Documents/Report.docx");

@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPixmap>
 
 #include <string>
 #include <vector>
@@ -182,6 +183,35 @@ TEST_F(CardCellViewTest, ALiveDragMovesOncePerEntryAndItsEndOutsideForgetsTheCar
     EXPECT_FALSE(enter.isAccepted());
     EXPECT_EQ(moves(), 3u);
     EXPECT_EQ(log.messages("CardDrag").back(), "Drop entered target=3 valid=0");
+}
+
+TEST_F(CardCellViewTest, ADragShowsThePictureOfItsCardHeldWhereThePressWas) {
+    ScriptedDragSession session;
+    const ScopedDragSession installed(session);
+    instance->documents = {wordCard(1, "Отчёт"), wordCard(2, "Письмо")};
+    auto& view = section(DocumentGroup::word(), instance->cardDocuments(DocumentGroup::word()));
+    CardCell& cell = *view.cell(2);
+    QWidget& button = body(cell);
+    QWidget& card = *cell.documentCard();
+
+    // Pressed off the middle, a little right of the card's leading edge, and moved far enough to drag.
+    const QPointF pressed(14, 9);
+    sendMouse(button, QEvent::MouseButtonPress, pressed, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(button, QEvent::MouseMove, pressed + QPointF(QApplication::startDragDistance() + 2, 0), Qt::NoButton,
+              Qt::LeftButton);
+    ASSERT_TRUE(session.inProgress());
+
+    const QPixmap& picture = session.picture();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.deviceIndependentSize().toSize(), card.size());
+    // The picture is the card as drawn, not an empty image.
+    const QImage drawn = picture.toImage();
+    const QColor middle = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+    EXPECT_GT(middle.alpha(), 0);
+    // The pointer holds the picture where it held the card.
+    EXPECT_EQ(session.hotSpot(), button.mapTo(&card, pressed.toPoint()));
+    session.end();
+    release(cell);
 }
 
 TEST_F(CardCellViewTest, AnApplicationsWindowsMoveOnReleaseUnderTheAccentBar) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -183,7 +184,10 @@ TEST_F(SidebarFooterTest, ANoticeAndAMessageShownBeforeThePanelCrossesTheCompact
     EXPECT_EQ(readOut(), once);
     advance(3);  // past the pulses, 1.4 s into the countdowns
 
-    // Wider, then narrow again: the rows are made anew each time, the notice and the message are not.
+    // Wider, then narrow again: the footer's look does not depend on the width, so it keeps its entries on screen
+    // (a footer made anew would show them only a turn later: the notice would blink).
+    const QPointer<NoticeCardView> card = footer().noticeCard();
+    const QPointer<MessageLineView> line = footer().messageLine();
     const struct {
         const char* name;
         double fraction;
@@ -196,6 +200,8 @@ TEST_F(SidebarFooterTest, ANoticeAndAMessageShownBeforeThePanelCrossesTheCompact
         ASSERT_EQ(sidebar().layout().compact, crossing.compact);
         ASSERT_NE(footer().noticeCard(), nullptr);
         ASSERT_NE(footer().messageLine(), nullptr);
+        EXPECT_EQ(footer().noticeCard(), card.data());
+        EXPECT_EQ(footer().messageLine(), line.data());
         EXPECT_EQ(readOut(), once);
         advance(0.2);
         EXPECT_FALSE(footer().noticeCard()->attention().glow()) << "no new pulses";

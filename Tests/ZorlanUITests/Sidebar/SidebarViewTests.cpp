@@ -190,9 +190,17 @@ TEST_F(SidebarViewTest, AllTakesFinderFilesAndAFolderAlsoTakesCardsAndText) {
 
 TEST_F(SidebarViewTest, TheListShowsOneSectionPerGroupKeptByItsKeyAndSaysWhyWhenEmpty) {
     startOn(2);
+    // Nothing read yet: the list neither shows cards nor says that no document is open.
+    EXPECT_TRUE(list().emptyLabel()->isHidden());
+    EXPECT_TRUE(list().sections().empty());
+    screenshot(qtWindow(), "Sidebar", "empty-before-first-reading");
+    instance->refresh();  // reads a desktop without document windows
+    pump();
+    ASSERT_TRUE(*instance->desktopRead);
     EXPECT_EQ(list().emptyLabel()->text().toStdString(),
               "Откройте документ на этом рабочем столе или нажмите «Собрать все окна».");
     EXPECT_FALSE(list().emptyLabel()->isHidden());
+    screenshot(qtWindow(), "Sidebar", "empty-after-first-reading");
 
     show({sidebarCard(1, OfficeKind::word, "Отчёт"), sidebarCard(2, OfficeKind::pdf, "Счёт")});
     EXPECT_TRUE(list().emptyLabel()->isHidden());

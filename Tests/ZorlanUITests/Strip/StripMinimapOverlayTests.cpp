@@ -4,6 +4,9 @@
 
 #include <QImage>
 
+#include <cmath>
+#include <string>
+
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "Support/MinimapTestModels.hpp"
 #include "ZorlanUI/Kit/OwnWindow.hpp"
@@ -272,6 +275,34 @@ TEST_F(StripMinimapOverlayTest, AChangedSelectionIsDrawnAgainAndAScrollOnlyMoves
         return picture.pixelColor(static_cast<int>(g.visibleFrame().minX()), static_cast<int>(second.midY()));
     };
     EXPECT_NE(edge(before), edge(after));
+}
+
+TEST_F(StripMinimapOverlayTest, TheOutlineOfTheVisiblePartShowsWholeWhereverTheViewportIs) {
+    // A viewport running past the strip's end, and one before its start: the outline closes inside the minimap.
+    const struct {
+        const char* name;
+        double visibleX;
+    } cases[] = {{"past-end", 240}, {"before-start", -40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StripMinimap model = minimapOfTiles({"a", "b", "c"});
+        model.tiles[0].selected = false;  // plain tiles only: the outline is the lightest thing drawn
+        model.visibleX = c.visibleX;
+        model.visibleWidth = 96;
+        overlay.show(model);
+        executor.advance(0.2);
+        const QImage picture =
+            zorlan::testing::screenshot(*overlay.panel(), "StripMinimap", std::string("outline-") + c.name);
+        const mac::Rect frame = overlay.view()->interaction().geometry().visibleFrame();
+        const auto lit = [&](int x, int y) { return picture.pixelColor(x, y).lightness() > 150; };
+        // The bottom row of the outline, between its rounded corners, and both of its sides.
+        const int bottom = static_cast<int>(std::floor(frame.maxY() - 0.5));
+        for (int x = static_cast<int>(frame.minX()) + 8; x <= static_cast<int>(frame.maxX()) - 8; ++x)
+            EXPECT_TRUE(lit(x, bottom)) << "bottom row at x " << x;
+        const int middle = static_cast<int>(frame.midY());
+        EXPECT_TRUE(lit(static_cast<int>(std::floor(frame.minX())), middle)) << "left side";
+        EXPECT_TRUE(lit(static_cast<int>(std::floor(frame.maxX())), middle)) << "right side";
+    }
 }
 
 }  // namespace
