@@ -57,9 +57,16 @@ public:
 
     bool ready() const { return port_ != 0; }
     std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // Returns once the hub says the command holds: its stdin and a socket are two channels, and a loaded machine can
+    // let a call on the socket arrive first.
     void control(const Json& command) {
+        const int before = count("controlled");
         process_.write(QByteArray::fromStdString(encodeJson(command) + "\n"));
         process_.waitForBytesWritten(1000);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (count("controlled") == before && std::chrono::steady_clock::now() < deadline) {
+            if (!process_.waitForReadyRead(200) && process_.state() == QProcess::NotRunning) break;
+        }
     }
     // Reads what the hub reported so far; called from the pump's condition.
     void read() {

@@ -166,6 +166,8 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
             return;
         }
         hub.control(command);
+        // Said once the command holds, so a test that goes on to call the hub cannot overtake it.
+        print({ event: 'controlled' });
     });
     lines.on('close', () => hub.close().then(() => process.exit(0)));
 }
