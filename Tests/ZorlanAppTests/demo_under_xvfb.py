@@ -12,8 +12,10 @@ back, and quits with SIGTERM while the strip runs, expecting exit status 0 and b
 every step goes into the screenshots folder (demo-*.png). Exits 77 (skipped) without Xvfb, xdotool, Node or the provider's packages.
 
 Once signed in it adds two cards to a new folder through their menus and the «Новая папка» sheet, and checks
-SavedSets.json. With --menus it also opens and closes the About panel from the status item's menu, a card's actions
-menu and the settings with ⌘, (scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command
+SavedSets.json; then answers a group's «Закрыть все без сохранения» question with Escape and the folder's «Удалить
+папку…» question with Escape and with Return, each typed as soon as the sheet shows, and checks that nothing went.
+With --menus it also opens and closes the About panel from the status item's menu, a card's actions menu and the
+settings with ⌘, (scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command
 (valgrind), and --slow N makes every wait N times longer.
 
 Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --root REPOSITORY
@@ -23,6 +25,7 @@ Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --
 import argparse
 import json
 import os
+import re
 import shlex
 import shutil
 import signal
@@ -249,6 +252,52 @@ def add_cards_to_a_folder(demo):
     print("demo check: «Добавить в папку ▸ Demo» from another card's menu added it")
 
 
+def questions_take_their_keys(demo):
+    """A question the panel asks as a sheet is key as soon as it shows, with no click on it first: Escape cancels
+    «Закрыть все без сохранения» of a group's menu and leaves the cards; Escape and Return («Отмена», the default
+    button) both keep the folder «Удалить папку…» of its tab's menu asks about."""
+    panel = panel_window(demo)
+    cells = card_cells(panel)
+    group_menu = next((at for name, at in sorted(panel["controls"].items()) if name.startswith("group-actions-")),
+                      None)
+    if not group_menu:
+        fail(f"the panel should show a group's actions button: {sorted(panel['controls'])}")
+
+    def question(ending):
+        def shown():
+            return next((w for w in own_windows(demo.state()) if w["title"].endswith(ending)), None)
+        return shown
+
+    def answer(opened, ending, key, what):
+        found = wait_for(opened, 20, f"the question «…{ending}»")
+        if not found.get("key"):
+            found = demo.state_when(lambda current: any(w["number"] == found["number"] and w.get("key")
+                                                        for w in own_windows(current)),
+                                    5, f"the question «…{ending}» to be key")
+        demo.picture(f"demo-question-{what}.png")
+        demo.xdotool("key", key)
+        wait_for(lambda: not opened(), 10, f"{key} to answer the question «…{ending}» ({what})")
+
+    demo.focus_stand_in()
+    demo.xdotool("mousemove", *group_menu, "click", "1")
+    choose_menu_item(demo, "Закрыть все без сохранения")
+    answer(question("без сохранения?"), "без сохранения?", "Escape", "group-escape")
+    if card_cells(panel_window(demo)) != cells:
+        fail(f"cancelling the group's question should close nothing: {card_cells(panel_window(demo))}")
+
+    for key in ("Escape", "Return"):
+        tab = next((at for name, at in panel_window(demo)["controls"].items()
+                    if re.fullmatch(r"saved-set-[0-9A-F-]{36}", name)), None)
+        if not tab:
+            fail(f"the panel should show the folder's tab: {sorted(panel_window(demo)['controls'])}")
+        demo.xdotool("mousemove", *tab, "click", "3")
+        choose_menu_item(demo, "Удалить папку…")
+        answer(question("«Demo»?"), "«Demo»?", key, f"folder-{key.lower()}")
+        if saved_folders(demo).get("Demo") != 2:
+            fail(f"{key} in the folder's question should keep it: {saved_folders(demo)}")
+    print("demo check: the group's and the folder's questions took Escape and Return as soon as they showed")
+
+
 def open_and_close_settings(demo):
     """⌘, opens the strip's settings window; its close button closes it, where it can be reached."""
     demo.focus_stand_in()
@@ -381,6 +430,7 @@ def main():
         if options.menus:
             open_and_close_menus(demo)
         add_cards_to_a_folder(demo)
+        questions_take_their_keys(demo)
         state, panels, word, preview = wait_for(panel_with_columns, 30, "the panel after the new folder")
 
         panel = panels[0]["frame"]
