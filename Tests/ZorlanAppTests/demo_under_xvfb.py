@@ -6,7 +6,8 @@ tests' local OpenID provider. The check signs in with Return in the sign-in wind
 with the Word and Preview windows in the columns beside it, clicks the strip segment of the panel header's mode
 switch, waits for the strip to collect Word and Preview with the help it opens left in front, sends ⌃⌥⌘→ to the
 stand-in and waits for the scroll and the minimap (above the Dock), chooses «Настройки Zorlan…» from the status
-item's menu with Preview active and expects the settings in front with the program active, hands
+item's menu with Preview active and expects the settings in front with the program active, then «О программе Zorlan»
+likewise, expecting the About panel in front as the key window and closing it with Escape, hands
 "zorlan://strip/previous" over from a second launch (the running copy's get-URL event) and waits for Word to come
 back, and quits with SIGTERM while the strip runs, expecting exit status 0 and both windows centred. A picture of
 every step goes into the screenshots folder (demo-*.png). Exits 77 (skipped) without Xvfb, xdotool, Node or the provider's packages.
@@ -363,6 +364,42 @@ def settings_from_status_item_in_front(demo):
           "active, and their close button closed them")
 
 
+def about_from_status_item_in_front(demo):
+    """With a document of the strip active, «О программе Zorlan» from the status item's menu brings the About panel
+    in front of the documents as the key window, the program active; Escape closes it."""
+    state = demo.state()
+    if state["frontmostPID"] == state["ownPID"]:
+        demo.xdotool("mousemove", *window(state, PREVIEW)["titleBar"], "click", "1")
+        state = demo.state_when(lambda s: s["frontmostPID"] != s["ownPID"], 10, "Preview to become active")
+    demo.focus_stand_in()
+    demo.xdotool("mousemove", *state["menuBand"]["statusItem"], "click", "1")
+    choose_menu_item(demo, "О программе Zorlan")
+
+    def about(current):
+        return next((w for w in own_windows(current) if "about-close" in w["controls"]), None)
+
+    def in_front(current):
+        found = about(current)
+        if not found or not found.get("key") or current["frontmostPID"] != current["ownPID"]:
+            return False
+        order = [w["number"] for w in current["windows"] if w["own"] and w["shown"] or not w["own"]]
+        return order.index(found["number"]) < min(order.index(WORD), order.index(PREVIEW))
+    shown = demo.state_when(about, 20, "«О программе Zorlan» to open the About panel")
+    deadline = time.monotonic() + 5 * standin_xvfb.TIME_SCALE
+    while not in_front(shown) and time.monotonic() < deadline:
+        time.sleep(0.2)
+        shown = demo.state()
+    if not in_front(shown):
+        order = [w["number"] for w in shown["windows"] if w["own"] and w["shown"] or not w["own"]]
+        fail(f"«О программе Zorlan» should bring the About panel in front of the documents as the key window with "
+             f"the program active: front to back {order}, panel {about(shown)}, active {shown['frontmostPID']}")
+    demo.picture("demo-about-in-front.png")
+    demo.xdotool("key", "Escape")
+    wait_for(lambda: not about(demo.state()), 10, "Escape to close the About panel")
+    print("demo check: «О программе Zorlan» from the status item's menu brought the About panel in front, key, "
+          "and Escape closed it")
+
+
 def own_windows(state):
     """The program's own windows that are ordered in."""
     return [each for each in state["windows"] if each.get("own") and each.get("shown")]
@@ -502,6 +539,7 @@ def main():
         print(f"demo check: after ⌃⌥⌘→ Word at {window(scrolled, WORD)['frame']}, Preview at "
               f"{window(scrolled, PREVIEW)['frame']}, own windows {[w['frame'] for w in own_windows(scrolled)]}")
         settings_from_status_item_in_front(demo)
+        about_from_status_item_in_front(demo)
 
         # A later launch given an automation address hands it over as this copy's get-URL event and quits; the
         # strip goes back to Word.
