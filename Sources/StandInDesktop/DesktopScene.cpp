@@ -225,6 +225,11 @@ void DesktopScene::presentWindows() {
             keyWindow = window.number;
             break;
         }
+    // The program's key window is the one the simulated Mac names when it names one, which need not be its front
+    // window (the panel ordered in front of the settings once it laid out the windows beside it); without one, its
+    // front window takes the keys, as AppKit hands the keyboard on when the key window goes.
+    for (const mac::SimWorldWindow& window : windows)
+        if (window.own && window.ownKey) keyWindow = window.number;
 
     std::set<std::uint32_t> drawn;
     std::set<std::uint32_t> existing;
@@ -246,6 +251,8 @@ void DesktopScene::presentWindows() {
                 proxy->setZValue(z);
                 proxy->setOpacity(window.ownAlpha);
                 static_cast<HostedWindowProxy*>(proxy)->takesClicks = !window.ownClickThrough;
+                // A window stops a press from reaching the items under it unless it takes no button at all.
+                proxy->setAcceptedMouseButtons(window.ownClickThrough ? Qt::NoButton : Qt::AllButtons);
                 if (proxy->scene() != this) addItem(proxy);
             } else if (proxy->scene() == this) {
                 removeItem(proxy);
@@ -270,10 +277,14 @@ void DesktopScene::presentWindows() {
         frontToBack.push_back(item);
     }
     coverWindows(frontToBack);
-    // The program's key window takes the keys typed into the picture, as the key window does on a Mac.
+    // The program's key window is the scene's active one and takes the keys typed into the picture, its shortcuts
+    // included, as the key window does on a Mac; no other window of the program hears them, and none does while
+    // another application is active.
+    keyProxy_ = nullptr;
     if (const auto key = hosted_.find(keyWindow); key != hosted_.end() && key->second.proxy &&
-                                                  key->second.proxy->scene() == this && focusItem() != key->second.proxy)
-        setFocusItem(key->second.proxy);
+                                                  key->second.proxy->scene() == this)
+        keyProxy_ = key->second.proxy;
+    keepKeyWindowActive();
     for (auto it = windows_.begin(); it != windows_.end();) {
         if (drawn.contains(it->first)) {
             ++it;
@@ -370,6 +381,9 @@ void DesktopScene::host(QWidget& widget, std::uint32_t number) {
     removeHosted(number);
     auto* proxy = new HostedWindowProxy(actions_, number);
     proxy->setWidget(&widget);
+    // A window of the scene, so that a window's shortcuts answer only while it is the active one; the window draws
+    // its own frame.
+    proxy->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     hosted_[number] = Hosted{&widget, proxy};
     // A widget that goes takes its proxy along; forget both (unless the number stands for another widget by now).
     QObject::connect(&widget, &QObject::destroyed, this, [this, number, gone = &widget] {
@@ -400,25 +414,68 @@ void DesktopScene::removeHosted(std::uint32_t number) {
     }
 }
 
+void DesktopScene::keepKeyWindowActive() {
+    // An open menu has the keys, as a Mac's menu tracking takes them, and the open panel has them, until they close.
+    if (embeddedWindowShown(false)) return;
+    QGraphicsProxyWidget* key = keyProxy_ && keyProxy_->scene() == this ? keyProxy_.data() : nullptr;
+    if (activePanel() != key) setActivePanel(key);
+    if (focusItem() != key) setFocusItem(key);
+}
+
+template <typename Press>
+void DesktopScene::pressKeepingOrder(Press press) {
+    std::vector<std::pair<QPointer<QGraphicsProxyWidget>, qreal>> order;
+    for (const auto& [number, hosted] : hosted_)
+        if (hosted.proxy) order.emplace_back(hosted.proxy, hosted.proxy->zValue());
+    press();
+    for (const auto& [proxy, z] : order)
+        if (proxy) proxy->setZValue(z);
+    keepKeyWindowActive();
+}
+
+bool DesktopScene::event(QEvent* event) {
+    // Whatever took the focus since (a menu that closed, a window that went), a key typed goes to the key window.
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) keepKeyWindowActive();
+    const bool handled = QGraphicsScene::event(event);
+    if (event->type() == QEvent::WindowActivate) keepKeyWindowActive();
+    return handled;
+}
+
+void DesktopScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    pressKeepingOrder([&] { QGraphicsScene::mousePressEvent(event); });
+}
+
+void DesktopScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+    pressKeepingOrder([&] { QGraphicsScene::mouseDoubleClickEvent(event); });
+}
+
 QGraphicsProxyWidget* DesktopScene::proxyOf(std::uint32_t number) const {
     const auto found = hosted_.find(number);
     return found == hosted_.end() ? nullptr : found->second.proxy.data();
 }
 
-bool DesktopScene::popUpOpen() const {
-    // A pop-up opened from a widget in the picture is drawn by a proxy of its own, a child of its window's.
-    const auto popUpIn = [](const QGraphicsItem& item, const auto& self) -> bool {
+bool DesktopScene::embeddedWindowShown(bool popUpsOnly) const {
+    // A window Qt opens for a widget in the picture (a pop-up menu, the open panel; a tooltip does not count) is drawn
+    // by a proxy of its own, a child of its window's.
+    const auto shownIn = [popUpsOnly](const QGraphicsItem& item, const auto& self) -> bool {
         for (const QGraphicsItem* child : item.childItems()) {
             if (!child->isVisible() || !child->isWidget()) continue;
             const auto* proxy = dynamic_cast<const QGraphicsProxyWidget*>(child);
-            if (proxy && proxy->widget() && proxy->widget()->windowType() == Qt::Popup) return true;
+            const QWidget* widget = proxy ? proxy->widget() : nullptr;
+            const bool counts = popUpsOnly ? widget && widget->windowType() == Qt::Popup
+                                           : widget && widget->isWindow() && widget->windowType() != Qt::ToolTip;
+            if (counts) return true;
             if (self(*child, self)) return true;
         }
         return false;
     };
     for (const QGraphicsItem* item : items())
-        if (!item->parentItem() && item->isVisible() && popUpIn(*item, popUpIn)) return true;
+        if (!item->parentItem() && item->isVisible() && shownIn(*item, shownIn)) return true;
     return false;
+}
+
+bool DesktopScene::popUpOpen() const {
+    return embeddedWindowShown(true);
 }
 
 std::optional<QRectF> DesktopScene::shownWindowRect(std::uint32_t number) const {

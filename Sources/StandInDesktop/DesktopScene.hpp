@@ -88,6 +88,15 @@ public:
     QString applicationName(std::int32_t pid) const;
     const ApplicationColours& coloursFor(std::int32_t pid);
 
+protected:
+    // A press activates the window under it in a graphics scene and raises it; here only the simulated Mac decides
+    // which window is key and in front, so the scene keeps its own order and its key window through a press.
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    // The scene activates a window of its own choosing when its view's window becomes active: the key one instead;
+    // and a key typed goes to the key window.
+    bool event(QEvent* event) override;
+
 private:
     struct Hosted {
         QPointer<QWidget> widget;
@@ -99,6 +108,13 @@ private:
     void presentBands();
     void coverWindows(const std::vector<WindowItem*>& frontToBack);
     void removeHosted(std::uint32_t number);
+    // Makes the hosted key window (none while another application is active) the scene's active window with the
+    // keyboard focus.
+    void keepKeyWindowActive();
+    // Whether a window Qt opened inside the picture for a widget drawn there is shown: a pop-up menu, or any.
+    bool embeddedWindowShown(bool popUpsOnly) const;
+    template <typename Press>
+    void pressKeepingOrder(Press press);
 
     DesktopActions& actions_;
     mac::SimWorldSnapshot world_;
@@ -113,6 +129,7 @@ private:
     bool statusItemShown_ = false;
     QStringList programMenuTitles_;
     DockItem* dockItem_ = nullptr;
+    QPointer<QGraphicsProxyWidget> keyProxy_;  // the hosted key window's, as last presented
 };
 
 }  // namespace zorlan::standin

@@ -141,8 +141,9 @@ void StandInShell::showAbout() {
     // The standard About panel, one of the program's own windows; asked again while it is open, the same one comes
     // forward, and a new one once it was closed.
     if (!about_ || !about_->isVisible())
-        about_ = std::make_unique<ui::AboutPanel>(QStringLiteral("Zorlan"),
-                                                  QString::fromStdString(ProgramInfo::version()));
+        about_ = std::make_unique<ui::AboutPanel>(
+            QStringLiteral("Zorlan"), QString::fromStdString(ProgramInfo::version()),
+            QString::fromStdString(ProgramInfo::text(ProgramInfo::copyrightKey).value_or(std::string())));
     about_->present();
 }
 

@@ -109,9 +109,11 @@ std::string standInState(standin::StandInDesktop& desktop, mac::SimulatedMac& si
             {"minimized", window.minimized},
             {"own", window.own},
         };
-        // The program's own windows: whether they are ordered in, and where their named controls are.
+        // The program's own windows: whether they are ordered in, which one is key, and where their named controls
+        // are.
         if (window.own) {
             entry["shown"] = window.ownVisible && window.ownAlpha > 0;
+            entry["key"] = window.ownKey;
             auto& controls = entry["controls"] = nlohmann::ordered_json::object();
             for (const auto& [name, at] : desktop.namedControlPoints(window.number))
                 if (viewport.rect().contains(at)) controls[name.toStdString()] = point(viewport.mapToGlobal(at));

@@ -771,6 +771,56 @@ TEST_F(StandInDesktopTest, AHostedOwnWindowSitsAtItsFrameAmongTheOthersAndTakesA
     EXPECT_TRUE(panel->isWindow());
 }
 
+// A window of the program that records the keys typed into it and its Escape shortcut, as the side panel has one.
+class KeyRecordingWindow final : public QWidget {
+public:
+    KeyRecordingWindow() {
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setContext(Qt::WindowShortcut);
+        QObject::connect(escape, &QShortcut::activated, [this] { keys.push_back(Qt::Key_Escape); });
+        resize(300, 200);
+    }
+    std::vector<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
+};
+
+// The key window takes the keys typed into the picture, its shortcuts included, even when another window of the
+// program was ordered in front of it since (the panel after its windows were laid out beside it); no other window of
+// the program hears them, and none does while another application is active.
+TEST_F(StandInDesktopTest, TheProgramsKeyWindowTakesTheKeysAndNoOtherOfItsWindowsDoes) {
+    sim.addApplication(999, "com.zorlan.app", "Zorlan").setFrontmostApplication(999);
+    KeyRecordingWindow settings;
+    KeyRecordingWindow panel;
+    const std::uint32_t settingsNumber = sim.ownWindows().create({});
+    const std::uint32_t panelNumber = sim.ownWindows().create({});
+    sim.ownWindows().setFrame(settingsNumber, {200, 300, 300, 200});
+    sim.ownWindows().setFrame(panelNumber, {700, 300, 300, 200});
+    desktop->hostWindow(&settings, settingsNumber);
+    desktop->hostWindow(&panel, panelNumber);
+    sim.ownWindows().makeKeyAndOrderFront(settingsNumber);
+    sim.ownWindows().orderFront(panelNumber);
+    showChanges();
+    ASSERT_TRUE(sim.ownWindows().isKey(settingsNumber));
+    ASSERT_EQ(frontOrder().front(), panelNumber);
+
+    QTest::keyClick(&desktop->view(), Qt::Key_Return);
+    QTest::keyClick(&desktop->view(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(settings.keys, (std::vector<int>{Qt::Key_Return, Qt::Key_Escape}));
+    EXPECT_TRUE(panel.keys.empty());
+
+    sim.setFrontmostApplication(501);
+    showChanges();
+    QTest::keyClick(&desktop->view(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(settings.keys.size(), 2u) << "Word is active";
+    EXPECT_TRUE(panel.keys.empty());
+    desktop->unhostWindow(&panel);
+    desktop->unhostWindow(&settings);
+}
+
 // A window sized by its content that grew while ordered out (the sign-in window given a note after a sign-out) is
 // drawn whole at its new frame when it comes back, not cut at the size it had before.
 TEST_F(StandInDesktopTest, AHostedWindowThatGrewWhileOrderedOutComesBackWhole) {

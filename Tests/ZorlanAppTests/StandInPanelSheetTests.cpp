@@ -13,7 +13,9 @@
 #include "StandInDesktop/StandInDesktop.hpp"
 #include "Support/QtPump.hpp"
 #include "ZorlanApp/StandInWindowHost.hpp"
+#include "ZorlanUI/Kit/AlertView.hpp"
 #include "ZorlanUI/Kit/PanelAlertSheet.hpp"
+#include "ZorlanUI/Kit/SelectionCloseWindow.hpp"
 #include "ZorlanUI/Sidebar/SavedSetEditorView.hpp"
 #include "ZorlanUITests/Sidebar/SidebarTestWorld.hpp"
 
@@ -162,6 +164,58 @@ TEST_F(StandInPanelSheetTest, AnAlertSheetAnswersTheKeysTypedIntoThePicture) {
         showChanges();
         EXPECT_EQ(answers, (std::vector<PanelAlertAnswer>{{c.response, "Web"}}));
     }
+}
+
+// A question without a text field has no control with the keyboard focus: its keys still reach it as soon as it shows,
+// never a shortcut of the panel under it (the panel's own Escape clears its selection).
+TEST_F(StandInPanelSheetTest, AQuestionTakesReturnAndEscapeAsSoonAsItShows) {
+    using Key = PanelAlert::Key;
+    const struct {
+        const char* name;
+        std::vector<Key> keys;
+        Qt::Key key;
+        std::vector<long> responses;
+    } cases[] = {
+        {"Escape cancels a question that Return must not answer", {Key::escape, Key::none}, Qt::Key_Escape, {1000}},
+        {"Return answers nothing there", {Key::escape, Key::none}, Qt::Key_Return, {}},
+        {"Return presses the default button", {Key::returnKey, Key::escape}, Qt::Key_Return, {1000}},
+        {"Escape presses the cancel button", {Key::returnKey, Key::escape}, Qt::Key_Escape, {1001}},
+    };
+    ui::PanelAlertSheet alerts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelAlert alert;
+        alert.messageText = "Закрыть группу «Word» без сохранения?";
+        alert.buttons = {"Отмена", "Закрыть без сохранения"};
+        alert.buttonKeys = c.keys;
+        answers.clear();
+        alerts.beginSheet(window(), alert, [&](PanelAlertAnswer given) { answers.push_back(std::move(given)); });
+        showChanges();
+        QTest::keyClick(&desktop->view(), c.key);
+        showChanges();
+        std::vector<long> responses;
+        for (const auto& answer : answers) responses.push_back(answer.response);
+        EXPECT_EQ(responses, c.responses);
+        if (answers.empty()) {
+            // Still up: a click on its first button ends it before the next case.
+            auto* sheet = qtWindow().findChild<ui::AlertSheetDialog*>();
+            ASSERT_NE(sheet, nullptr);
+            sheet->view().button(0)->click();
+            showChanges();
+        }
+    }
+}
+
+// The selection's close question stands in a window of its own beside the panel: Escape typed into the picture cancels
+// it, and the panel under it hears nothing.
+TEST_F(StandInPanelSheetTest, AQuestionInAWindowOfItsOwnTakesEscapeAsSoonAsItShows) {
+    std::vector<bool> confirmed;
+    ui::SelectionCloseWindow question(3, [&](bool answer) { confirmed.push_back(answer); });
+    question.show(nullptr);
+    showChanges();
+    QTest::keyClick(&desktop->view(), Qt::Key_Escape);
+    showChanges();
+    EXPECT_EQ(confirmed, std::vector<bool>{false});
 }
 
 }  // namespace

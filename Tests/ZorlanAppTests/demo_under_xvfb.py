@@ -6,15 +6,18 @@ tests' local OpenID provider. The check signs in with Return in the sign-in wind
 with the Word and Preview windows in the columns beside it, clicks the strip segment of the panel header's mode
 switch, waits for the strip to collect Word and Preview with the help it opens left in front, sends ⌃⌥⌘→ to the
 stand-in and waits for the scroll and the minimap (above the Dock), chooses «Настройки Zorlan…» from the status
-item's menu with Preview active and expects the settings in front with the program active, hands
+item's menu with Preview active and expects the settings in front with the program active, then «О программе Zorlan»
+likewise, expecting the About panel in front as the key window and closing it with Escape, hands
 "zorlan://strip/previous" over from a second launch (the running copy's get-URL event) and waits for Word to come
 back, and quits with SIGTERM while the strip runs, expecting exit status 0 and both windows centred. A picture of
 every step goes into the screenshots folder (demo-*.png). Exits 77 (skipped) without Xvfb, xdotool, Node or the provider's packages.
 
 Once signed in it opens a card's menu and its «Добавить в папку» submenu, checks that the menu hangs under the card's
 button and the submenu beside its item, and closes both with Escape; then it adds two cards to a new folder through
-their menus and the «Новая папка» sheet, and checks SavedSets.json. With --menus it also opens and closes the About panel from the status item's menu, a card's actions
-menu and the settings with ⌘, (scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command
+their menus and the «Новая папка» sheet, and checks SavedSets.json; then answers a group's «Закрыть все без
+сохранения» question with Escape and the folder's «Удалить папку…» question with Escape and with Return, each typed
+as soon as the sheet shows, and checks that nothing went. With --menus it also opens and closes the About panel from
+the status item's menu, a card's actions menu and the settings with ⌘, (scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command
 (valgrind), and --slow N makes every wait N times longer.
 
 Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --root REPOSITORY
@@ -24,6 +27,7 @@ Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --
 import argparse
 import json
 import os
+import re
 import shlex
 import shutil
 import signal
@@ -278,6 +282,52 @@ def add_cards_to_a_folder(demo):
     print("demo check: «Добавить в папку ▸ Demo» from another card's menu added it")
 
 
+def questions_take_their_keys(demo):
+    """A question the panel asks as a sheet is key as soon as it shows, with no click on it first: Escape cancels
+    «Закрыть все без сохранения» of a group's menu and leaves the cards; Escape and Return («Отмена», the default
+    button) both keep the folder «Удалить папку…» of its tab's menu asks about."""
+    panel = panel_window(demo)
+    cells = card_cells(panel)
+    group_menu = next((at for name, at in sorted(panel["controls"].items()) if name.startswith("group-actions-")),
+                      None)
+    if not group_menu:
+        fail(f"the panel should show a group's actions button: {sorted(panel['controls'])}")
+
+    def question(ending):
+        def shown():
+            return next((w for w in own_windows(demo.state()) if w["title"].endswith(ending)), None)
+        return shown
+
+    def answer(opened, ending, key, what):
+        found = wait_for(opened, 20, f"the question «…{ending}»")
+        if not found.get("key"):
+            found = demo.state_when(lambda current: any(w["number"] == found["number"] and w.get("key")
+                                                        for w in own_windows(current)),
+                                    5, f"the question «…{ending}» to be key")
+        demo.picture(f"demo-question-{what}.png")
+        demo.xdotool("key", key)
+        wait_for(lambda: not opened(), 10, f"{key} to answer the question «…{ending}» ({what})")
+
+    demo.focus_stand_in()
+    demo.xdotool("mousemove", *group_menu, "click", "1")
+    choose_menu_item(demo, "Закрыть все без сохранения")
+    answer(question("без сохранения?"), "без сохранения?", "Escape", "group-escape")
+    if card_cells(panel_window(demo)) != cells:
+        fail(f"cancelling the group's question should close nothing: {card_cells(panel_window(demo))}")
+
+    for key in ("Escape", "Return"):
+        tab = next((at for name, at in panel_window(demo)["controls"].items()
+                    if re.fullmatch(r"saved-set-[0-9A-F-]{36}", name)), None)
+        if not tab:
+            fail(f"the panel should show the folder's tab: {sorted(panel_window(demo)['controls'])}")
+        demo.xdotool("mousemove", *tab, "click", "3")
+        choose_menu_item(demo, "Удалить папку…")
+        answer(question("«Demo»?"), "«Demo»?", key, f"folder-{key.lower()}")
+        if saved_folders(demo).get("Demo") != 2:
+            fail(f"{key} in the folder's question should keep it: {saved_folders(demo)}")
+    print("demo check: the group's and the folder's questions took Escape and Return as soon as they showed")
+
+
 def open_and_close_settings(demo):
     """⌘, opens the strip's settings window; its close button closes it, where it can be reached."""
     demo.focus_stand_in()
@@ -341,6 +391,42 @@ def settings_from_status_item_in_front(demo):
     demo.state_when(lambda current: not settings(current), 10, "the settings' close button to close them")
     print("demo check: «Настройки Zorlan…» from the status item's menu brought the settings in front, the program "
           "active, and their close button closed them")
+
+
+def about_from_status_item_in_front(demo):
+    """With a document of the strip active, «О программе Zorlan» from the status item's menu brings the About panel
+    in front of the documents as the key window, the program active; Escape closes it."""
+    state = demo.state()
+    if state["frontmostPID"] == state["ownPID"]:
+        demo.xdotool("mousemove", *window(state, PREVIEW)["titleBar"], "click", "1")
+        state = demo.state_when(lambda s: s["frontmostPID"] != s["ownPID"], 10, "Preview to become active")
+    demo.focus_stand_in()
+    demo.xdotool("mousemove", *state["menuBand"]["statusItem"], "click", "1")
+    choose_menu_item(demo, "О программе Zorlan")
+
+    def about(current):
+        return next((w for w in own_windows(current) if "about-close" in w["controls"]), None)
+
+    def in_front(current):
+        found = about(current)
+        if not found or not found.get("key") or current["frontmostPID"] != current["ownPID"]:
+            return False
+        order = [w["number"] for w in current["windows"] if w["own"] and w["shown"] or not w["own"]]
+        return order.index(found["number"]) < min(order.index(WORD), order.index(PREVIEW))
+    shown = demo.state_when(about, 20, "«О программе Zorlan» to open the About panel")
+    deadline = time.monotonic() + 5 * standin_xvfb.TIME_SCALE
+    while not in_front(shown) and time.monotonic() < deadline:
+        time.sleep(0.2)
+        shown = demo.state()
+    if not in_front(shown):
+        order = [w["number"] for w in shown["windows"] if w["own"] and w["shown"] or not w["own"]]
+        fail(f"«О программе Zorlan» should bring the About panel in front of the documents as the key window with "
+             f"the program active: front to back {order}, panel {about(shown)}, active {shown['frontmostPID']}")
+    demo.picture("demo-about-in-front.png")
+    demo.xdotool("key", "Escape")
+    wait_for(lambda: not about(demo.state()), 10, "Escape to close the About panel")
+    print("demo check: «О программе Zorlan» from the status item's menu brought the About panel in front, key, "
+          "and Escape closed it")
 
 
 def own_windows(state):
@@ -410,6 +496,7 @@ def main():
         if options.menus:
             open_and_close_menus(demo)
         add_cards_to_a_folder(demo)
+        questions_take_their_keys(demo)
         state, panels, word, preview = wait_for(panel_with_columns, 30, "the panel after the new folder")
 
         panel = panels[0]["frame"]
@@ -484,6 +571,7 @@ def main():
         print(f"demo check: after ⌃⌥⌘→ Word at {window(scrolled, WORD)['frame']}, Preview at "
               f"{window(scrolled, PREVIEW)['frame']}, own windows {[w['frame'] for w in own_windows(scrolled)]}")
         settings_from_status_item_in_front(demo)
+        about_from_status_item_in_front(demo)
 
         # A later launch given an automation address hands it over as this copy's get-URL event and quits; the
         # strip goes back to Word.

@@ -76,6 +76,7 @@ SimWorldSnapshot SimulatedMac::worldSnapshot() {
             seen.ownVisible = !window.orderedOut;
             seen.ownAlpha = window.alpha;
             seen.ownClickThrough = ownWindows_.at(window.number).ignoresMouseEvents;
+            seen.ownKey = ownKey_ == window.number;
         }
     }
     for (const SimApplication& application : applications_) {

@@ -26,6 +26,7 @@ struct SimWorldWindow {
     bool ownVisible = false;  // ordered in
     double ownAlpha = 1;
     bool ownClickThrough = false;  // clicks pass through it to the windows below
+    bool ownKey = false;           // the program's key window: it takes the keys typed while the program is active
 
     friend bool operator==(const SimWorldWindow&, const SimWorldWindow&) = default;
 };

@@ -154,8 +154,8 @@ public:
 // answers 1000, the next 1001, and so on; a sheet that ends any other way answers something else.
 struct PanelAlert {
     enum class Style { warning, informational, critical };
-    // The key that answers a button.
-    enum class Key { none, returnKey, escape };
+    // The key that answers a button; a default button that cancels answers both.
+    enum class Key { none, returnKey, escape, returnAndEscape };
     // A line the user types into, under the texts; the sheet starts with the cursor in it.
     struct TextField {
         std::string text;
@@ -189,7 +189,7 @@ struct PanelAlert {
     std::optional<std::size_t> buttonFor(Key key) const {
         if (key == Key::none) return std::nullopt;
         for (std::size_t i = 0; i < buttons.size(); ++i)
-            if (keyOf(i) == key) return i;
+            if (const Key own = keyOf(i); own == key || own == Key::returnAndEscape) return i;
         return std::nullopt;
     }
 };

@@ -20,6 +20,7 @@ struct InfoTable {
         {std::string(shortVersionKey), PropertyList{std::string(ZORLAN_VERSION)}},
         {std::string(bundleVersionKey), PropertyList{std::string(ZORLAN_VERSION)}},
         {std::string(relayEnabledKey), PropertyList{false}},
+        {std::string(copyrightKey), PropertyList{std::string("© 2026 Zorlan")}},
     };
 };
 

@@ -17,6 +17,7 @@ inline constexpr std::string_view bundleIdentifierKey = "CFBundleIdentifier";
 inline constexpr std::string_view shortVersionKey = "CFBundleShortVersionString";
 inline constexpr std::string_view bundleVersionKey = "CFBundleVersion";
 inline constexpr std::string_view relayEnabledKey = "ZorlanWorkspaceRelayEnabled";
+inline constexpr std::string_view copyrightKey = "NSHumanReadableCopyright";  // the About panel's last line
 
 inline constexpr std::string_view bundleIdentifier = "com.zorlan.app";
 

@@ -85,8 +85,9 @@ void WorkspaceController::removeSavedSet(const SavedSet& folder) {
     alert.style = PanelAlert::Style::warning;
     alert.messageText = L("Удалить папку «%1$@»?", folder.name);
     alert.informativeText = L("Файлы останутся на диске. Открытые документы останутся открытыми.");
-    // "Отмена" first: the default button, so that Return keeps the folder.
+    // "Отмена" first: the default button, so that Return keeps the folder; as the cancel button Escape keeps it too.
     alert.buttons = {L("Отмена"), L("Удалить папку")};
+    alert.buttonKeys = {PanelAlert::Key::returnAndEscape, PanelAlert::Key::none};
     alert.destructiveButton = 1;
     const std::weak_ptr<WorkspaceController> weak = weak_from_this();
     environment_.alerts->beginSheet(*panel, std::move(alert), [weak, id = folder.id](long response) {

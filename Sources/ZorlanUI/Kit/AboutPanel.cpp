@@ -1,27 +1,24 @@
 #include "ZorlanUI/Kit/AboutPanel.hpp"
 
-#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "MacPlatform/System.hpp"
+#include "Zorlan/Panel/OwnApplication.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/ConfirmationWindow.hpp"
 #include "ZorlanUI/Kit/Modifiers.hpp"
 #include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
-#include "ZorlanUI/Kit/TitleBarButton.hpp"
+#include "ZorlanUI/Kit/WindowTitleBar.hpp"
 
 namespace zorlan::ui {
 
 namespace {
 
-constexpr int aboutWidth = 280;
-constexpr int aboutHeight = 230;
 constexpr int aboutIconSide = 64;
 
 // The program's icon as its Dock tile shows it: a "Z" on an indigo rounded square.
@@ -47,43 +44,48 @@ protected:
     }
 };
 
+QLabel* aboutLine(const QString& text, const QString& identifier, const QFont& font, bool secondary,
+                  QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(identifier);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (secondary) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour(ColourRole::secondary));
+        label->setPalette(palette);
+    }
+    return label;
+}
+
 }  // namespace
 
-AboutPanel::AboutPanel(const QString& name, const QString& version)
+AboutPanel::AboutPanel(const QString& name, const QString& version, const QString& copyright)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("about-panel"));
-    setWindowTitle(name);
     setAccessibleName(QString::fromStdString(L("О программе %1$@", name.toStdString())));
-    setFixedSize(aboutWidth, aboutHeight);
+    // The bar shows no title, as the standard panel's does.
+    QVBoxLayout* column = WindowTitleBar::dress(*this, QString(), QStringLiteral("about"), [this] { ownWindow_->close(); });
+    setWindowTitle(name);
 
-    auto* close = new TitleBarButton(TitleBarButton::Kind::close, this);
-    close->setObjectName(QStringLiteral("about-close"));
-    close->setAccessibleName(QString::fromStdString(L("Закрыть")));
-    close->move(9, 9);
-    connect(close, &QAbstractButton::clicked, this, [this] { ownWindow_->close(); });
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 30, 20, 22);
-    layout->setSpacing(0);
-    auto* icon = new AboutIcon(this);
-    layout->addWidget(icon, 0, Qt::AlignHCenter);
-    layout->addSpacing(12);
-    auto* title = new QLabel(name, this);
-    title->setObjectName(QStringLiteral("about-name"));
-    title->setFont(systemFont(14, QFont::Bold));
-    title->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(title);
-    layout->addSpacing(6);
-    auto* line = new QLabel(QString::fromStdString(L("Версия %1$@", version.toStdString())), this);
-    line->setObjectName(QStringLiteral("about-version"));
-    line->setFont(systemFont(11));
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, colour(ColourRole::secondary));
-    line->setPalette(palette);
-    line->setAlignment(Qt::AlignHCenter);
-    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(line);
-    layout->addStretch(1);
+    auto* content = new QVBoxLayout;
+    content->setContentsMargins(20, 12, 20, 20);
+    content->setSpacing(0);
+    content->addWidget(new AboutIcon(this), 0, Qt::AlignHCenter);
+    content->addSpacing(12);
+    content->addWidget(aboutLine(name, QStringLiteral("about-name"), systemFont(14, QFont::Bold), false, this));
+    content->addSpacing(4);
+    content->addWidget(aboutLine(QString::fromStdString(L("Версия %1$@", version.toStdString())),
+                                 QStringLiteral("about-version"), systemFont(11), true, this));
+    if (!copyright.isEmpty()) {
+        content->addSpacing(10);
+        content->addWidget(aboutLine(copyright, QStringLiteral("about-copyright"), systemFont(10), true, this));
+    }
+    column->addLayout(content);
+    // As tall as the lines need, never taller: no empty space under them.
+    setFixedWidth(panelWidth);
+    setFixedHeight(column->sizeHint().height());
 
     mac::OwnWindowStyle style;
     style.title = name.toStdString();
@@ -96,18 +98,10 @@ AboutPanel::~AboutPanel() = default;
 void AboutPanel::present() {
     const auto screens = mac::System::current().screens().screens();
     if (!screens.empty())
-        ownWindow_->setFrame(ConfirmationWindow::centredFrame(aboutWidth, aboutHeight, screens.front()->visibleFrame));
+        ownWindow_->setFrame(ConfirmationWindow::centredFrame(width(), height(), screens.front()->visibleFrame));
+    // Asked first: the program comes forward, and the panel with it, in front of the active application's windows.
+    OwnApplication().activate();
     ownWindow_->makeKeyAndOrderFront();
-}
-
-void AboutPanel::paintEvent(QPaintEvent*) {
-    // The window's own background with a hairline round it, as a titled window without a toolbar shows.
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = darkAppearance();
-    painter.setPen(QPen(dark ? QColor(255, 255, 255, 45) : QColor(0, 0, 0, 45), 1));
-    painter.setBrush(colour(ColourRole::windowBackground, dark));
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 void AboutPanel::keyPressEvent(QKeyEvent* event) {

@@ -38,6 +38,11 @@ TEST(PanelAlertTest, ReturnAnswersTheFirstButtonUnlessTheAlertSaysWhichKeyAnswer
          std::nullopt},
         {"a key past the last button answers nothing", {"А"}, {Key::none, Key::escape}, std::nullopt, std::nullopt},
         {"the first of two buttons with one key", {"А", "Б"}, {Key::escape, Key::escape}, std::nullopt, 0},
+        {"a default cancel button answers both keys",
+         {"Отмена", "Удалить папку"},
+         {Key::returnAndEscape, Key::none},
+         0,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

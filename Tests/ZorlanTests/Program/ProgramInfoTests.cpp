@@ -13,6 +13,7 @@ TEST(ProgramInfoTest, DeclaresTheVersionAndLeavesTheCompanionLinkOff) {
     EXPECT_EQ(ProgramInfo::text(ProgramInfo::shortVersionKey), version);
     EXPECT_EQ(ProgramInfo::text(ProgramInfo::bundleVersionKey), version);
     EXPECT_EQ(ProgramInfo::text(ProgramInfo::bundleIdentifierKey), "com.zorlan.app");
+    EXPECT_EQ(ProgramInfo::text(ProgramInfo::copyrightKey), "© 2026 Zorlan");
     EXPECT_EQ(ProgramInfo::value("ZorlanWorkspaceRelayEnabled"), PropertyList{false});
     EXPECT_EQ(ProgramInfo::value("NoSuchKey"), std::nullopt);
     EXPECT_EQ(ProgramInfo::text(ProgramInfo::relayEnabledKey), std::nullopt);  // not a string

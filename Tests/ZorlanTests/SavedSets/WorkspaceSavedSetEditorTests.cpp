@@ -251,6 +251,7 @@ TEST_F(SavedSetEditorTest, RemovingAFolderAsksFirstAndShowsAllWhenItWasTheSelect
     EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Отмена", "Удалить папку"}));
     EXPECT_EQ(alert.destructiveButton, 1u);
     EXPECT_EQ(alert.buttonFor(PanelAlert::Key::returnKey), 0u) << "Return keeps the folder";
+    EXPECT_EQ(alert.buttonFor(PanelAlert::Key::escape), 0u) << "so does Escape";
     EXPECT_EQ(alerts->sheets.back().panel, instance->panel.get());
 
     alerts->answer(PanelAlert::firstButtonResponse);
