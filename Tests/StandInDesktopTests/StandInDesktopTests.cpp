@@ -588,6 +588,8 @@ TEST_F(StandInDesktopTest, AMenuInThePictureTakesTheKeysBeforeTheInputSinkAndEsc
 // a shortcut of its own (the side panel clears its selection with it): the menu, opened with a click and not yet
 // moved in with the keys, holds no keyboard focus, and the key would go to that shortcut.
 TEST_F(StandInDesktopTest, EscapeClosesAnOpenMenuOfThePictureAndNotTheShortcutOfTheWindowUnderIt) {
+    // The program is in front, so its key window takes the keys the menu leaves.
+    sim.addApplication(999, "com.zorlan.app", "Zorlan").setFrontmostApplication(999);
     const std::uint32_t own = sim.ownWindows().create({});
     sim.ownWindows().setFrame(own, {300, 300, 360, 240});
     sim.ownWindows().makeKeyAndOrderFront(own);
