@@ -191,7 +191,10 @@ def card_cells(window):
 def open_card_menu(demo, panel, cell):
     """Opens the actions menu of the card drawn in `cell`: its button shows while the pointer is over the card. Answers
     where the button was clicked."""
-    demo.xdotool("mousemove", *panel["controls"][cell])
+    # The pointer comes onto the card from outside it, as a hand moving to it does.
+    x, y = panel["controls"][cell]
+    demo.xdotool("mousemove", x - 200, y)
+    demo.xdotool("mousemove", x, y)
     card = cell[len("cell-"):]
 
     def actions_button():
