@@ -1,6 +1,7 @@
 #include "ZorlanUI/Settings/SettingsViewParts.hpp"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
