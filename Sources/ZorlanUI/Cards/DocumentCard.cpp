@@ -118,6 +118,17 @@ void CardWidget::leaveEvent(QEvent* event) {
     applyState();
 }
 
+bool CardWidget::event(QEvent* event) {
+    // A pop-up that closed with the pointer elsewhere ended the hover look, while the window (or the picture holding
+    // it) still counts the pointer as inside the card and sends no enter when it comes back: a move over the card
+    // brings the look back.
+    if (event->type() == QEvent::HoverMove && !state_.hovered) {
+        state_.hovered = true;
+        applyState();
+    }
+    return QWidget::event(event);
+}
+
 void CardWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeOverlays();

@@ -72,6 +72,7 @@ public:
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     virtual void applyState() = 0;
     virtual void placeOverlays() = 0;

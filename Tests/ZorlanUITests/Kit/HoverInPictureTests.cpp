@@ -116,7 +116,57 @@ TEST_F(HoverInPictureTest, ACardWhoseMenuTookThePointerAwayIsNoLongerHoveredWhen
     screenshot(view, "Hover", "card-after-menu-pointer-away");
 }
 
-TEST_F(HoverInPictureTest, ASegmentDrawsNoHoverLookOnceAMenuTookThePointerAway) {
+// Escape closes the card's menu while the pointer rests on the menu, off the card: the card's controls go, and they
+// come back as soon as the pointer is over the card again, though the picture still counts the pointer as inside it.
+TEST_F(HoverInPictureTest, ACardIsHoveredAgainWhenThePointerComesBackAfterEscapeClosedItsMenu) {
+    auto* card = new DocumentCard(window);
+    OfficeDocument document;
+    document.id = 7;
+    document.windowID = 107;
+    document.kind = OfficeKind::word;
+    document.title = "Отчёт";
+    card->setInputs(DocumentCardInputs{.document = document, .displayMode = CardDisplayMode::icons, .columns = 1},
+                    CardPictures{.cardIcon = kindIcon(document.kind), .thumbnail = {}},
+                    CardActions{.action = {}, .close = {}, .actions = [] {
+                                    MenuModel menu;
+                                    menu.items = {MenuItem{.title = "Закрепить", .identifier = "pin"},
+                                                  MenuItem{.title = "Закрыть", .identifier = "close"}};
+                                    return menu;
+                                }});
+    layout->addWidget(card);
+    show({240, 60});
+    auto* actions = control<DocumentActionsButton>(*card, "document-actions-7");
+    ASSERT_NE(actions, nullptr);
+    const QPoint onCard = onScreen(*card, QPoint(12, card->height() / 2));
+
+    pointTo(onCard);
+    ASSERT_TRUE(waitFor([&] { return card->viewState().hovered; })) << "the pointer never entered the card";
+    pointTo(onScreen(*actions, actions->rect().center()));
+    actions->click();
+    const QPointer<QMenu> menu = actions->openMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
+    // On the menu's last item, below the card.
+    QGraphicsProxyWidget* shown = menu->graphicsProxyWidget();
+    ASSERT_NE(shown, nullptr) << "the menu should open inside the picture";
+    const QRect last = menu->actionGeometry(menu->actions().constLast());
+    const QPoint onMenu =
+        view.viewport()->mapToGlobal(view.mapFromScene(shown->mapToScene(QPointF(last.center()))));
+    ASSERT_FALSE(onScreen(*card, QPoint()).y() + card->height() > onMenu.y() &&
+                 onScreen(*card, QPoint()).x() + card->width() > onMenu.x())
+        << "the menu's last item should lie off the card";
+    pointTo(onMenu);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !menu || !menu->isVisible(); }));
+    EXPECT_FALSE(card->viewState().hovered) << "the pointer rests off the card";
+
+    pointTo(onCard);
+    EXPECT_TRUE(waitFor([&] { return card->viewState().hovered; })) << "the card should be hovered again";
+    EXPECT_TRUE(waitFor([&] { return actions->opacity() == 1; })) << "the card's «…» should show again";
+    screenshot(view, "Hover", "card-after-menu-escape-pointer-back");
+}
+
+TEST_F(HoverInPictureTest, ASegmentDrawsNoHoverLookOnceAMenuTookThePointerAwayAndDrawsItWhenItComesBack) {
     auto* picker = new SegmentedControl(QStringLiteral("section"), QStringLiteral("Раздел"),
                                         {{QStringLiteral("Общие"), {}}, {QStringLiteral("Окна"), {}}}, window);
     picker->setCurrent(1);
@@ -141,6 +191,9 @@ TEST_F(HoverInPictureTest, ASegmentDrawsNoHoverLookOnceAMenuTookThePointerAway) 
     settle();
     EXPECT_EQ(fill(), idle) << "the segment still draws its hover look";
     screenshot(view, "Hover", "segment-after-menu-pointer-away");
+    // Back over the segment, where the picture never saw the pointer leave.
+    pointTo(onScreen(plain, plain.rect().center() + QPoint(1, 0)));
+    EXPECT_TRUE(waitFor([&] { return fill() != idle; })) << "no hover look once the pointer is back";
 }
 
 }  // namespace
