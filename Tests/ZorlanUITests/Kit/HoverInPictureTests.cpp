@@ -75,23 +75,29 @@ public:
     }
     // Far from the window and its menus, still over the picture.
     QPoint elsewhere() const { return view.viewport()->mapToGlobal(QPoint(580, 380)); }
+    // The card of document 7 in the window, its «…» menu of two items.
+    DocumentCard* addCard() {
+        auto* card = new DocumentCard(window);
+        OfficeDocument document;
+        document.id = 7;
+        document.windowID = 107;
+        document.kind = OfficeKind::word;
+        document.title = "Отчёт";
+        card->setInputs(DocumentCardInputs{.document = document, .displayMode = CardDisplayMode::icons, .columns = 1},
+                        CardPictures{.cardIcon = kindIcon(document.kind), .thumbnail = {}},
+                        CardActions{.action = {}, .close = {}, .actions = [] {
+                                        MenuModel menu;
+                                        menu.items = {MenuItem{.title = "Закрепить", .identifier = "pin"},
+                                                      MenuItem{.title = "Закрыть", .identifier = "close"}};
+                                        return menu;
+                                    }});
+        layout->addWidget(card);
+        return card;
+    }
 };
 
 TEST_F(HoverInPictureTest, ACardWhoseMenuTookThePointerAwayIsNoLongerHoveredWhenTheMenuCloses) {
-    auto* card = new DocumentCard(window);
-    OfficeDocument document;
-    document.id = 7;
-    document.windowID = 107;
-    document.kind = OfficeKind::word;
-    document.title = "Отчёт";
-    card->setInputs(DocumentCardInputs{.document = document, .displayMode = CardDisplayMode::icons, .columns = 1},
-                    CardPictures{.cardIcon = kindIcon(document.kind), .thumbnail = {}},
-                    CardActions{.action = {}, .close = {}, .actions = [] {
-                                    MenuModel menu;
-                                    menu.items = {MenuItem{.title = "Закрепить", .identifier = "pin"}};
-                                    return menu;
-                                }});
-    layout->addWidget(card);
+    DocumentCard* card = addCard();
     show({240, 140});
     auto* close = control<DocumentCloseButton>(*card, "document-close-7");
     auto* actions = control<DocumentActionsButton>(*card, "document-actions-7");
@@ -119,21 +125,7 @@ TEST_F(HoverInPictureTest, ACardWhoseMenuTookThePointerAwayIsNoLongerHoveredWhen
 // Escape closes the card's menu while the pointer rests on the menu, off the card: the card's controls go, and they
 // come back as soon as the pointer is over the card again, though the picture still counts the pointer as inside it.
 TEST_F(HoverInPictureTest, ACardIsHoveredAgainWhenThePointerComesBackAfterEscapeClosedItsMenu) {
-    auto* card = new DocumentCard(window);
-    OfficeDocument document;
-    document.id = 7;
-    document.windowID = 107;
-    document.kind = OfficeKind::word;
-    document.title = "Отчёт";
-    card->setInputs(DocumentCardInputs{.document = document, .displayMode = CardDisplayMode::icons, .columns = 1},
-                    CardPictures{.cardIcon = kindIcon(document.kind), .thumbnail = {}},
-                    CardActions{.action = {}, .close = {}, .actions = [] {
-                                    MenuModel menu;
-                                    menu.items = {MenuItem{.title = "Закрепить", .identifier = "pin"},
-                                                  MenuItem{.title = "Закрыть", .identifier = "close"}};
-                                    return menu;
-                                }});
-    layout->addWidget(card);
+    DocumentCard* card = addCard();
     show({240, 60});
     auto* actions = control<DocumentActionsButton>(*card, "document-actions-7");
     ASSERT_NE(actions, nullptr);
