@@ -12,17 +12,15 @@ Usage: close_last_panel_under_xvfb.py --program PATH --scenario FILE --screensho
 import argparse
 import glob
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Support"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import standin_xvfb  # noqa: E402
-from standin_xvfb import fail, start_xvfb, wait_for  # noqa: E402
+from standin_xvfb import fail, wait_for  # noqa: E402
 import demo_under_xvfb  # noqa: E402
-from demo_under_xvfb import Demo, own_windows, start_provider  # noqa: E402
+from demo_under_xvfb import Demo, World, missing_tools, own_windows  # noqa: E402
 
 
 def main():
@@ -32,25 +30,17 @@ def main():
     options = parser.parse_args()
     options.wrap = ""
     standin_xvfb.LABEL = "close check"
-    missing = [tool for tool in ("Xvfb", "xdotool", "node", "dbus-run-session", "gnome-keyring-daemon")
-               if not shutil.which(tool)]
-    provider_folder = os.path.join(options.root, "Tests", "ZorlanTests", "Account", "provider")
-    if not os.path.exists(os.path.join(provider_folder, "node_modules", "oidc-provider", "package.json")):
-        missing.append("the provider's Node packages")
+    missing = missing_tools(options.root)
     if missing:
-        print(f"close check skipped: {' and '.join(missing)} missing (scripts/bootstrap.sh installs them)")
+        print(f"close check skipped: {missing} missing (scripts/bootstrap.sh installs them)")
         return demo_under_xvfb.SKIPPED
     os.makedirs(options.screenshots, exist_ok=True)
 
-    server, display = start_xvfb()
-    provider, account = start_provider(provider_folder)
-    folder = tempfile.mkdtemp(prefix="zorlan-close-")
-    # The sanitizer's reports go to files of their own, so the check reads them whatever else the program writes.
-    reports = os.path.join(folder, "sanitizer")
-    standin_xvfb.SANITIZER_OPTIONS = f"detect_leaks=1:log_path={reports}"
-    demo = None
-    try:
-        demo = Demo(options, display, folder, account)
+    with World(options.root, "zorlan-close-") as world:
+        # The sanitizer's reports go to files of their own, so the check reads them whatever else the program writes.
+        reports = os.path.join(world.folder, "sanitizer")
+        standin_xvfb.SANITIZER_OPTIONS = f"detect_leaks=1:log_path={reports}"
+        demo = world.demo = Demo(options, world.display, world.folder, world.account)
         running = demo
         standin_xvfb.ON_FAILURE = lambda: running.picture("close-failure.png")
         # «Войти» is the sign-in window's default button once the window is drawn.
@@ -72,7 +62,7 @@ def main():
             status = demo.wrapper.wait(30 * standin_xvfb.TIME_SCALE)
         except subprocess.TimeoutExpired:
             fail("closing the last panel should quit the program")
-        demo = None
+        demo = world.demo = None
         found = sorted(glob.glob(reports + "*"))
         for path in found:
             with open(path, encoding="utf-8", errors="replace") as file:
@@ -83,14 +73,6 @@ def main():
             fail(f"closing the last panel should quit with status 0, not {status}")
         print("close check: the last panel's close button quit the program with status 0 and no leak")
         return 0
-    finally:
-        if demo:
-            demo.stop()
-        provider.stdin.close()
-        provider.wait(10)
-        server.terminate()
-        server.wait(10)
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -56,6 +56,43 @@ def start_provider(folder):
     return provider, f"http://127.0.0.1:{int(line.split()[1])}"
 
 
+def missing_tools(root):
+    """What a run of the whole program needs and this machine lacks, in words; empty when nothing is missing."""
+    missing = [tool for tool in ("Xvfb", "xdotool", "node", "dbus-run-session", "gnome-keyring-daemon")
+               if not shutil.which(tool)]
+    if not os.path.exists(os.path.join(provider_folder(root), "node_modules", "oidc-provider", "package.json")):
+        missing.append("the provider's Node packages")
+    return " and ".join(missing)
+
+
+def provider_folder(root):
+    return os.path.join(root, "Tests", "ZorlanTests", "Account", "provider")
+
+
+class World:
+    """A virtual display, the local account service and a throwaway folder for one run of the program (`demo`, set
+    by the check), all ended with the block that holds it: the program first."""
+
+    def __init__(self, root, prefix):
+        self.root, self.prefix = root, prefix
+        self.demo = None
+
+    def __enter__(self):
+        self.server, self.display = start_xvfb()
+        self.provider, self.account = start_provider(provider_folder(self.root))
+        self.folder = tempfile.mkdtemp(prefix=self.prefix)
+        return self
+
+    def __exit__(self, *_):
+        if self.demo:
+            self.demo.stop()
+        self.provider.stdin.close()
+        self.provider.wait(10)
+        self.server.terminate()
+        self.server.wait(10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
 class Demo(standin_xvfb.StateReader):
     def __init__(self, options, display, folder, account):
         super().__init__(folder, lambda number: os.kill(self.pid, number))
@@ -352,9 +389,10 @@ def open_and_close_settings(demo):
         print("demo check: ⌘, opened the settings and their close button closed them")
 
 
-def settings_from_status_item_in_front(demo):
-    """With a document of the strip active, «Настройки Zorlan…» from the status item's menu brings the settings in
-    front of the documents, the program active; their close button closes them."""
+def status_item_window_in_front(demo, title, pick, key=False):
+    """With Preview, a document of the strip, active, chooses «title» from the status item's menu and expects the
+    window `pick` finds in a state to come in front of the documents, the program active, and key when `key` says.
+    Answers the state that shows it."""
     state = demo.state()
     if state["frontmostPID"] == state["ownPID"]:
         # The person turns to Preview, the strip's window in the middle, first.
@@ -363,27 +401,35 @@ def settings_from_status_item_in_front(demo):
     # The item is chosen where the open menu draws it, once the state lists it, however slowly the program runs.
     demo.focus_stand_in()
     demo.xdotool("mousemove", *state["menuBand"]["statusItem"], "click", "1")
-    choose_menu_item(demo, "Настройки Zorlan…")
+    choose_menu_item(demo, title)
 
-    def settings(current):
-        return next((w for w in own_windows(current) if w["title"] == "Настройки Zorlan"), None)
-    shown = demo.state_when(settings, 20, "«Настройки Zorlan…» to open the settings")
+    def front_to_back(current):
+        return [w["number"] for w in current["windows"] if w["own"] and w["shown"] or not w["own"]]
 
     def in_front(current):
-        found = settings(current)
-        if not found:
+        found = pick(current)
+        if not found or (key and not found.get("key")) or current["frontmostPID"] != current["ownPID"]:
             return False
-        order = [w["number"] for w in current["windows"] if w["own"] and w["shown"] or not w["own"]]
-        return (current["frontmostPID"] == current["ownPID"] and
-                order.index(found["number"]) < min(order.index(WORD), order.index(PREVIEW)))
+        order = front_to_back(current)
+        return order.index(found["number"]) < min(order.index(WORD), order.index(PREVIEW))
+    shown = demo.state_when(pick, 20, f"«{title}» to open its window")
     deadline = time.monotonic() + 5 * standin_xvfb.TIME_SCALE
     while not in_front(shown) and time.monotonic() < deadline:
         time.sleep(0.2)
         shown = demo.state()
     if not in_front(shown):
-        order = [w["number"] for w in shown["windows"] if w["own"] and w["shown"] or not w["own"]]
-        fail(f"«Настройки Zorlan…» should bring the settings in front of the documents with the program active: "
-             f"front to back {order}, settings {settings(shown)['number']}, active {shown['frontmostPID']}")
+        fail(f"«{title}» should bring its window in front of the documents{' as the key window' if key else ''} with "
+             f"the program active: front to back {front_to_back(shown)}, window {pick(shown)}, active "
+             f"{shown['frontmostPID']}")
+    return shown
+
+
+def settings_from_status_item_in_front(demo):
+    """With a document of the strip active, «Настройки Zorlan…» from the status item's menu brings the settings in
+    front of the documents, the program active; their close button closes them."""
+    def settings(current):
+        return next((w for w in own_windows(current) if w["title"] == "Настройки Zorlan"), None)
+    status_item_window_in_front(demo, "Настройки Zorlan…", settings)
     demo.picture("demo-settings-from-status-item.png")
     # A slowed program may list the window before its controls are laid out.
     def close_button():
@@ -399,32 +445,9 @@ def settings_from_status_item_in_front(demo):
 def about_from_status_item_in_front(demo):
     """With a document of the strip active, «О программе Zorlan» from the status item's menu brings the About panel
     in front of the documents as the key window, the program active; Escape closes it."""
-    state = demo.state()
-    if state["frontmostPID"] == state["ownPID"]:
-        demo.xdotool("mousemove", *window(state, PREVIEW)["titleBar"], "click", "1")
-        state = demo.state_when(lambda s: s["frontmostPID"] != s["ownPID"], 10, "Preview to become active")
-    demo.focus_stand_in()
-    demo.xdotool("mousemove", *state["menuBand"]["statusItem"], "click", "1")
-    choose_menu_item(demo, "О программе Zorlan")
-
     def about(current):
         return next((w for w in own_windows(current) if "about-close" in w["controls"]), None)
-
-    def in_front(current):
-        found = about(current)
-        if not found or not found.get("key") or current["frontmostPID"] != current["ownPID"]:
-            return False
-        order = [w["number"] for w in current["windows"] if w["own"] and w["shown"] or not w["own"]]
-        return order.index(found["number"]) < min(order.index(WORD), order.index(PREVIEW))
-    shown = demo.state_when(about, 20, "«О программе Zorlan» to open the About panel")
-    deadline = time.monotonic() + 5 * standin_xvfb.TIME_SCALE
-    while not in_front(shown) and time.monotonic() < deadline:
-        time.sleep(0.2)
-        shown = demo.state()
-    if not in_front(shown):
-        order = [w["number"] for w in shown["windows"] if w["own"] and w["shown"] or not w["own"]]
-        fail(f"«О программе Zorlan» should bring the About panel in front of the documents as the key window with "
-             f"the program active: front to back {order}, panel {about(shown)}, active {shown['frontmostPID']}")
+    status_item_window_in_front(demo, "О программе Zorlan", about, key=True)
     demo.picture("demo-about-in-front.png")
     demo.xdotool("key", "Escape")
     wait_for(lambda: not about(demo.state()), 10, "Escape to close the About panel")
@@ -446,22 +469,15 @@ def main():
     parser.add_argument("--slow", type=float, default=1)
     options = parser.parse_args()
     standin_xvfb.TIME_SCALE = options.slow
-    missing = [tool for tool in ("Xvfb", "xdotool", "node", "dbus-run-session", "gnome-keyring-daemon")
-               if not shutil.which(tool)]
-    provider_folder = os.path.join(options.root, "Tests", "ZorlanTests", "Account", "provider")
-    if not os.path.exists(os.path.join(provider_folder, "node_modules", "oidc-provider", "package.json")):
-        missing.append("the provider's Node packages")
+    missing = missing_tools(options.root)
     if missing:
-        print(f"demo check skipped: {' and '.join(missing)} missing (scripts/bootstrap.sh installs them)")
+        print(f"demo check skipped: {missing} missing (scripts/bootstrap.sh installs them)")
         return SKIPPED
     os.makedirs(options.screenshots, exist_ok=True)
 
-    server, display = start_xvfb()
-    provider, account = start_provider(provider_folder)
-    folder = tempfile.mkdtemp(prefix="zorlan-demo-")
-    demo = None
-    try:
-        demo = Demo(options, display, folder, account)
+    with World(options.root, "zorlan-demo-") as world:
+        folder = world.folder
+        demo = world.demo = Demo(options, world.display, folder, world.account)
 
         def keep_failure():
             with open(os.path.join(options.screenshots, "demo-failure.json"), "w", encoding="utf-8") as file:
@@ -585,7 +601,7 @@ def main():
 
         os.remove(os.path.join(folder, "state.json"))
         status = demo.stop()
-        demo = None
+        demo = world.demo = None
         if status != 0:
             fail(f"the program should quit from the strip with status 0, not {status}")
         with open(os.path.join(folder, "state.json"), encoding="utf-8") as file:
@@ -597,14 +613,6 @@ def main():
             if not centred(last, number):
                 fail(f"quitting from the strip should centre {name}'s window on display 1: {window(last, number)}")
         return 0
-    finally:
-        if demo:
-            demo.stop()
-        provider.stdin.close()
-        provider.wait(10)
-        server.terminate()
-        server.wait(10)
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
