@@ -303,6 +303,22 @@ struct WindowInAScaledScene {
     }
 };
 
+// One simulated display of 1000 × 800 points, as large as the scene, for menus that keep to their screen.
+class MenuOnTheSimulatedScreenTest : public ::testing::Test {
+public:
+    mac::SimulatedMac sim;
+    mac::ScopedSystem installed{sim};
+
+    MenuOnTheSimulatedScreenTest() { sim.addDisplay(1, {0, 0, 1000, 800}).addSpace(101); }
+
+    // Where an open menu stands in its scene; empty when it did not open inside the scene.
+    static QRectF shownInScene(const QPointer<QMenu>& menu) {
+        settle();
+        if (!menu || !menu->graphicsProxyWidget()) return {};
+        return menu->graphicsProxyWidget()->sceneBoundingRect();
+    }
+};
+
 // A window drawn inside a graphics scene (the stand-in desktop's) opens its menus inside that scene, at its scale and
 // at the point asked for, rather than at full size on the screen.
 TEST(MenuPresenterTest, AWindowInAScaledSceneOpensItsMenuInsideTheScene) {
@@ -321,10 +337,7 @@ TEST(MenuPresenterTest, AWindowInAScaledSceneOpensItsMenuInsideTheScene) {
 // Near the simulated screen's right or bottom edge the menu stays on that screen, as a Mac keeps a menu on its
 // display: past the right edge it opens leftwards from its point, past the bottom it moves up. Qt alone keeps it on
 // the host's screen only.
-TEST(MenuPresenterTest, AMenuInASceneStaysOnTheSimulatedScreenItOpensOn) {
-    mac::SimulatedMac sim;
-    mac::ScopedSystem installed(sim);
-    sim.addDisplay(1, {0, 0, 1000, 800}).addSpace(101);
+TEST_F(MenuOnTheSimulatedScreenTest, AMenuInASceneStaysOnTheSimulatedScreenItOpensOn) {
     const struct {
         const char* name;
         QPointF window;  // where the window stands in the scene; its button is at 20, 30
@@ -340,10 +353,8 @@ TEST(MenuPresenterTest, AMenuInASceneStaysOnTheSimulatedScreenItOpensOn) {
         std::vector<std::string> ran;
         const WindowInAScaledScene scene({100, 100}, c.window);
         QPointer<QMenu> menu = MenuPresenter::popUp(cardMenu(ran), *scene.source, QPoint(0, 24));
-        settle();
-        ASSERT_TRUE(menu);
-        ASSERT_NE(menu->graphicsProxyWidget(), nullptr);
-        const QRectF shown = menu->graphicsProxyWidget()->sceneBoundingRect();
+        const QRectF shown = shownInScene(menu);
+        ASSERT_FALSE(shown.isEmpty()) << "the menu should open inside the scene";
         const QPointF anchor = c.window + QPointF(20, 30 + 24);
         EXPECT_GE(shown.left(), 0);
         EXPECT_LE(shown.right(), 1000);
@@ -363,10 +374,7 @@ TEST(MenuPresenterTest, AMenuInASceneStaysOnTheSimulatedScreenItOpensOn) {
 
 // A button's menu pulled down in a scene hangs under the button, as a Mac's does; on the simulated screen it moves
 // left to fit at the right edge and opens above the button where there is no room below.
-TEST(MenuPresenterTest, AButtonsMenuInASceneHangsUnderTheButtonOnTheSimulatedScreen) {
-    mac::SimulatedMac sim;
-    mac::ScopedSystem installed(sim);
-    sim.addDisplay(1, {0, 0, 1000, 800}).addSpace(101);
+TEST_F(MenuOnTheSimulatedScreenTest, AButtonsMenuInASceneHangsUnderTheButtonOnTheSimulatedScreen) {
     const struct {
         const char* name;
         QPointF window;  // where the window stands in the scene; its button is at 20, 30, 40 × 24
@@ -382,10 +390,8 @@ TEST(MenuPresenterTest, AButtonsMenuInASceneHangsUnderTheButtonOnTheSimulatedScr
         std::vector<std::string> ran;
         const WindowInAScaledScene scene({100, 100}, c.window);
         QPointer<QMenu> menu = MenuPresenter::pullDown(cardMenu(ran), *scene.source);
-        settle();
-        ASSERT_TRUE(menu);
-        ASSERT_NE(menu->graphicsProxyWidget(), nullptr);
-        const QRectF shown = menu->graphicsProxyWidget()->sceneBoundingRect();
+        const QRectF shown = shownInScene(menu);
+        ASSERT_FALSE(shown.isEmpty()) << "the menu should open inside the scene";
         const QRectF button(c.window + QPointF(20, 30), QSizeF(40, 24));
         if (c.movedLeft)
             EXPECT_NEAR(shown.right(), 1000, 1);
@@ -414,10 +420,7 @@ MenuModel folderMenu(std::vector<std::string>& ran, int folders) {
 // A submenu drawn inside a scene adjoins the item it hangs from, as a Mac's does: its first item level with that item
 // and its edge touching the parent menu's, on the right, or on the left where the right has no room; it too stays on
 // the simulated screen.
-TEST(MenuPresenterTest, ASubmenuInASceneAdjoinsItsParentItemOnTheSimulatedScreen) {
-    mac::SimulatedMac sim;
-    mac::ScopedSystem installed(sim);
-    sim.addDisplay(1, {0, 0, 1000, 800}).addSpace(101);
+TEST_F(MenuOnTheSimulatedScreenTest, ASubmenuInASceneAdjoinsItsParentItemOnTheSimulatedScreen) {
     const struct {
         const char* name;
         QPointF window;  // where the window stands in the scene; its button is at 20, 30
