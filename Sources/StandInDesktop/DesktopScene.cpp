@@ -2,6 +2,7 @@
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
 #include <QWidget>
 
 #include <algorithm>
@@ -108,6 +109,13 @@ protected:
     }
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override {
         QGraphicsProxyWidget::mouseDoubleClickEvent(event);
+        if (takesClicks) event->accept();
+    }
+    // The wheel over a window is that window's, as a Mac hands it to the window under the pointer: a view in it that
+    // scrolls takes it, and where nothing scrolls (a label, a page already at its end) it goes no further, so the
+    // picture behind never scrolls instead.
+    void wheelEvent(QGraphicsSceneWheelEvent* event) override {
+        QGraphicsProxyWidget::wheelEvent(event);
         if (takesClicks) event->accept();
     }
 
@@ -476,6 +484,34 @@ bool DesktopScene::embeddedWindowShown(bool popUpsOnly) const {
 
 bool DesktopScene::popUpOpen() const {
     return embeddedWindowShown(true);
+}
+
+QGraphicsItem* DesktopScene::pointerItemAt(QPointF point, const QTransform& deviceTransform) const {
+    for (QGraphicsItem* item : items(point, Qt::IntersectsItemShape, Qt::DescendingOrder, deviceTransform))
+        if (item->acceptedMouseButtons() != Qt::NoButton) return item;
+    return nullptr;
+}
+
+void DesktopScene::wheelEvent(QGraphicsSceneWheelEvent* event) {
+    const QGraphicsView* view = event->widget() ? qobject_cast<const QGraphicsView*>(event->widget()->parentWidget())
+                                                : nullptr;
+    QGraphicsItem* under = pointerItemAt(event->scenePos(), view ? view->viewportTransform() : QTransform());
+    QGraphicsProxyWidget* window = nullptr;
+    for (QGraphicsItem* item = under; item && !window; item = item->parentItem())
+        if (item->isWidget()) window = qobject_cast<QGraphicsProxyWidget*>(static_cast<QGraphicsWidget*>(item));
+    if (!window) {
+        event->ignore();
+        return;
+    }
+    const bool hosted = std::any_of(hosted_.begin(), hosted_.end(),
+                                    [&](const auto& entry) { return entry.second.proxy == window; });
+    if (!hosted) {
+        QGraphicsScene::wheelEvent(event);
+        return;
+    }
+    event->setPos(window->mapFromScene(event->scenePos()));
+    event->accept();
+    sendEvent(window, event);
 }
 
 std::optional<QRectF> DesktopScene::shownWindowRect(std::uint32_t number) const {

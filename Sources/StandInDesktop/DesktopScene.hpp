@@ -77,6 +77,9 @@ public:
 
     // Whether a menu or another pop-up is open in the picture.
     bool popUpOpen() const;
+    // The item a press at `point` reaches: the first one under it that takes a mouse button, so a window that lets
+    // clicks through (the strip's edge glow over a whole display) is passed by. Null over nothing.
+    QGraphicsItem* pointerItemAt(QPointF point, const QTransform& deviceTransform) const;
 
     // Where a window is drawn now (its frame within its display), if it is.
     std::optional<QRectF> shownWindowRect(std::uint32_t number) const;
@@ -93,6 +96,11 @@ protected:
     // which window is key and in front, so the scene keeps its own order and its key window through a press.
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    // Qt hands the wheel to the items under the pointer until the first window, which ends its way even when it lets
+    // clicks through, and past another application's window to a window of the program hidden behind it. The wheel
+    // goes where a press goes instead: to the program's window the press would reach, which keeps it; over a menu
+    // open in the picture as Qt hands it; elsewhere nowhere, and the picture scrolls.
+    void wheelEvent(QGraphicsSceneWheelEvent* event) override;
     // The scene activates a window of its own choosing when its view's window becomes active: the key one instead;
     // and a key typed goes to the key window.
     bool event(QEvent* event) override;

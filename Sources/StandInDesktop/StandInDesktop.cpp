@@ -634,8 +634,8 @@ bool StandInDesktop::handleWheel(QWheelEvent& event) {
     const QPointF scene = view_->mapToScene(event.position().toPoint());
     const bool phased = event.phase() != Qt::NoScrollPhase;
     if (!swipe_) {
-        // A scroll over a hosted window is that window's.
-        for (QGraphicsItem* item = scene_->itemAt(scene, view_->transform()); item; item = item->parentItem())
+        // A scroll over a hosted window (or a menu in the picture) is that window's: the one a press would reach.
+        for (QGraphicsItem* item = scene_->pointerItemAt(scene, view_->transform()); item; item = item->parentItem())
             if (item->isWidget() && qobject_cast<QGraphicsProxyWidget*>(static_cast<QGraphicsWidget*>(item)))
                 return false;
         const QPoint delta = event.pixelDelta().isNull() ? event.angleDelta() : event.pixelDelta();

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -860,6 +861,95 @@ TEST_F(StandInDesktopTest, AHostedWindowThatGrewWhileOrderedOutComesBackWhole) {
     EXPECT_EQ(desktop->scene().proxyOf(own)->geometry().size(), QSizeF(grown));
     screenshot(*desktop, suite, "hosted-window-grown");
     desktop->unhostWindow(window.get());
+}
+
+// The wheel over one of the program's windows is that window's, as a Mac hands it to the window under the pointer: a
+// page in it scrolls, and where nothing scrolls (a plain window, a page at its end) the picture behind stays put. A
+// window that lets clicks through (the strip's edge glow over the whole display) lets the wheel through as well, and
+// another application's window in front takes it from the program's behind it.
+TEST_F(StandInDesktopTest, TheWheelOverAHostedWindowScrollsItsPageAndNeverThePicture) {
+    // The picture larger than the view, scrolled half way: it could move either way.
+    desktop->openOn(QRect(0, 0, 1600, 1000));
+    showChanges();
+    QScrollBar& pictureY = *desktop->view().verticalScrollBar();
+    ASSERT_GT(pictureY.maximum(), pictureY.minimum());
+    pictureY.setValue((pictureY.minimum() + pictureY.maximum()) / 2);
+    ASSERT_GT(pictureY.value(), pictureY.minimum());
+    ASSERT_LT(pictureY.value(), pictureY.maximum());
+
+    // A window with a tall page in a scroll view and a plain one, both under a click-through overlay as large as the
+    // display.
+    QWidget paged;
+    auto* area = new QScrollArea;
+    auto* page = new QWidget;
+    auto* lines = new QVBoxLayout(page);
+    for (int line = 1; line <= 40; ++line) lines->addWidget(new QLabel(QStringLiteral("Line %1").arg(line)));
+    area->setWidget(page);
+    (new QVBoxLayout(&paged))->addWidget(area);
+    QWidget plain;
+    (new QVBoxLayout(&plain))->addWidget(new QLabel("Nothing here scrolls"));
+    QWidget glow;
+    mac::OwnWindowStyle clickThrough;
+    clickThrough.level = mac::kStatusWindowLevel;
+    clickThrough.ignoresMouseEvents = true;
+    const std::uint32_t pagedNumber = sim.ownWindows().create({});
+    const std::uint32_t plainNumber = sim.ownWindows().create({});
+    const std::uint32_t glowNumber = sim.ownWindows().create(clickThrough);
+    // AppKit frames, from the bottom left: right of Word's and Preview's windows, one above the other.
+    sim.ownWindows().setFrame(pagedNumber, {1150, 532, 300, 300});
+    sim.ownWindows().setFrame(plainNumber, {1150, 182, 300, 300});
+    sim.ownWindows().setFrame(glowNumber, sim.worldSnapshot().displays.front().frame);
+    sim.ownWindows().makeKeyAndOrderFront(plainNumber);
+    sim.ownWindows().makeKeyAndOrderFront(pagedNumber);
+    sim.ownWindows().orderFrontRegardless(glowNumber);
+    desktop->hostWindow(&paged, pagedNumber);
+    desktop->hostWindow(&plain, plainNumber);
+    desktop->hostWindow(&glow, glowNumber);
+    showChanges();
+    QScrollBar& pageY = *area->verticalScrollBar();
+    ASSERT_GT(pageY.maximum(), 0) << "the page is taller than its view";
+    ASSERT_EQ(desktop->scene().items(*shown(pagedNumber)).front(), desktop->scene().proxyOf(glowNumber));
+
+    const auto wheel = [&](std::uint32_t window, int degrees) {
+        const QPoint at = viewPoint(shown(window)->center());
+        ASSERT_TRUE(viewport().rect().contains(at)) << "the window is in view";
+        QWheelEvent event(QPointF(at), QPointF(viewport().mapToGlobal(at)), QPoint(), QPoint(0, degrees),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&viewport(), &event);
+        settle();
+    };
+    const struct {
+        const char* name;
+        std::uint32_t window;
+        int degrees;
+        bool pageMoves;
+    } cases[] = {
+        {"down over the page", pagedNumber, -120, true},
+        {"back up over the page", pagedNumber, 120, true},
+        {"up over the page at its top", pagedNumber, 120, false},
+        {"down over the plain window", plainNumber, -120, false},
+        {"up over the plain window", plainNumber, 120, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int pageBefore = pageY.value(), pictureBefore = pictureY.value();
+        wheel(c.window, c.degrees);
+        EXPECT_EQ(pageY.value() != pageBefore, c.pageMoves);
+        EXPECT_EQ(pictureY.value(), pictureBefore) << "the picture behind the window scrolled";
+    }
+
+    // Word's window moved over the page and raised takes the wheel there: the page stays, the picture scrolls.
+    sim.setWindowFrame(1001, {1100, 100, 400, 400});
+    sim.clickWindow(1001);
+    showChanges();
+    const int pageBefore = pageY.value(), pictureBefore = pictureY.value();
+    wheel(pagedNumber, -120);
+    EXPECT_EQ(pageY.value(), pageBefore);
+    EXPECT_NE(pictureY.value(), pictureBefore);
+
+    desktop->unhostWindow(&glow);
+    desktop->unhostWindow(&plain);
+    desktop->unhostWindow(&paged);
 }
 
 // The main display's visible frame leaves out the menu band and the Dock, as on a Mac, and a window above the Dock's

@@ -4,21 +4,24 @@
 The program runs on a private session bus with a throwaway keyring (scripts/with-keyring.sh) against the account
 tests' local OpenID provider. The check signs in with Return in the sign-in window, waits for the panel on display 1
 with the Word and Preview windows in the columns beside it, clicks the strip segment of the panel header's mode
-switch, waits for the strip to collect Word and Preview with the help it opens left in front, sends ⌃⌥⌘→ to the
-stand-in and waits for the scroll and the minimap (above the Dock), chooses «Настройки Zorlan…» from the status
-item's menu with Preview active and expects the settings in front with the program active, then «О программе Zorlan»
-likewise, expecting the About panel in front as the key window and closing it with Escape, hands
-"zorlan://strip/previous" over from a second launch (the running copy's get-URL event) and waits for Word to come
-back, and quits with SIGTERM while the strip runs, expecting exit status 0 and both windows centred. A picture of
-every step goes into the screenshots folder (demo-*.png). Exits 77 (skipped) without Xvfb, xdotool, Node or the provider's packages.
+switch, waits for the strip to collect Word and Preview with the help it opens left in front, turns the wheel over
+that help and expects its page to scroll and the stand-in's picture to stay, sends ⌃⌥⌘→ to the stand-in and waits for
+the scroll and the minimap (above the Dock), chooses «Настройки Zorlan…» from the status item's menu with Preview
+active and expects the settings in front with the program active, then «О программе Zorlan» likewise, expecting the
+About panel in front as the key window and closing it with Escape, hands "zorlan://strip/previous" over from a second
+launch (the running copy's get-URL event) and waits for Word to come back, and quits with SIGTERM while the strip
+runs, expecting exit status 0 and both windows centred. A picture of every step goes into the screenshots folder
+(demo-*.png). Exits 77 (skipped) without Xvfb, xdotool, Node or the provider's packages.
 
-Once signed in it opens a card's menu and its «Добавить в папку» submenu, checks that the menu hangs under the card's
-button and the submenu beside its item, and closes both with Escape; then it adds two cards to a new folder through
-their menus and the «Новая папка» sheet, and checks SavedSets.json; then answers a group's «Закрыть все без
-сохранения» question with Escape and the folder's «Удалить папку…» question with Escape and with Return, each typed
-as soon as the sheet shows, and checks that nothing went. With --menus it also opens and closes the About panel from
-the status item's menu, a card's actions menu and the settings with ⌘, (scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command
-(valgrind), and --slow N makes every wait N times longer.
+Once signed in it ⌘-clicks a card (the Super key held) twice, expecting the selection bar to come and go, then two
+cards, expecting the bar, and empties the selection with a plain click; a ⌃-click (Ctrl held) on a card opens its
+context menu, which Escape closes. It opens a card's menu and its «Добавить в папку» submenu, checks that the menu
+hangs under the card's button and the submenu beside its item, and closes both with Escape; then it adds two cards to
+a new folder through their menus and the «Новая папка» sheet, and checks SavedSets.json; then answers a group's
+«Закрыть все без сохранения» question with Escape and the folder's «Удалить папку…» question with Escape and with
+Return, each typed as soon as the sheet shows, and checks that nothing went. With --menus it also opens and closes the
+About panel from the status item's menu, a card's actions menu and the settings with ⌘, (scripts/memcheck.sh). --wrap
+"COMMAND …" runs the program under that command (valgrind), and --slow N makes every wait N times longer.
 
 Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --root REPOSITORY
                           [--menus] [--wrap COMMAND] [--slow N]
@@ -268,6 +271,71 @@ def escape_closes_a_card_menu(demo, panel, cell):
     print("demo check: a card's menu hung under its button, its submenu beside it, and Escape closed both")
 
 
+def command_clicks_select_and_a_click_clears(demo):
+    """A ⌘-click (the Super key held) on a card selects it and brings the selection bar, and another takes it out
+    again; ⌘-clicks on two cards select both (the bar's picture shows «Выбрано: 2»), and a plain click on a card
+    empties the selection and the bar goes."""
+    panel = panel_window(demo)
+    cells = card_cells(panel)
+    if len(cells) < 2:
+        fail(f"the panel should show two cards or more: {sorted(panel['controls'])}")
+    first, second = (panel["controls"][cell] for cell in cells[:2])
+
+    def bar():
+        return panel_window(demo)["controls"].get("selection-count")
+
+    def command_click(at):
+        demo.xdotool("mousemove", *at, "keydown", "super", "click", "1", "keyup", "super")
+    demo.focus_stand_in()
+    command_click(first)
+    wait_for(bar, 10, "a ⌘-click on a card to show the selection bar", step=0.2)
+    command_click(first)
+    wait_for(lambda: not bar(), 10, "a second ⌘-click on the card to take it out of the selection", step=0.2)
+    command_click(first)
+    command_click(second)
+    wait_for(bar, 10, "⌘-clicks on two cards to show the selection bar", step=0.2)
+    demo.state()  # the picture is the one the state request writes
+    demo.picture("demo-selection.png")
+    demo.xdotool("mousemove", *second, "click", "1")
+    wait_for(lambda: not bar(), 10, "a plain click on a card to empty the selection", step=0.2)
+    print("demo check: ⌘-clicks selected cards and took one out again, and a plain click emptied the selection")
+
+    # A click with Ctrl held is the Mac's secondary click: the card's context menu, and no selection.
+    demo.xdotool("mousemove", *first, "keydown", "ctrl", "click", "1", "keyup", "ctrl")
+    wait_for(lambda: menu_item(demo, "Переместить ниже"), 10, "a ⌃-click on a card to open its context menu",
+             step=0.2)
+    demo.state()
+    demo.picture("demo-card-context-menu.png")
+    if bar():
+        fail("a ⌃-click on a card should select nothing")
+    demo.xdotool("key", "Escape")
+    wait_for(lambda: not demo.state().get("menus"), 10, "Escape to close the card's context menu", step=0.2)
+    print("demo check: a ⌃-click on a card opened its context menu and selected nothing")
+
+
+def wheel_scrolls_the_settings_page(demo, state):
+    """The wheel over the settings window scrolls its page, even with the strip's edge glow laid over the display, and
+    never the stand-in's picture."""
+    settings = next(w for w in own_windows(state) if w["title"] == "Настройки Zorlan")
+    page, content = settings["controls"].get("strip-help"), settings["controls"].get("mode-settings")
+    if not page or not content:
+        fail(f"the settings should show the help's page: {sorted(settings['controls'])}")
+    band = state["menuBand"]["statusItem"]
+    demo.xdotool("mousemove", *content, "click", "5", "click", "5", "click", "5")
+
+    def scrolled():
+        current = demo.state()
+        shown = next((w for w in own_windows(current) if w["number"] == settings["number"]), None)
+        moved = shown and shown["controls"].get("strip-help")
+        return current if moved and moved[1] < page[1] else None
+    current = wait_for(scrolled, 10, "the wheel over the settings to scroll their page", step=0.2)
+    if current["menuBand"]["statusItem"] != band:
+        fail(f"the wheel over the settings should leave the picture where it was: the status item moved from {band} "
+             f"to {current['menuBand']['statusItem']}")
+    demo.picture("demo-settings-wheel.png")
+    print("demo check: the wheel over the settings scrolled their page and left the picture where it was")
+
+
 def saved_folders(demo):
     """The folders in SavedSets.json: name → number of files; none before the file is written."""
     try:
@@ -514,6 +582,7 @@ def main():
 
         if options.menus:
             open_and_close_menus(demo)
+        command_clicks_select_and_a_click_clears(demo)
         add_cards_to_a_folder(demo)
         questions_take_their_keys(demo)
         state, panels, word, preview = wait_for(panel_with_columns, 30, "the panel after the new folder")
@@ -564,6 +633,7 @@ def main():
             fail(f"the help should stay in front of the strip's windows: {order}")
         if settled["frontmostPID"] != settled["ownPID"]:
             fail(f"the program should stay active with its help in front, not {settled['frontmostPID']}")
+        wheel_scrolls_the_settings_page(demo, settled)
         if options.menus:
             # The settings are the help's window: ⌘, brings it forward again, and its close button closes it.
             open_and_close_settings(demo)

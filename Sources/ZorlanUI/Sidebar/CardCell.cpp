@@ -16,6 +16,7 @@
 #include "ZorlanUI/Cards/SelectionControls.hpp"
 #include "ZorlanUI/Kit/DragAndDrop.hpp"
 #include "ZorlanUI/Kit/MenuPresenter.hpp"
+#include "ZorlanUI/Kit/Modifiers.hpp"
 #include "ZorlanUI/Sidebar/GroupReorder.hpp"
 
 namespace zorlan::ui {
@@ -72,8 +73,7 @@ void CardCell::setModel(const CardCellModel& model) {
             [weak, card] {
                 const auto bound = weak.lock();
                 if (!bound) return;
-                const bool command = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
-                bound->click(card, command);
+                bound->click(card, commandHeld(QGuiApplication::keyboardModifiers()));
             },
         .close =
             [weak, id] {
@@ -135,11 +135,22 @@ bool CardCell::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ChildAdded:
         if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType()) watch(*child);
         return false;
+    case QEvent::MouseButtonDblClick:
+        // A second quick Control-press is the open menu's, never a press of the card.
+        return secondaryClick(*static_cast<QMouseEvent*>(event));
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         swallowing_ = false;
         pressedAt_.reset();
-        if (mouse->button() == Qt::LeftButton && !mouse->modifiers().testFlag(Qt::ControlModifier)) {
+        // A Control-press is the secondary click: the context menu opens, and the press, its moves and its release
+        // are no click, drag or selection of the card.
+        menuPress_ = secondaryClick(*mouse);
+        if (menuPress_) {
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                showMoveMenu(widget->mapTo(this, mouse->position().toPoint()));
+            return true;
+        }
+        if (mouse->button() == Qt::LeftButton && !commandHeld(mouse->modifiers())) {
             pressedAt_ = mouse->globalPosition().toPoint();
             pressedWidget_ = qobject_cast<QWidget*>(watched);
             if (pressedWidget_) pressedInCell_ = pressedWidget_->mapTo(this, mouse->position().toPoint());
@@ -149,6 +160,7 @@ bool CardCell::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseMove: {
         if (swallowing_) return true;
         const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (menuPress_) return mouse->buttons().testFlag(Qt::LeftButton);
         if (!pressedAt_ || !mouse->buttons().testFlag(Qt::LeftButton)) return false;
         if ((mouse->globalPosition().toPoint() - *pressedAt_).manhattanLength() < QApplication::startDragDistance())
             return false;
@@ -157,6 +169,10 @@ bool CardCell::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            if (menuPress_) {
+                menuPress_ = false;
+                return true;
+            }
             // The press became a drag: its release clicks nothing.
             if (swallowing_)
                 if (auto* button = qobject_cast<QAbstractButton*>(pressedWidget_.data())) button->setDown(false);
@@ -219,8 +235,12 @@ void CardCell::dropEvent(QDropEvent* event) {
 // ---- The context menu ----
 
 void CardCell::contextMenuEvent(QContextMenuEvent* event) {
-    MenuPresenter::popUp(actions_->moveMenu(card_.id), *this, event->pos());
+    showMoveMenu(event->pos());
     event->accept();
+}
+
+void CardCell::showMoveMenu(QPoint at) {
+    MenuPresenter::popUp(actions_->moveMenu(card_.id), *this, at);
 }
 
 }  // namespace zorlan::ui

@@ -17,12 +17,12 @@ class CardSelectionHitArea;
 class DocumentCard;
 class InsertionBar;
 
-// One cell of a run's grid: the card's application tile or document card, drawing the `CardCellModel` its section
-// hands it and sending what is done to it to its `CardCellActions`. A click activates the card (with Command:
-// toggles it in the selection), the card's own buttons close it or open its actions menu, the context menu steps it
-// up or down in its group, a drag carries the card to another card or a folder tab, and a card drag of this panel
-// dropped here reorders the cards. While the card is not available the tile or card takes no clicks. The cell keeps
-// the card's widget across updates, so a drag that starts from it keeps its source.
+// One cell of a run's grid: the card's application tile or document card, drawing the `CardCellModel` its section hands
+// it and sending what is done to it to its `CardCellActions`. A click activates the card (with Command: toggles it in
+// the selection), the card's own buttons close it or open its actions menu, the context menu (the secondary button, or
+// a click with Control) steps it up or down in its group, a drag carries the card to another card or a folder tab, and
+// a card drag of this panel dropped here reorders the cards. While the card is not available the tile or card takes no
+// clicks. The cell keeps the card's widget across updates, so a drag that starts from it keeps its source.
 class CardCell final : public QWidget {
     Q_OBJECT
 
@@ -60,6 +60,7 @@ private:
     void watch(QObject& object);
     void startDrag();
     void placeIndicator();
+    void showMoveMenu(QPoint at);
 
     std::shared_ptr<CardCellActions> actions_;
     CardCellModel model_;
@@ -77,6 +78,7 @@ private:
     QPoint pressedInCell_;  // where the press was, in the cell's coordinates
     bool swallowing_ = false;
     bool dragInProgress_ = false;
+    bool menuPress_ = false;  // a secondary click is under way: its moves and release are the menu's
 };
 
 }  // namespace zorlan::ui

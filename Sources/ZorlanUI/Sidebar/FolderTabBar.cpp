@@ -22,6 +22,7 @@
 #include "ZorlanUI/Kit/DragAndDrop.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
 #include "ZorlanUI/Kit/MenuPresenter.hpp"
+#include "ZorlanUI/Kit/Modifiers.hpp"
 #include "ZorlanUI/Sidebar/HorizontalMouseWheelObserver.hpp"
 
 namespace zorlan::ui {
@@ -200,6 +201,13 @@ void FolderTabButton::paintEvent(QPaintEvent*) {
 void FolderTabButton::mousePressEvent(QMouseEvent* event) {
     pressedAt_.reset();
     dragStarted_ = false;
+    // A folder's secondary click with Control opens its menu, as the secondary button does; a tab without a menu
+    // takes it as a click.
+    if (secondaryClick(*event) && tab_.isFolder) {
+        bar_.showMenu(*this, event->pos());
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton && tab_.isFolder) pressedAt_ = event->globalPosition().toPoint();
     QAbstractButton::mousePressEvent(event);
 }

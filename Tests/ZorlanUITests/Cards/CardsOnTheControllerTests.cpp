@@ -76,7 +76,7 @@ TEST_F(CardsOnTheControllerTest, ACommandClickInAnInactiveProgramBringsThePanelF
     sim.setFrontmostApplication(500);
     const int keyOrders = panelOf(*instance).keyOrders;
 
-    clickThroughWindow(*card, card->rect().center(), Qt::ControlModifier);
+    clickThroughWindow(*card, card->rect().center(), Qt::MetaModifier);
     ASSERT_TRUE(zorlan::testing::pumpUntil(executor, [&] {
         const auto front = sim.workspace().frontmostApplication();
         return front && front->processIdentifier() == ownPID;
@@ -85,7 +85,7 @@ TEST_F(CardsOnTheControllerTest, ACommandClickInAnInactiveProgramBringsThePanelF
     EXPECT_EQ(panelOf(*instance).keyOrders, keyOrders + 1);
     EXPECT_EQ(activations, 0);
 
-    clickThroughWindow(*card, card->rect().center(), Qt::ControlModifier);
+    clickThroughWindow(*card, card->rect().center(), Qt::MetaModifier);
     EXPECT_FALSE(instance->isCardSelected(document));
     clickThroughWindow(*card, card->rect().center());
     EXPECT_EQ(activations, 1);

@@ -66,14 +66,14 @@ TEST_F(CardSelectionHitAreaTest, ACommandClickTogglesWithoutActivatingAndAPlainC
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(toggles, 0);
 
-    clickThroughWindow(*card, middle, Qt::ControlModifier);
+    clickThroughWindow(*card, middle, Qt::MetaModifier);
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(toggles, 1);
     EXPECT_EQ(order, (std::vector<std::string>{"forward", "toggle"}));
 
     // Over the shown close button too: the card's own controls never see a Command-press.
     hover(*card, true);
-    clickThroughWindow(*card, QPoint(11, 11), Qt::ControlModifier);
+    clickThroughWindow(*card, QPoint(11, 11), Qt::MetaModifier);
     EXPECT_EQ(closes, 0);
     EXPECT_EQ(toggles, 2);
 
@@ -82,7 +82,7 @@ TEST_F(CardSelectionHitAreaTest, ACommandClickTogglesWithoutActivatingAndAPlainC
                     CardPictures{.cardIcon = kindIcon(OfficeKind::word), .thumbnail = {}},
                     CardActions{.action = [this] { ++activations; }, .close = {}, .actions = {}});
     settle();
-    clickThroughWindow(*card, card->rect().center(), Qt::ControlModifier);
+    clickThroughWindow(*card, card->rect().center(), Qt::MetaModifier);
     EXPECT_EQ(toggles, 3);
     EXPECT_EQ(activations, 1);
 }
@@ -93,7 +93,7 @@ TEST_F(CardSelectionHitAreaTest, AHiddenCellCatchesNothing) {
     window.hide();
     settle();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
-                      Qt::LeftButton, Qt::ControlModifier);
+                      Qt::LeftButton, Qt::MetaModifier);
     QApplication::sendEvent(button, &press);
     EXPECT_EQ(toggles, 0);
     EXPECT_EQ(forwards, 0);

@@ -75,7 +75,7 @@ TEST_F(CardCellViewTest, ACommandClickTogglesTheCardAndAPlainClickClearsTheSelec
     CardCell& cell = *view.cells().front();
     const OfficeDocument card = cell.card();
 
-    clickThroughWindow(body(cell), middleOf(body(cell)), Qt::ControlModifier);
+    clickThroughWindow(body(cell), middleOf(body(cell)), Qt::MetaModifier);
     EXPECT_TRUE(instance->isCardSelected(card));
     EXPECT_FALSE(instance->operationNotice->has_value());
     EXPECT_TRUE(cell.documentCard()->model().accessibilitySelected);
@@ -93,7 +93,7 @@ TEST_F(CardCellViewTest, AnUnavailableCardIgnoresClicksCommandClicksAndItsButton
     ASSERT_FALSE(instance->cardAvailable(cell.card()));
     EXPECT_FALSE(cell.documentCard()->isEnabled());
 
-    clickThroughWindow(body(cell), middleOf(body(cell)), Qt::ControlModifier);
+    clickThroughWindow(body(cell), middleOf(body(cell)), Qt::MetaModifier);
     clickThroughWindow(body(cell), middleOf(body(cell)));
     EXPECT_TRUE(instance->selectedCardKeys->empty());
     EXPECT_FALSE(instance->operationNotice->has_value());

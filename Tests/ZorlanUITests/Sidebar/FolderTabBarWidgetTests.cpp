@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QScrollArea>
@@ -204,6 +205,35 @@ TEST_F(FolderTabBarWidgetTest, ClicksAndDragsOverATabReachTheActionsWithItsFolde
     QApplication::sendEvent(&tab(std::nullopt), &refused);
     EXPECT_FALSE(refused.isAccepted());
     EXPECT_EQ(actions->calls.back(), "enter all");
+}
+
+// A click with Control is the Mac's secondary click: a folder's tab opens its menu and is not chosen; «Все», which has
+// no menu, is chosen as by a plain click.
+TEST_F(FolderTabBarWidgetTest, AClickWithControlOpensAFoldersMenuInsteadOfChoosingIt) {
+    bar->setModel(barModel({modelTab(std::nullopt, "Все", 0, true), modelTab(reports, "Отчёты", 0)}, true));
+    settle();
+    const std::string key = folderTabKey(reports);
+    const struct {
+        const char* name;
+        std::optional<Uuid> tab;
+        Qt::KeyboardModifiers modifiers;
+        std::string call;
+    } cases[] = {
+        {"a folder", reports, Qt::NoModifier, "select " + key},
+        {"a folder with ⌃", reports, Qt::ControlModifier, "menu " + key},
+        {"«Все» with ⌃", std::nullopt, Qt::ControlModifier, "select all"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        actions->calls.clear();
+        FolderTabButton& button = tab(c.tab);
+        QTest::mouseClick(&button, Qt::LeftButton, c.modifiers, button.rect().center());
+        settle();
+        EXPECT_EQ(actions->calls, std::vector<std::string>{c.call});
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible()) menu->close();
+        settle();
+    }
 }
 
 TEST_F(FolderTabBarWidgetTest, OnlyARevealRequestNewerThanTheFirstModelScrollsToItsTab) {

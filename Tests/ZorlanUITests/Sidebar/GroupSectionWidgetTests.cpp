@@ -18,10 +18,12 @@
 #include "ZorlanUI/Cards/ApplicationTile.hpp"
 #include "ZorlanUI/Cards/DocumentCard.hpp"
 #include "ZorlanUI/Sidebar/GroupReorder.hpp"
+#include "ZorlanUITests/Cards/CardTestSupport.hpp"
 
 namespace zorlan::ui {
 namespace {
 
+using testing::clickThroughWindow;
 using testing::sendMouse;
 using zorlan::testing::accessibleName;
 using zorlan::testing::accessibleValue;
@@ -312,6 +314,48 @@ TEST_F(GroupSectionWidgetTest, TheMenuAndTheCellsSendTheirPressesToTheActions) {
         if (auto* open = qobject_cast<QMenu*>(top); open && open->isVisible()) open->close();
     settle();
     EXPECT_EQ(actions->calls, (std::vector<std::string>{"menu word of 2", "click 2", "move menu 2"}));
+}
+
+// A click on a card or a tile with the modifiers a Mac gives it meaning: Command (the Super key) toggles the card in
+// the selection and activates nothing, Control alone is the secondary click that opens the card's context menu, and
+// Shift or Option leave it a plain click, which activates the card.
+TEST_F(GroupSectionWidgetTest, AClickActivatesACommandClickSelectsAndAControlClickOpensTheContextMenu) {
+    const struct {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        const char* call;
+        bool menuOpens;
+    } cases[] = {
+        {"plain", Qt::NoModifier, "click 1", false},
+        {"⌘", Qt::MetaModifier, "select 1", false},
+        {"⌃", Qt::ControlModifier, "move menu 1", true},
+        {"⌃⌘", Qt::ControlModifier | Qt::MetaModifier, "select 1", false},
+        {"⇧", Qt::ShiftModifier, "click 1", false},
+        {"⌥", Qt::AltModifier, "click 1", false},
+    };
+    const auto openMenu = []() -> QMenu* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible()) return menu;
+        return nullptr;
+    };
+    for (const bool icons : {false, true}) {
+        GroupSectionModel model = sectionModel({cards[0]}, false);
+        model.runs.front().icons = icons;
+        model.runs.front().cells = {cellModel(cards[0], icons)};
+        show(model);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(icons ? "a tile, " : "a card, ") + c.name);
+            actions->calls.clear();
+            auto* body = view->cell(1)->findChild<CardButton*>(QStringLiteral("document-1"));
+            ASSERT_NE(body, nullptr);
+            clickThroughWindow(*body, body->rect().center(), c.modifiers);
+            EXPECT_EQ(actions->calls, std::vector<std::string>{c.call});
+            QMenu* menu = openMenu();
+            EXPECT_EQ(menu != nullptr, c.menuOpens);
+            if (menu) menu->close();
+            settle();
+        }
+    }
 }
 
 TEST_F(GroupSectionWidgetTest, ACellDrawsItsTileOrCardAvailabilityAndInsertionBar) {
