@@ -7,11 +7,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "MacPlatform/System.hpp"
-#include "MacPlatform/Workspace.hpp"
-#include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
+#include "ZorlanUI/Kit/DefaultButton.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
+#include "ZorlanUI/Kit/ProgramIcon.hpp"
 #include "ZorlanUI/Kit/TextBlock.hpp"
 #include "ZorlanUI/Settings/SettingsViewParts.hpp"
 
@@ -23,15 +22,6 @@ using Kind = AccountViewRow::Kind;
 
 QString rowText(const AccountViewRow& row) {
     return QString::fromStdString(row.text);
-}
-
-// The program's own icon: its bundle's, else the generic application picture.
-QIcon ownApplicationIcon() {
-    auto& workspace = mac::System::current().workspace();
-    if (const auto own = workspace.runningApplication(workspace.ownProcessIdentifier()))
-        if (const auto bundle = own->bundleURL())
-            if (const auto url = FileUrl::parse(*bundle)) return applicationIcon(url->path());
-    return genericApplicationIcon();
 }
 
 void connectAction(QAbstractButton* button, const AccountViewRow& row) {
@@ -113,7 +103,7 @@ QWidget* AccountRowsView::make(std::size_t& index) {
             auto* icon = new PictureView(this);
             icon->setObjectName(QStringLiteral("gate-icon"));
             icon->setSide(72);
-            icon->setIcon(ownApplicationIcon());
+            icon->setIcon(programIcon());
             return icon;
         }
         case Kind::title: {
@@ -187,6 +177,7 @@ QWidget* AccountRowsView::make(std::size_t& index) {
                 auto* done = new QPushButton(rowText(row), footer);
                 done->setFont(systemFont(12));
                 done->setDefault(true);
+                useDefaultButtonLook(*done);
                 connectAction(done, row);
                 footerLayout->addWidget(done);
                 return fullWidth(footer);
@@ -196,6 +187,7 @@ QWidget* AccountRowsView::make(std::size_t& index) {
             connectAction(button, row);
             if (row.isDefault) {
                 button->setDefault(true);
+                useDefaultButtonLook(*button);
                 button->setMinimumWidth(220 + 24);
                 button->setMinimumHeight(32);
             }

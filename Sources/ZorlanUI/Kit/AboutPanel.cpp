@@ -13,6 +13,7 @@
 #include "ZorlanUI/Kit/Modifiers.hpp"
 #include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
+#include "ZorlanUI/Kit/ProgramIcon.hpp"
 #include "ZorlanUI/Kit/WindowTitleBar.hpp"
 
 namespace zorlan::ui {
@@ -21,26 +22,18 @@ namespace {
 
 constexpr int aboutIconSide = 64;
 
-// The program's icon as its Dock tile shows it: a "Z" on an indigo rounded square.
+// The program's icon, as its Dock tile shows it.
 class AboutIcon final : public QWidget {
 public:
-    explicit AboutIcon(QWidget* parent) : QWidget(parent) { setFixedSize(aboutIconSide, aboutIconSide); }
+    explicit AboutIcon(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("about-icon"));
+        setFixedSize(aboutIconSide, aboutIconSide);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF tile = QRectF(rect()).adjusted(3, 3, -3, -3);
-        QLinearGradient fill(tile.topLeft(), tile.bottomLeft());
-        fill.setColorAt(0, QColor(0x5A, 0x5C, 0xD6));
-        fill.setColorAt(1, QColor(0x2E, 0x2A, 0x8C));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(tile, tile.width() * 0.225, tile.width() * 0.225);
-        QFont font = systemFont(tile.height() * 0.58, QFont::Bold);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(tile, Qt::AlignCenter, QStringLiteral("Z"));
+        programIcon().paint(&painter, rect());
     }
 };
 

@@ -1,6 +1,5 @@
 #include "ZorlanUI/Kit/AlertView.hpp"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -12,27 +11,19 @@
 #include <algorithm>
 
 #include "ZorlanUI/Kit/Colours.hpp"
+#include "ZorlanUI/Kit/DefaultButton.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
+#include "ZorlanUI/Kit/ProgramIcon.hpp"
 
 namespace zorlan::ui {
 
 namespace {
 
-const QColor defaultBlue(0, 122, 255);
-
 // The picture of an alert: the program's own icon, as the platform shows it, with a caution sign instead for a
-// critical alert or while the program has no icon.
+// critical alert.
 QIcon styleIcon(PanelAlert::Style style) {
-    const QIcon own = QApplication::windowIcon();
-    switch (style) {
-        case PanelAlert::Style::critical:
-            return symbolIcon("exclamationmark.triangle.fill", QColor(255, 159, 10));
-        case PanelAlert::Style::informational:
-            return own.isNull() ? symbolIcon("info.circle") : own;
-        case PanelAlert::Style::warning:
-            break;
-    }
-    return own.isNull() ? symbolIcon("exclamationmark.triangle") : own;
+    if (style == PanelAlert::Style::critical) return symbolIcon("exclamationmark.triangle.fill", QColor(255, 159, 10));
+    return programIcon();
 }
 
 QLabel* textLabel(const std::string& text, int pixelSize, bool bold, const QString& identifier, int width,
@@ -101,15 +92,14 @@ AlertView::AlertView(const PanelAlert& alert, QWidget* content, QWidget* parent,
         button->setMinimumHeight(buttonHeight);
         // Return and Escape reach the buttons only through answerKey(), whichever control has the focus.
         button->setAutoDefault(false);
-        QPalette palette = button->palette();
         if (defaultButton == i) {
             button->setDefault(true);
-            palette.setColor(QPalette::Button, defaultBlue);
-            palette.setColor(QPalette::ButtonText, Qt::white);
+            useDefaultButtonLook(*button);
         } else if (alert_.destructiveButton == i) {
+            QPalette palette = button->palette();
             palette.setColor(QPalette::ButtonText, destructiveRed());
+            button->setPalette(palette);
         }
-        button->setPalette(palette);
         connect(button, &QPushButton::clicked, this, [this, i] { Q_EMIT answered(i); });
         buttons_.push_back(button);
     }

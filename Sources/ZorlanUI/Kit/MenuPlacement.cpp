@@ -34,4 +34,12 @@ QPointF menuPosition(const MenuOpening& opening, QSizeF size, const QRectF& area
     return at;
 }
 
+QPointF toolTipPosition(QPointF pointer, QSizeF size, const QRectF& area) {
+    QPointF at(pointer.x(), pointer.y() + toolTipBelowPointer);
+    if (at.y() + size.height() > area.bottom()) at.setY(pointer.y() - size.height() - 4);
+    at.setX(std::max(std::min(at.x(), area.right() - size.width()), area.left()));
+    at.setY(std::max(std::min(at.y(), area.bottom() - size.height()), area.top()));
+    return at;
+}
+
 }  // namespace zorlan::ui

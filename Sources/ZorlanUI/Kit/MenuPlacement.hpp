@@ -28,4 +28,12 @@ struct MenuOpening {
 // area shows its top left corner.
 QPointF menuPosition(const MenuOpening& opening, QSizeF size, const QRectF& area);
 
+// How far below the pointer's tip a tooltip starts, clear of the arrow.
+inline constexpr double toolTipBelowPointer = 22;
+
+// Where a tooltip of `size` puts its top left for the pointer at `pointer`, as a Mac shows one: under the pointer's
+// arrow, starting where the pointer is; past the right edge of `area` it moves left to fit, past the bottom it stands
+// above the pointer.
+QPointF toolTipPosition(QPointF pointer, QSizeF size, const QRectF& area);
+
 }  // namespace zorlan::ui

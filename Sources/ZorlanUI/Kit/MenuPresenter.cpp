@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsProxyWidget>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -11,20 +13,21 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 #include <QWidget>
 
 #include <algorithm>
 #include <optional>
 
-#include "MacPlatform/Screens.hpp"
-#include "MacPlatform/System.hpp"
 #include "Zorlan/Panel/WorkspacePanel.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
 #include "ZorlanUI/Kit/MenuPlacement.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
 #include "ZorlanUI/Kit/QtWindowAccess.hpp"
+#include "ZorlanUI/Kit/ToolTips.hpp"
 
 namespace zorlan::ui {
 
@@ -32,18 +35,6 @@ namespace {
 
 constexpr const char* destructiveProperty = "zorlanDestructive";
 constexpr const char* keyEquivalentProperty = "zorlanKeyEquivalent";
-
-// The usable area of the platform's screen holding a point, in the window server's points; without one the menu
-// is only kept beside what it opens from.
-QRectF usableAreaAt(QPointF point) {
-    const double top = primaryScreenTop();
-    for (const mac::ScreenRef& screen : mac::System::current().screens().screens()) {
-        if (!screen || !toQt(screen->frame, top).contains(point)) continue;
-        return toQt(screen->visibleFrame, top);
-    }
-    constexpr double far = 1e7;
-    return QRectF(-far, -far, 2 * far, 2 * far);
-}
 
 // A menu drawn inside a scene goes where `opening` says, on the simulated screen holding `anchor`, as a Mac places
 // its menus: Qt places it on the host's screen, which the scene's screens do not match, and through the window's
@@ -58,13 +49,95 @@ void placeInScene(QMenu& menu, const MenuOpening& opening, QPointF anchor) {
     proxy->setPos(proxy->pos() + (parent ? parent->mapFromScene(by) - parent->mapFromScene(QPointF()) : by));
 }
 
-// A menu drawn as the platform draws one: the titles of destructive actions in red, and a check mark in a column of
-// its own before the pictures (the style would put a box in place of the picture, or frame the picture instead).
+// Menus as a Mac draws them: a light panel with rounded corners, through which what lies under the menu shows, a
+// little room above the first item and below the last, and the item under the pointer on a rounded accent bar inset
+// from the edges, its text white. The panel's shadow is the picture's to draw (ModelMenu::showEvent).
+class MenuStyle final : public QProxyStyle {
+public:
+    static constexpr double cornerRadius = 6;
+    static constexpr int verticalPadding = 4;
+    static constexpr double highlightInset = 5;
+    static constexpr double highlightRadius = 4;
+
+    MenuStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    // The bar under the highlighted item of `row`, across the menu `menuWidth` wide; whatever of it lies outside the
+    // painter's clip is drawn by whoever draws there.
+    static void drawHighlight(QPainter& painter, const QRect& row, int menuWidth) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour(ColourRole::accent));
+        painter.drawRoundedRect(QRectF(highlightInset, row.top(), menuWidth - 2 * highlightInset, row.height()),
+                                highlightRadius, highlightRadius);
+        painter.restore();
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_MenuVMargin) return verticalPadding;
+        if (metric == PM_MenuPanelWidth) return 1;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelMenu) {
+            const bool dark = darkAppearance();
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(dark ? QColor(255, 255, 255, 38) : QColor(0, 0, 0, 40), 1));
+            painter->setBrush(dark ? QColor(44, 44, 46) : QColor(246, 246, 246));
+            painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+            painter->restore();
+            return;
+        }
+        // The panel draws its own edge.
+        if (element == PE_FrameMenu) return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        // The panel is all the background a menu has: its corners stay clear.
+        if (element == CE_MenuEmptyArea) return;
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        const bool highlighted = element == CE_MenuItem && item &&
+                                 item->menuItemType != QStyleOptionMenuItem::Separator &&
+                                 (item->state & State_Selected) && (item->state & State_Enabled);
+        if (!highlighted) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        drawHighlight(*painter, item->rect, widget ? widget->width() : item->rect.right() + 1 + highlightInset);
+        QStyleOptionMenuItem plain = *item;
+        plain.state &= ~State_Selected;
+        for (const auto group : {QPalette::Active, QPalette::Inactive})
+            for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
+                plain.palette.setColor(group, role, Qt::white);
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+    }
+};
+
+QStyle& menuStyle() {
+    // Made once and kept for the process's life: widgets only borrow a style.
+    static QStyle* const style = new MenuStyle;
+    return *style;
+}
+
+constexpr const char* toolTipProperty = "zorlanToolTip";
+
+// A menu drawn as the platform draws one (MenuStyle): the titles of destructive actions in red, and a check mark in a
+// column of its own before the pictures (the style would put a box in place of the picture, or frame the picture
+// instead).
 class ModelMenu final : public QMenu {
 public:
-    using QMenu::QMenu;
+    explicit ModelMenu(QWidget* parent = nullptr) : QMenu(parent) { dress(); }
+    ModelMenu(const QString& title, QWidget* parent) : QMenu(title, parent) { dress(); }
 
     static constexpr int checkColumn = 18;
+
+    static constexpr double shadowBlur = 18;
+    static constexpr double shadowDrop = 5;
 
     // Makes room for the check marks, once some item of this menu carries one.
     void reserveCheckColumn() {
@@ -74,13 +147,21 @@ public:
     }
 
 protected:
-    // A submenu drawn inside a scene adjoins the item it hangs from: its first item level with that item, its edge
-    // touching the parent menu's.
+    // Drawn inside a scene, the menu casts a soft shadow there, mostly below it; the shadow lies outside the menu's
+    // frame, which keeps its place. A submenu adjoins the item it hangs from: its first item level with that item,
+    // its edge touching the parent menu's.
     void showEvent(QShowEvent* event) override {
         QMenu::showEvent(event);
+        QGraphicsProxyWidget* proxy = graphicsProxyWidget();
+        if (proxy && !proxy->graphicsEffect()) {
+            auto* shadow = new QGraphicsDropShadowEffect;
+            shadow->setBlurRadius(shadowBlur);
+            shadow->setOffset(0, shadowDrop);
+            shadow->setColor(QColor(0, 0, 0, 75));
+            proxy->setGraphicsEffect(shadow);
+        }
         auto* parent = qobject_cast<QMenu*>(parentWidget());
         const QGraphicsProxyWidget* parentProxy = parent ? parent->graphicsProxyWidget() : nullptr;
-        const QGraphicsProxyWidget* proxy = graphicsProxyWidget();
         if (!parentProxy || !proxy) return;
         MenuOpening opening{.kind = MenuOpening::Kind::submenu,
                             .from = parentProxy->mapRectToScene(QRectF(parent->actionGeometry(menuAction()))),
@@ -93,6 +174,21 @@ protected:
                 break;
             }
         placeInScene(*this, opening, opening.from.center());
+    }
+
+    // Drawn inside a scene, an item's tooltip is drawn there too, as a Mac shows it.
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::ToolTip || !graphicsProxyWidget()) {
+            const QPointer<ModelMenu> self(this);  // an event may be the menu's own deletion
+            const bool handled = QMenu::event(event);
+            if (self) followHighlight();
+            return handled;
+        }
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QAction* action = actionAt(help->pos());
+        const QString text = action && toolTipsVisible() ? action->property(toolTipProperty).toString() : QString();
+        showToolTip(*this, help->pos(), text, action ? actionGeometry(action) : QRect());
+        return true;
     }
 
     // Escape closes the whole menu, as a Mac's does, where Qt would close only the submenu it was typed in.
@@ -128,16 +224,28 @@ protected:
     }
 
     void paintEvent(QPaintEvent* event) override {
+        followHighlight();
         QMenu::paintEvent(event);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        // The highlight bar reaches across the check mark column too, which Qt leaves outside the item.
+        QAction* active = activeAction();
+        const bool highlighted = active && active->isEnabled() && !active->isSeparator();
+        if (highlighted) {
+            const QRect row = actionGeometry(active);
+            painter.save();
+            painter.setClipRect(QRect(0, row.top(), row.left(), row.height()));
+            MenuStyle::drawHighlight(painter, row, width());
+            painter.restore();
+        }
         for (QAction* action : actions()) {
             if (action->isSeparator() || !action->isChecked() || !action->isVisible()) continue;
             const QRect row = actionGeometry(action);
             const QRectF mark(row.left() - checkColumn + 5, row.center().y() - 4, 8, 8);
             const QPalette::ColorGroup group = action->isEnabled() ? QPalette::Active : QPalette::Disabled;
-            painter.setPen(
-                QPen(palette().color(group, QPalette::Text), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            // White on the highlight bar, as its title is.
+            const QColor ink = highlighted && action == active ? QColor(Qt::white) : palette().color(group, QPalette::Text);
+            painter.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             QPainterPath tick;
             tick.moveTo(mark.left(), mark.top() + mark.height() * 0.55);
             tick.lineTo(mark.left() + mark.width() * 0.38, mark.bottom());
@@ -145,6 +253,27 @@ protected:
             painter.drawPath(tick);
         }
     }
+
+private:
+    void dress() {
+        setStyle(&menuStyle());
+        // The rounded corners show what lies under the menu.
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+    // Qt repaints only the items when the highlight moves; the bar's part in the check mark column is repainted here.
+    void followHighlight() {
+        QAction* now = activeAction();
+        if (now == highlighted_) return;
+        for (QAction* action : {highlighted_.data(), now})
+            if (action && actions().contains(action)) {
+                const QRect row = actionGeometry(action);
+                update(QRect(0, row.top(), width(), row.height()));
+            }
+        highlighted_ = now;
+    }
+
+    QPointer<QAction> highlighted_;
 };
 
 QIcon iconOf(const MenuItem& item) {
@@ -188,7 +317,11 @@ void fill(ModelMenu& menu, const std::shared_ptr<const MenuModel>& model, const 
         action->setObjectName(QString::fromStdString(item.identifier));
         action->setIcon(iconOf(item));
         action->setIconVisibleInMenu(true);
-        if (!item.toolTip.empty()) action->setToolTip(QString::fromStdString(item.toolTip));
+        if (!item.toolTip.empty()) {
+            action->setToolTip(QString::fromStdString(item.toolTip));
+            // Qt answers an action's title for a tooltip it was not given; a menu shows only the given ones.
+            action->setProperty(toolTipProperty, action->toolTip());
+        }
         action->setEnabled(item.enabled);
         if (item.checked) {
             action->setCheckable(true);

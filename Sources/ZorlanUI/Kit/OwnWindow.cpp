@@ -13,6 +13,7 @@
 #include "MacPlatform/System.hpp"
 #include "ZorlanUI/Kit/InputEventFilter.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
+#include "ZorlanUI/Kit/ToolTips.hpp"
 
 namespace zorlan::ui {
 
@@ -61,6 +62,8 @@ OwnWindow::OwnWindow(QWidget& window, const mac::OwnWindowStyle& style)
     // How the input filter knows the window for the program's own.
     window.setProperty(ownWindowNumberProperty, number_);
     if (OwnWindowHost* host = OwnWindowHost::installed(); host && host->host(window, number_)) host_ = host;
+    // Drawn inside another picture, its widgets' tooltips are drawn there too.
+    if (host_) showToolTipsInPictures();
     if (!host_) window.setGeometry(qtGeometry(style.frame));
     window.installEventFilter(this);
     qApp->installEventFilter(this);  // clicks land on the window's children

@@ -19,4 +19,8 @@ mac::Point fromQt(const QPointF& qt, double primaryTop);
 // The primary screen's top edge as the installed platform reports it; 0 when it has no screen.
 double primaryScreenTop();
 
+// The usable part (without the menu band and the Dock) of the installed platform's screen holding `point`, in Qt's
+// coordinates; with no screen there, an area so large that it keeps nothing from anywhere.
+QRectF usableAreaAt(QPointF point);
+
 }  // namespace zorlan::ui

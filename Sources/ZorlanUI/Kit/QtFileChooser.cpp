@@ -2,11 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
@@ -16,6 +18,7 @@
 #include "MacPlatform/Screens.hpp"
 #include "MacPlatform/System.hpp"
 #include "ZorlanFoundation/UniformTypes.hpp"
+#include "ZorlanUI/Kit/DefaultButton.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
 
 namespace zorlan::ui {
@@ -168,6 +171,9 @@ FileChooserDialog::FileChooserDialog(const mac::FileChooserRequest& request,
     // The request decides the types; a choice of name patterns would only contradict it.
     for (const char* name : {"fileTypeCombo", "fileTypeLabel"})
         if (auto* widget = findChild<QWidget*>(name)) widget->hide();
+    // Its confirming button is the panel's default button, drawn as every default button of the program is.
+    if (auto* buttons = findChild<QDialogButtonBox*>())
+        if (QPushButton* open = buttons->button(QDialogButtonBox::Open)) useDefaultButtonLook(*open);
     connect(this, &QDialog::finished, this, [this](int result) {
         answer(result == QDialog::Accepted ? mac::FileChooserAnswer::chose(chosen_)
                                            : mac::FileChooserAnswer::cancelled());

@@ -13,6 +13,7 @@
 
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
+#include "ZorlanUI/Kit/DefaultButton.hpp"
 #include "ZorlanUI/Kit/PointerHover.hpp"
 
 namespace zorlan::ui {
@@ -72,6 +73,7 @@ QAbstractButton* doneButton(std::function<void()> action, QWidget* parent) {
     button->setFont(systemFont(12));
     button->setDefault(true);
     button->setAutoDefault(true);
+    useDefaultButtonLook(*button);
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
         if (action) action();
     });

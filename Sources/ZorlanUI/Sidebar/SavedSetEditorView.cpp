@@ -11,14 +11,13 @@
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanCore/SavedSetsFile.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
+#include "ZorlanUI/Kit/DefaultButton.hpp"
 #include "ZorlanUI/Kit/PanelSheet.hpp"
 #include "ZorlanUI/Kit/QtWindowAccess.hpp"
 
 namespace zorlan::ui {
 
 namespace {
-
-const QColor confirmBlue(0, 122, 255);
 
 // The sheet's window: the view inside, on the panel. A close from outside is a cancel.
 class SavedSetEditorDialog final : public PanelSheet {
@@ -85,13 +84,8 @@ SavedSetEditorView::SavedSetEditorView(std::weak_ptr<WorkspaceController> contro
         button->setAutoDefault(false);
         buttons->addWidget(button);
     }
-    // Prominent while it may be pressed; a disabled confirm keeps the style's own grey, so the two read apart.
-    QPalette prominent = confirm_->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        prominent.setColor(group, QPalette::Button, confirmBlue);
-        prominent.setColor(group, QPalette::ButtonText, Qt::white);
-    }
-    confirm_->setPalette(prominent);
+    // The sheet's default button, which Return presses; disabled, it is a plain grey button.
+    useDefaultButtonLook(*confirm_);
     connect(cancelButton, &QPushButton::clicked, this, &SavedSetEditorView::cancel);
     connect(confirm_, &QPushButton::clicked, this, &SavedSetEditorView::save);
     layout->addLayout(buttons);

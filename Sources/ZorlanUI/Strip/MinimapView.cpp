@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -18,6 +17,7 @@
 #include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanUI/Kit/Icons.hpp"
 #include "ZorlanUI/Kit/InputEventFilter.hpp"
+#include "ZorlanUI/Kit/ToolTips.hpp"
 #include "ZorlanUI/Strip/OverlayColours.hpp"
 
 namespace zorlan::ui {
@@ -247,10 +247,7 @@ bool MinimapView::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const std::string text = interaction_.tooltip(toPoint(QPointF(help->pos())));
-        if (text.empty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), QString::fromStdString(text), this);
+        showToolTip(*this, help->pos(), QString::fromStdString(text));
         return true;
     }
     return QWidget::event(event);

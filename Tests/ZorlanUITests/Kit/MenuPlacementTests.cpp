@@ -56,5 +56,24 @@ TEST(MenuPlacementTest, PlacesAMenuWhollyOnTheDisplayAsAMacDoes) {
     }
 }
 
+TEST(MenuPlacementTest, PlacesATooltipUnderThePointerWhollyOnTheDisplay) {
+    const struct {
+        const char* name;
+        QPointF pointer;
+        QSizeF size;
+        QPointF expected;
+    } cases[] = {
+        {"room enough: under the arrow, from the pointer on", {100, 100}, {150, 20}, {100, 100 + toolTipBelowPointer}},
+        {"by the right edge: moved left to fit", {950, 100}, {150, 20}, {850, 100 + toolTipBelowPointer}},
+        {"by the bottom: above the pointer", {100, 770}, {150, 20}, {100, 746}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPointF at = toolTipPosition(c.pointer, c.size, usable);
+        EXPECT_DOUBLE_EQ(at.x(), c.expected.x());
+        EXPECT_DOUBLE_EQ(at.y(), c.expected.y());
+    }
+}
+
 }  // namespace
 }  // namespace zorlan::ui

@@ -470,5 +470,43 @@ TEST_F(MenuOnTheSimulatedScreenTest, ASubmenuInASceneAdjoinsItsParentItemOnTheSi
     }
 }
 
+// A menu opened in a picture is a light panel with rounded corners, through which the picture shows, and it casts a
+// soft shadow below itself there, outside its frame: it still hangs right under its button.
+TEST_F(MenuOnTheSimulatedScreenTest, AMenuInAPictureHasRoundedCornersAndCastsAShadowBelowIt) {
+    const QColor desktop(52, 120, 186);
+    QGraphicsScene scene{0, 0, 400, 300};
+    scene.setBackgroundBrush(desktop);
+    QGraphicsView view{&scene};
+    view.setFixedSize(402, 302);
+    // The window ends where its button does, so the menu hangs over the desktop.
+    auto* window = new QWidget;
+    window->resize(200, 44);
+    auto* source = new QPushButton(QStringLiteral("…"), window);
+    source->setGeometry(20, 20, 40, 24);
+    scene.addWidget(window)->setPos(60, 40);
+    view.show();
+    settle();
+    std::vector<std::string> ran;
+    QPointer<QMenu> menu = MenuPresenter::pullDown(folderMenu(ran, 2), *source);
+    const QRectF shown = shownInScene(menu);
+    ASSERT_FALSE(shown.isEmpty()) << "the menu should open inside the scene";
+    EXPECT_NEAR(shown.left(), 60 + 20, 1);
+    EXPECT_NEAR(shown.top(), 40 + 20 + 24, 1);
+
+    const QImage picture = screenshot(view, "MenuPresenter", "menu-in-picture");
+    const auto at = [&](QPointF inScene) {
+        return picture.pixelColor(view.viewport()->mapTo(&view, view.mapFromScene(inScene)));
+    };
+    const QColor corner = at(shown.topLeft() + QPointF(1, 1));
+    EXPECT_LT(corner.lightness(), 200) << "the picture shows at the rounded corner, not " << corner.name().toStdString();
+    const QColor edge = at(QPointF(shown.left() + 2, shown.center().y()));
+    EXPECT_GT(edge.lightness(), 230) << "a light panel, not " << edge.name().toStdString();
+    const QColor below = at(QPointF(shown.center().x(), shown.bottom() + 3));
+    const QColor far = at(QPointF(shown.center().x(), shown.bottom() + 60));
+    EXPECT_LT(below.lightness(), far.lightness() - 8) << "no shadow below the menu";
+    menu->hide();
+    settle();
+}
+
 }  // namespace
 }  // namespace zorlan::ui

@@ -19,6 +19,7 @@
 #include "Zorlan/Panel/WorkspaceController.hpp"
 #include "ZorlanCoreTests/AccountSessionFixtures.hpp"
 #include "ZorlanTests/Modes/ModeCoordinatorWorld.hpp"
+#include "ZorlanUITests/Settings/DefaultButtonLook.hpp"
 #include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
 #include "ZorlanUI/Settings/ModePickerView.hpp"
@@ -120,6 +121,9 @@ TEST_F(ModeSettingsViewTest, ReturnPressesDoneAndTheWindowIsForgotten) {
     ModeSettingsWindow& shown = window();
     const std::uint32_t number = shown.ownWindow().number();
     EXPECT_TRUE(sim.ownWindows().isVisible(number));
+    auto* done = qobject_cast<QPushButton*>(view().doneButton());
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(zorlan::testing::defaultButtonLookFault(*done, "mode-settings"), "") << "drawn as every default button is";
     // The reference stays valid: the coordinator's pointer goes, the test keeps the window alive.
     const auto keep = coordinator->settingsWindow();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
