@@ -438,6 +438,10 @@ void DesktopScene::pressKeepingOrder(Press press) {
     press();
     for (const auto& [proxy, z] : order)
         if (proxy) proxy->setZValue(z);
+    // The press may have made its window key and the program active (a click on a window of the program that was
+    // not key): take the simulated Mac's key window as it is now, not as last drawn, or the keyboard focus would go
+    // back to the old key window in the middle of the click and a button pressed would lose its press.
+    actions_.pressDelivered();
     keepKeyWindowActive();
 }
 

@@ -46,6 +46,9 @@ public:
     virtual void menuBandClicked(MenuBandPart part, QPoint screen) { (void)part, (void)screen; }
     // One of the program's menu titles in the band (the program is in front), by its place, at a screen position.
     virtual void menuTitleClicked(int index, QPoint screen) { (void)index, (void)screen; }
+    // A press was delivered to the picture and what it did to the simulated Mac (a window made key, an application
+    // activated) should be drawn before anything else happens, so the scene takes it as it is now.
+    virtual void pressDelivered() {}
 };
 
 // The simulated Mac as a graphics scene: a picture of each display's current desktop with its windows in

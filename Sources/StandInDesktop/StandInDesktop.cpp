@@ -368,6 +368,7 @@ void StandInDesktop::present() {
     sinceFrame_.restart();
     ++frames_;
     const QRectF before = displaysBounds(scene_->world());
+    presentedGeneration_ = mac_.changeGeneration();
     scene_->present(mac_.worldSnapshot());
     if (displaysBounds(scene_->world()) != before) view_->refit();
     rebuildDesktopButtons();
@@ -747,6 +748,10 @@ void StandInDesktop::windowPressed(std::uint32_t window) {
     } catch (const std::out_of_range&) {
         // Closed since the picture was drawn.
     }
+}
+
+void StandInDesktop::pressDelivered() {
+    if (mac_.changeGeneration() != presentedGeneration_) presentNow();
 }
 
 void StandInDesktop::titleBarDragStarted(std::uint32_t window, QPointF scene) {

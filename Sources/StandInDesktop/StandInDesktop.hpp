@@ -166,6 +166,7 @@ private:
 
     // DesktopActions
     void windowPressed(std::uint32_t window) override;
+    void pressDelivered() override;
     void titleBarDragStarted(std::uint32_t window, QPointF scene) override;
     void titleBarDragged(QPointF scene) override;
     void titleBarDragEnded() override;
@@ -204,6 +205,7 @@ private:
     InputSink* sink_ = &recorded_;
     Subscription changes_;
     QTimer frameTimer_;
+    std::uint64_t presentedGeneration_ = 0;  // the simulated Mac's change generation last drawn
     QElapsedTimer sinceFrame_;
     QTimer wheelQuiet_;
     int frames_ = 0;

@@ -223,10 +223,58 @@ TEST_F(SimulatedOwnWindowsTest, TheKeyWindowReceivesKeysOnlyWhileTheProgramIsAct
     sim.setFrontmostApplication(own);
     EXPECT_EQ(log.take(), std::vector<std::string>{event(second, "didBecomeKey")});
 
-    windows.orderOut(second);
+    windows.orderOut(first);
+    windows.orderOut(second);  // nothing else to take the key
     EXPECT_EQ(log.take(), std::vector<std::string>{event(second, "didResignKey")});
     windows.orderFront(second);  // still the program's key window once back on screen
     EXPECT_EQ(log.take(), std::vector<std::string>{event(second, "didBecomeKey")});
+}
+
+// As AppKit hands the key on: the program's next window in front that can be key takes it, so the person's next
+// click on it acts instead of only making it key. Overlays, windows that never activate, windows on a desktop not
+// shown and windows off screen are passed over.
+TEST_F(SimulatedOwnWindowsTest, WhenTheKeyWindowGoesTheProgramsNextWindowInFrontBecomesKey) {
+    const struct {
+        const char* name;
+        std::function<void(OwnWindows&, std::uint32_t)> away;
+        bool programActive;
+    } cases[] = {
+        {"closed", [](OwnWindows& w, std::uint32_t n) { w.close(n); }, true},
+        {"ordered out", [](OwnWindows& w, std::uint32_t n) { w.orderOut(n); }, true},
+        {"minimised", [](OwnWindows& w, std::uint32_t n) { w.miniaturize(n); }, true},
+        {"destroyed", [](OwnWindows& w, std::uint32_t n) { w.destroy(n); }, true},
+        {"closed while another application is active", [](OwnWindows& w, std::uint32_t n) { w.close(n); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.setFrontmostApplication(own);
+        const auto next = shown();  // the one to take the key, behind all the others
+        sim.setCurrentSpace(1, 102);
+        const auto elsewhere = shown();
+        sim.setCurrentSpace(1, 101);
+        const auto offScreen = windows.create(styled());
+        OwnWindowStyle overlay = styled();
+        overlay.activatesOnClick = false;
+        const auto neverActivates = shown(overlay);
+        OwnWindowStyle through = styled();
+        through.ignoresMouseEvents = true;
+        const auto clickThrough = shown(through);
+        const auto key = shown();
+        windows.makeKeyAndOrderFront(key);
+        if (!c.programActive) sim.setFrontmostApplication(other);
+        log.follow(windows, next);
+
+        c.away(windows, key);
+        if (!c.programActive) {
+            EXPECT_TRUE(log.take().empty());
+            sim.setFrontmostApplication(own);
+        }
+        EXPECT_TRUE(windows.isKey(next));
+        EXPECT_EQ(log.take(), std::vector<std::string>{event(next, "didBecomeKey")});
+        for (const auto number : {next, elsewhere, offScreen, neverActivates, clickThrough, key}) windows.destroy(number);
+        EXPECT_FALSE(windows.isKey(next));
+        log.take();
+    }
 }
 
 TEST_F(SimulatedOwnWindowsTest, ObserversHearWhatChangedWhoeverChangedIt) {

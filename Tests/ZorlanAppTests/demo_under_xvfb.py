@@ -2,16 +2,18 @@
 """Runs the whole program in the stand-in desktop on a virtual display, on the demo scenario, as run.sh does.
 
 The program runs on a private session bus with a throwaway keyring (scripts/with-keyring.sh) against the account
-tests' local OpenID provider. The check signs in with Return in the sign-in window, waits for the panel on display 1
-with the Word and Preview windows in the columns beside it, clicks the strip segment of the panel header's mode
-switch, waits for the strip to collect Word and Preview with the help it opens left in front, turns the wheel over
-that help and expects its page to scroll and the stand-in's picture to stay, sends ⌃⌥⌘→ to the stand-in and waits for
-the scroll and the minimap (above the Dock), chooses «Настройки Zorlan…» from the status item's menu with Preview
-active and expects the settings in front with the program active, then «О программе Zorlan» likewise, expecting the
-About panel in front as the key window and closing it with Escape, hands "zorlan://strip/previous" over from a second
-launch (the running copy's get-URL event) and waits for Word to come back, and quits with SIGTERM while the strip
-runs, expecting exit status 0 and both windows centred. A picture of every step goes into the screenshots folder
-(demo-*.png). Exits 77 (skipped) without Xvfb, xdotool, Node or the provider's packages.
+tests' local OpenID provider. The check opens the About panel from the status item's menu while signed out, closes it
+with Escape and signs in with one click on «Войти или зарегистрироваться», waits for the panel on display 1 with the
+Word and Preview windows in the columns beside it, makes Word active and opens the «Новая папка» sheet with one click
+on the panel's «+» (Escape cancels it), clicks the strip segment of the panel header's mode switch, waits for the
+strip to collect Word and Preview with the help it opens left in front, turns the wheel over that help and expects its
+page to scroll and the stand-in's picture to stay, sends ⌃⌥⌘→ to the stand-in and waits for the scroll and the
+minimap (above the Dock), chooses «Настройки Zorlan…» from the status item's menu with Preview active and expects the
+settings in front with the program active, then «О программе Zorlan» likewise, expecting the About panel in front as
+the key window and closing it with Escape, hands "zorlan://strip/previous" over from a second launch (the running
+copy's get-URL event) and waits for Word to come back, and quits with SIGTERM while the strip runs, expecting exit
+status 0 and both windows centred. A picture of every step goes into the screenshots folder (demo-*.png). Exits 77
+(skipped) without Xvfb, xdotool, Node or the provider's packages.
 
 Once signed in it ⌘-clicks a card (the Super key held) twice, expecting the selection bar to come and go, then two
 cards, expecting the bar, and empties the selection with a plain click; a ⌃-click (Ctrl held) on a card opens its
@@ -47,6 +49,7 @@ from standin_xvfb import window_of as window  # noqa: E402
 standin_xvfb.LABEL = "demo check"
 SKIPPED = 77
 WORD, PREVIEW = 1001, 1201
+WORD_PID = 501
 
 
 def start_provider(folder):
@@ -523,6 +526,49 @@ def about_from_status_item_in_front(demo):
           "and Escape closed it")
 
 
+def about_then_one_click_signs_in(demo):
+    """Signed out, the About panel opened from the status item's menu and closed with Escape hands the key on to the
+    sign-in window, and one click on «Войти или зарегистрироваться» signs in: the click is not spent on making the
+    window key."""
+    demo.focus_stand_in()
+    demo.xdotool("mousemove", *demo.state()["menuBand"]["statusItem"], "click", "1")
+    choose_menu_item(demo, "О программе Zorlan")
+
+    def about(current):
+        return next((w for w in own_windows(current) if "about-close" in w["controls"]), None)
+    demo.state_when(lambda current: (about(current) or {}).get("key"), 20, "the About panel as the key window")
+    demo.xdotool("key", "Escape")
+
+    def sign_in_key(current):
+        return next((w for w in own_windows(current) if "gate-sign-in" in w["controls"] and w.get("key")), None)
+    state = demo.state_when(lambda current: not about(current) and sign_in_key(current), 10,
+                            "Escape to close the About panel and the sign-in window to be key again")
+    demo.xdotool("mousemove", *sign_in_key(state)["controls"]["gate-sign-in"], "click", "1")
+
+
+def first_click_with_a_document_in_front(demo):
+    """With Word active (a click on its title bar), one click on the panel's «+» opens the «Новая папка» sheet at once,
+    the program active; Escape cancels it."""
+    state = demo.state()
+    demo.xdotool("mousemove", *window(state, WORD)["titleBar"], "click", "1")
+    demo.state_when(lambda current: current["frontmostPID"] == WORD_PID, 10, "Word to become active")
+    add = panel_window(demo)["controls"].get("saved-set-add")
+    if not add:
+        fail(f"the panel should show the folder tabs' «+»: {sorted(panel_window(demo)['controls'])}")
+    demo.xdotool("mousemove", *add, "click", "1")
+
+    def sheet():
+        return next((w for w in own_windows(demo.state()) if "saved-set-name" in w["controls"]), None)
+    wait_for(sheet, 10, "one click on «+» with Word active to open the «Новая папка» sheet")
+    shown = demo.state()
+    if shown["frontmostPID"] != shown["ownPID"]:
+        fail(f"the click on «+» should make the program active, not {shown['frontmostPID']}")
+    demo.picture("demo-first-click-new-folder.png")
+    demo.xdotool("key", "Escape")
+    wait_for(lambda: not sheet(), 10, "Escape to cancel the «Новая папка» sheet")
+    print("demo check: with Word active one click on «+» opened the «Новая папка» sheet, and Escape cancelled it")
+
+
 def own_windows(state):
     """The program's own windows that are ordered in."""
     return [each for each in state["windows"] if each.get("own") and each.get("shown")]
@@ -562,10 +608,8 @@ def main():
             fail(f"both displays should be drawn: {first['displays']}")
         demo.picture("demo-1-sign-in.png")
 
-        # «Войти» is the sign-in window's default button, and the sign-in window the program's key window.
-        demo.focus_stand_in()
-        demo.xdotool("key", "Return")
         word_before = window(first, WORD)["frame"]
+        about_then_one_click_signs_in(demo)
 
         def panel_with_columns():
             state = demo.state()
@@ -580,6 +624,8 @@ def main():
         print(f"demo check: signed in; own windows on desktop 101: {[p['frame'] for p in panels]}; Word at "
               f"{word['frame']}, Preview at {preview['frame']}")
 
+        print("demo check: after the About panel closed, one click on «Войти или зарегистрироваться» signed in")
+        first_click_with_a_document_in_front(demo)
         if options.menus:
             open_and_close_menus(demo)
         command_clicks_select_and_a_click_clears(demo)

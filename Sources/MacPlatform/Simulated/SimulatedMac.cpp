@@ -305,10 +305,7 @@ SimulatedMac& SimulatedMac::removeWindow(std::uint32_t number) {
         std::erase_if(pendingWrites_, [&](const PendingWrite& w) { return w.window == number; });
         fullScreenOrigins_.erase(number);
         noteChange();
-        if (ownWindows_.erase(number)) {
-            if (ownKeyCandidate_ == number) ownKeyCandidate_ = 0;
-            settleOwnKey();
-        }
+        if (ownWindows_.erase(number)) settleOwnKey();  // hands the key on when it was the key window
     }
     flushNotifications();
     return *this;

@@ -678,6 +678,9 @@ private:
     // first display; 0 when that display shows none.
     std::uint64_t shownSpaceFor(const SimWindow& window) const;
     // Queues the key changes since the last: a window that stopped being key first, then the new key window.
+    // Whether own window `number` may be the key window now: shown on a desktop shown, and not a window that never
+    // activates or takes clicks.
+    bool canBeOwnKey(std::uint32_t number);
     void settleOwnKey();
     void queueOwnEvent(std::uint32_t number, OwnWindowEvent event);
     void deliverOwnEvents();

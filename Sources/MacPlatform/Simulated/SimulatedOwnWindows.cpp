@@ -40,11 +40,9 @@ public:
     void destroy(std::uint32_t number) override {
         {
             std::lock_guard lock(mac_.mutex_);
-            if (!mac_.ownWindows_.erase(number)) return;
-            if (mac_.ownKeyCandidate_ == number) mac_.ownKeyCandidate_ = 0;
-            if (mac_.ownKey_ == number) mac_.ownKey_ = 0;
+            if (!mac_.isOwnWindow(number)) return;
         }
-        mac_.removeWindow(number);
+        mac_.removeWindow(number);  // which forgets it as an own window and hands the key on
     }
 
     bool exists(std::uint32_t number) const override {
@@ -385,7 +383,34 @@ void SimulatedMac::showOwnWindow(SimWindow& window) {
     if (space != 0) window.spaces.push_back(space);
 }
 
+bool SimulatedMac::canBeOwnKey(std::uint32_t number) {
+    const auto own = ownWindows_.find(number);
+    if (own == ownWindows_.end() || !own->second.activatesOnClick || own->second.ignoresMouseEvents) return false;
+    const SimWindow* window = findWindow(number);
+    if (!window || window->orderedOut || window->minimized) return false;
+    for (const std::uint64_t space : window->spaces) {
+        const SimSpace* found = findSpace(space);
+        const SimDisplay* display = found ? findDisplay(found->displayID) : nullptr;
+        if (display && display->currentSpace == space) return true;
+    }
+    return false;
+}
+
 void SimulatedMac::settleOwnKey() {
+    // When the key window closes, is ordered out or minimised, AppKit makes the program's next window in front key
+    // (one that can be: no overlay, no panel that never activates), so a click on it is not spent on making it key.
+    // With none to take it, a window ordered out is key again once back.
+    const SimWindow* candidate = ownKeyCandidate_ != 0 && isOwnWindow(ownKeyCandidate_) ? findWindow(ownKeyCandidate_)
+                                                                                      : nullptr;
+    if (ownKeyCandidate_ != 0 && (!candidate || candidate->orderedOut || candidate->minimized)) {
+        const auto next = std::find_if(windows_.begin(), windows_.end(), [&](const SimWindow& window) {
+            return window.number != ownKeyCandidate_ && canBeOwnKey(window.number);
+        });
+        if (next != windows_.end())
+            ownKeyCandidate_ = next->number;
+        else if (!candidate)
+            ownKeyCandidate_ = 0;
+    }
     std::uint32_t key = 0;
     if (frontmostPID_ == ownPID_ && ownKeyCandidate_ != 0 && isOwnWindow(ownKeyCandidate_))
         if (const SimWindow* window = findWindow(ownKeyCandidate_); window && !window->orderedOut && !window->minimized)
