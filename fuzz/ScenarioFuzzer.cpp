@@ -1,11 +1,15 @@
 // Scenario files: the simulated desktop a user hands the program to run on.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "FuzzSupport.hpp"
 #include "MacPlatform/ProcessInfo.hpp"
 #include "MacPlatform/Simulated/ScenarioLoader.hpp"
+#include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "ZorlanFoundation/FileUrl.hpp"
+#include "ZorlanFoundation/UniformTypes.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto text = zorlan::fuzz::asText(data, size);
@@ -28,6 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!icon) continue;
         FUZZ_CHECK(icon->rgba.empty() && icon->iconName.empty() != icon->iconFile.empty());
         FUZZ_CHECK(icon->iconFile.empty() || icon->iconFile.front() == '/');
+    }
+
+    // A bundle is the default only for types it opens; an application with an identifier and a file bundle URL runs
+    // from a bundle installed there under that identifier.
+    auto& launchServices = first.simulatedLaunchServices();
+    for (const auto& bundle : launchServices.bundles())
+        for (const auto& type : bundle.defaultFor)
+            FUZZ_CHECK(std::any_of(bundle.contentTypes.begin(), bundle.contentTypes.end(),
+                                   [&](const std::string& opened) { return zorlan::typeConforms(type, opened); }));
+    for (const auto& application : first.workspace().runningApplications()) {
+        const auto& simulated = first.application(application->processIdentifier());
+        const auto url = simulated.bundleURL ? zorlan::FileUrl::parse(*simulated.bundleURL) : std::nullopt;
+        if (!url || !simulated.bundleIdentifier) continue;
+        FUZZ_CHECK(launchServices.bundle(url->path()).has_value());
+        FUZZ_CHECK(launchServices.bundleIdentifier(url->path()).value_or("") == *simulated.bundleIdentifier);
     }
 
     // Every accepted application is a process whose start time is its launch date: a launch date that does not

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "MacPlatform/Simulated/SimulatedAppleEvents.hpp"
 #include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
+#include "MacPlatform/Simulated/SimulatedWorldSnapshot.hpp"
 #include "Support/FileTestSupport.hpp"
+#include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
 #include "ZorlanFoundation/Resources.hpp"
 
@@ -49,11 +52,88 @@ TEST(ScenarioLoaderTest, LoadsTheDemoScenario) {
     for (const std::int32_t pid : {501, 502, 503, 504})
         EXPECT_EQ(sim.simulatedAppleEvents().application(pid).documents.size(), 2u - (pid == 504)) << pid;
     EXPECT_THROW(sim.simulatedAppleEvents().application(510), std::out_of_range);
+    // Launch Services knows the applications installed, and which opens what.
+    auto& launchServices = sim.launchServices();
+    EXPECT_EQ(launchServices.applicationToOpenContentType(contentTypeForExtension("docx")),
+              "/Applications/Microsoft Word.app");
+    EXPECT_EQ(launchServices.applicationsToOpenContentType(contentTypeForExtension("docx")),
+              (std::vector<std::string>{"/Applications/Microsoft Word.app", "/System/Applications/TextEdit.app"}));
+    EXPECT_EQ(launchServices.applicationToOpenContentType(contentTypeForExtension("xlsx")),
+              "/Applications/Microsoft Excel.app");
+    EXPECT_EQ(launchServices.applicationToOpenContentType(contentTypeForExtension("pdf")),
+              "/System/Applications/Preview.app");
+    EXPECT_EQ(launchServices.applicationToOpenContentType(contentTypeForExtension("txt")),
+              "/System/Applications/TextEdit.app");
+    EXPECT_EQ(launchServices.applicationWithBundleIdentifier("com.apple.finder"),
+              "/System/Library/CoreServices/Finder.app");
     // On screen: the current desktops' windows that are not minimised.
     EXPECT_TRUE(sim.isOnScreen(1001));
     EXPECT_TRUE(sim.isOnScreen(1002));
     EXPECT_FALSE(sim.isOnScreen(1101));
     EXPECT_FALSE(sim.isOnScreen(1202));
+}
+
+// A document of the demo whose window was closed opens again as on a Mac: Launch Services hands the file to the
+// system's application for its type, reusing the one that runs or launching it again, and that application shows
+// the file in a new window titled with its name, whose "AXDocument" is the file and which its scripting knows.
+TEST(ScenarioLoaderTest, TheDemosDocumentsOpenAgainInTheirApplications) {
+    const struct {
+        std::uint32_t window;
+        std::int32_t pid;
+        const char* application;
+        bool quitFirst;
+    } cases[] = {
+        {1001, 501, "/Applications/Microsoft Word.app", false},
+        {1001, 501, "/Applications/Microsoft Word.app", true},
+        {1101, 502, "/Applications/Microsoft Excel.app", false},
+        {1201, 503, "/System/Applications/Preview.app", true},
+        {1301, 504, "/System/Applications/TextEdit.app", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window) + (c.quitFirst ? ", its application quit" : ", its application running"));
+        zorlan::ManualExecutor executor;
+        SimulatedMac sim;
+        ASSERT_TRUE(loadScenario(sim, demoText(), {}, "/home/demo"));
+        sim.setAccessibilityTrusted(true);
+        const Value& document = *sim.window(c.window).document;
+        const std::string url = document.asUrl() ? document.asUrl()->absoluteString
+                                                 : zorlan::FileUrl::fromPath(*document.asString())->absoluteString();
+        const std::string title = sim.window(c.window).title;
+        const std::string bundleIdentifier = *sim.application(c.pid).bundleIdentifier;
+        sim.pressWindowCloseButton(c.window);
+        if (c.quitFirst) sim.terminateApplication(c.pid);
+
+        LaunchServices& launchServices = sim.launchServices();
+        const auto application = launchServices.applicationToOpenContentType(
+            contentTypeForExtension(zorlan::FileUrl::parse(url)->pathExtension()));
+        ASSERT_EQ(application, c.application);
+        std::optional<std::optional<LaunchError>> reported;
+        launchServices.openURLs({url}, *application, OpenConfiguration{false, true},
+                                [&](std::optional<LaunchError> error) { reported = error; });
+        ASSERT_TRUE(reported);
+        EXPECT_EQ(*reported, std::nullopt);
+        executor.advance(1);
+
+        const auto running = sim.workspace().runningApplications(bundleIdentifier);
+        ASSERT_EQ(running.size(), 1u);
+        const std::int32_t pid = running.front()->processIdentifier();
+        EXPECT_EQ(pid == c.pid, !c.quitFirst);
+        const SimWorldSnapshot world = sim.worldSnapshot();
+        const auto shown = std::find_if(world.windows.begin(), world.windows.end(), [&](const SimWorldWindow& window) {
+            return window.ownerPID == pid && window.title == title;
+        });
+        ASSERT_NE(shown, world.windows.end());
+        EXPECT_NE(shown->number, c.window);
+        EXPECT_EQ(sim.window(shown->number).document, Value(Url{url}));
+        Value read;
+        EXPECT_EQ(sim.accessibility().copyAttributeValue(sim.windowElement(shown->number), "AXDocument", &read),
+                  AXError::success);
+        EXPECT_EQ(read, Value(Url{url}));
+        const auto& documents = sim.simulatedAppleEvents().application(pid).documents;
+        EXPECT_TRUE(std::any_of(documents.begin(), documents.end(), [&](const SimScriptDocument& known) {
+            return known.windows == std::vector<std::uint32_t>{shown->number};
+        }));
+    }
 }
 
 // Every key the format knows, with values that differ from the defaults, so a key that is read wrongly or not at
@@ -268,6 +348,53 @@ TEST(ScenarioLoaderTest, RefusesBadScenariosNamingThePlace) {
          "applications[0].scripting.pathProperty: expected a four-character code"},
         {"scripting unknown key", R"({"applications": [{"pid": 5, "scripting": {"path": "ppth"}}]})",
          "applications[0].scripting.path: unknown key"},
+
+        // Bundles.
+        {"bundles not an array", R"({"bundles": {}})", "bundles: expected an array"},
+        {"bundle not an object", R"({"bundles": ["/Applications/A.app"]})", "bundles[0]: expected an object"},
+        {"unknown bundle key", R"({"bundles": [{"path": "/Applications/A.app", "bundleIdentifier": "a", "types": []}]})",
+         "bundles[0].types: unknown key"},
+        {"bundle without path", R"({"bundles": [{"bundleIdentifier": "a"}]})", "bundles[0].path: missing"},
+        {"bundle without identifier", R"({"bundles": [{"path": "/Applications/A.app"}]})",
+         "bundles[0].bundleIdentifier: missing"},
+        {"bundle identifier as a number", R"({"bundles": [{"path": "/Applications/A.app", "bundleIdentifier": 1}]})",
+         "bundles[0].bundleIdentifier: expected a string"},
+        {"relative bundle path", R"({"bundles": [{"path": "Applications/A.app", "bundleIdentifier": "a"}]})",
+         "bundles[0].path: expected the absolute path of an application bundle, ending in .app"},
+        {"bundle path of no application", R"({"bundles": [{"path": "/Applications/A", "bundleIdentifier": "a"}]})",
+         "bundles[0].path: expected the absolute path of an application bundle, ending in .app"},
+        {"bundle path with a control character",
+         R"({"bundles": [{"path": "/Applications/A\tB.app", "bundleIdentifier": "a"}]})",
+         "bundles[0].path: a bundle path may not hold control characters"},
+        {"one bundle path spelt twice",
+         R"({"bundles": [{"path": "/Applications/A.app", "bundleIdentifier": "a"},
+                         {"path": "/Applications//A.app/", "bundleIdentifier": "b"}]})",
+         "bundles[1].path: a bundle at /Applications/A.app is already defined"},
+        {"opened types as text", R"({"bundles": [{"path": "/A.app", "bundleIdentifier": "a", "opens": "public.text"}]})",
+         "bundles[0].opens: expected an array"},
+        {"opened type as a number", R"({"bundles": [{"path": "/A.app", "bundleIdentifier": "a", "opens": [3]}]})",
+         "bundles[0].opens[0]: expected a string"},
+        {"opened type with a space",
+         R"({"bundles": [{"path": "/A.app", "bundleIdentifier": "a", "opens": ["public.text", "plain text"]}]})",
+         "bundles[0].opens[1]: expected a uniform type identifier"},
+        {"empty default type", R"({"bundles": [{"path": "/A.app", "bundleIdentifier": "a", "defaultFor": [""]}]})",
+         "bundles[0].defaultFor[0]: expected a uniform type identifier"},
+        {"default for a type it does not open",
+         R"({"bundles": [{"path": "/A.app", "bundleIdentifier": "a", "opens": ["public.image"],
+                          "defaultFor": ["public.png", "com.adobe.pdf"]}]})",
+         "bundles[0].defaultFor[1]: the bundle does not open com.adobe.pdf"},
+        {"two defaults for one type",
+         R"({"bundles": [{"path": "/A.app", "bundleIdentifier": "a", "opens": ["com.adobe.pdf"], "defaultFor": ["com.adobe.pdf"]},
+                         {"path": "/B.app", "bundleIdentifier": "b", "opens": ["com.adobe.pdf"], "defaultFor": ["com.adobe.pdf"]}]})",
+         "bundles[1].defaultFor[0]: com.adobe.pdf is already the default of bundles[0]"},
+        {"application from a bundle listed under another identifier",
+         R"({"bundles": [{"path": "/Applications/A.app", "bundleIdentifier": "com.example.a"}],
+             "applications": [{"pid": 5, "bundleIdentifier": "com.example.b", "bundleURL": "file:///Applications/A.app/"}]})",
+         "applications[0].bundleIdentifier: the bundle at /Applications/A.app is com.example.a"},
+        {"two applications from one bundle under two identifiers",
+         R"({"applications": [{"pid": 5, "bundleIdentifier": "com.example.a", "bundleURL": "file:///A.app/"},
+                              {"pid": 6, "bundleIdentifier": "com.example.b", "bundleURL": "file:///A.app"}]})",
+         "applications[1].bundleIdentifier: the bundle at /A.app is com.example.a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,6 +406,7 @@ TEST(ScenarioLoaderTest, RefusesBadScenariosNamingThePlace) {
         // Refused before anything was built.
         EXPECT_TRUE(sim.screens().screens().empty());
         EXPECT_TRUE(sim.workspace().runningApplications().empty());
+        EXPECT_TRUE(sim.simulatedLaunchServices().bundles().empty());
     }
 }
 
@@ -327,6 +455,67 @@ TEST(ScenarioLoaderTest, DocumentsInTheHomeFolderAndTheApplicationsThatScriptThe
         }
         EXPECT_THROW(sim.simulatedAppleEvents().application(6), std::out_of_range);
     }
+}
+
+// Launch Services knows the bundles a scenario lists, in its order, and those its running applications come from;
+// an application that opens documents shows each file in a window of its own, and a scriptable one stays
+// scriptable when launched again.
+TEST(ScenarioLoaderTest, BundlesAreInstalledAsListedOrAsTheirApplicationsTellThem) {
+    zorlan::ManualExecutor executor;
+    SimulatedMac sim;
+    const auto loaded = loadScenario(sim, R"({
+        "bundles": [
+            {"path": "/Applications/Pages.app/", "bundleIdentifier": "com.apple.iWork.Pages", "name": "Pages 14",
+             "icon": "x-office-document", "opens": ["public.composite-content"], "defaultFor": ["com.microsoft.word.doc"]},
+            {"path": "/Applications/Microsoft Word.app", "bundleIdentifier": "com.microsoft.Word",
+             "opens": ["org.openxmlformats.wordprocessingml.document"]}
+        ],
+        "applications": [
+            {"pid": 5, "bundleIdentifier": "com.microsoft.Word", "name": "Word", "icon": "accessories-text-editor",
+             "bundleURL": "file:///Applications/Microsoft%20Word.app/", "scripting": {"pathProperty": "1500"}},
+            {"pid": 6, "bundleIdentifier": "com.example.tool", "name": "Tool", "icon": "utilities-terminal",
+             "bundleURL": "file:///Applications/Tools/Tool.app/"},
+            {"pid": 7, "bundleIdentifier": "com.example.nameless", "bundleURL": "file:///Applications/Nameless.app/"},
+            {"pid": 8, "bundleURL": "file:///Applications/Anonymous.app/"},
+            {"pid": 9, "bundleIdentifier": "com.example.web", "bundleURL": "https://example.com/Web.app"}
+        ]})");
+    ASSERT_TRUE(loaded) << loaded.error().description();
+
+    SimulatedLaunchServices& launchServices = sim.simulatedLaunchServices();
+    std::vector<std::string> paths;
+    for (const SimBundle& bundle : launchServices.bundles()) paths.push_back(bundle.path);
+    // Listed ones first, then those of running applications that are not listed; an application without an
+    // identifier or a file bundle URL comes from none.
+    EXPECT_EQ(paths, (std::vector<std::string>{"/Applications/Pages.app", "/Applications/Microsoft Word.app",
+                                               "/Applications/Tools/Tool.app", "/Applications/Nameless.app"}));
+
+    const SimBundle pages = *launchServices.bundle("/Applications/Pages.app");
+    EXPECT_EQ(pages.bundleIdentifier, "com.apple.iWork.Pages");
+    EXPECT_EQ(pages.name, "Pages 14");
+    EXPECT_EQ(pages.icon, Image::named("x-office-document"));
+    EXPECT_EQ(pages.contentTypes, (std::vector<std::string>{"public.composite-content"}));
+    EXPECT_EQ(launchServices.applicationToOpenContentType("com.microsoft.word.doc"), "/Applications/Pages.app");
+    // A listed bundle without a name or icon: the name of its folder, the icon of its running application.
+    EXPECT_EQ(launchServices.bundle("/Applications/Microsoft Word.app")->name, "Microsoft Word");
+    EXPECT_EQ(launchServices.iconForFile("/Applications/Microsoft Word.app"), Image::named("accessories-text-editor"));
+    EXPECT_EQ(launchServices.applicationsToOpenContentType("org.openxmlformats.wordprocessingml.document"),
+              (std::vector<std::string>{"/Applications/Pages.app", "/Applications/Microsoft Word.app"}));
+    EXPECT_EQ(launchServices.applicationToOpenContentType("org.openxmlformats.wordprocessingml.document"),
+              std::nullopt);
+    // One a running application tells of: its identifier, name and icon, opening no documents.
+    const SimBundle tool = *launchServices.bundle("/Applications/Tools/Tool.app");
+    EXPECT_EQ(tool.bundleIdentifier, "com.example.tool");
+    EXPECT_EQ(tool.name, "Tool");
+    EXPECT_EQ(tool.icon, Image::named("utilities-terminal"));
+    EXPECT_TRUE(tool.contentTypes.empty());
+    EXPECT_EQ(launchServices.bundle("/Applications/Nameless.app")->name, "Nameless");
+
+    // Document applications show the files they open; the others open none in a window.
+    EXPECT_TRUE(launchServices.launchBehaviour("/Applications/Pages.app").documentWindowDelay);
+    EXPECT_TRUE(launchServices.launchBehaviour("/Applications/Microsoft Word.app").documentWindowDelay);
+    EXPECT_FALSE(launchServices.launchBehaviour("/Applications/Tools/Tool.app").documentWindowDelay);
+    EXPECT_EQ(launchServices.launchBehaviour("/Applications/Microsoft Word.app").scripting->pathProperty, "1500");
+    EXPECT_FALSE(launchServices.launchBehaviour("/Applications/Pages.app").scripting);
 }
 
 // A theme name stays a name; a picture file is taken from beside the scenario unless its path is absolute.

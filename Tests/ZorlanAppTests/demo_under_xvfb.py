@@ -21,9 +21,11 @@ context menu, which Escape closes. It opens a card's menu and its «Добави
 hangs under the card's button and the submenu beside its item, and closes both with Escape; then it adds two cards to
 a new folder through their menus and the «Новая папка» sheet, and checks SavedSets.json; then answers a group's
 «Закрыть все без сохранения» question with Escape and the folder's «Удалить папку…» question with Escape and with
-Return, each typed as soon as the sheet shows, and checks that nothing went. With --menus it also opens and closes the
-About panel from the status item's menu, a card's actions menu and the settings with ⌘, (scripts/memcheck.sh). --wrap
-"COMMAND …" runs the program under that command (valgrind), and --slow N makes every wait N times longer.
+Return, each typed as soon as the sheet shows, and checks that nothing went; then pins Preview's card, closes its
+window with the card's ×, looks at the card's «Открыть сейчас в…» and opens the file again with one click on the
+card. With --menus it also opens and closes the About panel from the status item's menu, a card's actions menu and
+the settings with ⌘, (scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command (valgrind), and
+--slow N makes every wait N times longer.
 
 Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --root REPOSITORY
                           [--menus] [--wrap COMMAND] [--slow N]
@@ -393,6 +395,78 @@ def add_cards_to_a_folder(demo):
     print("demo check: «Добавить в папку ▸ Demo» from another card's menu added it")
 
 
+def pinned_files(demo):
+    """The pinned files in SavedSets.json: id → name; none before the file is written."""
+    try:
+        with open(os.path.join(demo.home, "SavedSets.json"), encoding="utf-8") as file:
+            library = json.load(file)
+        pinned = set((library.get("pins") or {}).get("fileIDs", []))
+        return {each["id"]: each["name"] for each in library["files"] if each["id"] in pinned}
+    except (FileNotFoundError, json.JSONDecodeError, KeyError):
+        return {}
+
+
+def reopen_a_pinned_card(demo):
+    """Preview's card pinned with «…» ▸ «Закрепить» stays in «Все» when the card's × closes its window, its «Открыть
+    сейчас в…» listing the applications that open the file; one click on it opens the file again in Preview, which
+    shows it in a new window, and the card stands for that window again. Later steps follow Preview's new window,
+    which the strip still puts after Word's: it ranks windows at one place by their numbers."""
+    global PREVIEW
+    panel = panel_window(demo)
+    demo.focus_stand_in()
+    # Preview's card is the first under the PDF group's header.
+    header = panel["controls"]["group-header-pdf"]
+    cell = min((at[1], name) for name, at in panel["controls"].items()
+               if name.startswith("cell-") and at[1] > header[1])[1]
+    before = pinned_files(demo)
+    open_card_menu(demo, panel, cell)
+    choose_menu_item(demo, "Закрепить")
+    added = wait_for(lambda: {each: name for each, name in pinned_files(demo).items() if each not in before}, 20,
+                     "the pinned card in SavedSets.json", step=0.2)
+    (file_id, name), = added.items()
+    if window(demo.state(), PREVIEW)["title"] != name:
+        fail(f"«Закрепить» should pin Preview's card, not «{name}»")
+
+    def controls():
+        return next(w for w in own_windows(demo.state()) if w["number"] == panel["number"])["controls"]
+    # The card's × shows under the pointer, which comes onto the card from outside it.
+    x, y = panel["controls"][cell]
+    demo.xdotool("mousemove", x - 200, y)
+    demo.xdotool("mousemove", x, y)
+    close = wait_for(lambda: controls().get(f"document-close-{cell[len('cell-'):]}"), 10, "the card's ×")
+    demo.xdotool("mousemove", *close, "click", "1")
+    saved = f"cell-{file_id}"
+    wait_for(lambda: saved in controls() and all(w["title"] != name for w in demo.state()["windows"]), 20,
+             f"the card's × to close «{name}» and leave its pinned card", step=0.2)
+
+    # «Открыть сейчас в…» of the card lists the applications that open the file: Preview.
+    panel = panel_window(demo)
+    open_card_menu(demo, panel, saved)
+    open_submenu(demo, "Открыть сейчас в…", "Preview")
+    demo.state()
+    demo.picture("demo-pinned-open-with.png")
+    demo.xdotool("key", "Escape")
+    wait_for(lambda: not demo.state().get("menus"), 10, "Escape to close the pinned card's menu", step=0.2)
+
+    demo.xdotool("mousemove", *controls()[saved], "click", "1")
+
+    def reopened():
+        # Its window is back, brought forward with Preview active, and the card is that window's again.
+        state = demo.state()
+        shown = [w for w in state["windows"] if not w["own"] and w["title"] == name and not w["minimized"]]
+        panel_now = next(w for w in own_windows(state) if w["number"] == panel["number"])
+        done = shown and saved not in panel_now["controls"] and state["frontmostPID"] != state["ownPID"]
+        return shown[0] if done else None
+    found = wait_for(reopened, 20, f"one click on the pinned card to open «{name}» again in its window", step=0.2)
+    demo.picture("demo-pinned-reopened.png")
+    print(f"demo check: the pinned card's × closed «{name}», and one click on the card opened it again in window "
+          f"{found['number']}")
+    PREVIEW = found["number"]
+    # The person turns back to the panel: a click on its tab «Все», chosen already, changes nothing else.
+    demo.xdotool("mousemove", *controls()["saved-set-all"], "click", "1")
+    demo.state_when(lambda state: state["frontmostPID"] == state["ownPID"], 10, "the program to become active")
+
+
 def questions_take_their_keys(demo):
     """A question the panel asks as a sheet is key as soon as it shows, with no click on it first: Escape cancels
     «Закрыть все без сохранения» of a group's menu and leaves the cards; Escape and Return («Отмена», the default
@@ -631,6 +705,7 @@ def main():
         command_clicks_select_and_a_click_clears(demo)
         add_cards_to_a_folder(demo)
         questions_take_their_keys(demo)
+        reopen_a_pinned_card(demo)
         state, panels, word, preview = wait_for(panel_with_columns, 30, "the panel after the new folder")
 
         panel = panels[0]["frame"]

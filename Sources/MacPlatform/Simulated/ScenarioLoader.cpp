@@ -4,13 +4,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedAppleEvents.hpp"
+#include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanFoundation/Text.hpp"
+#include "ZorlanFoundation/UniformTypes.hpp"
 
 namespace mac {
 
@@ -33,6 +36,15 @@ constexpr std::uint32_t kMaxSheets = 8;
 // An icon is a theme name ("x-office-document") or a picture file; a name or path longer than this is no icon.
 constexpr std::size_t kMaxIconName = 255;
 constexpr std::size_t kMaxIconPath = 4096;
+
+// A bundle's path longer than this names no file.
+constexpr std::size_t kMaxBundlePath = 4096;
+
+// A uniform type identifier is reverse-DNS text; anything longer than this is none.
+constexpr std::size_t kMaxUniformType = 255;
+
+// A document application shows a file handed to it this long after the request, as one reading it from disk does.
+constexpr double kDocumentWindowDelay = 0.5;
 
 // The process record keeps whole seconds as a 64-bit integer: a launch date must convert into it. 2^63 itself does
 // not; this is the largest double below it.
@@ -161,11 +173,15 @@ struct ScenarioApplication {
     SimApplication application;
     std::vector<ScenarioWindow> windows;
     std::optional<SimScriptingTerms> scripting;
+    std::optional<std::string> bundlePath;  // where the bundle it runs from is installed
+    std::optional<SimBundle> bundle;        // that bundle, when the scenario does not list it
 };
 
 struct Scenario {
     std::vector<ScenarioDisplay> displays;
     bool displaysShareSpaces = false;
+    // In installation order: those the scenario lists, then those of running applications it does not list.
+    std::vector<SimBundle> bundles;
     std::vector<ScenarioApplication> applications;
     std::optional<std::int32_t> frontmost;
     std::optional<std::pair<std::int32_t, std::string>> ownProcess;
@@ -177,6 +193,8 @@ struct Seen {
     std::set<std::uint64_t> spaces;
     std::set<std::int32_t> applications;
     std::set<std::uint32_t> windows;
+    std::map<std::string, std::string> bundles;   // standardised path → bundle identifier
+    std::map<std::string, std::string> defaults;  // uniform type → the place of the bundle that is its default
 };
 
 Decoded<ScenarioDisplay> decodeDisplay(const Json& json, const std::string& where, Seen& seen) {
@@ -313,6 +331,86 @@ Decoded<SimScriptingTerms> decodeScripting(const Json& json, const std::string& 
     return terms;
 }
 
+// A uniform type identifier: reverse-DNS text of letters, digits, "." and "-".
+Decoded<std::string> uniformType(const Json& value) {
+    auto decoded = zorlan::stringFromJson(value);
+    if (!decoded) return std::unexpected(decoded.error());
+    const std::string& type = *decoded;
+    const bool valid = !type.empty() && type.size() <= kMaxUniformType &&
+                       std::all_of(type.begin(), type.end(), [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                  c == '.' || c == '-';
+                       });
+    if (!valid) return decodeFailure("expected a uniform type identifier");
+    return type;
+}
+
+Decoded<std::vector<std::string>> uniformTypes(const Json& object, const std::string& where, const char* key) {
+    ZORLAN_TRY(list, arrayMember(object, where, key));
+    std::vector<std::string> types;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        auto type = uniformType((*list)[i]);
+        if (!type) return std::unexpected(underPath(std::move(type.error()), pathWithIndex(pathWithKey(where, key), i)));
+        types.push_back(std::move(*type));
+    }
+    return types;
+}
+
+// Where an application bundle is installed: an absolute path ending in ".app", kept standardised so that two
+// spellings of one place are one bundle.
+Decoded<std::string> bundlePath(const Json& value) {
+    auto decoded = zorlan::stringFromJson(value);
+    if (!decoded) return std::unexpected(decoded.error());
+    const std::string& path = *decoded;
+    if (path.size() > kMaxBundlePath) return decodeFailure("a bundle path is at most 4096 characters long");
+    if (std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        return decodeFailure("a bundle path may not hold control characters");
+    const std::string standardized = zorlan::standardizedPath(path);
+    if (!path.starts_with('/') || zorlan::asciiLowercased(zorlan::pathExtension(standardized)) != "app")
+        return decodeFailure("expected the absolute path of an application bundle, ending in .app");
+    return standardized;
+}
+
+// What Finder calls a bundle that says nothing of its name: its folder's name without the extension.
+std::string nameOfBundle(const std::string& path) {
+    const std::string file = zorlan::lastPathComponent(path);
+    const std::string extension = zorlan::pathExtension(file);
+    return extension.empty() ? file : file.substr(0, file.size() - extension.size() - 1);
+}
+
+// An installed application that may or may not run: where it is, who it is, and the documents it opens. A type it
+// is the default for must be one it opens, and no other bundle's default.
+Decoded<SimBundle> decodeBundle(const Json& json, const std::string& where, Seen& seen,
+                                const std::filesystem::path& folder) {
+    auto object = zorlan::objectWithKeys(json, {"path", "bundleIdentifier", "name", "icon", "opens", "defaultFor"});
+    if (!object) return std::unexpected(underPath(std::move(object.error()), where));
+    SimBundle bundle;
+    ZORLAN_TRY(path, requiredField(json, where, "path", bundlePath));
+    ZORLAN_TRY(identifier, requiredField(json, where, "bundleIdentifier", text));
+    if (!seen.bundles.emplace(path, identifier).second)
+        return decodeFailureAt(pathWithKey(where, "path"), "a bundle at " + path + " is already defined");
+    bundle.path = path;
+    bundle.bundleIdentifier = std::move(identifier);
+    ZORLAN_TRY(name, optionalField(json, where, "name", text));
+    bundle.name = name ? std::move(*name) : nameOfBundle(path);
+    ZORLAN_TRY(picture, optionalField(json, where, "icon", icon(folder)));
+    bundle.icon = std::move(picture);
+    ZORLAN_TRY(opens, uniformTypes(json, where, "opens"));
+    ZORLAN_TRY(defaults, uniformTypes(json, where, "defaultFor"));
+    for (std::size_t i = 0; i < defaults.size(); ++i) {
+        const std::string place = pathWithIndex(pathWithKey(where, "defaultFor"), i);
+        const std::string& type = defaults[i];
+        if (std::none_of(opens.begin(), opens.end(),
+                         [&](const std::string& opened) { return zorlan::typeConforms(type, opened); }))
+            return decodeFailureAt(place, "the bundle does not open " + type);
+        if (const auto [held, added] = seen.defaults.emplace(type, where); !added)
+            return decodeFailureAt(place, type + " is already the default of " + held->second);
+    }
+    bundle.contentTypes = std::move(opens);
+    bundle.defaultFor = std::move(defaults);
+    return bundle;
+}
+
 Decoded<ScenarioApplication> decodeApplication(const Json& json, const std::string& where, Seen& seen,
                                                const std::filesystem::path& folder, const std::string& home) {
     auto object = zorlan::objectWithKeys(json, {"pid", "bundleIdentifier", "bundleURL", "name", "icon", "launchDate",
@@ -333,6 +431,23 @@ Decoded<ScenarioApplication> decodeApplication(const Json& json, const std::stri
     application.name = std::move(name);
     ZORLAN_TRY(picture, optionalField(json, where, "icon", icon(folder)));
     application.icon = std::move(picture);
+    // It runs from a bundle installed where its bundle URL points: one the scenario lists (which must be the same
+    // application), else one made of what it says of itself, opening no documents.
+    if (const auto url = application.bundleURL ? zorlan::FileUrl::parse(*application.bundleURL) : std::nullopt;
+        url && application.bundleIdentifier) {
+        const std::string path = zorlan::standardizedPath(url->path());
+        scenarioApplication.bundlePath = path;
+        if (const auto listed = seen.bundles.find(path); listed != seen.bundles.end()) {
+            if (listed->second != *application.bundleIdentifier)
+                return decodeFailureAt(pathWithKey(where, "bundleIdentifier"),
+                                       "the bundle at " + path + " is " + listed->second);
+        } else {
+            seen.bundles.emplace(path, *application.bundleIdentifier);
+            SimBundle bundle{path, *application.bundleIdentifier,
+                             application.name.value_or(nameOfBundle(path)), {}, {}, application.icon};
+            scenarioApplication.bundle = std::move(bundle);
+        }
+    }
     ZORLAN_TRY(launchDate, optionalField(json, where, "launchDate", [](const Json& value) {
             return zorlan::numberFromJson(value, 0, kLatestLaunchDate);
         }));
@@ -360,8 +475,8 @@ Decoded<ScenarioApplication> decodeApplication(const Json& json, const std::stri
 }
 
 Decoded<Scenario> decodeScenario(const Json& json, const std::filesystem::path& folder, const std::string& home) {
-    ZORLAN_TRY(object, zorlan::objectWithKeys(json, {"displays", "displaysShareSpaces", "applications", "frontmost",
-                                              "ownProcess"}));
+    ZORLAN_TRY(object, zorlan::objectWithKeys(json, {"displays", "displaysShareSpaces", "bundles", "applications",
+                                                     "frontmost", "ownProcess"}));
     (void)object;
     Scenario scenario;
     Seen seen;
@@ -374,9 +489,17 @@ Decoded<Scenario> decodeScenario(const Json& json, const std::filesystem::path& 
     ZORLAN_TRY(shared, optionalField(json, "", "displaysShareSpaces", flag));
     scenario.displaysShareSpaces = shared.value_or(false);
 
+    // Bundles before applications, so that an application running from a listed bundle is checked against it.
+    ZORLAN_TRY(bundles, arrayMember(json, "", "bundles"));
+    for (std::size_t i = 0; i < bundles->size(); ++i) {
+        ZORLAN_TRY(bundle, decodeBundle((*bundles)[i], pathWithIndex("bundles", i), seen, folder));
+        scenario.bundles.push_back(std::move(bundle));
+    }
+
     ZORLAN_TRY(applications, arrayMember(json, "", "applications"));
     for (std::size_t i = 0; i < applications->size(); ++i) {
         ZORLAN_TRY(application, decodeApplication((*applications)[i], pathWithIndex("applications", i), seen, folder, home));
+        if (application.bundle) scenario.bundles.push_back(std::move(*application.bundle));
         scenario.applications.push_back(std::move(application));
     }
 
@@ -407,6 +530,17 @@ void build(SimulatedMac& mac, Scenario scenario) {
         if (display.currentSpace) mac.setCurrentSpace(display.id, *display.currentSpace);
     }
     mac.setDisplaysShareSpaces(scenario.displaysShareSpaces);
+    // What an application launched from a bundle does: one that opens documents shows each file handed to it in a
+    // window of its own, and one that runs scriptable now is scriptable when launched again.
+    std::map<std::string, SimLaunchBehaviour> behaviours;
+    for (const SimBundle& bundle : scenario.bundles)
+        if (!bundle.contentTypes.empty()) behaviours[bundle.path].documentWindowDelay = kDocumentWindowDelay;
+    for (const ScenarioApplication& application : scenario.applications)
+        if (application.scripting && application.bundlePath)
+            behaviours[*application.bundlePath].scripting = application.scripting;
+    SimulatedLaunchServices& launchServices = mac.simulatedLaunchServices();
+    for (SimBundle& bundle : scenario.bundles) launchServices.installBundle(std::move(bundle));
+    for (auto& [path, behaviour] : behaviours) launchServices.setLaunchBehaviour(path, std::move(behaviour));
     for (ScenarioApplication& application : scenario.applications) {
         const std::int32_t pid = application.application.pid;
         mac.addApplication(std::move(application.application));

@@ -11,6 +11,8 @@ namespace mac {
 
 void SimulatedMac::showDocumentWindow(std::int32_t pid, const std::string& url, SimWindow window, double delay) {
     window.document = Value(Url{url});
+    if (window.title.empty())
+        if (const auto file = zorlan::FileUrl::parse(url)) window.title = file->lastPathComponent();
     zorlan::MainExecutor::current().schedule(
         delay, [weak = std::weak_ptr<SimulatedMac*>(launchLife_), pid, url, window = std::move(window)]() mutable {
             const auto held = weak.lock();

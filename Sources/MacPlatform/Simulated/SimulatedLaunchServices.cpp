@@ -188,6 +188,11 @@ std::vector<SimLaunchRequest> SimulatedLaunchServices::launchRequests() const {
     return launchRequests_;
 }
 
+std::vector<SimBundle> SimulatedLaunchServices::bundles() const {
+    std::lock_guard lock(mutex_);
+    return bundles_;
+}
+
 std::vector<std::string> SimulatedLaunchServices::listQueries() const {
     std::lock_guard lock(mutex_);
     return listQueries_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MacPlatform/LaunchServices.hpp"
+#include "MacPlatform/Simulated/SimulatedAppleEvents.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 
 namespace mac {
@@ -33,6 +34,8 @@ struct SimLaunchBehaviour {
     // URL) this many seconds of main-executor time after the open; none: files open without a window.
     std::optional<double> documentWindowDelay;
     SimWindow documentWindow;  // what such a window looks like (sheet children, modal, minimised, full screen, …)
+    // A scriptable application: every launch answers Apple events with these terms, knowing the files it opens.
+    std::optional<SimScriptingTerms> scripting;
 };
 
 // One open request, as Launch Services was asked for it.
@@ -131,6 +134,8 @@ public:
     SimulatedLaunchServices& scriptLaunch(const std::string& path, SimLaunch launch);
 
     // ---- Looking ----
+    // The installed bundles, in installation order.
+    std::vector<SimBundle> bundles() const;
     // The content types asked about with applicationsToOpenContentType, in order.
     std::vector<std::string> listQueries() const;
     // How many times `iconForFile` was asked.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "MacPlatform/Simulated/SimulatedAppleEvents.hpp"
 #include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "ZorlanFoundation/Clock.hpp"
@@ -57,6 +58,7 @@ RunningApplicationRef SimulatedMac::launchBundle(const std::string& path, bool a
         std::lock_guard lock(mutex_);
         serial = findApplication(pid)->serial;
     }
+    if (launch.scripting) simulatedAppleEvents().addApplication(pid, *launch.scripting);
     if (activates) setFrontmostApplication(pid);
 
     // The scripted windows and the quit belong to this launch only: a later launch that reuses the process id is

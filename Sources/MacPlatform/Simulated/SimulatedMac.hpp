@@ -299,7 +299,8 @@ public:
     // there with an icon, whether it still runs or not; none when none has one.
     std::optional<Image> applicationIcon(const std::string& path) const;
     // The application `pid` shows `window` for the document at `url` after `delay` seconds of main-executor time
-    // (nothing when it has quit by then). A number 0 takes the next free one; no desktops: the first display's.
+    // (nothing when it has quit by then). A number 0 takes the next free one; no desktops: the first display's; no
+    // title: the file's name, as a document application titles the window of a file it opened.
     void showDocumentWindow(std::int32_t pid, const std::string& url, SimWindow window, double delay);
     // The Reduce Motion accessibility setting.
     SimulatedMac& setReduceMotion(bool reduce);
