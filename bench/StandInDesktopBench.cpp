@@ -1,5 +1,6 @@
-// The stand-in desktop's cost: one frame of a display with 50 windows drawn offscreen, and whether it keeps up with
-// a strip scrolling 20 windows at 60 Hz (20 frame writes through the simulated Mac per tick).
+// The stand-in desktop's cost: one frame of a display with 50 windows drawn offscreen, a window's thumbnail taken
+// through the simulated screen capture, and whether it keeps up with a strip scrolling 20 windows at 60 Hz (20 frame
+// writes through the simulated Mac per tick).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <expected>
 #include <memory>
 #include <string>
 
@@ -168,6 +170,47 @@ void WholeDisplayWith50Windows(benchmark::State& state) {
     state.counters["frame_ms"] = elapsed.count() / static_cast<double>(state.iterations());
 }
 BENCHMARK(WholeDisplayWith50Windows)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// A thumbnail of a window that changed since its last one, as the panel asks for it (480 pixels wide, the window's
+// proportion high) through the simulated Mac's screen capture, the picture showing 50 windows at actual size. With
+// the argument 1 the screen drew the window first, and the thumbnail is scaled down from the picture it keeps; with
+// 0 it has not yet (as for a covered window), and the thumbnail is drawn afresh at its own size. A panel takes at
+// most three a pass; the answer's wait for the next turn is left out.
+void ThumbnailOfAChangedWindow(benchmark::State& state) {
+    zorlan::QtMainExecutor executor;
+    mac::SimulatedMac mac;
+    buildWorld(mac, 50);
+    const mac::ScopedSystem installed(mac);
+    mac.clickWindow(1049);
+    StandInDesktop desktop(mac);
+    desktop.resize(1600, 900);
+    desktop.view().setFit(ViewFit::actualSize);
+    desktop.show();
+    QApplication::processEvents();
+    const bool drawnFirst = state.range(0) != 0;
+    int frame = 0;
+    const mac::StreamConfiguration configuration{.width = 480, .height = 373};
+    mac::ScreenCapture& capture = mac.screenCapture();
+    for (auto _ : state) {
+        // The front window, in the middle of the view, gets a new title.
+        state.PauseTiming();
+        ++frame;
+        mac.window(1049).title = "Document " + std::to_string(frame) + ".docx";
+        mac.setWindowFrame(1049, {1000.0 + frame % 2, 400, 900, 700});
+        desktop.presentNow();
+        if (drawnFirst) desktop.view().viewport()->repaint();
+        state.ResumeTiming();
+        bool answered = false;
+        capture.captureImage({1049}, configuration, [&](std::expected<mac::Image, mac::CaptureError> image) {
+            answered = image.has_value();
+        });
+        state.PauseTiming();
+        while (!answered) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.ResumeTiming();
+    }
+    state.counters["goal_ms"] = 4;
+}
+BENCHMARK(ThumbnailOfAChangedWindow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Two seconds of a strip scrolling 20 windows: each 60 Hz tick writes all 20 frames through the simulated Mac, and
 // the stand-in, shown offscreen, repaints from the changes. It keeps up when it paints once per tick.

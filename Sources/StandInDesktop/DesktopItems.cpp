@@ -113,7 +113,10 @@ void WindowItem::set(const WindowPicture& picture, double zoom) {
     moved.window.frame.x = picture_.window.frame.x;
     moved.window.frame.y = picture_.window.frame.y;
     moved.display = picture_.display;
-    if (!(moved == picture_) || zoom != zoom_) cacheValid_ = false;
+    if (!(moved == picture_) || zoom != zoom_) {
+        cacheValid_ = false;
+        captured_ = QImage();
+    }
     const mac::Rect& before = picture_.window.frame;
     const mac::Rect& after = picture.window.frame;
     const bool resized = before.width != after.width || before.height != after.height ||
@@ -157,6 +160,39 @@ void WindowItem::setUncovered(const QRegion& region) {
 
 QRectF WindowItem::shownRect() const {
     return QRectF(pos(), localRect().size()).intersected(picture_.display);
+}
+
+QImage WindowItem::captured(QSize size) {
+    if (!captured_.isNull() && captured_.size() == size) return captured_;
+    const QRectF rect = localRect();
+    if (size.isEmpty() || rect.isEmpty()) return {};
+    // Whole pixels, so the picture's edges stay crisp; at least one, however thin the window.
+    const QSizeF fittedF = rect.size().scaled(QSizeF(size), Qt::KeepAspectRatio);
+    const QSize fitted(std::clamp(static_cast<int>(std::lround(fittedF.width())), 1, size.width()),
+                       std::clamp(static_cast<int>(std::lround(fittedF.height())), 1, size.height()));
+    const QPoint offset((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2);
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter drawing(&picture);
+        // A smooth copy of the screen's picture stays sharp down to half its size; a larger step would skip rows (the
+        // title bar's line, thin text) and an enlargement would blur it.
+        const auto scalesWell = [&](int kept, int wanted) { return kept >= wanted && kept <= 2 * wanted; };
+        if (cacheValid_ && scalesWell(cache_.width(), fitted.width()) &&
+            scalesWell(cache_.height(), fitted.height())) {
+            drawing.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            drawing.drawImage(QRect(offset, fitted), cache_);
+        } else {
+            // The window was not drawn on screen since it changed (it is covered), or not at a size that scales
+            // well: drawn once more, at the capture's size.
+            drawing.setRenderHint(QPainter::TextAntialiasing, true);
+            drawing.translate(offset);
+            drawing.scale(fitted.width() / rect.width(), fitted.height() / rect.height());
+            drawPicture(drawing);
+        }
+    }
+    captured_ = picture.convertToFormat(QImage::Format_RGBA8888);
+    return captured_;
 }
 
 QRectF WindowItem::boundingRect() const {

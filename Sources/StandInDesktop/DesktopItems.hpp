@@ -91,6 +91,10 @@ public:
     void setUncovered(const QRegion& region);
     // The window's rectangle within its display, in scene points.
     QRectF shownRect() const;
+    // The whole window as it is drawn, scaled into `size` pixels with its proportions kept and centred, the rest
+    // clear: what a screen capture of it answers. Scaled down from the picture kept for the screen when that is up to
+    // twice the size, else drawn at that size; kept until the window's picture changes.
+    QImage captured(QSize size);
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
@@ -114,6 +118,7 @@ private:
     QRegion uncovered_;
     QImage cache_;  // the window at the device's pixels; empty while it is wholly covered
     bool cacheValid_ = false;
+    QImage captured_;  // the latest capture's answer, while the window's picture stays as it was
     QPainterPath outline_;
     CachedText title_;
     CachedText application_;

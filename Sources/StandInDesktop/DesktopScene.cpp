@@ -525,4 +525,10 @@ std::optional<QRectF> DesktopScene::shownWindowRect(std::uint32_t number) const 
     return std::nullopt;
 }
 
+std::optional<QImage> DesktopScene::capturedWindow(std::uint32_t number, QSize size) const {
+    const auto found = windows_.find(number);
+    if (found == windows_.end() || !found->second->isVisible()) return std::nullopt;
+    return found->second->captured(size);
+}
+
 }  // namespace zorlan::standin

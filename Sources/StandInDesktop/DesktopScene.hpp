@@ -2,6 +2,7 @@
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QImage>
 #include <QPoint>
 #include <QPointF>
 #include <QPointer>
@@ -86,6 +87,9 @@ public:
 
     // Where a window is drawn now (its frame within its display), if it is.
     std::optional<QRectF> shownWindowRect(std::uint32_t number) const;
+    // A window the picture draws itself (not one of the program's hosted windows), as drawn now, scaled into `size`
+    // pixels as a screen capture of it is (WindowItem::captured); none for a window not drawn now.
+    std::optional<QImage> capturedWindow(std::uint32_t number, QSize size) const;
     const DockLayout& dock() const { return dock_; }
     const MenuBandItem& menuBand() const { return *menuBand_; }
 

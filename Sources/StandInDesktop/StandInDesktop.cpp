@@ -14,17 +14,20 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "MacPlatform/InputEvents.hpp"
 #include "MacPlatform/InputMonitors.hpp"
 #include "MacPlatform/KeyCodes.hpp"
+#include "MacPlatform/Simulated/SimulatedScreenCapture.hpp"
 #include "StandInDesktop/DesktopItems.hpp"
 #include "ZorlanFoundation/FileUrl.hpp"
 
@@ -202,6 +205,32 @@ void DesktopView::resizeEvent(QResizeEvent* event) {
 
 // ---- StandInDesktop ----
 
+// The screen capture's pictures: a window as the picture draws it now.
+class StandInDesktop::WindowPictures final : public mac::WindowPictureSource {
+public:
+    explicit WindowPictures(StandInDesktop& desktop) : desktop_(desktop) {}
+
+    std::optional<mac::Image> picture(std::uint32_t windowID, std::int32_t width, std::int32_t height) override {
+        // The picture's items live on their thread; a capture asked elsewhere gets the simulated Mac's own picture.
+        if (QThread::currentThread() != desktop_.thread()) return std::nullopt;
+        // A change not drawn yet (its frame still to come) is what the screen shows by the time a capture is taken.
+        if (desktop_.mac_.changeGeneration() != desktop_.scene_->world().generation) desktop_.presentNow();
+        const auto drawn = desktop_.scene().capturedWindow(windowID, QSize(width, height));
+        if (!drawn || drawn->size() != QSize(width, height)) return std::nullopt;
+        mac::Image image;
+        image.width = width;
+        image.height = height;
+        const auto row = static_cast<std::size_t>(width) * 4;
+        image.rgba.resize(row * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image.rgba.data() + row * static_cast<std::size_t>(y), drawn->constScanLine(y), row);
+        return image;
+    }
+
+private:
+    StandInDesktop& desktop_;
+};
+
 StandInDesktop::StandInDesktop(mac::SimulatedMac& mac, QWidget* parent)
     : QWidget(parent), mac_(mac), scene_(new DesktopScene(*this)) {
     setObjectName(QStringLiteral("standIn"));
@@ -289,11 +318,14 @@ StandInDesktop::StandInDesktop(mac::SimulatedMac& mac, QWidget* parent)
     changes_ = mac_.observeChanges([this] { scheduleFrame(); });
     sinceFrame_.start();
     present();
+    pictures_ = std::make_shared<WindowPictures>(*this);
+    mac_.simulatedScreenCapture().setWindowPictureSource(pictures_);
     resize(1280, 720);
     view_->setFocus();
 }
 
 StandInDesktop::~StandInDesktop() {
+    pictures_.reset();  // captures answer the simulated Mac's own pictures from now on
     changes_.reset();
     frameTimer_.stop();
     // The scene goes before the view does: the view lets go of it first, and the scene gives back hosted widgets.

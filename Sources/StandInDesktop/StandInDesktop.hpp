@@ -77,7 +77,8 @@ private:
 // swipes go to an input sink first.
 //
 // It repaints from the simulated Mac's changes, at most once per frame of the Linux display, and never looks at
-// the world between them. A main executor must be installed: change notices arrive on it.
+// the world between them. A main executor must be installed: change notices arrive on it. While it lives, the
+// simulated Mac's screen capture pictures a window as the stand-in draws it.
 class StandInDesktop final : public QWidget, private DesktopActions {
     Q_OBJECT
 
@@ -152,6 +153,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class WindowPictures;
+
     void scheduleFrame();
     void present();
     void rebuildDesktopButtons();
@@ -214,6 +217,7 @@ private:
     std::optional<SwipeInProgress> swipe_;
     std::map<std::int32_t, int> documentsOpened_;  // by application
     std::size_t nextDocumentApplication_ = 0;
+    std::shared_ptr<WindowPictures> pictures_;  // the screen capture's source, held weakly there
 };
 
 }  // namespace zorlan::standin

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
+#include <tuple>
+#include <vector>
+
 #include "MacPlatform/HostSystem.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
@@ -101,6 +106,78 @@ TEST_F(SimulatedScreenCaptureTest, AnswersComeAfterTheScriptedDelay) {
     EXPECT_FALSE(image.has_value());
     executor.advance(0.1);
     EXPECT_TRUE(image.has_value());
+}
+
+// Draws the windows it is told to: every byte of a picture is the window's number, so an answer shows whose it is.
+class NumberedPictures final : public WindowPictureSource {
+public:
+    std::set<std::uint32_t> draws;
+    std::int32_t widthError = 0;  // answers a picture this much wider than asked
+    std::vector<std::tuple<std::uint32_t, std::int32_t, std::int32_t>> asked;
+
+    std::optional<Image> picture(std::uint32_t window, std::int32_t width, std::int32_t height) override {
+        asked.emplace_back(window, width, height);
+        if (!draws.contains(window)) return std::nullopt;
+        const auto bytes = static_cast<std::size_t>(width + widthError) * static_cast<std::size_t>(height) * 4;
+        return Image{width + widthError, height, std::vector<std::uint8_t>(bytes, static_cast<std::uint8_t>(window))};
+    }
+};
+
+TEST_F(SimulatedScreenCaptureTest, AnInstalledSourceDrawsTheCapturedWindowAtTheConfiguredSize) {
+    const auto source = std::make_shared<NumberedPictures>();
+    source->draws = {1};
+    capture.setWindowPictureSource(source);
+    // Window 1 is 800 × 600: a thumbnail of it is configured 480 × 360.
+    const auto image = shoot(1, 480, 360);
+    ASSERT_TRUE(image && image->has_value());
+    EXPECT_EQ((*image)->width, 480);
+    EXPECT_EQ((*image)->height, 360);
+    EXPECT_EQ((*image)->rgba, std::vector<std::uint8_t>(480u * 360u * 4u, 1));
+    EXPECT_EQ(source->asked, (std::vector<std::tuple<std::uint32_t, std::int32_t, std::int32_t>>{{1, 480, 360}}));
+
+    // A one-frame stream's complete frame is the same picture.
+    std::optional<Image> frame;
+    const auto stream = capture.makeStream({1}, {.width = 480, .height = 360}, nullptr);
+    EXPECT_FALSE(stream->addOutput([&](const StreamSample& sample) {
+        if (sample.isScreen && sample.frameStatus == SCFrameStatusComplete) frame = sample.image;
+    }));
+    stream->startCapture([](std::optional<CaptureError>) {});
+    executor.runUntilIdle();
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(*frame, **image);
+
+    // A window the capture cannot see fails as before, without asking the source.
+    source->asked.clear();
+    EXPECT_EQ(shoot(2, 480, 360)->error().code, SimulatedScreenCapture::noCaptureSourceCode);
+    EXPECT_TRUE(source->asked.empty());
+}
+
+TEST_F(SimulatedScreenCaptureTest, WithoutASourcesPictureTheCaptureAnswersTheGeneratedOne) {
+    const struct {
+        const char* name;
+        bool installed;
+        bool drawsWindow;
+        std::int32_t widthError;
+        bool sourceGone;
+    } cases[] = {
+        {"no source installed", false, false, 0, false},
+        {"the source does not draw the window", true, false, 0, false},
+        {"the source answers another size", true, true, 1, false},
+        {"the source has gone", true, true, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = std::make_shared<NumberedPictures>();
+        if (c.drawsWindow) source->draws = {1};
+        source->widthError = c.widthError;
+        capture.setWindowPictureSource(c.installed ? source : nullptr);
+        if (c.sourceGone) source.reset();
+        const auto image = shoot(1, 4, 3);
+        ASSERT_TRUE(image && image->has_value());
+        EXPECT_EQ((*image)->width, 4);
+        ASSERT_EQ((*image)->rgba.size(), 48u);
+        EXPECT_EQ((*image)->rgba[0], SimulatedScreenCapture::colourOf(1) >> 24);
+    }
 }
 
 }  // namespace

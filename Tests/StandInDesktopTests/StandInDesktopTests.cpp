@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QGraphicsProxyWidget>
 #include <QLabel>
 #include <QMenu>
@@ -18,13 +19,17 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "MacPlatform/InputMonitors.hpp"
 #include "MacPlatform/Simulated/ScenarioLoader.hpp"
+#include "MacPlatform/Simulated/SimulatedScreenCapture.hpp"
 #include "StandInDesktop/DesktopItems.hpp"
 #include "MacPlatform/Simulated/SimulatedWorldSnapshot.hpp"
 #include "Support/QtPump.hpp"
@@ -1004,6 +1009,107 @@ TEST_F(StandInDesktopTest, TheDockLiesOutsideTheVisibleFrameAndWindowsAboveItsLe
     click(viewPoint(programTile));
     EXPECT_EQ(reopen.count(), 1);
     desktop->unhostWindow(&passing);
+}
+
+// A screen capture of a window, sized as a panel's thumbnail asks: 480 pixels wide, the window's proportion high.
+// Saved beside the screenshots for review.
+std::optional<mac::Image> captureLikeAThumbnail(ManualExecutor& executor, mac::SimulatedMac& sim, std::uint32_t window,
+                                                const std::string& name) {
+    const mac::Rect frame = sim.window(window).frame;
+    const mac::StreamConfiguration configuration{
+        .width = 480, .height = static_cast<std::int32_t>(std::trunc(frame.height * 480 / frame.width))};
+    std::optional<std::expected<mac::Image, mac::CaptureError>> answer;
+    sim.screenCapture().captureImage({window}, configuration, [&](auto result) { answer = std::move(result); });
+    executor.runUntilIdle();
+    if (!answer || !answer->has_value()) {
+        ADD_FAILURE() << "no picture of window " << window;
+        return std::nullopt;
+    }
+    const mac::Image& image = **answer;
+    EXPECT_EQ(image.width, configuration.width);
+    EXPECT_EQ(image.height, configuration.height);
+    QImage saved(image.rgba.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888);
+    const QString folder = QString(ZORLAN_SCREENSHOT_DIR) + "/" + QString::fromStdString(suite);
+    QDir().mkpath(folder);
+    saved.save(folder + "/" + QString::fromStdString(name) + ".png");
+    return image;
+}
+
+// The colour of a captured picture where a point of its window (in points from the window's top left) lands.
+QColor capturedColour(const mac::Image& image, const mac::Rect& frame, QPointF inWindow) {
+    const int x = static_cast<int>(inWindow.x() * image.width / frame.width);
+    const int y = static_cast<int>(inWindow.y() * image.height / frame.height);
+    const auto row = static_cast<std::size_t>(image.width);
+    const std::size_t at = 4 * (static_cast<std::size_t>(y) * row + static_cast<std::size_t>(x));
+    return QColor(image.rgba[at], image.rgba[at + 1], image.rgba[at + 2], image.rgba[at + 3]);
+}
+
+bool sameColour(const QColor& a, const QColor& b) {
+    const int tolerance = 6;  // scaling blends a few values in
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance && a.alpha() == b.alpha();
+}
+
+// A thumbnail must be recognisably its window: the capture answers the window as the picture draws it (its title
+// bar's buttons lit only on the key window, its body in its application's colour, its sheet), also where another
+// window covers it, drawn at the view's zoom or scaled from the picture kept for the screen.
+TEST_F(StandInDesktopTest, AScreenCaptureOfAWindowIsTheWindowAsThePictureDrawsIt) {
+    const auto colours = [&](std::int32_t pid) { return desktop->scene().coloursFor(pid).body; };
+    const struct {
+        const char* name;
+        ViewFit fit;
+    } views[] = {{"every display, zoomed out", ViewFit::allDisplays}, {"actual size", ViewFit::actualSize}};
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.name);
+        desktop->view().setFit(view.fit);
+        showChanges();
+        const TitleBarMetrics bar = TitleBarMetrics::at(desktop->zoom());
+        const struct {
+            const char* name;
+            std::uint32_t window;
+            QPointF inWindow;
+            QColor colour;
+        } points[] = {
+            {"Word's close button, key", 1001, bar.buttonCentre(WindowButton::close), look::close},
+            {"Word's minimise button", 1001, bar.buttonCentre(WindowButton::minimize), look::minimize},
+            {"Word's full-screen button", 1001, bar.buttonCentre(WindowButton::fullScreen), look::fullScreen},
+            {"Word's body", 1001, {30, 660}, colours(501)},
+            {"Preview's close button, not key", 1201, bar.buttonCentre(WindowButton::close), look::buttonInactive},
+            {"Preview's body under Word's window", 1201, {30, 500}, colours(503)},
+            {"TextEdit's sheet", 1301, {300, bar.height + 60}, look::sheet},
+            {"TextEdit's body beside the sheet", 1301, {30, 460}, colours(504)},
+        };
+        std::map<std::uint32_t, mac::Image> captured;
+        for (const std::uint32_t window : {1001u, 1201u, 1301u}) {
+            const auto image = captureLikeAThumbnail(
+                executor, sim, window,
+                "capture-" + std::to_string(window) + (view.fit == ViewFit::actualSize ? "-actual-size" : "-all"));
+            ASSERT_TRUE(image);
+            captured[window] = *image;
+        }
+        for (const auto& point : points) {
+            SCOPED_TRACE(point.name);
+            const QColor found = capturedColour(captured[point.window], sim.window(point.window).frame, point.inWindow);
+            EXPECT_TRUE(sameColour(found, point.colour)) << found.name().toStdString() << " for "
+                                                         << point.colour.name().toStdString();
+        }
+    }
+
+    // The picture answers what the screen shows by the time of the capture, before the stand-in drew it: Preview
+    // comes in front, and Word's buttons go grey.
+    sim.setFrontmostApplication(503);
+    executor.runUntilIdle();
+    const TitleBarMetrics bar = TitleBarMetrics::at(desktop->zoom());
+    const auto word = captureLikeAThumbnail(executor, sim, 1001, "capture-1001-inactive");
+    ASSERT_TRUE(word);
+    EXPECT_TRUE(sameColour(capturedColour(*word, sim.window(1001).frame, bar.buttonCentre(WindowButton::close)),
+                           look::buttonInactive));
+
+    // Without the stand-in, a capture answers the simulated Mac's own picture again.
+    desktop.reset();
+    const auto plain = captureLikeAThumbnail(executor, sim, 1001, "capture-1001-without-stand-in");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->rgba[0], mac::SimulatedScreenCapture::colourOf(1001) >> 24);
 }
 
 TEST_F(StandInDesktopTest, ManyWritesInOneFrameArePaintedOnceAndNothingIsPaintedWithoutAChange) {

@@ -111,6 +111,20 @@ std::expected<Image, CaptureError> SimulatedScreenCapture::picture(const Content
         error = CaptureError{kSCStreamErrorDomain, failedToStartCode};
     if (!error && !isOnScreen(filter.windowID)) error = CaptureError{kSCStreamErrorDomain, noCaptureSourceCode};
     if (error) return std::unexpected(*error);
+    std::shared_ptr<WindowPictureSource> source;
+    {
+        std::lock_guard lock(mutex_);
+        source = pictureSource_.lock();
+    }
+    // Asked outside the lock: drawing a window looks at the world, which takes locks of its own.
+    if (source) {
+        auto drawn = source->picture(filter.windowID, configuration.width, configuration.height);
+        const auto bytes =
+            static_cast<std::size_t>(configuration.width) * static_cast<std::size_t>(configuration.height) * 4;
+        if (drawn && drawn->width == configuration.width && drawn->height == configuration.height &&
+            drawn->rgba.size() == bytes)
+            return std::move(*drawn);
+    }
     Image image;
     image.width = configuration.width;
     image.height = configuration.height;
@@ -205,6 +219,12 @@ std::shared_ptr<CaptureStream> SimulatedScreenCapture::makeStream(const ContentF
 SimulatedScreenCapture& SimulatedScreenCapture::setStreamScript(StreamScript script) {
     std::lock_guard lock(mutex_);
     streamScript_ = std::move(script);
+    return *this;
+}
+
+SimulatedScreenCapture& SimulatedScreenCapture::setWindowPictureSource(std::weak_ptr<WindowPictureSource> source) {
+    std::lock_guard lock(mutex_);
+    pictureSource_ = std::move(source);
     return *this;
 }
 

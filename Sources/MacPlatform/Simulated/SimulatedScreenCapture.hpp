@@ -14,11 +14,25 @@ namespace mac {
 
 class SimulatedMac;
 
+// What draws the simulated Mac's windows where a person sees them (the stand-in desktop): a window's picture as the
+// screen shows it, for the simulated screen capture.
+class WindowPictureSource {
+public:
+    virtual ~WindowPictureSource() = default;
+    // The window scaled into exactly `width` × `height` pixels, as ScreenCaptureKit scales a window into its
+    // configured size: proportions kept, centred. The framework fills the rest with the configuration's background
+    // colour, which the program never sets and whose default is not known here: the simulation leaves it clear.
+    // None when this source does not draw the window. Asked on the thread that asks for the capture, the main
+    // thread in the program.
+    virtual std::optional<Image> picture(std::uint32_t windowID, std::int32_t width, std::int32_t height) = 0;
+};
+
 // Screen capture of the simulated Mac. The shareable content is the window server's on-screen list; a capture
-// answers a generated picture of the configured size, filled with a colour derived from the window number
-// (`colourOf`), or the error a test scripted. Answers arrive on the main executor `answerDelay` seconds after the
-// request (posted when 0), so a test can act while a capture is in flight; without a main executor they come at
-// once.
+// answers the installed window-picture source's picture of the window at the configured size, or else (no source,
+// or one that does not draw that window) a generated picture of that size filled with a colour derived from the
+// window number (`colourOf`), or the error a test scripted. Answers arrive on the main executor `answerDelay`
+// seconds after the request (posted when 0), so a test can act while a capture is in flight; without a main
+// executor they come at once.
 class SimulatedScreenCapture final : public ScreenCapture {
 public:
     struct CaptureRequest {
@@ -64,6 +78,9 @@ public:
     SimulatedScreenCapture& setCaptureError(std::uint32_t windowID, CaptureError error);
     SimulatedScreenCapture& setAnswerDelay(double seconds);
     SimulatedScreenCapture& setStreamScript(StreamScript script);
+    // Where captured pictures come from, while the source lives; held weakly, so a source that goes leaves the
+    // generated pictures in its place.
+    SimulatedScreenCapture& setWindowPictureSource(std::weak_ptr<WindowPictureSource> source);
 
     // ---- Looking ----
     std::vector<CaptureRequest> captureRequests() const;
@@ -90,6 +107,7 @@ private:
     std::vector<CaptureRequest> captureRequests_;
     std::size_t contentRequests_ = 0;
     StreamScript streamScript_;
+    std::weak_ptr<WindowPictureSource> pictureSource_;
     std::size_t streamsStarted_ = 0;
     std::size_t streamsStopped_ = 0;
 };
