@@ -85,7 +85,16 @@ public:
         setGeometry(frame);
     }
 
+    // Whether the scene is delivering it an event now.
+    bool delivering() const { return delivering_ > 0; }
+
 protected:
+    bool sceneEvent(QEvent* event) override {
+        ++delivering_;
+        const bool handled = QGraphicsProxyWidget::sceneEvent(event);
+        --delivering_;
+        return handled;
+    }
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override {
         QGraphicsProxyWidget::mousePressEvent(event);
         if (!takesClicks) return;
@@ -130,6 +139,7 @@ private:
     DesktopActions& actions_;
     std::uint32_t number_;
     bool dragging_ = false;
+    int delivering_ = 0;
 };
 
 }  // namespace
@@ -418,7 +428,13 @@ void DesktopScene::removeHosted(std::uint32_t number) {
     if (QGraphicsProxyWidget* proxy = hosted.proxy) {
         if (proxy->scene() == this) removeItem(proxy);
         proxy->setWidget(nullptr);
-        delete proxy;
+        // Taken out by the handler of an event the scene is delivering to it (the minimap's panel half lets go of
+        // its window on the press): Qt and the proxy's own handler still work on it until the event is delivered,
+        // so it goes on the next turn.
+        if (static_cast<HostedWindowProxy*>(proxy)->delivering())
+            proxy->deleteLater();
+        else
+            delete proxy;
     }
 }
 

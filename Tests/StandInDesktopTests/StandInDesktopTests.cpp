@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -827,6 +828,29 @@ TEST_F(StandInDesktopTest, TheProgramsKeyWindowTakesTheKeysAndNoOtherOfItsWindow
     EXPECT_TRUE(panel.keys.empty());
     desktop->unhostWindow(&panel);
     desktop->unhostWindow(&settings);
+}
+
+// A press whose handler lets go of its window, the widget kept until later (the strip's minimap does so on its panel
+// half), is delivered to its end before the window's proxy goes, and the proxy goes on the next turn.
+TEST_F(StandInDesktopTest, AWindowTakenOutByItsOwnPressKeepsItsProxyUntilThePressIsDelivered) {
+    const std::uint32_t own = sim.ownWindows().create({});
+    sim.ownWindows().setFrame(own, {900, 300, 360, 240});
+    sim.ownWindows().makeKeyAndOrderFront(own);
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    auto* button = new QPushButton("Panel");
+    layout->addWidget(button);
+    QObject::connect(button, &QPushButton::pressed, [&] { desktop->unhostWindow(window.get()); });
+    desktop->hostWindow(window.get(), own);
+    showChanges();
+    const QPointer<QGraphicsProxyWidget> proxy = desktop->scene().proxyOf(own);
+    ASSERT_TRUE(proxy);
+
+    click(viewPoint(proxy->mapToScene(QRectF(button->geometry()).center())));
+    EXPECT_EQ(desktop->scene().proxyOf(own), nullptr);
+    settle();
+    EXPECT_FALSE(proxy);
+    EXPECT_TRUE(window->isWindow());
 }
 
 // A window sized by its content that grew while ordered out (the sign-in window given a note after a sign-out) is

@@ -413,11 +413,7 @@ ModeSettingsView::ModeSettingsView(const std::shared_ptr<ModeCoordinator>& coord
 
     auto* bottom = new QHBoxLayout();
     bottom->addStretch(1);
-    done_ = ui::doneButton(
-        [weak = coordinator_] {
-            if (const auto live = weak.lock()) live->closeSettings();
-        },
-        this);
+    done_ = ui::doneButton([this] { closeWindow(); }, this);
     bottom->addWidget(done_);
     layout->addLayout(bottom);
 
@@ -444,9 +440,7 @@ void ModeSettingsView::showSection() {
     column->setContentsMargins(0, 0, 14, 0);  // clear of the scroll bar
     column->setSpacing(20);
     general_ = nullptr;
-    const auto close = [weak = coordinator_] {
-        if (const auto live = weak.lock()) live->closeSettings();
-    };
+    const auto close = [this] { closeWindow(); };
     switch (flags_.shown()) {
         case ModeSettings::Section::account:
             if (account_) column->addWidget(new AccountWidget(*account_, close, page));
@@ -476,6 +470,18 @@ void ModeSettingsView::showSection() {
     }
     column->addStretch(1);
     showScrollPage(*scroll_, page);
+}
+
+void ModeSettingsView::closeWindow() {
+    // Closing lets go of this window and the pressed button with it, so it waits for the next turn: Qt goes on
+    // working on the button and the window after the click's handler returns (it leaked what it kept of the button
+    // for it). Gone with the view, the call is dropped.
+    QMetaObject::invokeMethod(
+        this,
+        [weak = coordinator_] {
+            if (const auto live = weak.lock()) live->closeSettings();
+        },
+        Qt::QueuedConnection);
 }
 
 void ModeSettingsView::refresh() {

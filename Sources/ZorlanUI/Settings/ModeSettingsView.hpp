@@ -99,6 +99,8 @@ protected:
 private:
     void showSection();
     void scheduleRefresh();
+    // "Готово" and the account section's own: the coordinator closes the window on the next turn.
+    void closeWindow();
 
     std::weak_ptr<ModeCoordinator> coordinator_;
     AccountController* account_ = nullptr;

@@ -13,6 +13,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "Support/ViewTestKit.hpp"
 #include "Zorlan/Account/AccountController.hpp"
@@ -113,23 +117,57 @@ TEST_F(ModeSettingsViewTest, TheFirstSwitchToTheStripOpensTheHelpInTheOwnWindowO
     EXPECT_TRUE(control<QWidget>(*view().general(), "strip-gap")->isEnabled());
 }
 
-TEST_F(ModeSettingsViewTest, ReturnPressesDoneAndTheWindowIsForgotten) {
+// Return, «Готово» and the account section's own «Готово» close the window and the coordinator forgets it, on the
+// next turn: the press that asked is delivered to its end first, its button and window still there.
+TEST_F(ModeSettingsViewTest, DoneForgetsTheWindowOnceItsPressIsDelivered) {
     started();
     coordinator->mode = WorkspaceMode::strip;
-    coordinator->showSettings(false, false);
-    pump();
-    ModeSettingsWindow& shown = window();
-    const std::uint32_t number = shown.ownWindow().number();
-    EXPECT_TRUE(sim.ownWindows().isVisible(number));
-    auto* done = qobject_cast<QPushButton*>(view().doneButton());
-    ASSERT_NE(done, nullptr);
-    EXPECT_EQ(zorlan::testing::defaultButtonLookFault(*done, "mode-settings"), "") << "drawn as every default button is";
-    // The reference stays valid: the coordinator's pointer goes, the test keeps the window alive.
-    const auto keep = coordinator->settingsWindow();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(&shown, &press);
-    EXPECT_FALSE(coordinator->settingsWindow());
-    EXPECT_FALSE(sim.ownWindows().isVisible(number));
+    const auto accountDone = [](ModeSettingsWindow& shown) -> QWidget* {
+        for (auto* button : shown.content().findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Готово") && button != shown.content().doneButton()) return button;
+        return nullptr;
+    };
+    struct Case {
+        const char* name;
+        bool accountSection;
+        std::function<void(ModeSettingsWindow&)> press;
+    };
+    const std::vector<Case> cases{
+        {"Return", false,
+         [](ModeSettingsWindow& shown) {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QApplication::sendEvent(&shown, &press);
+         }},
+        {"«Готово»", false,
+         [](ModeSettingsWindow& shown) { QTest::mouseClick(shown.content().doneButton(), Qt::LeftButton); }},
+        {"the account section's «Готово»", true,
+         [&](ModeSettingsWindow& shown) {
+             QWidget* done = accountDone(shown);
+             ASSERT_NE(done, nullptr);
+             QTest::mouseClick(done, Qt::LeftButton);
+         }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        coordinator->showSettings(each.accountSection, false);
+        pump();
+        ModeSettingsWindow& shown = window();
+        const std::uint32_t number = shown.ownWindow().number();
+        EXPECT_TRUE(sim.ownWindows().isVisible(number));
+        if (!each.accountSection) {
+            auto* done = qobject_cast<QPushButton*>(shown.content().doneButton());
+            ASSERT_NE(done, nullptr);
+            EXPECT_EQ(zorlan::testing::defaultButtonLookFault(*done, "mode-settings"), "")
+                << "drawn as every default button is";
+        }
+        const std::weak_ptr<SettingsWindow> held = coordinator->settingsWindow();
+        each.press(shown);
+        EXPECT_FALSE(held.expired()) << "the window went while its press was being delivered";
+        zorlan::testing::settle();  // Qt's next turn: the world's own settle runs only the executor
+        EXPECT_FALSE(coordinator->settingsWindow());
+        EXPECT_TRUE(held.expired());
+        EXPECT_FALSE(sim.ownWindows().isVisible(number));
+    }
 }
 
 TEST_F(ModeSettingsViewTest, PanelModeShowsTheInstancesSettingsAndTheOwnViewLeavesOutTheStripGroups) {

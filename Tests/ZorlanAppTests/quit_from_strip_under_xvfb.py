@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Quits the program with ⌘Q from the strip after its small windows came and went, and expects a clean end.
+
+Runs the program in the stand-in desktop on a virtual display as the demo check does (demo_under_xvfb.py: the
+throwaway keyring, the local OpenID provider, the demo scenario), signs in with Return, turns display 1's desktop to
+the strip with the panel header's mode switch, then, a few times over, opens «О программе Zorlan» and «Настройки
+Zorlan…» from the status item's menu and closes them, the About panel with its close button, the settings with theirs
+or with «Готово»; shows the minimap with ⌃⌥⌘→ and quits with ⌘Q (Super+Q typed into the stand-in while the program is
+in front). It must end with status 0 and, built with the address sanitizer, leave no sanitizer report. Exits 77
+(skipped) where the demo check would.
+
+Usage: quit_from_strip_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --root REPOSITORY
+"""
+
+import argparse
+import glob
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import standin_xvfb  # noqa: E402
+from standin_xvfb import fail  # noqa: E402
+import demo_under_xvfb  # noqa: E402
+from demo_under_xvfb import Demo, World, choose_menu_item, missing_tools, own_windows  # noqa: E402
+
+
+def control_of(state, name):
+    """Where the control `name` of a shown own window is; None while none shows it."""
+    return next((w["controls"][name] for w in own_windows(state) if name in w.get("controls", {})), None)
+
+
+def settings_done(state):
+    """Where the settings' «Готово» is: it carries no identifier, so it is found from the content's middle, the
+    button standing in the bottom right corner of the fixed 510 × 500 content, inside its 22-point margins."""
+    middle = control_of(state, "mode-settings")
+    return middle and [round(middle[0] + 205 * state["zoom"]), round(middle[1] + 217 * state["zoom"])]
+
+
+def open_and_close(demo, item, shown_by, close):
+    """Chooses `item` from the status item's menu, waits for its window (the one with the control `shown_by`) and
+    closes it by clicking where `close` finds in a state."""
+    demo.xdotool("mousemove", *demo.state()["menuBand"]["statusItem"], "click", "1")
+    choose_menu_item(demo, item)
+    shown = demo.state_when(lambda state: control_of(state, shown_by) and close(state), 20,
+                            f"«{item}» to open its window")
+    demo.xdotool("mousemove", *close(shown), "click", "1")
+    demo.state_when(lambda state: not control_of(state, shown_by), 10, f"«{item}»'s window to close")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("--program", "--scenario", "--screenshots", "--root"):
+        parser.add_argument(name, required=True)
+    options = parser.parse_args()
+    options.wrap = ""
+    standin_xvfb.LABEL = "strip quit check"
+    missing = missing_tools(options.root)
+    if missing:
+        print(f"strip quit check skipped: {missing} missing (scripts/bootstrap.sh installs them)")
+        return demo_under_xvfb.SKIPPED
+    os.makedirs(options.screenshots, exist_ok=True)
+
+    with World(options.root, "zorlan-strip-quit-") as world:
+        # The sanitizer's reports go to files of their own, so the check reads them whatever else the program writes.
+        reports = os.path.join(world.folder, "sanitizer")
+        standin_xvfb.SANITIZER_OPTIONS = f"detect_leaks=1:log_path={reports}"
+        demo = world.demo = Demo(options, world.display, world.folder, world.account)
+        running = demo
+        standin_xvfb.ON_FAILURE = lambda: running.picture("strip-quit-failure.png")
+        # «Войти» is the sign-in window's default button once the window is drawn.
+        demo.state_when(lambda state: any(window["titleBar"] for window in own_windows(state)), 20,
+                        "the sign-in window to be drawn")
+        demo.focus_stand_in()
+        demo.xdotool("key", "Return")
+
+        panel = demo.state_when(lambda state: control_of(state, "header-mode-strip"), 30,
+                                "the panel with its mode switch after the sign-in")
+        demo.xdotool("mousemove", *control_of(panel, "header-mode-strip"), "click", "1")
+        # The first switch to the strip opens the settings on their help: closed like any other settings window.
+        strip = demo.state_when(lambda state: not control_of(state, "header-mode-strip") and
+                                control_of(state, "mode-settings-close"), 30,
+                                "the strip to take the desktop and open its help")
+        demo.picture("strip-quit-1-strip.png")
+        demo.xdotool("mousemove", *control_of(strip, "mode-settings-close"), "click", "1")
+        demo.state_when(lambda state: not control_of(state, "mode-settings-close"), 10, "the help to close")
+
+        def about_close(state):
+            return control_of(state, "about-close")
+
+        def settings_close(state):
+            return control_of(state, "mode-settings-close")
+        # Each window is opened and closed a few times; the settings close by their close button, which keeps the
+        # window for the next opening, and by «Готово», which lets go of it.
+        for close in (settings_close, settings_done, settings_done):
+            open_and_close(demo, "О программе Zorlan", "about-close", about_close)
+            open_and_close(demo, "Настройки Zorlan…", "mode-settings-close", close)
+
+        shown_before = max((each["order"] for each in demo.state()["ownWindowsShown"]), default=0)
+        demo.focus_stand_in()
+        demo.xdotool("key", "ctrl+alt+super+Right")
+        # The minimap is the untitled panel the scroll brings up for a moment; the program records every showing.
+        demo.state_when(lambda state: any(each["order"] > shown_before and not each["title"]
+                                          for each in state["ownWindowsShown"]), 10, "⌃⌥⌘→ to show the minimap")
+        demo.picture("strip-quit-2-minimap.png")
+
+        # The scroll made Preview active; ⌘Q goes to the program's menus only while the program is, as it is again
+        # once its About panel was chosen.
+        open_and_close(demo, "О программе Zorlan", "about-close", about_close)
+        demo.state_when(lambda state: state["frontmostPID"] == state["ownPID"], 10, "the program to be in front")
+        demo.focus_stand_in()
+        demo.xdotool("key", "super+q")
+        try:
+            status = demo.wrapper.wait(60 * standin_xvfb.TIME_SCALE)
+        except subprocess.TimeoutExpired:
+            fail("⌘Q should quit the program")
+        demo = world.demo = None
+        found = sorted(glob.glob(reports + "*"))
+        for path in found:
+            with open(path, encoding="utf-8", errors="replace") as file:
+                print(file.read(), file=sys.stderr)
+        if found:
+            fail(f"the program should end without a sanitizer report: {found}")
+        if status != 0:
+            fail(f"⌘Q should quit with status 0, not {status}")
+        print("strip quit check: ⌘Q from the strip quit the program with status 0 and no sanitizer report")
+        return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
