@@ -3,6 +3,9 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyleOptionGraphicsItem>
 #include <QWidget>
 
 #include <algorithm>
@@ -87,6 +90,30 @@ public:
 
     // Whether the scene is delivering it an event now.
     bool delivering() const { return delivering_ > 0; }
+
+    // The window is drawn into a picture of its own first and the picture put in its place, as a window server
+    // composes a window from its own buffer. Drawn straight onto the scene's painter, a part of the window under a
+    // graphics effect (a notice's glow, an entry fading in) is clipped where it would stand if the window were at the
+    // painter's origin, so it showed as a strip of itself or not at all.
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override {
+        QWidget* hosted = widget();
+        if (!hosted || !hosted->isVisible()) return;
+        const QRect exposed = (option->exposedRect & rect()).toAlignedRect();
+        if (exposed.isEmpty()) return;
+        const qreal scale = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->deviceTransform());
+        if (!(scale > 0)) return;
+        // At the picture's scale, but a widget renders at no fewer than one pixel a point: below actual size the
+        // picture is shrunk as it is put in place.
+        const qreal ratio = std::max<qreal>(1, scale);
+        QPixmap picture((QSizeF(exposed.size()) * ratio).toSize().expandedTo(QSize(1, 1)));
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        hosted->render(&picture, QPoint(), QRegion(exposed));
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, ratio != scale);
+        painter->drawPixmap(exposed.topLeft(), picture);
+        painter->restore();
+    }
 
 protected:
     bool sceneEvent(QEvent* event) override {

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
 #include <QGraphicsProxyWidget>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -979,6 +982,68 @@ TEST_F(StandInDesktopTest, TheWheelOverAHostedWindowScrollsItsPageAndNeverThePic
     desktop->unhostWindow(&glow);
     desktop->unhostWindow(&plain);
     desktop->unhostWindow(&paged);
+}
+
+// A part of a hosted window drawn through a graphics effect (a notice's glow, an entry fading in) is drawn whole at
+// its place, as the window draws it on its own.
+TEST_F(StandInDesktopTest, AHostedWindowDrawsThePartsUnderAnEffectWhole) {
+    const struct {
+        const char* name;
+        const char* picture;
+        std::function<QGraphicsEffect*()> effect;  // none: drawn plain
+        QColor expected;  // the part's red over the window's white
+    } cases[] = {
+        {"no effect", "hosted-effect-none", [] { return nullptr; }, QColor(255, 0, 0)},
+        {"a glow around it", "hosted-effect-glow",
+         [] {
+             auto* glow = new QGraphicsDropShadowEffect;
+             glow->setOffset(0, 0);
+             glow->setBlurRadius(6);
+             glow->setColor(QColor(0, 160, 0, 115));
+             return glow;
+         },
+         QColor(255, 0, 0)},
+        {"half faded", "hosted-effect-fade",
+         [] {
+             auto* fade = new QGraphicsOpacityEffect;
+             fade->setOpacity(0.5);
+             return fade;
+         },
+         QColor(255, 128, 128)},
+    };
+    // At actual size, the window beside the documents on display 1.
+    desktop->view().setFit(ViewFit::actualSize, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t own = sim.ownWindows().create({});
+        sim.ownWindows().setFrame(own, {1150, 300, 280, 240});
+        sim.ownWindows().makeKeyAndOrderFront(own);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.setPalette(QPalette(Qt::white));
+        auto* part = new QWidget(&window);
+        part->setAutoFillBackground(true);
+        part->setPalette(QPalette(QColor(255, 0, 0)));
+        part->setGeometry(30, 150, 220, 60);
+        part->setGraphicsEffect(c.effect());
+        desktop->hostWindow(&window, own);
+        showChanges();
+        QGraphicsProxyWidget* proxy = desktop->scene().proxyOf(own);
+        ASSERT_NE(proxy, nullptr);
+        const QImage picture = desktop->grab().toImage();
+        screenshot(*desktop, suite, c.picture);
+        // Its corners' neighbourhoods and its middle.
+        for (const QPointF inPart :
+             {QPointF(6, 4), QPointF(214, 4), QPointF(110, 30), QPointF(6, 56), QPointF(214, 56)}) {
+            const QColor drawn = colourAt(picture, proxy->mapToScene(inPart + QPointF(part->geometry().topLeft())));
+            EXPECT_NEAR(drawn.red(), c.expected.red(), 8) << "at " << inPart.x() << "," << inPart.y();
+            EXPECT_NEAR(drawn.green(), c.expected.green(), 8) << "at " << inPart.x() << "," << inPart.y();
+            EXPECT_NEAR(drawn.blue(), c.expected.blue(), 8) << "at " << inPart.x() << "," << inPart.y();
+        }
+        desktop->unhostWindow(&window);
+        sim.ownWindows().close(own);
+        showChanges();
+    }
 }
 
 // The main display's visible frame leaves out the menu band and the Dock, as on a Mac, and a window above the Dock's

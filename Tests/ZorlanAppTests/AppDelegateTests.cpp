@@ -167,6 +167,31 @@ TEST_F(AppDelegateTest, WithoutAStoredSessionTheSignInStartsTheWorkspace) {
     }
 }
 
+// The panel's first cards come as soon as its start's own waits allow, after a sign-in and after its desktop leaves
+// the strip alike: the first pass only starts a 0.6 s settle period, the one-second timer's pass reads the desktop,
+// and the snapshot gate, unsettled by the panel reaching its desktop, takes that reading on the retry 0.3 s later.
+TEST_F(AppDelegateTest, ThePanelShowsItsCardsWithinItsStartsWaitsAfterSignInAndAfterLeavingTheStrip) {
+    constexpr double startWaits = WorkspaceController::refreshInterval + WorkspaceController::staleMembershipRetry;
+    addWindow(7, {100, 100, 600, 500}, 101);
+    launch();
+    const auto cardsShown = [&] { return !manager->controllers.empty() && !at(1).documents->empty(); };
+
+    account->phase.set(Phase::signedIn);
+    executor.runUntilIdle();
+    ASSERT_TRUE(delegate->workspaceRunning());
+    executor.advance(startWaits);
+    EXPECT_TRUE(cardsShown()) << "after the sign-in";
+
+    coordinator->request(WorkspaceMode::strip, 101, false);
+    executor.advance(5);
+    ASSERT_TRUE(manager->controllers.empty());
+    coordinator->request(WorkspaceMode::panel, 101, false);
+    executor.runUntilIdle();
+    ASSERT_EQ(manager->controllers.size(), 1u);
+    executor.advance(startWaits);
+    EXPECT_TRUE(cardsShown()) << "after leaving the strip";
+}
+
 TEST_F(AppDelegateTest, ASignInAnnouncesItselfInTheCurrentInstance) {
     launchSignedIn();
     account->signedIn().emit("user@example.test");

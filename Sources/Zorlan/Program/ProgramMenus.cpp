@@ -121,11 +121,19 @@ bool ProgramMenus::update(ProgramMenuKind kind, MenuModel& menu) {
         menu.items = stripItems();
         return true;
     }
-    std::string key = current == Shape::signedOut ? "signed-out" : panelStateKey();
+    const bool running = workspaceRunning();
+    // The shape without a panel differs while the workspace runs (no sign-in offered), so its key does too: a menu
+    // built before a sign-in or a sign-out is never kept across it.
+    std::string key = current == Shape::panel ? panelStateKey() : running ? "no-panel" : "signed-out";
     if (const auto found = states_.find(kind); found != states_.end() && found->second == key) return false;
     states_[kind] = std::move(key);
-    menu.items = current == Shape::signedOut ? signedOutItems() : panelItems();
+    menu.items = current == Shape::signedOut ? signedOutItems(running) : panelItems();
     return true;
+}
+
+bool ProgramMenus::workspaceRunning() const {
+    const auto host = host_.lock();
+    return host && host->workspaceRunning();
 }
 
 MenuItem ProgramMenus::command(const char* title, ProgramMenuCommand command, std::string key) const {
@@ -140,13 +148,16 @@ MenuItem ProgramMenus::command(const char* title, ProgramMenuCommand command, st
     };
 }
 
-std::vector<MenuItem> ProgramMenus::signedOutItems() const {
-    return {
-        command("Войти в Zorlan…", ProgramMenuCommand::showSignIn),
-        MenuItem::separatorItem(),
-        command("О программе Zorlan", ProgramMenuCommand::about),
-        command("Выйти из Zorlan", ProgramMenuCommand::quit, "q"),
-    };
+std::vector<MenuItem> ProgramMenus::signedOutItems(bool workspaceRunning) const {
+    std::vector<MenuItem> items;
+    // Signed in on a desktop that has no panel: signing in is no choice to offer.
+    if (!workspaceRunning) {
+        items.push_back(command("Войти в Zorlan…", ProgramMenuCommand::showSignIn));
+        items.push_back(MenuItem::separatorItem());
+    }
+    items.push_back(command("О программе Zorlan", ProgramMenuCommand::about));
+    items.push_back(command("Выйти из Zorlan", ProgramMenuCommand::quit, "q"));
+    return items;
 }
 
 std::vector<MenuItem> ProgramMenus::stripItems() const {

@@ -77,8 +77,9 @@ enum class ProgramMenuKind { application, statusItem };
 
 // The application's menus, built as models for the menu presenter: the application menu and the status item's menu
 // in one of three shapes (the panel's while an instance is current, the strip's while the active desktop runs it,
-// the signed-out one while the workspace is stopped), rebuilt only when what they show has changed, and the Dock
-// menu made anew on every request. Items hold the host weakly. Main thread only.
+// the signed-out one while the workspace is stopped or no instance is current; while the workspace runs, that one
+// offers no sign-in), rebuilt only when what they show has changed, and the Dock menu made anew on every request.
+// Items hold the host weakly. Main thread only.
 class ProgramMenus {
 public:
     enum class Shape { signedOut, strip, panel };
@@ -114,7 +115,8 @@ public:
     MenuItem windowMenu() const;
 
 private:
-    std::vector<MenuItem> signedOutItems() const;
+    bool workspaceRunning() const;
+    std::vector<MenuItem> signedOutItems(bool workspaceRunning) const;
     std::vector<MenuItem> stripItems() const;
     std::vector<MenuItem> panelItems() const;
     MenuItem command(const char* title, ProgramMenuCommand command, std::string key = {}) const;

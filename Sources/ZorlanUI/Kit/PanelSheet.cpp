@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 
 #include <algorithm>
@@ -22,6 +23,14 @@ namespace {
 Qt::WindowFlags sheetFlags(const QWidget* window) {
     return window ? Qt::Window | Qt::FramelessWindowHint | Qt::BypassGraphicsProxyWidget
                   : Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+}
+
+// A text field made first responder has its whole text selected, so what is typed replaces a name put there to be
+// changed. Qt selects a field's text only when Tab brings the focus to it.
+void makeFirstResponder(QWidget* firstResponder) {
+    if (!firstResponder) return;
+    firstResponder->setFocus(Qt::OtherFocusReason);
+    if (auto* field = qobject_cast<QLineEdit*>(firstResponder)) field->selectAll();
 }
 
 bool blockedOnTheWindow(QEvent::Type type) {
@@ -74,7 +83,7 @@ void PanelSheet::present(QWidget* firstResponder) {
     if (!window_) {
         presented_ = true;
         show();
-        if (firstResponder) firstResponder->setFocus(Qt::OtherFocusReason);
+        makeFirstResponder(firstResponder);
         return;
     }
     adjustSize();
@@ -100,7 +109,7 @@ void PanelSheet::present(QWidget* firstResponder) {
     }
     presented_ = true;
     own_->makeKeyAndOrderFront();
-    if (firstResponder) firstResponder->setFocus(Qt::OtherFocusReason);
+    makeFirstResponder(firstResponder);
 }
 
 void PanelSheet::hideEvent(QHideEvent* event) {

@@ -126,19 +126,24 @@ TEST_F(ProgramMenusTest, AMenuIsRebuiltOnlyWhenWhatItShowsChanged) {
 }
 
 TEST_F(ProgramMenusTest, ChoosesTheShapeFromTheWorkspaceAndTheMode) {
+    const std::vector<std::string> signedOut = {"Войти в Zorlan…", "—", "О программе Zorlan", "Выйти из Zorlan"};
+    const std::vector<std::string> withoutPanel = {"О программе Zorlan", "Выйти из Zorlan"};
     const struct {
         const char* name;
         bool running;
         bool strip;
         bool instance;
         ProgramMenus::Shape shape;
+        std::optional<std::vector<std::string>> lines;  // none: the first line only
         const char* first;
+        std::optional<std::string> key;                 // none: the panel's key, or none for the strip
     } cases[] = {
-        {"stopped", false, false, true, ProgramMenus::Shape::signedOut, "Войти в Zorlan…"},
-        {"stopped in strip mode", false, true, true, ProgramMenus::Shape::signedOut, "Войти в Zorlan…"},
-        {"strip", true, true, true, ProgramMenus::Shape::strip, "Лента off"},
-        {"no instance", true, false, false, ProgramMenus::Shape::signedOut, "Войти в Zorlan…"},
-        {"panel", true, false, true, ProgramMenus::Shape::panel, "Показать панель"},
+        {"stopped", false, false, true, ProgramMenus::Shape::signedOut, signedOut, "", "signed-out"},
+        {"stopped in strip mode", false, true, true, ProgramMenus::Shape::signedOut, signedOut, "", "signed-out"},
+        {"strip", true, true, true, ProgramMenus::Shape::strip, std::nullopt, "Лента off", std::nullopt},
+        // Signed in, on a desktop without a panel: nothing offers a sign-in.
+        {"running, no instance", true, false, false, ProgramMenus::Shape::signedOut, withoutPanel, "", "no-panel"},
+        {"panel", true, false, true, ProgramMenus::Shape::panel, std::nullopt, "Показать панель", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,12 +153,12 @@ TEST_F(ProgramMenusTest, ChoosesTheShapeFromTheWorkspaceAndTheMode) {
         EXPECT_EQ(menus.shape(), c.shape);
         menus.forgetStates();
         ASSERT_TRUE(menus.update(ProgramMenuKind::statusItem, status));
-        EXPECT_EQ(menuLines(status.items).front(), c.first);
+        if (c.lines)
+            EXPECT_EQ(menuLines(status.items), *c.lines);
+        else
+            EXPECT_EQ(menuLines(status.items).front(), c.first);
         EXPECT_EQ(menus.stateKey(ProgramMenuKind::statusItem),
-                  c.shape == ProgramMenus::Shape::strip ? std::nullopt
-                  : c.shape == ProgramMenus::Shape::signedOut
-                      ? std::optional<std::string>("signed-out")
-                      : std::optional<std::string>(menus.panelStateKey()));
+                  c.shape == ProgramMenus::Shape::panel ? std::optional<std::string>(menus.panelStateKey()) : c.key);
     }
     // The strip shape is built on every opening, and the panel shape after it is built afresh.
     host->strip = true;
@@ -162,6 +167,23 @@ TEST_F(ProgramMenusTest, ChoosesTheShapeFromTheWorkspaceAndTheMode) {
     host->strip = false;
     EXPECT_TRUE(menus.update(ProgramMenuKind::statusItem, status));
     EXPECT_FALSE(menus.update(ProgramMenuKind::statusItem, status));
+}
+
+TEST_F(ProgramMenusTest, AMenuWithoutAPanelIsBuiltAgainWhenTheWorkspaceStartsOrStops) {
+    // Nothing forgets the keys here: the menus tell the two states apart by their keys alone.
+    host->all.clear();
+    host->current.reset();
+    MenuModel application;
+    for (const bool running : {false, true, false}) {
+        SCOPED_TRACE(running ? "running" : "stopped");
+        host->running = running;
+        for (const auto kind : {ProgramMenuKind::statusItem, ProgramMenuKind::application}) {
+            MenuModel& menu = kind == ProgramMenuKind::statusItem ? status : application;
+            EXPECT_TRUE(menus.update(kind, menu));
+            EXPECT_EQ(menuLines(menu.items).front(), running ? "О программе Zorlan" : "Войти в Zorlan…");
+            EXPECT_FALSE(menus.update(kind, menu)) << "reopened unchanged";
+        }
+    }
 }
 
 TEST_F(ProgramMenusTest, TheDockMenuFollowsTheWorkspace) {

@@ -161,6 +161,8 @@ TEST(PanelAlertSheetTest, TheTextFieldStartsWithTheFocusAndItsTextComesBackWithT
     EXPECT_EQ(field->placeholderText(), "Например, Браузеры");
     EXPECT_EQ(field->text(), "Почта");
     EXPECT_EQ(sheet->focusWidget(), field) << "the field is the sheet's first responder";
+    QTest::keyClicks(field, "X");
+    EXPECT_EQ(field->text(), "X") << "the name shown is selected: typing replaces it";
     field->clear();
     screenshot(*sheet, "PanelAlertSheet", "new-group-empty");
 

@@ -167,6 +167,21 @@ TEST_F(SavedSetEditorViewTest, TheHostShowsOneSheetPerEditorAndTakesItAwayWithTh
     EXPECT_EQ(host.sheet(), nullptr);
 }
 
+TEST_F(SavedSetEditorViewTest, TheRenameSheetOpensWithTheNameSelectedSoTypingReplacesIt) {
+    SavedSetEditorHost host(instance, &window);
+    instance->presentSavedSetEditor(*store->library->folder(reports), std::nullopt);
+    settle();
+    ASSERT_NE(host.view(), nullptr);
+    QWidget* focused = host.sheet()->focusWidget();
+    ASSERT_EQ(focused, host.view()->nameField()) << "the field takes the typing";
+    EXPECT_EQ(host.view()->nameField()->selectedText(), "Отчёты");
+    screenshot(*host.sheet(), "SavedSetEditorView", "rename-folder-selected");
+
+    QTest::keyClicks(focused, "X");
+    settle();
+    EXPECT_EQ(host.view()->nameField()->text(), "X");
+}
+
 TEST_F(SavedSetEditorViewTest, TheGroupEditorAsksForTheNameInAFieldOfItsOwnSize) {
     instance->presentGroupEditor(std::nullopt, "org.mozilla.firefox", {});
     ASSERT_EQ(alerts->sheets.size(), 1u);
