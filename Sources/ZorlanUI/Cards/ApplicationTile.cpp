@@ -63,7 +63,9 @@ void ApplicationTile::setInputs(ApplicationTileInputs inputs, CardPictures pictu
 }
 
 void ApplicationTile::applyState() {
-    model_ = ApplicationTileModel::make(inputs_, state_);
+    ApplicationTileInputs inputs = inputs_;
+    inputs.dragging = inputs.dragging || pictured_;
+    model_ = ApplicationTileModel::make(inputs, state_);
     icon_->setOpacity(model_.iconOpacity);
     badge_->setVisible(model_.showsWarningBadge);
     // The dot keeps its place while the application is not running.

@@ -1,5 +1,6 @@
 #include "ZorlanUI/Cards/DocumentCard.hpp"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEnterEvent>
 #include <QPainter>
@@ -94,9 +95,7 @@ CardWidget::CardWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
     // The card's menu, or any other pop-up, may have taken the pointer away without a leave.
     connect(&PopUpClosings::instance(), &PopUpClosings::closed, this, [this] {
-        if (!state_.hovered || pointerOver(*this)) return;
-        state_.hovered = false;
-        applyState();
+        if (state_.hovered && !pointerOver(*this)) showHovered(false);
     });
     // One element that holds the card button and its two controls, each still reachable on its own.
     setAccessibleContainer(*this);
@@ -108,25 +107,52 @@ CardWidget::CardWidget(QWidget* parent) : QWidget(parent) {
 
 void CardWidget::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
-    state_.hovered = true;
-    applyState();
+    showHovered(true);
 }
 
 void CardWidget::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
-    state_.hovered = false;
-    applyState();
+    showHovered(false);
 }
 
 bool CardWidget::event(QEvent* event) {
     // A pop-up that closed with the pointer elsewhere ended the hover look, while the window (or the picture holding
     // it) still counts the pointer as inside the card and sends no enter when it comes back: a move over the card
-    // brings the look back.
-    if (event->type() == QEvent::HoverMove && !state_.hovered) {
-        state_.hovered = true;
-        applyState();
-    }
+    // brings the look back. Where the move says it is does not count: after a drag or a click the picture may hand
+    // the card moves of a press it never saw end, at the point of the press, wherever the pointer has gone since.
+    if (event->type() == QEvent::HoverMove || event->type() == QEvent::HoverEnter) followPointer();
     return QWidget::event(event);
+}
+
+bool CardWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Hovered, the card hears every move of the pointer over the program's windows and where it leaves them: after a
+    // drag the window (or the picture holding it) may have lost track of the card being under the pointer and tell
+    // it nothing when the pointer goes.
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave) followPointer();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CardWidget::followPointer() {
+    showHovered(pointerOver(*this));
+}
+
+void CardWidget::showHovered(bool hovered) {
+    if (hovered == state_.hovered) return;
+    state_.hovered = hovered;
+    if (hovered)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+    applyState();
+}
+
+QPixmap CardWidget::dragPicture() {
+    pictured_ = true;
+    applyState();
+    QPixmap picture = grab();
+    pictured_ = false;
+    applyState();
+    return picture;
 }
 
 void CardWidget::resizeEvent(QResizeEvent* event) {
@@ -280,7 +306,9 @@ void DocumentCard::buildContent() {
 }
 
 void DocumentCard::applyState() {
-    model_ = DocumentCardModel::make(inputs_, state_);
+    DocumentCardInputs inputs = inputs_;
+    inputs.dragging = inputs.dragging || pictured_;
+    model_ = DocumentCardModel::make(inputs, state_);
     icon_->setOpacity(model_.iconOpacity);
     if (stateIcon_) stateIcon_->setOpacity(model_.stateIconOpacity);
     button_->setLook(model_.background, model_.border, model_.borderWidth, DocumentCardModel::cornerRadius);

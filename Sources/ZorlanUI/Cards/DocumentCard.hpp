@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -64,21 +65,32 @@ struct CardOverlays {
 
 // What a card and a tile share as widgets: the card button filling the widget, one accessibility element holding it
 // and its controls, the hover and the two buttons' focus kept in `state_` and shown by `applyState`, and the
-// overlays placed again whenever the card's size changes.
+// overlays placed again whenever the card's size changes. An enter makes the card hovered and a leave ends it; a move
+// in between, and while hovered any move over the program's windows, is checked against where the pointer really
+// is, as the window (or the picture holding it) may hand the card the moves of a press or a drag it has not seen
+// end, from where the press was, and after a drag may tell the card nothing when the pointer leaves it.
 class CardWidget : public QWidget {
 public:
     explicit CardWidget(QWidget* parent);
+
+    // The card as it is drawn while it is dragged: without the controls its hover would show.
+    QPixmap dragPicture();
+    // Takes the hover from where the pointer is now (after a drag, which took the pointer without a leave).
+    void followPointer();
 
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     virtual void applyState() = 0;
     virtual void placeOverlays() = 0;
+    void showHovered(bool hovered);
 
     CardViewState state_;
     CardButton* button_ = nullptr;
+    bool pictured_ = false;  // drawn for the drag picture: as if dragged
 };
 
 // One document card of the side panel: the card button with its content and text lines, the close button at the top

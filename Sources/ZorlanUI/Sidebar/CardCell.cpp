@@ -35,7 +35,7 @@ CardCell::CardCell(std::shared_ptr<CardCellActions> actions, QWidget* parent)
 
 CardCell::~CardCell() = default;
 
-QWidget* CardCell::view() const {
+CardWidget* CardCell::view() const {
     if (tile_) return tile_;
     return document_;
 }
@@ -193,15 +193,18 @@ void CardCell::startDrag() {
     const std::optional<DropItem> item = actions_->beginDrag(card_);
     if (!item) return;
     // The card's picture follows the pointer held where the card was pressed, as a dragged view does on a Mac.
-    const QPixmap picture = view()->grab();
+    const QPixmap picture = view()->dragPicture();
     const QPoint hotSpot = view()->mapFrom(this, pressedInCell_);
     dragInProgress_ = true;
     const QPointer<CardCell> self(this);
     const std::weak_ptr<CardCellActions> weak = actions_;
-    // However the drag ends (a drop anywhere, released over nothing, cancelled), the actions are told.
+    // However the drag ends (a drop anywhere, released over nothing, cancelled), the actions are told, and the card
+    // looks where the pointer went: the drag took the pointer without telling the card it left.
     DragSession::current().start(*this, *item, picture, hotSpot, [self, weak] {
         if (const auto bound = weak.lock()) bound->dragEnded();
-        if (self) self->dragInProgress_ = false;
+        if (!self) return;
+        self->dragInProgress_ = false;
+        if (CardWidget* card = self->view()) card->followPointer();
     });
 }
 

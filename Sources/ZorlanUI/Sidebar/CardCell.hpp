@@ -14,6 +14,7 @@ namespace zorlan::ui {
 
 class ApplicationTile;
 class CardSelectionHitArea;
+class CardWidget;
 class DocumentCard;
 class InsertionBar;
 
@@ -56,7 +57,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* view() const;
+    CardWidget* view() const;
     void watch(QObject& object);
     void startDrag();
     void placeIndicator();

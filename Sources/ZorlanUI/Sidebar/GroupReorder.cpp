@@ -1,7 +1,7 @@
 #include "ZorlanUI/Sidebar/GroupReorder.hpp"
 
 #include <QAbstractScrollArea>
-#include <QGraphicsOpacityEffect>
+#include <QChildEvent>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -172,10 +172,7 @@ GroupReorderModifier::GroupReorderModifier(QWidget* content, GroupReorderSurface
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content_);
-    dimming_ = new QGraphicsOpacityEffect(content_);
-    dimming_->setOpacity(1);
-    dimming_->setEnabled(false);
-    content_->setGraphicsEffect(dimming_);
+    watch(*content_);
     bar_ = new InsertionBar(this);
     view_ = surface_.makeView(this);
     setSurface(surface_);
@@ -198,7 +195,7 @@ void GroupReorderModifier::setModel(const GroupReorderModel& model) {
 }
 
 double GroupReorderModifier::contentOpacity() const {
-    return dimming_->isEnabled() ? dimming_->opacity() : 1.0;
+    return model_.dimmed ? groupReorder::draggedOpacity : 1.0;
 }
 
 bool GroupReorderModifier::showsBar() const {
@@ -214,8 +211,7 @@ QSize GroupReorderModifier::minimumSizeHint() const {
 }
 
 void GroupReorderModifier::render() {
-    dimming_->setOpacity(model_.dimmed ? groupReorder::draggedOpacity : 1.0);
-    dimming_->setEnabled(model_.dimmed);
+    update();
     barAtBottom_ = model_.barAtBottom;
     bar_->setVisible(model_.showsBar);
     view_->dragAllowed = model_.dragAllowed;
@@ -231,6 +227,33 @@ void GroupReorderModifier::place() {
 void GroupReorderModifier::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     place();
+}
+
+void GroupReorderModifier::watch(QObject& object) {
+    object.installEventFilter(this);
+    for (QObject* child : object.children())
+        if (child->isWidgetType()) watch(*child);
+}
+
+bool GroupReorderModifier::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::ChildAdded) {
+        if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType()) watch(*child);
+        return false;
+    }
+    // While dimmed the content is drawn only through the modifier's painter. The content draws no background of its
+    // own, so whatever part of it is drawn again has the modifier drawn again beneath it first.
+    return event->type() == QEvent::Paint && model_.dimmed && !paintingContent_;
+}
+
+void GroupReorderModifier::paintEvent(QPaintEvent*) {
+    if (!model_.dimmed || !content_->isVisible()) return;
+    QPainter painter(this);
+    painter.setOpacity(groupReorder::draggedOpacity);
+    // A painter that is not opaque draws the content (its children included) through a picture of it, at the
+    // painter's opacity, in a window and in a picture alike.
+    paintingContent_ = true;
+    content_->render(&painter, content_->pos(), QRegion(), QWidget::DrawChildren);
+    paintingContent_ = false;
 }
 
 }  // namespace zorlan::ui

@@ -13,8 +13,6 @@
 #include "Zorlan/Controls/GroupReorderRules.hpp"
 #include "ZorlanCore/DocumentGroup.hpp"
 
-class QGraphicsOpacityEffect;
-
 namespace zorlan::ui {
 
 // The 2-point accent bar that marks where a dragged header or card lands: a rounded rectangle across the width of
@@ -91,6 +89,9 @@ struct GroupReorderSurface {
 // A group header made reorderable: the header content dimmed to 0.55 while it is the dragged group, the 2-point
 // accent bar at its top edge (its bottom edge when the drag goes downwards) while it is the drop target, and the
 // tracking view over all of it. It draws the `GroupReorderModel` its owner hands it, which follows nothing itself.
+// While dimmed, the modifier draws the content itself through a painter at 0.55 and the content draws nothing of
+// its own: a graphics effect would leave it blank where the window is drawn inside a picture (a graphics proxy), as
+// the stand-in desktop draws the program's windows.
 class GroupReorderModifier final : public QWidget {
     Q_OBJECT
 
@@ -115,13 +116,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();
     void place();
+    void watch(QObject& object);
 
     QWidget* content_ = nullptr;
-    QGraphicsOpacityEffect* dimming_ = nullptr;
+    bool paintingContent_ = false;  // the content draws now, into the dimmed picture
     InsertionBar* bar_ = nullptr;
     GroupReorderView* view_ = nullptr;
     GroupReorderSurface surface_;

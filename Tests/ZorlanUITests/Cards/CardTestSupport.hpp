@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QImage>
 #include <QTest>
@@ -17,12 +18,13 @@ namespace zorlan::ui::testing {
 
 using zorlan::testing::settle;
 
-// A press and release where a person would click: through the window, so the widget that takes the click is the
-// one Qt finds under the point (controls that let the mouse through are skipped).
+// A press and release where a person would click: the pointer there, and the click through the window, so the
+// widget that takes the click is the one Qt finds under the point (controls that let the mouse through are skipped).
 inline void clickThroughWindow(QWidget& widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* top = widget.window();
     QWindow* window = top->windowHandle();
     ASSERT_NE(window, nullptr) << "the widget's window is not shown";
+    QCursor::setPos(widget.mapToGlobal(at));
     const QPoint inTop = widget.mapTo(top, at);
     QTest::mousePress(window, Qt::LeftButton, modifiers, inTop);
     QTest::mouseRelease(window, Qt::LeftButton, modifiers, inTop);

@@ -1,26 +1,37 @@
 // Hover looks of the program's widgets while their window is drawn inside a picture (a graphics view, as the stand-in
 // desktop hosts the program's windows): a pop-up menu opened there takes the pointer, and the widget it opened over
-// hears no leave, neither while the pointer goes elsewhere nor when the menu closes.
+// hears no leave, neither while the pointer goes elsewhere nor when the menu closes; a press the picture never saw
+// end (the window system's drag takes its release) leaves the picture handing the pressed widget every move.
 #include <gtest/gtest.h>
 
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QDir>
+#include <QDragEnterEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <functional>
+#include <memory>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "Support/ViewTestKit.hpp"
 #include "ZorlanUI/Cards/CardControlButtons.hpp"
 #include "ZorlanUI/Cards/DocumentCard.hpp"
 #include "ZorlanUI/Kit/CardIcons.hpp"
+#include "ZorlanUI/Kit/DragAndDrop.hpp"
 #include "ZorlanUI/Settings/SettingsViewParts.hpp"
+#include "ZorlanUI/Sidebar/CardCell.hpp"
 
 namespace zorlan::ui {
 namespace {
@@ -75,24 +86,50 @@ public:
     }
     // Far from the window and its menus, still over the picture.
     QPoint elsewhere() const { return view.viewport()->mapToGlobal(QPoint(580, 380)); }
-    // The card of document 7 in the window, its «…» menu of two items.
-    DocumentCard* addCard() {
-        auto* card = new DocumentCard(window);
+    static OfficeDocument document7() {
         OfficeDocument document;
         document.id = 7;
         document.windowID = 107;
         document.kind = OfficeKind::word;
         document.title = "Отчёт";
-        card->setInputs(DocumentCardInputs{.document = document, .displayMode = CardDisplayMode::icons, .columns = 1},
-                        CardPictures{.cardIcon = kindIcon(document.kind), .thumbnail = {}},
-                        CardActions{.action = {}, .close = {}, .actions = [] {
-                                        MenuModel menu;
-                                        menu.items = {MenuItem{.title = "Закрепить", .identifier = "pin"},
-                                                      MenuItem{.title = "Закрыть", .identifier = "close"}};
-                                        return menu;
-                                    }});
+        return document;
+    }
+    static MenuModel twoItems() {
+        MenuModel menu;
+        menu.items = {MenuItem{.title = "Закрепить", .identifier = "pin"},
+                      MenuItem{.title = "Закрыть", .identifier = "close"}};
+        return menu;
+    }
+    // The card of document 7 in the window, its «…» menu of two items; a click on it runs `action`.
+    DocumentCard* addCard(std::function<void()> action = {}) {
+        auto* card = new DocumentCard(window);
+        setCardInputs(*card, std::move(action));
         layout->addWidget(card);
         return card;
+    }
+    static void setCardInputs(DocumentCard& card, std::function<void()> action) {
+        const OfficeDocument document = document7();
+        card.setInputs(DocumentCardInputs{.document = document, .displayMode = CardDisplayMode::icons, .columns = 1},
+                       CardPictures{.cardIcon = kindIcon(document.kind), .thumbnail = {}},
+                       CardActions{.action = std::move(action), .close = [] {}, .actions = twoItems});
+    }
+    // A move at the middle of `widget`, wherever the pointer is, as the picture hands a widget it still counts as
+    // pressed a move from where the press was.
+    static void moveHandedTo(QWidget& widget) {
+        const QPoint at = widget.rect().center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget.mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&widget, &move);
+        settle();
+    }
+    // Whether `picture` shows the red of a card's close button.
+    static bool showsClose(const QImage& picture) {
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                if (pixel.alpha() > 200 && pixel.red() > 220 && pixel.green() < 130 && pixel.blue() < 130) return true;
+            }
+        return false;
     }
 };
 
@@ -186,6 +223,201 @@ TEST_F(HoverInPictureTest, ASegmentDrawsNoHoverLookOnceAMenuTookThePointerAwayAn
     // Back over the segment, where the picture never saw the pointer leave.
     pointTo(onScreen(plain, plain.rect().center() + QPoint(1, 0)));
     EXPECT_TRUE(waitFor([&] { return fill() != idle; })) << "no hover look once the pointer is back";
+}
+
+// A click on a card brings its document's window in front: the program goes to the background and the panel draws
+// the card again. However late that comes, and whatever move of the click the picture hands the card's body after
+// the pointer left, the card shows its controls only while the pointer is over it.
+TEST_F(HoverInPictureTest, AClickedCardThePointerLeftShowsNoControlsWhateverTheClickLeftBehind) {
+    int clicks = 0;
+    DocumentCard* card = addCard([&] { ++clicks; });
+    show({240, 60});
+    auto* close = control<DocumentCloseButton>(*card, "document-close-7");
+    auto* body = control<CardButton>(*card, "document-7");
+    ASSERT_TRUE(close && body);
+    const QPoint onCard = onScreen(*card, QPoint(card->width() / 2, card->height() / 2));
+
+    pointTo(onCard);
+    ASSERT_TRUE(waitFor([&] { return card->viewState().hovered; })) << "the pointer never entered the card";
+    clickAt(onCard);
+    ASSERT_EQ(clicks, 1);
+    pointTo(elsewhere());
+    ASSERT_TRUE(waitFor([&] { return !card->viewState().hovered; })) << "the pointer never left the card";
+    // What the activation brings, on a later turn: the card drawn again, the window no longer the active one.
+    setCardInputs(*card, [&] { ++clicks; });
+    scene.setActivePanel(nullptr);
+    moveHandedTo(*body);
+    EXPECT_FALSE(card->viewState().hovered);
+    EXPECT_EQ(close->opacity(), 0);
+    screenshot(view, "Hover", "card-clicked-pointer-away");
+
+    // The look still follows the pointer: back over the card and away again.
+    pointTo(onCard + QPoint(1, 0));
+    EXPECT_TRUE(waitFor([&] { return close->opacity() == 1; })) << "no controls with the pointer back on the card";
+    pointTo(elsewhere());
+    EXPECT_TRUE(waitFor([&] { return close->opacity() == 0; })) << "the controls stay after the pointer left";
+}
+
+// What a cell's drag needs of the panel: the drag carries the card's title and is over when it ends.
+class DragOnlyCellActions final : public CardCellActions {
+public:
+    int ended = 0;
+    void click(const OfficeDocument&, bool) override {}
+    void close(std::uint64_t) override {}
+    MenuModel actionsMenu(const OfficeDocument&) override { return HoverInPictureTest::twoItems(); }
+    void toggleSelection(const OfficeDocument&) override {}
+    void bringForward(const OfficeDocument&) override {}
+    MenuModel moveMenu(std::uint64_t) override { return {}; }
+    std::optional<DropItem> beginDrag(const OfficeDocument& card) override {
+        DropItem item;
+        item.registerData("public.utf8-plain-text", card.title);
+        return item;
+    }
+    void dragEnded() override { ++ended; }
+    DropOperation dragEntered(std::uint64_t, const DropInfo&) override { return DropOperation::cancel; }
+    DropOperation dragMoved(std::uint64_t, const DropInfo&) override { return DropOperation::cancel; }
+    void dragExited(std::uint64_t) override {}
+    bool dropped(std::uint64_t, const DropInfo&) override { return false; }
+};
+
+// Takes whatever is dropped on it, as a folder tab takes a card.
+class DropSpot final : public QWidget {
+public:
+    explicit DropSpot(QWidget* parent) : QWidget(parent) {
+        setAcceptDrops(true);
+        setFixedHeight(30);
+    }
+    int drops = 0;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { event->acceptProposedAction(); }
+    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent* event) override {
+        ++drops;
+        event->acceptProposedAction();
+    }
+};
+
+// A card dragged from under the pointer onto a drop target of its window (a folder tab): its picture is the card
+// without the controls its hover showed, and once dropped the card's look follows the pointer again, though the
+// picture never saw the press end and hands the card every move.
+TEST_F(HoverInPictureTest, ADraggedCardsPictureHasNoControlsAndAfterTheDropItsLookFollowsThePointer) {
+    ScriptedDragSession session;
+    const ScopedDragSession installed(session);
+    auto* spot = new DropSpot(window);
+    layout->addWidget(spot);
+    const auto actions = std::make_shared<DragOnlyCellActions>();
+    auto* cell = new CardCell(actions, window);
+    OfficeDocument document = document7();
+    CardCellModel model{.card = document, .icons = false};
+    model.document = DocumentCardInputs{.document = document, .displayMode = CardDisplayMode::icons, .columns = 1};
+    cell->setModel(model);
+    layout->addWidget(cell);
+    show({240, 140});
+    DocumentCard* card = cell->documentCard();
+    ASSERT_NE(card, nullptr);
+    auto* close = control<DocumentCloseButton>(*card, "document-close-7");
+    ASSERT_NE(close, nullptr);
+    const QPoint onCard = onScreen(*card, QPoint(card->width() / 2, card->height() / 2));
+
+    pointTo(onCard);
+    ASSERT_TRUE(waitFor([&] { return close->opacity() == 1; })) << "the pointer never showed the card's controls";
+    // Pressed and moved far enough to drag, through the picture's window, which holds the button from then on: the
+    // window system's drag takes the release.
+    QWindow& shown = *view.windowHandle();
+    const QPoint pressed = view.mapFromGlobal(onCard);
+    QTest::mousePress(&shown, Qt::LeftButton, Qt::NoModifier, pressed);
+    QTest::mouseMove(&shown, pressed + QPoint(QApplication::startDragDistance() + 4, 0));
+    ASSERT_TRUE(session.inProgress()) << "the drag never started";
+    const QImage picture = session.picture().toImage();
+    QDir().mkpath(QStringLiteral(ZORLAN_SCREENSHOT_DIR "/Hover"));
+    picture.save(QStringLiteral(ZORLAN_SCREENSHOT_DIR "/Hover/card-drag-picture.png"));
+    EXPECT_EQ(picture.size(), card->size());
+    EXPECT_FALSE(showsClose(picture)) << "the drag picture shows the card's close button";
+
+    // Dropped on the target, where the pointer is now: the picture hands the card the move that took it there.
+    ASSERT_TRUE(session.drop(*spot, spot->rect().center()));
+    EXPECT_EQ(spot->drops, 1);
+    EXPECT_EQ(actions->ended, 1);
+    pointTo(onScreen(*spot, spot->rect().center()));
+    EXPECT_FALSE(card->viewState().hovered);
+    EXPECT_EQ(close->opacity(), 0);
+    screenshot(view, "Hover", "card-after-drop-pointer-on-target");
+    pointTo(onCard + QPoint(1, 0));
+    EXPECT_TRUE(waitFor([&] { return close->opacity() == 1; })) << "no controls with the pointer back on the card";
+    pointTo(elsewhere());
+    EXPECT_TRUE(waitFor([&] { return close->opacity() == 0; })) << "the controls stay after the pointer left";
+    QTest::mouseRelease(&shown, Qt::LeftButton, Qt::NoModifier, view.mapFromGlobal(elsewhere()));
+}
+
+// The same picture on an X server with the window system's own drag, moved by xdotool as a person moves the mouse
+// (the test script runs these under Xvfb with the xcb platform).
+class HoverInPictureRealInputTest : public HoverInPictureTest {
+public:
+    QString xdotool;
+
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "needs an X server and the xcb platform (the test script runs it under xvfb-run), not \""
+                         << QGuiApplication::platformName().toStdString() << "\"";
+        xdotool = QStandardPaths::findExecutable("xdotool");
+        if (xdotool.isEmpty()) GTEST_SKIP() << "needs xdotool to send real input";
+    }
+    // Plays `script` with xdotool, Qt's events running meanwhile (a drag runs its own event loop while the button is
+    // down); whether it played to its end.
+    bool play(const QStringList& script) {
+        QProcess input;
+        input.start(xdotool, script);
+        if (!input.waitForStarted()) return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (input.state() != QProcess::NotRunning && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        settle();
+        return input.state() == QProcess::NotRunning && input.exitStatus() == QProcess::NormalExit &&
+               input.exitCode() == 0;
+    }
+    static QStringList at(QPoint point) { return {QString::number(point.x()), QString::number(point.y())}; }
+};
+
+// A card dragged away and back and released where it was pressed, or released over nothing, then left by the
+// pointer: its controls go with the pointer, though the drag left the picture not knowing the card was under it.
+TEST_F(HoverInPictureRealInputTest, ACardDraggedAndReleasedShowsNoControlsOnceThePointerLeavesIt) {
+    const auto actions = std::make_shared<DragOnlyCellActions>();
+    auto* cell = new CardCell(actions, window);
+    OfficeDocument document = document7();
+    CardCellModel model{.card = document, .icons = false};
+    model.document = DocumentCardInputs{.document = document, .displayMode = CardDisplayMode::icons, .columns = 1};
+    cell->setModel(model);
+    layout->addWidget(cell);
+    show({240, 140});
+    DocumentCard* card = cell->documentCard();
+    ASSERT_NE(card, nullptr);
+    auto* close = control<DocumentCloseButton>(*card, "document-close-7");
+    ASSERT_NE(close, nullptr);
+    const QPoint onCard = onScreen(*card, QPoint(card->width() / 2, card->height() / 2));
+    const struct {
+        const char* name;
+        QPoint releasedAt;
+    } cases[] = {
+        {"released where it was pressed", onCard},
+        {"released over nothing", elsewhere()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int ended = actions->ended;
+        QStringList script{"mousemove"};
+        script << at(onCard - QPoint(120, 0)) << "sleep" << "0.2" << "mousemove" << at(onCard) << "sleep" << "0.3"
+               << "mousedown" << "1" << "sleep" << "0.2";
+        for (const int step : {6, 14, 30, 50}) script << "mousemove" << at(onCard + QPoint(step, 0)) << "sleep" << "0.1";
+        script << "mousemove" << at(c.releasedAt) << "sleep" << "0.3" << "mouseup" << "1" << "sleep" << "0.3";
+        ASSERT_TRUE(play(script)) << "the input did not play";
+        ASSERT_TRUE(waitFor([&] { return actions->ended == ended + 1; })) << "the drag never ended";
+        ASSERT_TRUE(play(QStringList{"mousemove"} << at(elsewhere()) << "sleep" << "0.3"));
+        EXPECT_TRUE(waitFor([&] { return !card->viewState().hovered; }));
+        EXPECT_EQ(close->opacity(), 0);
+    }
+    screenshot(view, "Hover", "card-dragged-released-pointer-away");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -60,6 +64,20 @@ public:
         sendMouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
         settle();
     }
+    // How far apart the lightest and the darkest grey of `area` in `picture` lie: 0 where nothing is drawn.
+    static int inkDepth(const QImage& picture, const QRect& area) {
+        int lightest = 0, darkest = 255;
+        const QRect inside = area.intersected(picture.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const int grey = qGray(picture.pixel(x, y));
+                lightest = std::max(lightest, grey);
+                darkest = std::min(darkest, grey);
+            }
+        return std::max(0, lightest - darkest);
+    }
+    // `widget`'s place in the panel's window.
+    QRect inHost(const QWidget& widget) const { return {widget.mapTo(&host, QPoint()), widget.size()}; }
     // Every line of the group drag, in the order written, whatever its category.
     std::vector<std::string> dragLines() const {
         std::vector<std::string> lines;
@@ -109,6 +127,10 @@ TEST_F(GroupReorderTest, TheSecondOfFourDroppedOnTheFourthLandsAfterItUnderTheBo
     const QImage picture = screenshot(host, "GroupSection", "header-drag");
     const QRect bar = target.geometry().translated(target.parentWidget()->mapTo(&host, QPoint()));
     EXPECT_EQ(picture.pixelColor(bar.center().x(), bar.bottom()).rgb(), colour(ColourRole::accent).rgb());
+    // The dragged header is drawn at 0.55 over the panel, a resting one in full.
+    const int dimmed = inkDepth(picture, inHost(dragged)), resting = inkDepth(picture, inHost(*sections[0]->reorder()));
+    EXPECT_GT(dimmed, resting * 0.35);
+    EXPECT_LT(dimmed, resting * 0.75);
 
     releaseAt(view, over(view, header(3)));
     EXPECT_EQ(firstFour(), (std::vector<DocumentGroup>{groups[0], groups[2], groups[3], groups[1]}));
@@ -121,6 +143,49 @@ TEST_F(GroupReorderTest, TheSecondOfFourDroppedOnTheFourthLandsAfterItUnderTheBo
     EXPECT_EQ(dragLines(), (std::vector<std::string>{"Group drag began: source=" + second,
                                                      "Group drop: source=" + second + " target=" + fourth,
                                                      "Group reordered: source=" + second + " target=" + fourth}));
+}
+
+// Where the panel's window is drawn inside a picture (a graphics view, as the stand-in desktop draws the program's
+// windows) the dragged header is drawn dimmed in its place, not left blank, while its section's «…» beside it stays
+// as it was, and it is drawn in full again once dropped.
+TEST_F(GroupReorderTest, InAPictureTheDraggedHeaderIsDrawnDimmedInItsPlace) {
+    QGraphicsScene scene;
+    QGraphicsView picture(&scene);
+    QGraphicsProxyWidget* proxy = scene.addWidget(&host);
+    ASSERT_NE(proxy, nullptr);
+    // The world keeps its window: the picture lets go of it before the scene goes.
+    struct LetGo {
+        QGraphicsProxyWidget* proxy;
+        ~LetGo() { proxy->setWidget(nullptr); }
+    } letGo{proxy};
+    picture.setFixedSize(host.width() + 40, host.height() + 40);
+    picture.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picture));
+    settle();
+    const auto drawnAt = [&](const QWidget& widget) {
+        return picture.mapFromScene(proxy->mapRectToScene(QRectF(inHost(widget)))).boundingRect();
+    };
+    GroupReorderModifier& dragged = *sections[1]->reorder();
+    QWidget& menu = *sections[1]->menuButton();
+    ASSERT_TRUE(menu.isVisible());
+    const QImage before = screenshot(*picture.viewport(), "GroupSection", "header-at-rest-in-picture");
+    const int full = inkDepth(before, drawnAt(dragged)), dots = inkDepth(before, drawnAt(menu));
+    ASSERT_GT(full, 60) << "the header should be drawn at rest";
+
+    GroupReorderView& view = header(1);
+    press(view);
+    moveTo(view, {30, 10});
+    moveTo(view, over(view, header(3)));
+    ASSERT_DOUBLE_EQ(dragged.contentOpacity(), 0.55);
+    const QImage during = screenshot(*picture.viewport(), "GroupSection", "header-drag-in-picture");
+    EXPECT_GT(inkDepth(during, drawnAt(dragged)), full * 0.35) << "the dragged header is left blank";
+    EXPECT_LT(inkDepth(during, drawnAt(dragged)), full * 0.75) << "the dragged header is not dimmed";
+    EXPECT_NEAR(inkDepth(during, drawnAt(menu)), dots, 8);
+
+    releaseAt(view, over(view, header(3)));
+    EXPECT_EQ(firstFour(), (std::vector<DocumentGroup>{groups[0], groups[2], groups[3], groups[1]}));
+    const QImage after = screenshot(*picture.viewport(), "GroupSection", "header-dropped-in-picture");
+    EXPECT_NEAR(inkDepth(after, drawnAt(dragged)), full, 8);
 }
 
 TEST_F(GroupReorderTest, TheFourthDroppedOnTheSecondLandsBeforeItUnderTheTopBar) {
