@@ -60,8 +60,11 @@ protected:
         QGraphicsProxyWidget* proxy = desktop->scene().proxyOf(number);
         ASSERT_NE(proxy, nullptr);
         const QPointF inScene = proxy->mapToScene(QPointF(control.mapTo(proxy->widget(), control.rect().center())));
-        QTest::mouseClick(desktop->view().viewport(), Qt::LeftButton, Qt::NoModifier,
-                          desktop->view().mapFromScene(inScene));
+        const QPoint at = desktop->view().mapFromScene(inScene);
+        // The pointer comes there first, as a hand brings it: a card shows its «…» only under the pointer.
+        QTest::mouseMove(desktop->view().viewport(), at);
+        testing::settle();
+        QTest::mouseClick(desktop->view().viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
 };
 
