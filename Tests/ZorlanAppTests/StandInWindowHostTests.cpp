@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "StandInDesktop/StandInDesktop.hpp"
@@ -126,6 +127,21 @@ TEST_F(StandInWindowHostTest, AWindowSizedByItsContentTakesItsNewSizeToThePlatfo
     EXPECT_EQ(after.x, before.x);
 }
 
+// The card of a Word document, 7, in the panel's layout, with `actions`.
+ui::DocumentCard* wordCard(QVBoxLayout& layout, ui::CardActions actions) {
+    auto* card = new ui::DocumentCard;
+    OfficeDocument document;
+    document.id = 7;
+    document.windowID = 107;
+    document.kind = OfficeKind::word;
+    document.title = "Отчёт";
+    card->setInputs(DocumentCardInputs{.document = document, .displayMode = CardDisplayMode::icons, .columns = 1},
+                    ui::CardPictures{.cardIcon = ui::kindIcon(document.kind), .thumbnail = {}}, std::move(actions));
+    card->setFixedSize(240, 60);
+    layout.addWidget(card);
+    return card;
+}
+
 // What is key or in front when the person clicks a control of the side panel.
 enum class FrontBefore { anotherApplication, anotherWindowOfTheProgramKey, keyWindowJustClosed, keyWindowOrderedOut };
 
@@ -183,40 +199,18 @@ TEST_F(StandInWindowHostTest, EveryKindOfControlActsOnTheFirstClickWhateverIsKey
          }},
         {"card",
          [](QVBoxLayout& layout, int& acted) -> QWidget* {
-             auto* card = new ui::DocumentCard;
-             OfficeDocument document;
-             document.id = 7;
-             document.windowID = 107;
-             document.kind = OfficeKind::word;
-             document.title = "Отчёт";
-             card->setInputs(
-                 DocumentCardInputs{.document = document, .displayMode = CardDisplayMode::icons, .columns = 1},
-                 ui::CardPictures{.cardIcon = ui::kindIcon(document.kind), .thumbnail = {}},
-                 ui::CardActions{.action = [&acted] { ++acted; }, .close = {}, .actions = {}});
-             card->setFixedSize(240, 60);
-             layout.addWidget(card);
-             return card;
+             return wordCard(layout, ui::CardActions{.action = [&acted] { ++acted; }, .close = {}, .actions = {}});
          }},
         {"pop-up",
          [](QVBoxLayout& layout, int& acted) -> QWidget* {
-             auto* card = new ui::DocumentCard;
-             OfficeDocument document;
-             document.id = 8;
-             document.windowID = 108;
-             document.kind = OfficeKind::word;
-             document.title = "План";
-             card->setInputs(
-                 DocumentCardInputs{.document = document, .displayMode = CardDisplayMode::icons, .columns = 1},
-                 ui::CardPictures{.cardIcon = ui::kindIcon(document.kind), .thumbnail = {}},
-                 ui::CardActions{.action = {}, .close = {}, .actions = [&acted] {
-                                     ++acted;
-                                     MenuModel menu;
-                                     menu.items = {MenuItem{.title = "Закрепить", .identifier = "pin"}};
-                                     return menu;
-                                 }});
-             card->setFixedSize(240, 60);
-             layout.addWidget(card);
-             return testing::control<QWidget>(*card, "document-actions-8");
+             ui::DocumentCard* card = wordCard(layout, ui::CardActions{.action = {}, .close = {}, .actions = [&acted] {
+                                                                           ++acted;
+                                                                           MenuModel menu;
+                                                                           menu.items = {MenuItem{.title = "Закрепить",
+                                                                                                  .identifier = "pin"}};
+                                                                           return menu;
+                                                                       }});
+             return testing::control<QWidget>(*card, "document-actions-7");
          }},
     };
 

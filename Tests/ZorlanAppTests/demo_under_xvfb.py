@@ -32,6 +32,7 @@ Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --
 """
 
 import argparse
+import glob
 import json
 import os
 import re
@@ -641,6 +642,55 @@ def first_click_with_a_document_in_front(demo):
     demo.xdotool("key", "Escape")
     wait_for(lambda: not sheet(), 10, "Escape to cancel the «Новая папка» sheet")
     print("demo check: with Word active one click on «+» opened the «Новая папка» sheet, and Escape cancelled it")
+
+
+def checked_options(label):
+    """The options of a check that runs the program on its own (--program, --scenario, --screenshots, --root), its
+    label set; None when the check must skip, having said why."""
+    parser = argparse.ArgumentParser()
+    for name in ("--program", "--scenario", "--screenshots", "--root"):
+        parser.add_argument(name, required=True)
+    options = parser.parse_args()
+    options.wrap = ""
+    standin_xvfb.LABEL = label
+    missing = missing_tools(options.root)
+    if missing:
+        print(f"{label} skipped: {missing} missing (scripts/bootstrap.sh installs them)")
+        return None
+    os.makedirs(options.screenshots, exist_ok=True)
+    return options
+
+
+def signed_in_with_sanitizer_reports(world, options, failure_picture):
+    """Starts the program of the sanitizer build with its reports in files of their own, so a check reads them whatever
+    else the program writes, and signs in with Return, «Войти» being the sign-in window's default button once the window
+    is drawn. Answers the running program and where its reports go."""
+    reports = os.path.join(world.folder, "sanitizer")
+    standin_xvfb.SANITIZER_OPTIONS = f"detect_leaks=1:log_path={reports}"
+    demo = world.demo = Demo(options, world.display, world.folder, world.account)
+    standin_xvfb.ON_FAILURE = lambda: demo.picture(failure_picture)
+    demo.state_when(lambda state: any(window["titleBar"] for window in own_windows(state)), 20,
+                    "the sign-in window to be drawn")
+    demo.focus_stand_in()
+    demo.xdotool("key", "Return")
+    return demo, reports
+
+
+def ended_cleanly(world, reports, seconds, what):
+    """Waits for the program to end after `what` and fails unless it ended with status 0 and no sanitizer report."""
+    try:
+        status = world.demo.wrapper.wait(seconds * standin_xvfb.TIME_SCALE)
+    except subprocess.TimeoutExpired:
+        fail(f"{what} should quit the program")
+    world.demo = None
+    found = sorted(glob.glob(reports + "*"))
+    for path in found:
+        with open(path, encoding="utf-8", errors="replace") as file:
+            print(file.read(), file=sys.stderr)
+    if found:
+        fail(f"the program should end without a sanitizer report: {found}")
+    if status != 0:
+        fail(f"{what} should quit with status 0, not {status}")
 
 
 def own_windows(state):

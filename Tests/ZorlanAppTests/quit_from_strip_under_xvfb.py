@@ -12,18 +12,14 @@ in front). It must end with status 0 and, built with the address sanitizer, leav
 Usage: quit_from_strip_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --root REPOSITORY
 """
 
-import argparse
-import glob
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Support"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import standin_xvfb  # noqa: E402
-from standin_xvfb import fail  # noqa: E402
 import demo_under_xvfb  # noqa: E402
-from demo_under_xvfb import Demo, World, choose_menu_item, missing_tools, own_windows  # noqa: E402
+from demo_under_xvfb import World, checked_options, choose_menu_item, ended_cleanly, own_windows  # noqa: E402
+from demo_under_xvfb import signed_in_with_sanitizer_reports  # noqa: E402
 
 
 def control_of(state, name):
@@ -50,30 +46,12 @@ def open_and_close(demo, item, shown_by, close):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for name in ("--program", "--scenario", "--screenshots", "--root"):
-        parser.add_argument(name, required=True)
-    options = parser.parse_args()
-    options.wrap = ""
-    standin_xvfb.LABEL = "strip quit check"
-    missing = missing_tools(options.root)
-    if missing:
-        print(f"strip quit check skipped: {missing} missing (scripts/bootstrap.sh installs them)")
+    options = checked_options("strip quit check")
+    if not options:
         return demo_under_xvfb.SKIPPED
-    os.makedirs(options.screenshots, exist_ok=True)
 
     with World(options.root, "zorlan-strip-quit-") as world:
-        # The sanitizer's reports go to files of their own, so the check reads them whatever else the program writes.
-        reports = os.path.join(world.folder, "sanitizer")
-        standin_xvfb.SANITIZER_OPTIONS = f"detect_leaks=1:log_path={reports}"
-        demo = world.demo = Demo(options, world.display, world.folder, world.account)
-        running = demo
-        standin_xvfb.ON_FAILURE = lambda: running.picture("strip-quit-failure.png")
-        # «Войти» is the sign-in window's default button once the window is drawn.
-        demo.state_when(lambda state: any(window["titleBar"] for window in own_windows(state)), 20,
-                        "the sign-in window to be drawn")
-        demo.focus_stand_in()
-        demo.xdotool("key", "Return")
+        demo, reports = signed_in_with_sanitizer_reports(world, options, "strip-quit-failure.png")
 
         panel = demo.state_when(lambda state: control_of(state, "header-mode-strip"), 30,
                                 "the panel with its mode switch after the sign-in")
@@ -111,19 +89,7 @@ def main():
         demo.state_when(lambda state: state["frontmostPID"] == state["ownPID"], 10, "the program to be in front")
         demo.focus_stand_in()
         demo.xdotool("key", "super+q")
-        try:
-            status = demo.wrapper.wait(60 * standin_xvfb.TIME_SCALE)
-        except subprocess.TimeoutExpired:
-            fail("⌘Q should quit the program")
-        demo = world.demo = None
-        found = sorted(glob.glob(reports + "*"))
-        for path in found:
-            with open(path, encoding="utf-8", errors="replace") as file:
-                print(file.read(), file=sys.stderr)
-        if found:
-            fail(f"the program should end without a sanitizer report: {found}")
-        if status != 0:
-            fail(f"⌘Q should quit with status 0, not {status}")
+        ended_cleanly(world, reports, 60, "⌘Q")
         print("strip quit check: ⌘Q from the strip quit the program with status 0 and no sanitizer report")
         return 0
 
