@@ -366,13 +366,32 @@ std::vector<std::pair<QString, QPoint>> StandInDesktop::namedControlPoints(std::
     std::vector<std::pair<QString, QPoint>> points;
     const QGraphicsProxyWidget* proxy = scene_->proxyOf(window);
     if (!proxy || !proxy->widget() || !scene_->shownWindowRect(window)) return points;
-    const QWidget& top = *proxy->widget();
-    for (const QWidget* control : top.findChildren<QWidget*>()) {
+    // The window's Qt children include windows of their own: a sheet (hosted as another of the program's windows,
+    // whose controls it lists itself) and pop-ups opened from its controls, which Qt draws through proxies nested in
+    // this window's. A control is this window's when the proxy drawing it is this one or nested in it.
+    const auto drawnHere = [&](const QGraphicsItem* drawing) {
+        for (const QGraphicsItem* item = drawing; item; item = item->parentItem())
+            if (item == proxy) return true;
+        return false;
+    };
+    for (const QWidget* control : proxy->widget()->findChildren<QWidget*>()) {
         const QString name = control->objectName();
         // Qt names some of its own inner widgets; those are not the program's.
-        if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")) || !control->isVisibleTo(&top)) continue;
-        const QPointF inWindow = control->mapTo(&top, QPointF(control->rect().center()));
-        points.emplace_back(name, view_->mapFromScene(proxy->mapToScene(inWindow)));
+        if (name.isEmpty() || name.startsWith(QStringLiteral("qt_"))) continue;
+        const QWidget* drawnIn = control->window();
+        const QGraphicsProxyWidget* drawing = drawnIn->graphicsProxyWidget();
+        if (!drawing || drawing->scene() != scene_.get() || !drawing->isVisible() || !drawnHere(drawing)) continue;
+        if (!drawnIn->isVisible() || !control->isVisibleTo(drawnIn)) continue;
+        // The part shown: a widget draws only within its parent, so the control is cut by every widget it lies in
+        // (a scroll view's viewport among them) and by its window.
+        QRect shown = control->rect();
+        for (const QWidget* widget = control; widget != drawnIn; widget = widget->parentWidget()) {
+            shown.translate(widget->pos());
+            shown &= widget->parentWidget()->rect();
+        }
+        shown &= drawing->rect().toAlignedRect();
+        if (shown.isEmpty()) continue;
+        points.emplace_back(name, view_->mapFromScene(drawing->mapToScene(QRectF(shown).center())));
     }
     return points;
 }

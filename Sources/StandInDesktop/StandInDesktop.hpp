@@ -126,9 +126,10 @@ public:
     double zoom() const { return scene_->zoom(); }
     // The middle of a window's title bar, in the view's coordinates, while the window is drawn.
     std::optional<QPoint> titleBarPoint(std::uint32_t window) const;
-    // The middle of every named control (a widget with an object name, as the program names its controls for
-    // accessibility) of one of the program's own windows while it is drawn, in the view's coordinates: where a
-    // scripted check clicks.
+    // Where a scripted check clicks the named controls (widgets with an object name, as the program names its
+    // controls for accessibility) that one of the program's own windows draws while it is drawn, pop-ups opened from
+    // it included and its sheets (windows of their own) left out: the middle of the part of each that is shown, in the
+    // view's coordinates. A control scrolled out of view, hidden or of no size is not there.
     std::vector<std::pair<QString, QPoint>> namedControlPoints(std::uint32_t window) const;
     int framesPresented() const { return frames_; }
     // Whether a change waits for the next frame to be drawn.

@@ -42,11 +42,15 @@ private:
 // zoom, each display's desktops and the one shown with its middle on the screen and whether that middle is in the
 // view (the view may show one display, the others a scroll away), and each window's frame, desktops and, while it is
 // drawn within the view, the middle of its title bar on the screen (global coordinates); the program's own windows
-// ("own") also say whether they are ordered in ("shown") and where their named controls in the view are:
+// ("own") also say whether they are ordered in ("shown"), which is key, and where in the view the named controls they
+// draw are: each at the middle of its part shown, a pop-up's under the window it opened from, a sheet's under the
+// sheet, none that is scrolled out of view or hidden:
 //     {"zoom": 0.44, "displays": [{"id": 1, "spaces": [101, 102], "currentSpace": 101, "centre": [x, y],
 //                                  "inView": true}],
 //      "windows": [{"number": 1001, "title": "…", "frame": [x, y, w, h], "spaces": [101], "minimized": false,
-//                   "own": false, "titleBar": [x, y] or null}],
+//                   "own": false, "titleBar": [x, y] or null},
+//                  {"number": 7, …, "own": true, "shown": true, "key": true, "controls": {"window-close": [x, y]},
+//                   "titleBar": [x, y]}],
 //      "menus": [{"items": [{"title": "…", "enabled": true, "submenu": false, "at": [x, y]}]}],
 //      "ownWindowsShown": [{"order": 1, "number": 7, "title": "", "frame": [x, y, w, h]}]}
 // with the pop-up menus open at that moment and the middle of each of their items on the screen, and, given a

@@ -28,6 +28,7 @@
 #include <map>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1044,6 +1045,106 @@ TEST_F(StandInDesktopTest, AHostedWindowDrawsThePartsUnderAnEffectWhole) {
         sim.ownWindows().close(own);
         showChanges();
     }
+}
+
+// A script clicks a window's named controls at the points the stand-in gives: each control is listed under the window
+// that draws it — a sheet's under the sheet, a pop-up's under the window it opened from — at the middle of the part of
+// it shown, which the picture draws in the control's colour; a control scrolled out of view or hidden is left out.
+TEST_F(StandInDesktopTest, NamedControlsAreListedUnderTheWindowThatDrawsThemWhereTheyAreShown) {
+    desktop->view().setFit(ViewFit::actualSize, 1);
+    const auto patch = [](const char* name, QColor colour, QRect at, QWidget* parent) {
+        auto* widget = new QWidget(parent);
+        widget->setObjectName(QString::fromLatin1(name));
+        widget->setAutoFillBackground(true);
+        widget->setPalette(QPalette(colour));
+        widget->setGeometry(at);
+        return widget;
+    };
+    // A panel with a page of three parts in a scroll view shorter than the page, and a sheet hanging from its top.
+    const std::uint32_t panelNumber = sim.ownWindows().create({});
+    const std::uint32_t sheetNumber = sim.ownWindows().create({});
+    // AppKit frames, from the bottom left: right of Word's and Preview's windows, in the view at actual size.
+    sim.ownWindows().setFrame(panelNumber, {1110, 312, 300, 420});
+    sim.ownWindows().setFrame(sheetNumber, {1160, 622, 200, 110});
+    sim.ownWindows().makeKeyAndOrderFront(panelNumber);
+    sim.ownWindows().makeKeyAndOrderFront(sheetNumber);
+    QWidget panel;
+    panel.setAutoFillBackground(true);
+    panel.setPalette(QPalette(Qt::white));
+    patch("panel.hidden", QColor(90, 90, 90), QRect(20, 120, 40, 8), &panel)->hide();
+    auto* area = new QScrollArea(&panel);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setGeometry(20, 130, 260, 200);
+    auto* page = new QWidget;
+    page->resize(240, 720);
+    patch("page.first", QColor(0, 0, 255), QRect(0, 0, 240, 60), page);
+    patch("page.tall", QColor(255, 0, 0), QRect(0, 60, 240, 600), page);
+    patch("page.last", QColor(255, 255, 0), QRect(0, 660, 240, 60), page);
+    area->setWidget(page);
+    QWidget* anchor = patch("panel.anchor", QColor(0, 160, 0), QRect(20, 350, 120, 30), &panel);
+    // The sheet stays a Qt child of the panel, as the program's sheets do, but is a window of its own.
+    auto* sheet = new QWidget(&panel, Qt::Window | Qt::FramelessWindowHint | Qt::BypassGraphicsProxyWidget);
+    sheet->setAutoFillBackground(true);
+    sheet->setPalette(QPalette(QColor(230, 230, 230)));
+    sheet->resize(200, 110);
+    patch("sheet.field", QColor(255, 0, 255), QRect(20, 20, 160, 24), sheet);
+    patch("sheet.confirm", QColor(0, 200, 200), QRect(100, 70, 80, 24), sheet);
+    desktop->hostWindow(&panel, panelNumber);
+    desktop->hostWindow(sheet, sheetNumber);
+    // A pop-up opened under the panel's control, as a popover is.
+    auto* popUp = new QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint);
+    popUp->setObjectName("popUp");
+    popUp->setAutoFillBackground(true);
+    popUp->setPalette(QPalette(QColor(200, 170, 120)));
+    popUp->resize(140, 60);
+    patch("popUp.item", QColor(255, 128, 0), QRect(8, 8, 40, 20), popUp);
+    showChanges();
+    popUp->move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+    popUp->show();
+    showChanges();
+    ASSERT_NE(popUp->graphicsProxyWidget(), nullptr) << "the pop-up is drawn in the picture";
+
+    using Names = std::set<std::string>;
+    const struct {
+        const char* name;
+        const char* picture;
+        std::function<void()> change;
+        Names panel;
+        Names sheet;
+    } cases[] = {
+        {"the page at its top, the pop-up open", "named-controls-pop-up", [] {},
+         {"page.first", "page.tall", "panel.anchor", "popUp", "popUp.item"}, {"sheet.field", "sheet.confirm"}},
+        {"the page scrolled to its end", "named-controls-scrolled", [&] { area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum()); },
+         {"page.tall", "page.last", "panel.anchor", "popUp", "popUp.item"}, {"sheet.field", "sheet.confirm"}},
+        {"the pop-up closed", "named-controls-closed", [&] { popUp->hide(); },
+         {"page.tall", "page.last", "panel.anchor"}, {"sheet.field", "sheet.confirm"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        showChanges();
+        const QImage picture = screenshot(*desktop, suite, c.picture);
+        for (const auto& [number, expected] : {std::pair{panelNumber, c.panel}, std::pair{sheetNumber, c.sheet}}) {
+            Names listed;
+            for (const auto& [name, at] : desktop->namedControlPoints(number)) {
+                SCOPED_TRACE(name.toStdString());
+                EXPECT_TRUE(listed.insert(name.toStdString()).second) << "listed twice";
+                const QWidget* control = panel.findChild<QWidget*>(name);
+                ASSERT_NE(control, nullptr);
+                // On the window drawing it: the pop-up is drawn by a proxy of its own, over and beyond the panel.
+                const QRectF drawnBy = control->window()->graphicsProxyWidget()->sceneBoundingRect();
+                const QPointF scene = desktop->view().mapToScene(at);
+                EXPECT_TRUE(drawnBy.contains(scene)) << "at " << scene.x() << "," << scene.y();
+                const QColor drawn = picture.pixelColor(viewport().mapTo(desktop.get(), at));
+                const QColor own = control->palette().color(QPalette::Window);
+                EXPECT_EQ(drawn.rgb(), own.rgb()) << "at " << scene.x() << "," << scene.y() << " the picture shows "
+                                                  << drawn.name().toStdString();
+            }
+            EXPECT_EQ(listed, expected) << "window " << number;
+        }
+    }
+    desktop->unhostWindow(sheet);
+    desktop->unhostWindow(&panel);
 }
 
 // The main display's visible frame leaves out the menu band and the Dock, as on a Mac, and a window above the Dock's

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "MacPlatform/OwnWindowContent.hpp"
 #include "StandInDesktop/StandInDesktop.hpp"
 #include "Support/QtPump.hpp"
+#include "ZorlanApp/StandInState.hpp"
 #include "ZorlanApp/StandInWindowHost.hpp"
 #include "ZorlanUI/Kit/AlertView.hpp"
 #include "ZorlanUI/Kit/PanelAlertSheet.hpp"
@@ -136,6 +139,41 @@ TEST_F(StandInPanelSheetTest, TheNewFolderSheetHangsOnThePanelAndTakesTheKeyboar
     EXPECT_EQ(editor->sheet(), nullptr);
     EXPECT_FALSE(desktop->scene().shownWindowRect(sheetNumber));
     EXPECT_TRUE(sim.ownWindows().isKey(panelNumber));
+}
+
+// The state a script reads lists the sheet's controls under the sheet's own window, at points on the controls as the
+// picture draws them, and none of them under the panel they hang from.
+TEST_F(StandInPanelSheetTest, TheStateListsTheSheetsControlsUnderTheSheetWhereTheyAreDrawn) {
+    instance->presentSavedSetEditor(std::nullopt, std::nullopt);
+    showChanges();
+    auto* editor = qtWindow().findChild<ui::SavedSetEditorHost*>();
+    ASSERT_NE(editor, nullptr);
+    QDialog* sheet = editor->sheet();
+    ASSERT_NE(sheet, nullptr);
+    const std::uint32_t sheetNumber = numberOf(*sheet);
+    const auto state = nlohmann::json::parse(standInState(*desktop, sim));
+    const auto controlsOf = [&](std::uint32_t number) {
+        for (const auto& entry : state["windows"])
+            if (entry["number"] == number) return entry["controls"];
+        ADD_FAILURE() << "no window " << number;
+        return nlohmann::json::object();
+    };
+    const auto panelControls = controlsOf(window().windowNumber());
+    const auto sheetControls = controlsOf(sheetNumber);
+    QWidget& viewport = *desktop->view().viewport();
+    for (const char* name : {"saved-set-name", "saved-set-confirm"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(panelControls.contains(name)) << "listed under the panel";
+        ASSERT_TRUE(sheetControls.contains(name));
+        const QPoint global(sheetControls[name][0].get<int>(), sheetControls[name][1].get<int>());
+        const QPointF at = desktop->view().mapToScene(viewport.mapFromGlobal(global));
+        const QRectF control = drawn(*sheet, *zorlan::testing::control(*sheet, name));
+        EXPECT_TRUE(control.adjusted(-1, -1, 1, 1).contains(at))
+            << "at " << at.x() << "," << at.y() << ", drawn at " << control.x() << "," << control.y() << " "
+            << control.width() << "×" << control.height();
+    }
+    QTest::keyClick(&desktop->view(), Qt::Key_Escape);
+    showChanges();
 }
 
 TEST_F(StandInPanelSheetTest, AnAlertSheetAnswersTheKeysTypedIntoThePicture) {

@@ -321,20 +321,23 @@ def command_clicks_select_and_a_click_clears(demo):
 
 def wheel_scrolls_the_settings_page(demo, state):
     """The wheel over the settings window scrolls its page, even with the strip's edge glow laid over the display, and
-    never the stand-in's picture."""
+    never the stand-in's picture: the shortcut editor under the help, out of view at first, comes into view."""
     settings = next(w for w in own_windows(state) if w["title"] == "Настройки Zorlan")
-    page, content = settings["controls"].get("strip-help"), settings["controls"].get("mode-settings")
-    if not page or not content:
+    content = settings["controls"].get("mode-settings")
+    if "strip-help" not in settings["controls"] or not content:
         fail(f"the settings should show the help's page: {sorted(settings['controls'])}")
+    if "strip-shortcut-editor" in settings["controls"]:
+        fail("the shortcut editor should be out of view under the help before the wheel turns")
     band = state["menuBand"]["statusItem"]
-    demo.xdotool("mousemove", *content, "click", "5", "click", "5", "click", "5")
+    demo.xdotool("mousemove", *content)
 
     def scrolled():
+        demo.xdotool("click", "--repeat", "5", "--delay", "20", "5")
         current = demo.state()
         shown = next((w for w in own_windows(current) if w["number"] == settings["number"]), None)
-        moved = shown and shown["controls"].get("strip-help")
-        return current if moved and moved[1] < page[1] else None
-    current = wait_for(scrolled, 10, "the wheel over the settings to scroll their page", step=0.2)
+        return current if shown and "strip-shortcut-editor" in shown["controls"] else None
+    current = wait_for(scrolled, 20, "the wheel over the settings to scroll their page down to the shortcut editor",
+                       step=0.2)
     if current["menuBand"]["statusItem"] != band:
         fail(f"the wheel over the settings should leave the picture where it was: the status item moved from {band} "
              f"to {current['menuBand']['statusItem']}")
@@ -368,6 +371,8 @@ def add_cards_to_a_folder(demo):
     def sheet():
         return next((w for w in own_windows(demo.state()) if "saved-set-name" in w["controls"]), None)
     found = wait_for(sheet, 20, "the «Новая папка» sheet")
+    if found["number"] == panel["number"] or "saved-set-name" in panel_window(demo)["controls"]:
+        fail("the sheet's controls should be listed under the sheet's own window, not under the panel")
     demo.picture("demo-new-folder.png")
     px, py, pwidth, _ = panel["frame"]
     sx, sy, swidth, _ = found["frame"]
