@@ -6,9 +6,12 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygonF>
+#include <QSvgRenderer>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,6 +28,44 @@ QFont fontOf(double size, bool bold) {
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     if (bold) font.setWeight(QFont::DemiBold);
     return font;
+}
+
+// Draws a picture file into `rect`, answering whether it could: a drawing is drawn as lines and shapes, sharp at
+// every zoom; a PNG scaled smoothly. Each file is read once.
+bool drawPictureFile(QPainter& painter, const QRectF& rect, const std::string& file) {
+    struct Picture {
+        std::shared_ptr<QSvgRenderer> drawing;
+        QImage pixels;
+    };
+    static std::map<std::string, Picture> read;
+    auto found = read.find(file);
+    if (found == read.end()) {
+        if (read.size() >= 64) read.clear();  // a scenario has a few; never grow without end
+        Picture picture;
+        const QString path = QString::fromStdString(file);
+        if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+            auto drawing = std::make_shared<QSvgRenderer>(path);
+            if (drawing->isValid()) {
+                drawing->setAspectRatioMode(Qt::KeepAspectRatio);
+                picture.drawing = std::move(drawing);
+            }
+        } else {
+            picture.pixels = QImage(path);
+        }
+        found = read.emplace(file, std::move(picture)).first;
+    }
+    const Picture& picture = found->second;
+    if (picture.drawing) {
+        picture.drawing->render(&painter, rect);
+        return true;
+    }
+    if (picture.pixels.isNull()) return false;
+    const QSizeF fitted = QSizeF(picture.pixels.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect.center() - QPointF(fitted.width(), fitted.height()) / 2, fitted), picture.pixels);
+    painter.restore();
+    return true;
 }
 
 QPainterPath roundedPath(const QRectF& rect, double radius) {
@@ -480,6 +521,7 @@ void DockItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
                 break;
             }
             case DockTile::Kind::application:
+                if (!picture.picture.empty() && drawPictureFile(*painter, rect, picture.picture)) break;
                 painter->setBrush(picture.colours.accent);
                 painter->drawRoundedRect(rect, tile * 0.22, tile * 0.22);
                 painter->setPen(Qt::white);

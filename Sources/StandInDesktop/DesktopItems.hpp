@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedWorldSnapshot.hpp"
@@ -167,6 +168,9 @@ private:
 struct DockTilePicture {
     DockTile tile;
     QString label;  // an application's initial
+    // The picture file of an application's icon, drawn as its tile, as the program's views draw it; empty, or a file
+    // that cannot be drawn: its initial on its colour.
+    std::string picture;
     ApplicationColours colours;
     bool windowKey = false;
 

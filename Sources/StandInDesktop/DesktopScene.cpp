@@ -416,6 +416,8 @@ void DesktopScene::presentBands() {
         // The last word names the application best: "Microsoft Word" is W, "Microsoft Excel" E.
         const QStringList words = applicationName(tile.pid).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         picture.label = words.isEmpty() ? QStringLiteral("?") : words.back().left(1).toUpper();
+        if (const auto* application = applicationOf(world_, tile.pid); application && application->icon)
+            picture.picture = application->icon->iconFile;
         tiles.push_back(std::move(picture));
     }
     dockItem_->set(dock_, std::move(tiles));

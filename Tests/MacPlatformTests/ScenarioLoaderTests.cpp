@@ -37,10 +37,10 @@ TEST(ScenarioLoaderTest, LoadsTheDemoScenario) {
     EXPECT_EQ(sim.workspace().runningApplications().size(), 5u);  // Finder, as on every Mac, and four others
     EXPECT_EQ(sim.workspace().runningApplications("com.apple.finder").size(), 1u);
     EXPECT_EQ(sim.workspace().frontmostApplication()->bundleIdentifier(), "com.microsoft.Word");
-    // Applications show their theme icons; Preview has none and shows the generic application picture.
-    EXPECT_EQ(sim.launchServices().iconForFile("/Applications/Microsoft Word.app"), Image::named("x-office-document"));
-    EXPECT_EQ(sim.launchServices().iconForFile("/System/Applications/Preview.app"),
-              Image::named(kGenericApplicationIcon));
+    // Applications show the pictures drawn for the demo (SimulatedIconsTests looks at every one).
+    EXPECT_EQ(std::filesystem::path(sim.launchServices().iconForFile("/Applications/Microsoft Word.app")->iconFile)
+                  .filename(),
+              "word.svg");
     EXPECT_EQ(sim.workspace().ownProcessIdentifier(), 999);
     EXPECT_EQ(sim.spacesOf(1002), (std::vector<std::uint64_t>{201}));
     EXPECT_TRUE(sim.window(1102).fullScreen);
@@ -387,6 +387,21 @@ TEST(ScenarioLoaderTest, RefusesBadScenariosNamingThePlace) {
          R"({"bundles": [{"path": "/A.app", "bundleIdentifier": "a", "opens": ["com.adobe.pdf"], "defaultFor": ["com.adobe.pdf"]},
                          {"path": "/B.app", "bundleIdentifier": "b", "opens": ["com.adobe.pdf"], "defaultFor": ["com.adobe.pdf"]}]})",
          "bundles[1].defaultFor[0]: com.adobe.pdf is already the default of bundles[0]"},
+        {"document icons as a list",
+         R"({"bundles": [{"path": "/A.app", "bundleIdentifier": "a", "documentIcons": ["pdf.svg"]}]})",
+         "bundles[0].documentIcons: expected an object of uniform types and icons"},
+        {"document icon for no uniform type",
+         R"({"bundles": [{"path": "/A.app", "bundleIdentifier": "a", "opens": ["public.text"],
+                          "documentIcons": {"plain text": "text.svg"}}]})",
+         "bundles[0].documentIcons.plain text: expected a uniform type identifier"},
+        {"document icon for a type it does not open",
+         R"({"bundles": [{"path": "/A.app", "bundleIdentifier": "a", "opens": ["public.image"],
+                          "documentIcons": {"public.png": "png.svg", "com.adobe.pdf": "pdf.svg"}}]})",
+         "bundles[0].documentIcons.com.adobe.pdf: the bundle does not open com.adobe.pdf"},
+        {"document icon of another kind of file",
+         R"({"bundles": [{"path": "/A.app", "bundleIdentifier": "a", "opens": ["com.adobe.pdf"],
+                          "documentIcons": {"com.adobe.pdf": "icons/pdf.jpg"}}]})",
+         "bundles[0].documentIcons.com.adobe.pdf: expected a theme name or a .png or .svg file"},
         {"application from a bundle listed under another identifier",
          R"({"bundles": [{"path": "/Applications/A.app", "bundleIdentifier": "com.example.a"}],
              "applications": [{"pid": 5, "bundleIdentifier": "com.example.b", "bundleURL": "file:///Applications/A.app/"}]})",
@@ -527,7 +542,10 @@ TEST(ScenarioLoaderTest, IconFilesAreFoundBesideTheScenario) {
         {"pid": 5, "bundleURL": "file:///Applications/A.app/", "icon": "pictures/a.png"},
         {"pid": 6, "bundleURL": "file:///Applications/B.app/", "icon": "../b.SVG"},
         {"pid": 7, "bundleURL": "file:///Applications/C.app/", "icon": "/usr/share/c.svg"},
-        {"pid": 8, "bundleURL": "file:///Applications/D.app/", "icon": "x-office-spreadsheet"}]})";
+        {"pid": 8, "bundleURL": "file:///Applications/D.app/", "icon": "x-office-spreadsheet"}],
+        "bundles": [{"path": "/Applications/E.app", "bundleIdentifier": "e", "opens": ["public.text", "com.adobe.pdf"],
+                     "defaultFor": ["com.adobe.pdf"],
+                     "documentIcons": {"com.adobe.pdf": "icons/pdf.svg", "public.plain-text": "text-x-generic"}}]})";
     zorlan::ManualExecutor executor;
     SimulatedMac sim;
     const auto loaded = loadScenarioFile(sim, scenario.string());
@@ -538,6 +556,11 @@ TEST(ScenarioLoaderTest, IconFilesAreFoundBesideTheScenario) {
     EXPECT_EQ(sim.application(8).icon, Image::named("x-office-spreadsheet"));
     // Launch Services answers for the applications' bundles with their icons.
     EXPECT_EQ(sim.launchServices().iconForFile("/Applications/D.app"), Image::named("x-office-spreadsheet"));
+    // A bundle's document icons, in its order, are found the same way.
+    EXPECT_EQ(sim.simulatedLaunchServices().bundle("/Applications/E.app")->documentIcons,
+              (std::vector<std::pair<std::string, Image>>{
+                  {"com.adobe.pdf", Image::file((dir.path() / "desk/icons/pdf.svg").lexically_normal().string())},
+                  {"public.plain-text", Image::named("text-x-generic")}}));
 }
 
 TEST(ScenarioLoaderTest, RefusesFilesItCannotReadOrThatAreTooLarge) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
+#include "MacPlatform/Simulated/ScenarioLoader.hpp"
 #include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
+#include "ZorlanFoundation/Resources.hpp"
 
 namespace mac {
 namespace {
@@ -98,6 +102,102 @@ TEST_F(SimulatedIconsTest, ContentTypesShowThePictureOfTheNearestTypeTheyConform
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(services.iconForContentType(c.type), Image::named(c.icon));
+    }
+}
+
+// A document shows the icon that the application the system opens it with gives its type, or the nearest type it
+// conforms to; an application that merely opens the type has no say, and without an icon the theme's picture stays.
+TEST_F(SimulatedIconsTest, DocumentsShowTheIconTheirDefaultApplicationGivesTheirType) {
+    const Image pdf = Image::file("/opt/pictures/pdf.svg");
+    const Image picture = Image::file("/opt/pictures/picture.svg");
+    const Image png = Image::file("/opt/pictures/png.svg");
+    const Image text = Image::file("/opt/pictures/text.svg");
+    services.installBundle({"/Applications/Viewer.app",
+                            "com.example.viewer",
+                            "Viewer",
+                            {"com.adobe.pdf", "public.image"},
+                            {"com.adobe.pdf", "public.image"},
+                            std::nullopt,
+                            {{"public.image", picture}, {"public.png", png}, {"com.adobe.pdf", pdf}}});
+    services.installBundle({"/Applications/Editor.app",
+                            "com.example.editor",
+                            "Editor",
+                            {"public.plain-text"},
+                            {},
+                            std::nullopt,
+                            {{"public.plain-text", text}}});
+    const struct {
+        const char* type;
+        Image icon;
+    } cases[] = {
+        {"com.adobe.pdf", pdf},
+        {"public.png", png},          // its own, before the broader type's
+        {"public.jpeg", picture},     // the nearest type it conforms to
+        {"public.image", picture},
+        {"public.plain-text", Image::named("text-x-generic")},  // the editor is not the system's application for it
+        {"public.folder", Image::named("folder")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(services.iconForContentType(c.type), c.icon);
+    }
+    EXPECT_EQ(services.iconForFile("/Users/me/Scan.PDF"), pdf);
+    EXPECT_EQ(services.iconForFile("/Users/me/Photo.jpg"), picture);
+
+    // The icons go with the default: a bundle installed later that is the default for PDF without icons of its own
+    // leaves PDF the theme's picture.
+    services.installBundle({"/Applications/Reader.app", "com.example.reader", "Reader", {"com.adobe.pdf"},
+                            {"com.adobe.pdf"}});
+    EXPECT_EQ(services.iconForContentType("com.adobe.pdf"), Image::named("x-office-document"));
+    EXPECT_EQ(services.iconForContentType("public.png"), png);
+}
+
+// Every application of the demo and every type its applications are the default for shows a picture of its own,
+// drawn for the demo and kept beside it: one a theme shares between kinds (a Word document and a PDF both a pale
+// page) leaves the cards and the Dock unable to tell them apart.
+TEST(SimulatedIconsDemoTest, EachApplicationAndDocumentTypeOfTheDemoHasAPictureOfItsOwn) {
+    zorlan::ManualExecutor executor;
+    SimulatedMac sim;
+    const auto loaded = loadScenarioFile(sim, (zorlan::resourceFolder() / "Scenarios" / "demo.json").string());
+    ASSERT_TRUE(loaded) << loaded.error().description();
+    SimulatedLaunchServices& services = sim.simulatedLaunchServices();
+
+    std::map<std::string, std::string> shownBy;  // picture → what shows it
+    const auto expectOwnPicture = [&](const std::string& what, const std::optional<Image>& icon) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->iconName, "") << "a theme's picture";
+        EXPECT_TRUE(std::filesystem::is_regular_file(icon->iconFile)) << icon->iconFile;
+        const auto [held, added] = shownBy.emplace(icon->iconName + icon->iconFile, what);
+        EXPECT_TRUE(added) << "the picture of " << held->second << " too";
+    };
+    std::size_t types = 0;
+    for (const SimBundle& bundle : services.bundles()) {
+        expectOwnPicture(bundle.path, services.iconForFile(bundle.path));
+        for (const std::string& type : bundle.defaultFor) {
+            expectOwnPicture(type, services.iconForContentType(type));
+            ++types;
+        }
+    }
+    EXPECT_EQ(services.bundles().size(), 5u);  // Word, Excel, Preview, TextEdit and Finder
+    EXPECT_EQ(types, 8u);
+
+    // A document shows the picture of its type, or of the nearest type it conforms to.
+    const struct {
+        const char* file;
+        const char* type;
+    } documents[] = {
+        {"/Users/me/Documents/Отчёт.docx", "org.openxmlformats.wordprocessingml.document"},
+        {"/Users/me/Documents/Old.DOC", "com.microsoft.word.doc"},
+        {"/Users/me/Documents/Бюджет.xlsx", "org.openxmlformats.spreadsheetml.sheet"},
+        {"/Users/me/Downloads/Скан.pdf", "com.adobe.pdf"},
+        {"/Users/me/Pictures/Photo.png", "public.image"},
+        {"/Users/me/Desktop/Заметки.txt", "public.plain-text"},
+        {"/Users/me/Desktop/Letter.rtf", "public.rtf"},
+    };
+    for (const auto& document : documents) {
+        SCOPED_TRACE(document.file);
+        EXPECT_EQ(services.iconForFile(document.file), services.iconForContentType(document.type));
     }
 }
 

@@ -14,8 +14,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QPainter>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSvgRenderer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -495,6 +497,47 @@ TEST_F(StandInDesktopTest, TheProgramsDockTileReachesTheProgramAndAnApplications
     ASSERT_NE(excel, tiles.end());
     click(viewPoint(excel->rect.center()));
     EXPECT_EQ(sim.worldSnapshot().frontmostPID, 502);
+}
+
+// An application's tile is the picture of its icon, the one the program's panel draws for it, so that it looks the
+// same in the Dock and in the panel; drawn as lines and shapes at the view's zoom, it stays sharp at every zoom.
+TEST_F(StandInDesktopTest, TheDockDrawsEachApplicationsIconPicture) {
+    desktop->openOn(QRect(0, 0, 1600, 1000));
+    showChanges();
+    const QImage shown = viewport().grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    std::set<std::string> pictures;
+    for (const DockTile& tile : desktop->scene().dock().tiles) {
+        if (tile.kind != DockTile::Kind::application) continue;
+        SCOPED_TRACE(tile.pid);
+        std::string file;
+        for (const mac::SimWorldApplication& application : sim.worldSnapshot().applications)
+            if (application.pid == tile.pid && application.icon) file = application.icon->iconFile;
+        ASSERT_FALSE(file.empty()) << "every application of the demo has a picture";
+        EXPECT_TRUE(pictures.insert(file).second);
+        // The picture as the view's transform draws it; where it is opaque the Dock must show exactly it.
+        QImage expected(shown.size(), QImage::Format_ARGB32);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setTransform(desktop->view().viewportTransform());
+            QSvgRenderer(QString::fromStdString(file)).render(&painter, tile.rect);
+        }
+        int opaque = 0, same = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb want = expected.pixel(x, y);
+                if (qAlpha(want) < 255) continue;
+                ++opaque;
+                const QRgb got = shown.pixel(x, y);
+                same += std::abs(qRed(want) - qRed(got)) <= 8 && std::abs(qGreen(want) - qGreen(got)) <= 8 &&
+                        std::abs(qBlue(want) - qBlue(got)) <= 8;
+            }
+        EXPECT_GT(opaque, 20 * 20) << "the tile is drawn " << tile.rect.width() * desktop->zoom() << " pixels wide";
+        EXPECT_GE(same, opaque * 98 / 100) << same << " of " << opaque << " pixels as the picture draws them";
+    }
+    EXPECT_EQ(pictures.size(), 5u);
+    screenshot(*desktop, suite, "dock-pictures");
 }
 
 TEST_F(StandInDesktopTest, TheMenuBandOpensTheProgramsMenusFromItsStatusItemAndFromItsNameWhileInFront) {

@@ -118,8 +118,8 @@ bool isPictureFile(std::string_view text) {
     return extension == "png" || extension == "svg";
 }
 
-// An application's icon: a theme name (letters, digits, "-", "_", ".", "+"), or a PNG or SVG file, absolute or
-// relative to `folder`.
+// An application's or a document type's icon: a theme name (letters, digits, "-", "_", ".", "+"), or a PNG or SVG
+// file, absolute or relative to `folder`.
 auto icon(const std::filesystem::path& folder) {
     return [&folder](const Json& value) -> Decoded<Image> {
         auto decoded = zorlan::stringFromJson(value);
@@ -382,7 +382,8 @@ std::string nameOfBundle(const std::string& path) {
 // is the default for must be one it opens, and no other bundle's default.
 Decoded<SimBundle> decodeBundle(const Json& json, const std::string& where, Seen& seen,
                                 const std::filesystem::path& folder) {
-    auto object = zorlan::objectWithKeys(json, {"path", "bundleIdentifier", "name", "icon", "opens", "defaultFor"});
+    auto object = zorlan::objectWithKeys(
+        json, {"path", "bundleIdentifier", "name", "icon", "opens", "defaultFor", "documentIcons"});
     if (!object) return std::unexpected(underPath(std::move(object.error()), where));
     SimBundle bundle;
     ZORLAN_TRY(path, requiredField(json, where, "path", bundlePath));
@@ -405,6 +406,22 @@ Decoded<SimBundle> decodeBundle(const Json& json, const std::string& where, Seen
             return decodeFailureAt(place, "the bundle does not open " + type);
         if (const auto [held, added] = seen.defaults.emplace(type, where); !added)
             return decodeFailureAt(place, type + " is already the default of " + held->second);
+    }
+    if (const Json* icons = present(json, "documentIcons")) {
+        const std::string place = pathWithKey(where, "documentIcons");
+        if (!icons->is_object()) return decodeFailureAt(place, "expected an object of uniform types and icons");
+        for (const auto& [key, value] : icons->items()) {
+            const std::string at = pathWithKey(place, key);
+            auto type = uniformType(Json(key));
+            if (!type) return std::unexpected(underPath(std::move(type.error()), at));
+            // As a Mac application declares icons for the documents it opens, and only for those.
+            if (std::none_of(opens.begin(), opens.end(),
+                             [&](const std::string& opened) { return zorlan::typeConforms(*type, opened); }))
+                return decodeFailureAt(at, "the bundle does not open " + *type);
+            auto picture = icon(folder)(value);
+            if (!picture) return std::unexpected(underPath(std::move(picture.error()), at));
+            bundle.documentIcons.emplace_back(std::move(*type), std::move(*picture));
+        }
     }
     bundle.contentTypes = std::move(opens);
     bundle.defaultFor = std::move(defaults);

@@ -23,7 +23,7 @@ std::string scenarioHome();
 // checked before anything is built, so a refused scenario leaves `mac` as it was. Ids that collide with what `mac`
 // already held are refused by the builder, after the part before them was built.
 //
-// An application's icon file named by a relative path is taken from `folder` (the scenario file's folder), or from
+// An icon file (an application's, a document type's) named by a relative path is taken from `folder` (the scenario file's folder), or from
 // the current directory without one; the loader does not read it (the views draw what they can).
 //
 // A window's document beginning "~/" (or a file URL beginning "file://~/") names a file in `home`, so that a

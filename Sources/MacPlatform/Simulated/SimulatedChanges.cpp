@@ -3,8 +3,10 @@
 #include <atomic>
 #include <mutex>
 
+#include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "MacPlatform/Simulated/SimulatedWorldSnapshot.hpp"
+#include "ZorlanFoundation/FileUrl.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
 
 namespace mac {
@@ -50,44 +52,59 @@ zorlan::Subscription SimulatedMac::observeChanges(std::function<void()> changed)
 }
 
 SimWorldSnapshot SimulatedMac::worldSnapshot() {
-    std::lock_guard lock(mutex_);
-    settleMoves();
-    settleWrites();
     SimWorldSnapshot snapshot;
-    snapshot.generation = changeGeneration_;
-    snapshot.displays.reserve(displays_.size());
-    for (const DisplayRecord& record : displays_) snapshot.displays.push_back(record.display);
-    snapshot.spaces = spaces_;
-    snapshot.windows.reserve(windows_.size());
-    for (const SimWindow& window : windows_) {
-        SimWorldWindow& seen = snapshot.windows.emplace_back();
-        seen.number = window.number;
-        seen.ownerPID = window.ownerPID;
-        seen.spaces = window.spaces;
-        seen.title = window.title;
-        seen.frame = window.frame;
-        seen.layer = window.layer;
-        seen.minimized = window.minimized;
-        seen.fullScreen = window.fullScreen;
-        seen.hasSheet = std::any_of(window.children.begin(), window.children.end(),
-                                    [](const SimChild& child) { return child.role == "AXSheet"; });
-        if (isOwnWindow(window.number)) {
-            seen.own = true;
-            seen.ownVisible = !window.orderedOut;
-            seen.ownAlpha = window.alpha;
-            seen.ownClickThrough = ownWindows_.at(window.number).ignoresMouseEvents;
-            seen.ownKey = ownKey_ == window.number;
+    std::vector<std::string> bundlePaths;  // per application; empty: it runs from no bundle
+    std::shared_ptr<SimulatedLaunchServices> launchServices;
+    {
+        std::lock_guard lock(mutex_);
+        settleMoves();
+        settleWrites();
+        snapshot.generation = changeGeneration_;
+        snapshot.displays.reserve(displays_.size());
+        for (const DisplayRecord& record : displays_) snapshot.displays.push_back(record.display);
+        snapshot.spaces = spaces_;
+        snapshot.windows.reserve(windows_.size());
+        for (const SimWindow& window : windows_) {
+            SimWorldWindow& seen = snapshot.windows.emplace_back();
+            seen.number = window.number;
+            seen.ownerPID = window.ownerPID;
+            seen.spaces = window.spaces;
+            seen.title = window.title;
+            seen.frame = window.frame;
+            seen.layer = window.layer;
+            seen.minimized = window.minimized;
+            seen.fullScreen = window.fullScreen;
+            seen.hasSheet = std::any_of(window.children.begin(), window.children.end(),
+                                        [](const SimChild& child) { return child.role == "AXSheet"; });
+            if (isOwnWindow(window.number)) {
+                seen.own = true;
+                seen.ownVisible = !window.orderedOut;
+                seen.ownAlpha = window.alpha;
+                seen.ownClickThrough = ownWindows_.at(window.number).ignoresMouseEvents;
+                seen.ownKey = ownKey_ == window.number;
+            }
         }
+        for (const SimApplication& application : applications_) {
+            if (application.terminated) continue;
+            snapshot.applications.push_back({application.pid, application.bundleIdentifier, application.name,
+                                             application.hidden, application.activationPolicy, application.icon});
+            const auto url = application.bundleURL ? zorlan::FileUrl::parse(*application.bundleURL) : std::nullopt;
+            bundlePaths.push_back(url ? url->path() : std::string());
+        }
+        snapshot.frontmostPID = findApplication(frontmostPID_) ? frontmostPID_ : 0;
+        snapshot.ownPID = ownPID_;
+        snapshot.ownBundleIdentifier = ownBundleIdentifier_;
+        snapshot.displaysShareSpaces = displaysShareSpaces_;
+        launchServices = launchServices_;
     }
-    for (const SimApplication& application : applications_) {
-        if (application.terminated) continue;
-        snapshot.applications.push_back({application.pid, application.bundleIdentifier, application.name,
-                                         application.hidden, application.activationPolicy});
-    }
-    snapshot.frontmostPID = findApplication(frontmostPID_) ? frontmostPID_ : 0;
-    snapshot.ownPID = ownPID_;
-    snapshot.ownBundleIdentifier = ownBundleIdentifier_;
-    snapshot.displaysShareSpaces = displaysShareSpaces_;
+    // An installed bundle's own icon wins over what its application tells, as in Launch Services' answer; asked
+    // outside the world's lock, so that the two locks are never held together.
+    if (launchServices)
+        for (std::size_t i = 0; i < bundlePaths.size(); ++i) {
+            if (bundlePaths[i].empty()) continue;
+            const auto bundle = launchServices->bundle(bundlePaths[i]);
+            if (bundle && bundle->icon) snapshot.applications[i].icon = bundle->icon;
+        }
     return snapshot;
 }
 

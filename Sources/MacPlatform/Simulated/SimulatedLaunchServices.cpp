@@ -87,6 +87,20 @@ std::optional<Image> SimulatedLaunchServices::iconForFile(const std::string& pat
 }
 
 std::optional<Image> SimulatedLaunchServices::iconForContentType(const std::string& uniformType) {
+    {
+        std::lock_guard lock(mutex_);
+        for (auto bundle = bundles_.rbegin(); bundle != bundles_.rend(); ++bundle) {
+            if (!opens(uniformType, bundle->defaultFor)) continue;
+            // The nearest of the types the application gives an icon: one that conforms to another is nearer.
+            const std::pair<std::string, Image>* nearest = nullptr;
+            for (const auto& entry : bundle->documentIcons)
+                if (zorlan::typeConforms(uniformType, entry.first) &&
+                    (!nearest || zorlan::typeConforms(entry.first, nearest->first)))
+                    nearest = &entry;
+            if (nearest) return nearest->second;
+            break;
+        }
+    }
     // The first row the type is or conforms to gives the picture, so the narrower types come first.
     static constexpr std::pair<std::string_view, const char*> kPictures[] = {
         {"com.apple.application", kGenericApplicationIcon},

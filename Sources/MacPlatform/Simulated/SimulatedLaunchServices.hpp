@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MacPlatform/LaunchServices.hpp"
@@ -54,6 +55,9 @@ struct SimBundle {
     std::vector<std::string> contentTypes;  // the types it opens (a type conforming to one of them counts)
     std::vector<std::string> defaultFor;    // the types the system opens with it
     std::optional<Image> icon{};            // its own icon; none: the generic application picture
+    // The icons it gives documents of the types it opens, in its order; a document shows the one its type gets from
+    // the application the system opens it with.
+    std::vector<std::pair<std::string, Image>> documentIcons{};
 };
 
 // How a launch of one bundle plays out.
@@ -92,9 +96,11 @@ public:
     // the content type its extension names ("….app" an application; the generic document picture when it names
     // none). An icon follows its bundle when the bundle moves.
     std::optional<Image> iconForFile(const std::string& path) override;
-    // A theme picture for the type or the nearest type it conforms to: applications, folders, packages, word
-    // processing documents and PDF, spreadsheets, presentations, images, source code and text; the generic
-    // document picture for any other type.
+    // The document icon the system's application for the type gives it (for the type itself, else for the nearest
+    // type it conforms to), as a Mac's Finder shows a document with its application's badge; without one, a theme
+    // picture for the type or the nearest type it conforms to: applications, folders, packages, word processing
+    // documents and PDF, spreadsheets, presentations, images, source code and text; the generic document picture
+    // for any other type.
     std::optional<Image> iconForContentType(const std::string& uniformType) override;
     // Launches the bundle as `SimulatedMac::launchBundle` does (an application with the bundle's identifier that
     // runs already answers; scripted windows, activation policy and quits play out), frontmost only when

@@ -38,6 +38,9 @@ struct SimWorldApplication {
     std::optional<std::string> name;
     bool hidden = false;
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    // The icon of its bundle as Launch Services knows it (the installed bundle's own, else the one the application
+    // tells); none: no icon of its own.
+    std::optional<Image> icon{};
 
     friend bool operator==(const SimWorldApplication&, const SimWorldApplication&) = default;
 };

@@ -279,6 +279,8 @@ private:
 QIcon iconOf(const MenuItem& item) {
     if (!item.image.symbol.empty()) return symbolIcon(item.image.symbol, item.destructive ? destructiveRed() : QColor());
     const auto& picture = item.image.picture;
+    // A theme icon or a picture file (what the simulated Mac hands out) is drawn by the icon kit at the menu's size.
+    if (picture && (!picture->iconName.empty() || !picture->iconFile.empty())) return imageIcon(*picture);
     if (!picture || picture->width <= 0 || picture->height <= 0 ||
         picture->rgba.size() < static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height) * 4)
         return {};

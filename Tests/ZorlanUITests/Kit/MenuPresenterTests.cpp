@@ -14,12 +14,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "QtPanelStub.hpp"
+#include "Support/FileTestSupport.hpp"
 #include "Support/ViewTestKit.hpp"
 #include "Zorlan/Controls/MenuModel.hpp"
 #include "ZorlanUI/Kit/MenuPresenter.hpp"
@@ -178,6 +180,51 @@ TEST(MenuPresenterTest, DrawsEveryItemAsTheModelGivesIt) {
     EXPECT_GT(darkPixels(grouped, checkColumn(groups, actionNamed(groups, "group-automatic"))), 5);
     EXPECT_EQ(darkPixels(grouped, checkColumn(groups, actionNamed(groups, "group-browsers"))), 0);
     groups.hide();
+    menu->hide();
+}
+
+// An application's icon beside its item is drawn whatever form the platform hands it in: pixels, a picture file
+// (the simulated Mac's applications) or a theme icon.
+TEST(MenuPresenterTest, AnApplicationsIconIsDrawnInEveryFormThePlatformGivesIt) {
+    zorlan::testing::TemporaryDirectory dir;
+    const std::string drawing = (dir.path() / "Tile.svg").string();
+    std::ofstream(drawing) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
+                              R"(<rect width="16" height="16" fill="#2060C0"/></svg>)";
+    const struct {
+        const char* name;
+        mac::Image picture;
+        QColor middle;  // invalid: any opaque picture
+    } cases[] = {
+        {"pixels", solid(32, 255, 149, 0), QColor(255, 149, 0)},
+        {"a drawing", mac::Image::file(drawing), QColor(0x20, 0x60, 0xC0)},
+        {"a theme icon", mac::Image::named("folder"), QColor()},
+    };
+    MenuModel model;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        MenuItem item{.title = cases[i].name, .identifier = "application-" + std::to_string(i)};
+        item.action = [] {};
+        item.image = MenuImage::image(cases[i].picture);
+        model.items.push_back(std::move(item));
+    }
+    QWidget source;
+    source.resize(200, 40);
+    source.show();
+    QPointer<QMenu> menu = MenuPresenter::popUp(model, source, QPoint(0, 40));
+    ASSERT_TRUE(menu);
+    settle();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QIcon icon = actionNamed(*menu, QString::fromStdString("application-" + std::to_string(i)))->icon();
+        ASSERT_FALSE(icon.isNull());
+        const QImage drawn = icon.pixmap(QSize(16, 16)).toImage();
+        ASSERT_FALSE(drawn.isNull());
+        const QColor middle = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+        EXPECT_EQ(middle.alpha(), 255);
+        if (cases[i].middle.isValid()) {
+            EXPECT_EQ(middle.rgb(), cases[i].middle.rgb());
+        }
+    }
+    screenshot(*menu, "MenuPresenter", "application-icons");
     menu->hide();
 }
 

@@ -5,19 +5,24 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QUrl>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "MacPlatform/OwnWindowContent.hpp"
+#include "MacPlatform/Simulated/ScenarioLoader.hpp"
+#include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
 #include "SidebarTestWorld.hpp"
 #include "Support/QtPump.hpp"
 #include "Support/ViewTestKit.hpp"
+#include "ZorlanFoundation/Resources.hpp"
 #include "ZorlanUITests/Cards/CardTestSupport.hpp"
 #include "ZorlanUI/Kit/DragAndDrop.hpp"
 #include "ZorlanUI/Sidebar/DocumentSearchField.hpp"
@@ -447,6 +452,59 @@ TEST_F(SidebarViewTest, ScreenshotsOfThePanelWithCardsAndTheSearchField) {
         instance->stop();
         instance.reset();
     }
+}
+
+// A window's picture for a thumbnail: a white page with grey lines of text under a title bar.
+std::shared_ptr<const mac::Image> pageThumbnail() {
+    QImage page(240, 160, QImage::Format_RGBA8888);
+    page.fill(QColor(0xFA, 0xFA, 0xFA));
+    {
+        QPainter painter(&page);
+        painter.fillRect(0, 0, 240, 14, QColor(0xE6, 0xE6, 0xE8));
+        for (int y = 30; y < 150; y += 12) painter.fillRect(20, y, y % 36 == 6 ? 120 : 200, 5, QColor(0xC8, 0xC8, 0xCC));
+    }
+    mac::Image image;
+    image.width = page.width();
+    image.height = page.height();
+    image.rgba.assign(page.constBits(), page.constBits() + page.sizeInBytes());
+    return std::make_shared<const mac::Image>(std::move(image));
+}
+
+// The demo's applications on cards in both views, their groups' headers and the jump row: each shows its own
+// picture, the one the stand-in's Dock shows for it.
+TEST_F(SidebarViewTest, ScreenshotsOfTheDemosApplicationsOnCardsInBothViews) {
+    mac::SimulatedMac demo;
+    const auto loaded = mac::loadScenarioFile(demo, (resourceFolder() / "Scenarios" / "demo.json").string());
+    ASSERT_TRUE(loaded) << loaded.error().description();
+    for (const mac::SimBundle& bundle : demo.simulatedLaunchServices().bundles())
+        sim.simulatedLaunchServices().installBundle(bundle);
+    startOn(2);
+    show({sidebarCard(1, OfficeKind::word, "Квартальный отчёт"), sidebarCard(2, OfficeKind::excel, "Бюджет 2027"),
+          sidebarCard(3, OfficeKind::pdf, "Презентация"), sidebarCard(4, OfficeKind::text, "Заметки")});
+    const QImage picture = screenshot(qtWindow(), "Sidebar", "demo-applications-icons");
+    // Each card shows its application's colour (the middle of its tile, the band of the PDF page), and no other's.
+    const struct {
+        const char* card;
+        QColor colour;
+    } cards[] = {
+        {"document-1", QColor(0x34, 0x70, 0xCD)},  // Word
+        {"document-2", QColor(0x32, 0x99, 0x4E)},  // Excel
+        {"document-3", QColor(0xF5, 0x98, 0x3F)},  // Preview's PDF
+        {"document-4", QColor(0x8D, 0x51, 0xBF)},  // TextEdit
+    };
+    for (const auto& c : cards) {
+        SCOPED_TRACE(c.card);
+        QWidget& card = *control(sidebar(), c.card);
+        const QRect area(card.mapTo(&qtWindow(), QPoint(0, 0)), card.size());
+        for (const auto& other : cards)
+            EXPECT_EQ(testing::hasColour(picture, area, other.colour, 20), &other == &c) << other.card;
+    }
+
+    instance->preferences.modify([](WorkspacePreferences& each) { each.cardDisplayMode = CardDisplayMode::thumbnails; });
+    instance->cardThumbnails = std::map<std::uint64_t, std::shared_ptr<const mac::Image>>{{1, pageThumbnail()},
+                                                                                         {3, pageThumbnail()}};
+    pump();
+    screenshot(qtWindow(), "Sidebar", "demo-applications-thumbnails");
 }
 
 }  // namespace
