@@ -555,7 +555,7 @@ bool StandInDesktop::eventFilter(QObject* watched, QEvent* event) {
         event->accept();
         return true;
     }
-    if (watched == view_->viewport() && !deliveringHeldPress_) {
+    if (watched == view_->viewport() && event != heldPress_) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
@@ -682,9 +682,10 @@ void StandInDesktop::deliverHeldPress() {
     // The simulated Mac had the press when it came; only the picture's items hear it now.
     QMouseEvent press(QEvent::MouseButtonPress, held.pressedAt, held.pressedGlobal, Qt::LeftButton, Qt::LeftButton,
                       held.pressModifiers);
-    deliveringHeldPress_ = true;
+    // Only this event passes untouched: what the press sets off (a menu's own event loop) is handled as ever.
+    heldPress_ = &press;
     QCoreApplication::sendEvent(view_->viewport(), &press);
-    deliveringHeldPress_ = false;
+    heldPress_ = nullptr;
 }
 
 bool StandInDesktop::handleWheel(QWheelEvent& event) {

@@ -220,7 +220,7 @@ private:
     mac::Point pointer_;
     std::optional<Drag> drag_;
     std::optional<SwipeInProgress> swipe_;
-    bool deliveringHeldPress_ = false;
+    const QEvent* heldPress_ = nullptr;  // the held-back press on its way to the picture's items
     std::map<std::int32_t, int> documentsOpened_;  // by application
     std::size_t nextDocumentApplication_ = 0;
     std::shared_ptr<WindowPictures> pictures_;  // the screen capture's source, held weakly there
