@@ -574,7 +574,7 @@ bool StandInDesktop::eventFilter(QObject* watched, QEvent* event) {
         event->accept();
         return true;
     }
-    if (watched == view_->viewport()) {
+    if (watched == view_->viewport() && event != heldPress_) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
@@ -658,11 +658,17 @@ bool StandInDesktop::handleMouse(QMouseEvent& event) {
     }
     updateStatus();
 
-    // Shift with the primary button held stands for a swipe across the display under the pointer.
+    // Shift with the primary button held stands for a swipe across the display under the pointer once the pointer
+    // goes sideways. Until then the press is held back: released first, or moved upright, it was a click or a drag
+    // with Shift of what is under the pointer, which gets the press then, as a Mac's window gets a ⇧-click.
     if (event.type() == QEvent::MouseButtonPress && event.button() == Qt::LeftButton &&
         (event.modifiers() & Qt::ShiftModifier)) {
         if (const mac::SimDisplay* display = displayAt(world, scene)) {
-            swipe_ = SwipeInProgress{display->id, event.position().x(), 0, false, false, false};
+            swipe_ = SwipeInProgress{.display = display->id,
+                                     .startX = event.position().x(),
+                                     .pressedAt = event.position(),
+                                     .pressedGlobal = event.globalPosition(),
+                                     .pressModifiers = event.modifiers()};
             view_->setFocus();
             return true;
         }
@@ -670,15 +676,35 @@ bool StandInDesktop::handleMouse(QMouseEvent& event) {
     if (!swipe_ || swipe_->fromWheel) return false;
     if (event.type() == QEvent::MouseMove) {
         swipe_->distance = event.position().x() - swipe_->startX;
-        if (swipe_->began)
+        if (swipe_->began) {
             swipeStep(swipe_->display, swipe_->distance, SwipePhase::changed);
-        else if (std::abs(swipe_->distance) > swipeSlop)
+        } else if (std::abs(swipe_->distance) > swipeSlop) {
             swipeStep(swipe_->display, swipe_->distance, SwipePhase::began);
+        } else if (std::abs(event.position().y() - swipe_->pressedAt.y()) > swipeSlop) {
+            deliverHeldPress();
+            return false;
+        }
     } else if (event.type() == QEvent::MouseButtonRelease && event.button() == Qt::LeftButton) {
-        if (swipe_->began) swipeStep(swipe_->display, swipe_->distance, SwipePhase::ended);
+        if (!swipe_->began) {
+            deliverHeldPress();
+            return false;
+        }
+        swipeStep(swipe_->display, swipe_->distance, SwipePhase::ended);
         swipe_.reset();
     }
     return true;
+}
+
+void StandInDesktop::deliverHeldPress() {
+    const SwipeInProgress held = *swipe_;
+    swipe_.reset();
+    // The simulated Mac had the press when it came; only the picture's items hear it now.
+    QMouseEvent press(QEvent::MouseButtonPress, held.pressedAt, held.pressedGlobal, Qt::LeftButton, Qt::LeftButton,
+                      held.pressModifiers);
+    // Only this event passes untouched: what the press sets off (a menu's own event loop) is handled as ever.
+    heldPress_ = &press;
+    QCoreApplication::sendEvent(view_->viewport(), &press);
+    heldPress_ = nullptr;
 }
 
 bool StandInDesktop::handleWheel(QWheelEvent& event) {
@@ -698,7 +724,7 @@ bool StandInDesktop::handleWheel(QWheelEvent& event) {
         if (!starts) return true;
         const mac::SimDisplay* display = displayAt(world, scene);
         if (!display) return true;
-        swipe_ = SwipeInProgress{display->id, 0, 0, false, false, true};
+        swipe_ = SwipeInProgress{.display = display->id, .fromWheel = true};
     }
     if (!swipe_->fromWheel) return true;
     const mac::SimDisplay* display = findDisplay(world, swipe_->display);

@@ -166,6 +166,7 @@ private:
     bool handleMouse(QMouseEvent& event);
     bool handleWheel(QWheelEvent& event);
     void swipeStep(std::uint32_t display, double progress, SwipePhase phase);
+    void deliverHeldPress();
     const mac::SimDisplay* displayForKeys() const;
 
     // DesktopActions
@@ -193,6 +194,10 @@ private:
         bool began = false;
         bool taken = false;
         bool fromWheel = false;
+        // Modifier drag: the press, held back until the drag turns out a swipe or not.
+        QPointF pressedAt{};
+        QPointF pressedGlobal{};
+        Qt::KeyboardModifiers pressModifiers{};
     };
 
     mac::SimulatedMac& mac_;
@@ -216,6 +221,7 @@ private:
     mac::Point pointer_;
     std::optional<Drag> drag_;
     std::optional<SwipeInProgress> swipe_;
+    const QEvent* heldPress_ = nullptr;  // the held-back press on its way to the picture's items
     std::map<std::int32_t, int> documentsOpened_;  // by application
     std::size_t nextDocumentApplication_ = 0;
     std::shared_ptr<WindowPictures> pictures_;  // the screen capture's source, held weakly there

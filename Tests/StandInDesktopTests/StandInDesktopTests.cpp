@@ -827,6 +827,73 @@ TEST_F(StandInDesktopTest, AHostedOwnWindowSitsAtItsFrameAmongTheOthersAndTakesA
     EXPECT_TRUE(panel->isWindow());
 }
 
+// A window of the program that writes down each press, move and release of the primary button it hears, with the
+// modifiers held.
+class MouseRecordingWindow final : public QWidget {
+public:
+    MouseRecordingWindow() { resize(300, 200); }
+    std::vector<std::string> heard;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { note("press", *event); }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (heard.empty() || heard.back().rfind("move", 0) != 0) note("move", *event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override { note("release", *event); }
+
+private:
+    void note(const char* what, const QMouseEvent& event) {
+        std::string modifiers;
+        if (event.modifiers() & Qt::ShiftModifier) modifiers += "⇧";
+        if (event.modifiers() & Qt::AltModifier) modifiers += "⌥";
+        if (event.modifiers() & Qt::MetaModifier) modifiers += "⌘";
+        heard.push_back(std::string(what) + (modifiers.empty() ? "" : " " + modifiers));
+    }
+};
+
+// A Shift-drag sideways is the stand-in's swipe, but a click with Shift, Option or both reaches the window under the
+// pointer as that click, and so does a Shift-drag upright, as a drag: a Mac's window hears them all.
+TEST_F(StandInDesktopTest, AClickWithShiftOrOptionAndAnUprightShiftDragReachTheWindowUnderThePointer) {
+    MouseRecordingWindow window;
+    const std::uint32_t own = sim.ownWindows().create({});
+    sim.ownWindows().setFrame(own, {900, 300, 300, 200});
+    sim.ownWindows().makeKeyAndOrderFront(own);
+    desktop->hostWindow(&window, own);
+    showChanges();
+    QGraphicsProxyWidget* proxy = desktop->scene().proxyOf(own);
+    ASSERT_NE(proxy, nullptr);
+    const QPoint middle = viewPoint(proxy->mapToScene(QRectF(window.rect()).center()));
+    const struct {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        QPoint to;  // where the release is, from the press
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"a click", Qt::NoModifier, {}, {"press", "release"}},
+        {"⇧-click", Qt::ShiftModifier, {}, {"press ⇧", "release ⇧"}},
+        {"⌥-click", Qt::AltModifier, {}, {"press ⌥", "release ⌥"}},
+        {"⇧⌥-click", Qt::ShiftModifier | Qt::AltModifier, {}, {"press ⇧⌥", "release ⇧⌥"}},
+        {"⇧⌘-click", Qt::ShiftModifier | Qt::MetaModifier, {}, {"press ⇧⌘", "release ⇧⌘"}},
+        {"⇧, the hand shaking a little", Qt::ShiftModifier, {4, 0}, {"press ⇧", "release ⇧"}},
+        {"⇧-drag upright", Qt::ShiftModifier, {2, 60}, {"press ⇧", "move ⇧", "release ⇧"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.heard.clear();
+        if (c.to.isNull()) {
+            mouse(QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton, c.modifiers);
+            mouse(QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton, c.modifiers);
+        } else {
+            drag(middle, middle + c.to, c.modifiers);
+        }
+        settle();
+        EXPECT_EQ(window.heard, c.heard);
+    }
+    EXPECT_TRUE(desktop->recordedInput().swipes.empty());
+    EXPECT_EQ(sim.display(1).currentSpace, 101u);
+    desktop->unhostWindow(&window);
+}
+
 // A window of the program that records the keys typed into it and its Escape shortcut, as the side panel has one.
 class KeyRecordingWindow final : public QWidget {
 public:

@@ -17,15 +17,17 @@ status 0 and both windows centred. A picture of every step goes into the screens
 
 Once signed in it ⌘-clicks a card (the Super key held) twice, expecting the selection bar to come and go, then two
 cards, expecting the bar, and empties the selection with a plain click; a ⌃-click (Ctrl held) on a card opens its
-context menu, which Escape closes. It opens a card's menu and its «Добавить в папку» submenu, checks that the menu
-hangs under the card's button and the submenu beside its item, and closes both with Escape; then it adds two cards to
-a new folder through their menus and the «Новая папка» sheet, and checks SavedSets.json; then answers a group's
-«Закрыть все без сохранения» question with Escape and the folder's «Удалить папку…» question with Escape and with
-Return, each typed as soon as the sheet shows, and checks that nothing went; then pins Preview's card, closes its
-window with the card's ×, looks at the card's «Открыть сейчас в…» and opens the file again with one click on the
-card. With --menus it also opens and closes the About panel from the status item's menu, a card's actions menu and
-the settings with ⌘, (scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command (valgrind), and
---slow N makes every wait N times longer.
+context menu, which Escape closes. With Word active and Preview's card selected, a ⇧-click on Preview's card brings
+Preview in front and empties the selection; Word's card dragged onto Preview's and released there moves nothing and
+opens no sheet, and the next ⌘-clicks in the panel act. It opens a card's menu and its «Добавить в папку» submenu,
+checks that the menu hangs under the card's button and the submenu beside its item, and closes both with Escape; then
+it adds two cards to a new folder through their menus and the «Новая папка» sheet, and checks SavedSets.json; then
+answers a group's «Закрыть все без сохранения» question with Escape and the folder's «Удалить папку…» question with
+Escape and with Return, each typed as soon as the sheet shows, and checks that nothing went; then pins Preview's card,
+closes its window with the card's ×, looks at the card's «Открыть сейчас в…» and opens the file again with one click
+on the card. With --menus it also opens and closes the About panel from the status item's menu, a card's actions menu
+and the settings with ⌘, (scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command (valgrind),
+and --slow N makes every wait N times longer.
 
 Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --root REPOSITORY
                           [--menus] [--wrap COMMAND] [--slow N]
@@ -52,7 +54,7 @@ from standin_xvfb import window_of as window  # noqa: E402
 standin_xvfb.LABEL = "demo check"
 SKIPPED = 77
 WORD, PREVIEW = 1001, 1201
-WORD_PID = 501
+WORD_PID, PREVIEW_PID = 501, 503
 
 
 def start_provider(folder):
@@ -317,6 +319,67 @@ def command_clicks_select_and_a_click_clears(demo):
     demo.xdotool("key", "Escape")
     wait_for(lambda: not demo.state().get("menus"), 10, "Escape to close the card's context menu", step=0.2)
     print("demo check: a ⌃-click on a card opened its context menu and selected nothing")
+
+
+def first_card_of(panel, group):
+    """The cell of the first card under the header of `group` (its raw value: "word", "pdf", …)."""
+    header = panel["controls"].get(f"group-header-{group}")
+    if not header:
+        fail(f"the panel should show the group «{group}»: {sorted(panel['controls'])}")
+    below = [(at[1], name) for name, at in panel["controls"].items() if name.startswith("cell-") and at[1] > header[1]]
+    return min(below)[1]
+
+
+def cards_take_shift_clicks_and_refused_drops(demo):
+    """With Word in front and Preview's card selected, a ⇧-click on Preview's card is a plain click: Preview comes in
+    front and the selection empties. (Preview's window lies under Word's, so Word is the one a click on its title bar
+    brings in front.) Then Word's card dragged onto Preview's, a card of another group that refuses it, and released
+    there moves nothing and opens no «Новая папка» sheet, and the next click in the panel acts."""
+    panel = panel_window(demo)
+    word_card, pdf_card = first_card_of(panel, "word"), first_card_of(panel, "pdf")
+    word_at, pdf_at = panel["controls"][word_card], panel["controls"][pdf_card]
+
+    def bar():
+        return panel_window(demo)["controls"].get("selection-count")
+
+    def command_click(at):
+        demo.xdotool("mousemove", *at, "keydown", "super", "click", "1", "keyup", "super")
+    demo.focus_stand_in()
+    command_click(pdf_at)
+    wait_for(bar, 10, "a ⌘-click on Preview's card to select it", step=0.2)
+    demo.xdotool("mousemove", *window(demo.state(), WORD)["titleBar"], "click", "1")
+    demo.state_when(lambda state: state["frontmostPID"] == WORD_PID, 10, "Word to become active")
+    if not bar():
+        fail("Preview's card should stay selected while Word is active")
+    demo.xdotool("mousemove", *pdf_at, "keydown", "shift", "click", "1", "keyup", "shift")
+    demo.state_when(lambda state: state["frontmostPID"] == PREVIEW_PID, 10,
+                    "a ⇧-click on Preview's card to bring Preview in front")
+    wait_for(lambda: not bar(), 10, "a ⇧-click on Preview's card to empty the selection", step=0.2)
+    print("demo check: a ⇧-click on Preview's card brought Preview in front and emptied the selection")
+
+    # A drag as a hand makes it: pressed, moved a little, then across to the other card, and released there.
+    script = ["mousemove", *word_at, "sleep", "0.3", "mousedown", "1", "sleep", "0.2"]
+    for step in (1, 3, 6, 10):
+        script += ["mousemove", word_at[0] + step, word_at[1] + step, "sleep", "0.1"]
+    for part in (0.25, 0.5, 0.75, 1):
+        script += ["mousemove", round(word_at[0] + (pdf_at[0] - word_at[0]) * part),
+                   round(word_at[1] + (pdf_at[1] - word_at[1]) * part), "sleep", "0.15"]
+    demo.xdotool(*script, "sleep", "0.3", "mouseup", "1")
+    demo.state()
+    demo.picture("demo-card-refused-drop.png")
+    # The next click acts: a ⌘-click selects a card, and another takes it out again.
+    command_click(pdf_at)
+    wait_for(bar, 10, "a ⌘-click in the panel after the refused drop to select a card", step=0.2)
+    command_click(pdf_at)
+    wait_for(lambda: not bar(), 10, "a second ⌘-click to take the card out of the selection", step=0.2)
+    after = demo.state()
+    sheets = [w["title"] for w in own_windows(after) if "saved-set-name" in w["controls"]]
+    if sheets:
+        fail(f"a card dropped on a card of another group should open no sheet: {sheets}")
+    panel_now = next(w for w in own_windows(after) if w["number"] == panel["number"])
+    if (first_card_of(panel_now, "word"), first_card_of(panel_now, "pdf")) != (word_card, pdf_card):
+        fail(f"the refused drop should move no card: {sorted(panel_now['controls'])}")
+    print("demo check: Word's card dropped on Preview's moved nothing, opened no sheet, and the next click acted")
 
 
 def wheel_scrolls_the_settings_page(demo, state):
@@ -758,6 +821,7 @@ def main():
         if options.menus:
             open_and_close_menus(demo)
         command_clicks_select_and_a_click_clears(demo)
+        cards_take_shift_clicks_and_refused_drops(demo)
         add_cards_to_a_folder(demo)
         questions_take_their_keys(demo)
         reopen_a_pinned_card(demo)

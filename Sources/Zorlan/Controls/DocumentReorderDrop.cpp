@@ -8,6 +8,10 @@
 
 namespace zorlan {
 
+bool DocumentReorderDrop::takes(const DropInfo& info) {
+    return info.hasItemsConforming({utf8PlainTextType});
+}
+
 bool DocumentReorderDrop::validateDrop(const DropInfo& info) const {
     const auto dragged = *source;
     if (!dragged) return false;

@@ -27,6 +27,10 @@ struct DocumentReorderDrop {
     Published<std::optional<std::uint64_t>>& source;      // the dragged card
     Published<std::optional<std::uint64_t>>& lastTarget;  // the card last entered
 
+    // Whether a drag is one for the card at all: the card takes every drag that carries plain text, valid or not,
+    // and a drag it takes is its own to refuse, never passed on to the list behind it. Any other drag (files from
+    // elsewhere) is not the card's and goes on to the list.
+    static bool takes(const DropInfo& info);
     bool validateDrop(const DropInfo& info) const;
     // Logs the entry; moves the dragged card at once over a valid target when the move is not kept for the
     // release, once per entry.

@@ -211,10 +211,18 @@ void CardCell::startDrag() {
 // ---- The drop target ----
 
 void CardCell::dragEnterEvent(QDragEnterEvent* event) {
-    if (actions_->dragEntered(card_.id, dropInfoFrom(*event)) == DropOperation::move)
-        event->acceptProposedAction();
-    else
+    const DropInfo info = dropInfoFrom(*event);
+    // A drag that is not the card's (files from elsewhere) goes on to the list behind it.
+    if (!DocumentReorderDrop::takes(info)) {
         event->ignore();
+        return;
+    }
+    // The card holds the drag also when it refuses it: Qt hands an ignored entry to the parent, and the list would
+    // take a card of another group there (in «Все» by its file URL, proposing a new folder). Refused, the moves
+    // over the card propose nothing and a release here drops nothing.
+    const bool valid = actions_->dragEntered(card_.id, info) == DropOperation::move;
+    event->setDropAction(valid ? event->proposedAction() : Qt::IgnoreAction);
+    event->accept();
 }
 
 void CardCell::dragMoveEvent(QDragMoveEvent* event) {

@@ -22,7 +22,8 @@ class InsertionBar;
 // it and sending what is done to it to its `CardCellActions`. A click activates the card (with Command: toggles it in
 // the selection), the card's own buttons close it or open its actions menu, the context menu (the secondary button, or
 // a click with Control) steps it up or down in its group, a drag carries the card to another card or a folder tab, and
-// a card drag of this panel dropped here reorders the cards. While the card is not available the tile or card takes no
+// a card drag of this panel dropped here reorders the cards; a drag carrying plain text that the card refuses stays
+// with the card, so the list behind it never receives it. While the card is not available the tile or card takes no
 // clicks. The cell keeps the card's widget across updates, so a drag that starts from it keeps its source.
 class CardCell final : public QWidget {
     Q_OBJECT

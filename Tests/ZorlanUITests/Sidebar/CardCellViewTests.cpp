@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPixmap>
+#include <QUrl>
 
 #include <string>
 #include <vector>
@@ -175,13 +176,28 @@ TEST_F(CardCellViewTest, ALiveDragMovesOncePerEntryAndItsEndOutsideForgetsTheCar
     release(*view.cell(1));
     EXPECT_FALSE(instance->operationNotice->has_value());
 
-    // Plain text from elsewhere now passes for no card.
+    // Plain text from elsewhere now passes for no card: the card holds the drag, and proposes no drop.
     QMimeData text;
     text.setText(QStringLiteral(R"({"kind":"word"})"));
     QDragEnterEvent enter(middleOf(*view.cell(3)), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.cell(3), &enter);
-    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::IgnoreAction);
+    QDragMoveEvent over(middleOf(*view.cell(3)), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.cell(3), &over);
+    EXPECT_FALSE(over.isAccepted());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(view.cell(3), &leave);
     EXPECT_EQ(moves(), 3u);
+    EXPECT_EQ(log.messages("CardDrag").back(), "Drop entered target=3 valid=0");
+
+    // Files from elsewhere are no card's: they go on to the list behind it.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/Users/me/Отчёт.docx"))});
+    files.setText(QStringLiteral("/Users/me/Отчёт.docx"));
+    QDragEnterEvent fileEnter(middleOf(*view.cell(3)), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.cell(3), &fileEnter);
+    EXPECT_FALSE(fileEnter.isAccepted());
     EXPECT_EQ(log.messages("CardDrag").back(), "Drop entered target=3 valid=0");
 }
 

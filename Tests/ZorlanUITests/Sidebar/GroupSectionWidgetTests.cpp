@@ -332,6 +332,8 @@ TEST_F(GroupSectionWidgetTest, AClickActivatesACommandClickSelectsAndAControlCli
         {"⌃⌘", Qt::ControlModifier | Qt::MetaModifier, "select 1", false},
         {"⇧", Qt::ShiftModifier, "click 1", false},
         {"⌥", Qt::AltModifier, "click 1", false},
+        {"⇧⌥", Qt::ShiftModifier | Qt::AltModifier, "click 1", false},
+        {"⌘⇧", Qt::MetaModifier | Qt::ShiftModifier, "select 1", false},
     };
     const auto openMenu = []() -> QMenu* {
         for (QWidget* top : QApplication::topLevelWidgets())

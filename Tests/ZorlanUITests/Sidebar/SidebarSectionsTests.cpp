@@ -10,6 +10,9 @@
 
 #include "SidebarTestWorld.hpp"
 #include "Support/ViewTestKit.hpp"
+#include "Zorlan/Controls/SidebarLayout.hpp"
+#include "ZorlanFoundation/FileUrl.hpp"
+#include "ZorlanFoundation/Logger.hpp"
 #include "ZorlanUI/Cards/DocumentCard.hpp"
 #include "ZorlanUI/Kit/DragAndDrop.hpp"
 #include "ZorlanUI/Sidebar/CardCell.hpp"
@@ -142,6 +145,57 @@ TEST_F(SidebarSectionsTest, ALiveCardDragReordersTheSectionsCellsThroughThePanel
     pump();
     EXPECT_FALSE(sidebar().state.cardDrag->draggedDocumentID->has_value());
     testing::sendMouse(body, QEvent::MouseButtonRelease, middle);
+}
+
+// A card of another group refuses the dragged card and holds its drag: the list behind it (which in «Все» takes
+// what carries a file URL, as the card's own drag does, and proposes a new folder) never hears of it, neither over the
+// card nor on the release there. Dropped on the list outside the cards, the same drag is the list's.
+TEST_F(SidebarSectionsTest, ACardOfAnotherGroupHoldsTheDraggedCardItRefusesAndTheListNeverGetsIt) {
+    ScriptedDragSession session;
+    const ScopedDragSession installed(session);
+    LogCapture log;
+    startOn(2);
+    fill();
+    auto documents = *instance->documents;
+    documents[0].fileURL = FileUrl::fromPath("/Users/me/Отчёт за квартал.docx");
+    documents[3].fileURL = FileUrl::fromPath("/Users/me/Счёт.pdf");
+    instance->documents = documents;
+    pump();
+    ASSERT_FALSE(instance->activeSavedSetID().has_value());
+    QWidget& listBackground = *sidebar().findChild<QWidget*>(QString::fromLatin1(cardListTopIdentity));
+    const auto startDrag = [&] {
+        QWidget& body = *sectionOf(DocumentGroup::word()).cell(1)->findChild<CardButton*>(QStringLiteral("document-1"));
+        const QPointF middle = QRectF(body.rect()).center();
+        testing::sendMouse(body, QEvent::MouseButtonPress, middle);
+        testing::sendMouse(body, QEvent::MouseMove, middle + QPointF(QApplication::startDragDistance() + 2, 0));
+        testing::sendMouse(body, QEvent::MouseButtonRelease, middle);
+    };
+
+    startDrag();
+    ASSERT_TRUE(session.inProgress());
+    CardCell& pdf = *sectionOf(DocumentGroup::pdf()).cell(4);
+    EXPECT_FALSE(session.moveTo(pdf, pdf.rect().center()));
+    EXPECT_FALSE(sidebar().state.contentDropTarget);
+    EXPECT_FALSE(session.drop(pdf, pdf.rect().center()));
+    pump();
+    EXPECT_EQ(log.messages("CardDrag"),
+              (std::vector<std::string>{"Drag began id=1", "Drop entered target=4 valid=0"}));
+    EXPECT_TRUE(log.messages("SavedSetDrop").empty());
+    EXPECT_FALSE(instance->savedSetEditor->has_value());
+    EXPECT_EQ(cellsOf(DocumentGroup::word()), (std::vector<std::uint64_t>{1, 2, 3}));
+    EXPECT_EQ(cellsOf(DocumentGroup::pdf()), (std::vector<std::uint64_t>{4}));
+    EXPECT_FALSE(sidebar().state.cardDrag->draggedDocumentID->has_value());
+
+    // Below the last section, outside every card: the list takes the card by its file URL.
+    startDrag();
+    const QPoint below(listBackground.width() / 2, listBackground.height() - 4);
+    for (QWidget* under = listBackground.childAt(below); under; under = under->parentWidget())
+        ASSERT_EQ(qobject_cast<CardCell*>(under), nullptr);
+    EXPECT_TRUE(session.moveTo(listBackground, below));
+    EXPECT_TRUE(sidebar().state.contentDropTarget);
+    EXPECT_TRUE(session.drop(listBackground, below));
+    pump();
+    EXPECT_EQ(log.messages("SavedSetDrop"), std::vector<std::string>{"Drop received items=1"});
 }
 
 TEST_F(SidebarSectionsTest, OneChangeRendersEverySectionOnceWithThePanel) {
