@@ -22,8 +22,11 @@ inline constexpr int kDockWindowLevel = 20;
 
 // Collection behaviour flags (NSWindow.CollectionBehavior raw values) the program's windows combine: how a window
 // takes part in desktops and Mission Control, in the window cycle, and whether it may go full screen.
+inline constexpr std::uint64_t kWindowCollectionCanJoinAllSpaces = 1u << 0;
+inline constexpr std::uint64_t kWindowCollectionMoveToActiveSpace = 1u << 1;
 inline constexpr std::uint64_t kWindowCollectionManaged = 1u << 2;
 inline constexpr std::uint64_t kWindowCollectionTransient = 1u << 3;
+inline constexpr std::uint64_t kWindowCollectionStationary = 1u << 4;
 inline constexpr std::uint64_t kWindowCollectionParticipatesInCycle = 1u << 5;
 inline constexpr std::uint64_t kWindowCollectionIgnoresCycle = 1u << 6;
 inline constexpr std::uint64_t kWindowCollectionFullScreenNone = 1u << 9;
@@ -92,8 +95,14 @@ public:
 
     // Ordering puts a window on screen. One that was off screen joins the desktop its display shows at that moment.
     // To the front of its level; while another application is active its key window stays in front.
+    // While the program is the active application, bringing forward a window that is on a desktop its display does
+    // not show brings that desktop into view, as a person's switch would (the active-desktop notice included);
+    // not so for a window that joins every desktop, one that moves to the desktop shown (it comes there instead),
+    // or one that floats over desktops (transient or stationary, as a window above the normal level is unless it
+    // says it is managed). The program activating itself brings its key window into view the same way.
     virtual void orderFront(std::uint32_t number) = 0;
-    // To the front of its level even while another application is active.
+    // To the front of its level even while another application is active (a desktop comes into view only while
+    // the program is active, as for orderFront).
     virtual void orderFrontRegardless(std::uint32_t number) = 0;
     // Directly above or below window `relativeTo` (any application's); 0: the front or back of its level.
     virtual void order(std::uint32_t number, WindowOrdering place, std::uint32_t relativeTo) = 0;

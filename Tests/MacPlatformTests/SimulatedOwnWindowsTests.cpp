@@ -124,8 +124,10 @@ TEST_F(SimulatedOwnWindowsTest, AWindowIsMadeOffScreenAndJoinsTheDesktopShownWhe
     // Switching away leaves it on its desktop; out and in again it joins the one shown then.
     sim.setCurrentSpace(1, 101);
     EXPECT_FALSE(windows.isOnActiveSpace(number));
+    sim.setFrontmostApplication(other);
     windows.orderFront(number);
     EXPECT_EQ(sim.window(number).spaces, std::vector<std::uint64_t>{102});
+    sim.setFrontmostApplication(own);
     windows.orderOut(number);
     EXPECT_FALSE(windows.isVisible(number));
     EXPECT_FALSE(row(number)->find(kCGWindowIsOnscreen));
@@ -368,6 +370,85 @@ TEST_F(SimulatedOwnWindowsTest, RestoredFromTheDockItLandsOnTheDesktopShownNow) 
     EXPECT_TRUE(windows.isVisible(number));
     EXPECT_EQ(sim.window(number).spaces, std::vector<std::uint64_t>{102});
     EXPECT_EQ(log.take(), std::vector<std::string>{event(number, "didDeminiaturize")});
+}
+
+// A Mac shows the desktop of a window the active application brings in front, unless the window is not tied to
+// one desktop. Display 1 shows 102 and display 2 shows 201 when each case acts; its window, made key when it was
+// ordered in, sits on its own desktop.
+TEST_F(SimulatedOwnWindowsTest, BringingAWindowForwardWhileActiveShowsItsDesktop) {
+    sim.addSpace(202);  // on display 2
+    using Act = std::function<void(SimulatedOwnWindowsTest&, std::uint32_t)>;
+    const Act makeKey = [](auto& t, auto n) { t.windows.makeKeyAndOrderFront(n); };
+    const Act orderFront = [](auto& t, auto n) { t.windows.orderFront(n); };
+    const Act regardless = [](auto& t, auto n) { t.windows.orderFrontRegardless(n); };
+    const Act activate = [](auto& t, auto) {
+        t.sim.interactWithApplication(own);
+        ASSERT_TRUE(t.sim.workspace().runningApplication(own)->activate(NSApplicationActivateIgnoringOtherApps));
+    };
+    const Act clickOneShown = [](auto& t, auto) { t.sim.clickWindow(t.shown()); };
+    const Act orderedRelative = [](auto& t, auto n) { t.windows.order(n, WindowOrdering::above, 7); };
+    const Rect left{100, 100, 200, 300}, right{1500, 100, 300, 300};
+    const OwnWindowStyle plain = styled(left);
+    OwnWindowStyle panel = styled(left, kFloatingWindowLevel);
+    panel.collectionBehavior = kWindowCollectionManaged | kWindowCollectionParticipatesInCycle;
+    OwnWindowStyle everywhere = plain;
+    everywhere.collectionBehavior = kWindowCollectionCanJoinAllSpaces;
+    OwnWindowStyle follows = plain;
+    follows.collectionBehavior = kWindowCollectionMoveToActiveSpace;
+    OwnWindowStyle overlay = styled(left, kFloatingWindowLevel);
+    overlay.collectionBehavior = kWindowCollectionTransient | kWindowCollectionIgnoresCycle;
+    const OwnWindowStyle floating = styled(left, kFloatingWindowLevel);
+    const struct {
+        const char* name;
+        OwnWindowStyle style;
+        std::uint64_t on;  // the window's desktop
+        bool programActive;
+        Act act;
+        std::uint64_t shown1, shown2;  // what each display shows afterwards
+        std::uint64_t windowOn;
+    } cases[] = {
+        {"a managed panel made key", panel, 101, true, makeKey, 101, 201, 101},
+        {"a normal window ordered front", plain, 101, true, orderFront, 101, 201, 101},
+        {"ordered front regardless", plain, 101, true, regardless, 101, 201, 101},
+        {"made key while another application is active", panel, 101, false, makeKey, 102, 201, 101},
+        {"ordered front regardless while another application is active", panel, 101, false, regardless, 102, 201, 101},
+        {"the program activates itself with its key window there", panel, 101, false, activate, 101, 201, 101},
+        {"a click on one of its windows shown, its key window there", panel, 101, false, clickOneShown, 102, 201, 101},
+        {"ordered relative to another window", plain, 101, true, orderedRelative, 102, 201, 101},
+        {"a window joining every desktop", everywhere, 101, true, makeKey, 102, 201, 101},
+        {"a window moving to the desktop shown", follows, 101, true, makeKey, 102, 201, 102},
+        {"a transient overlay", overlay, 101, true, regardless, 102, 201, 101},
+        {"a floating window that says nothing", floating, 101, true, makeKey, 102, 201, 101},
+        {"already on the desktop shown", panel, 102, true, makeKey, 102, 201, 102},
+        {"on the other display's desktop not shown", styled(right), 202, true, makeKey, 102, 202, 202},
+    };
+    int switches = 0;
+    const auto token = sim.workspace().notificationCenter().addObserver(
+        NSWorkspaceActiveSpaceDidChangeNotification, [&](const Notification&) { ++switches; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.setFrontmostApplication(own);
+        sim.setCurrentSpace(c.on < 200 ? 1 : 2, c.on);
+        const auto number = windows.create(c.style);
+        windows.makeKeyAndOrderFront(number);
+        ASSERT_EQ(sim.window(number).spaces, std::vector<std::uint64_t>{c.on});
+        sim.setCurrentSpace(1, 102).setCurrentSpace(2, 201);
+        if (!c.programActive) sim.setFrontmostApplication(other);
+        executor.runUntilIdle();
+        switches = 0;
+
+        c.act(*this, number);
+        executor.runUntilIdle();
+        EXPECT_EQ(sim.display(1).currentSpace, c.shown1);
+        EXPECT_EQ(sim.display(2).currentSpace, c.shown2);
+        EXPECT_EQ(sim.window(number).spaces, std::vector<std::uint64_t>{c.windowOn});
+        const bool switched = c.shown1 != 102 || c.shown2 != 201;
+        EXPECT_EQ(switches, switched ? 1 : 0) << "the active-desktop notice, as after a person's switch";
+        EXPECT_EQ(windows.isOnActiveSpace(number), switched || c.windowOn == 102);
+        for (const auto made : frontOrder())
+            if (windows.exists(made)) windows.destroy(made);
+    }
+    sim.workspace().notificationCenter().removeObserver(token);
 }
 
 TEST_F(SimulatedOwnWindowsTest, AccessibilityListsTheProgramsWindowsAtTheirFrames) {

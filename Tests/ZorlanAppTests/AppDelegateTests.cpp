@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "MacPlatform/WindowServer.hpp"
 #include "Support/MenuModelLines.hpp"
 #include "Zorlan/Account/AccountController.hpp"
 #include "Zorlan/Account/AccountViews.hpp"
@@ -339,6 +341,46 @@ TEST_F(AppDelegateTest, TheDockClickInStripModeOpensTheSettings) {
     launchSignedIn();
     EXPECT_FALSE(delegate->applicationShouldHandleReopen());
     EXPECT_EQ(settingsShown, (std::vector<std::pair<bool, bool>>{{false, false}}));
+}
+
+// Chosen while its display shows another desktop, what shows the panel brings the panel's desktop back into view
+// with the panel key and in front, as a Mac shows the desktop of a window its active application brings forward.
+TEST_F(AppDelegateTest, ShowingThePanelFromAnotherDesktopBringsItsDesktopIntoView) {
+    launchSignedIn();
+    addWindow(61, {100, 100, 600, 400}, 102);  // TextEdit comes forward on desktop 102
+    const std::uint32_t panel = panelNumber(1);
+    const struct {
+        const char* name;
+        std::function<void()> choose;
+    } cases[] = {
+        {"«Показать панель» in the status item's menu", [&] { delegate->perform(ProgramMenuCommand::showPanel); }},
+        {"«Поиск документов…»", [&] { delegate->perform(ProgramMenuCommand::searchDocuments); }},
+        {"the Dock tile",
+         [&] {
+             sim.setFrontmostApplication(ownPID);  // a Mac activates the program before it asks it to reopen
+             delegate->applicationShouldHandleReopen();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.switchDesktopByUser(1, 102);
+        executor.runUntilIdle();
+        ASSERT_EQ(sim.workspace().frontmostApplication()->processIdentifier(), textEdit);
+        ASSERT_FALSE(sim.ownWindows().isOnActiveSpace(panel));
+
+        sim.interactWithApplication(ownPID);
+        c.choose();
+        executor.runUntilIdle();
+        EXPECT_EQ(sim.display(1).currentSpace, 101u);
+        EXPECT_EQ(sim.display(2).currentSpace, 201u);
+        EXPECT_EQ(sim.workspace().frontmostApplication()->processIdentifier(), ownPID);
+        EXPECT_TRUE(sim.ownWindows().isKey(panel));
+        EXPECT_TRUE(sim.isOnScreen(panel));
+        const auto onScreen = sim.windowServer().copyWindowInfo(mac::kCGWindowListOptionOnScreenOnly, 0);
+        ASSERT_TRUE(onScreen && !onScreen->asArray()->empty());
+        EXPECT_EQ(onScreen->asArray()->front().asDictionary()->find(mac::kCGWindowNumber)->uint32Value(), panel)
+            << "the panel in front";
+    }
 }
 
 TEST_F(AppDelegateTest, HidingTheApplicationHidesEveryPanel) {

@@ -25,9 +25,11 @@ it adds two cards to a new folder through their menus and the «Новая па�
 answers a group's «Закрыть все без сохранения» question with Escape and the folder's «Удалить папку…» question with
 Escape and with Return, each typed as soon as the sheet shows, and checks that nothing went; then pins Preview's card,
 closes its window with the card's ×, looks at the card's «Открыть сейчас в…» and opens the file again with one click
-on the card. With --menus it also opens and closes the About panel from the status item's menu, a card's actions menu
-and the settings with ⌘, (scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command (valgrind),
-and --slow N makes every wait N times longer.
+on the card. Then ⌃→ over display 1 shows its second desktop, and «Показать панель» from the status item's menu must
+bring display 1 back to the panel's desktop with the panel key and the program active. With --menus it also opens and
+closes the About panel from the status item's menu, a card's actions menu and the settings with ⌘,
+(scripts/memcheck.sh). --wrap "COMMAND …" runs the program under that command (valgrind), and --slow N makes every
+wait N times longer.
 
 Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --root REPOSITORY
                           [--menus] [--wrap COMMAND] [--slow N]
@@ -712,6 +714,27 @@ def first_click_with_a_document_in_front(demo):
     print("demo check: with Word active one click on «+» opened the «Новая папка» sheet, and Escape cancelled it")
 
 
+def panel_from_another_desktop(demo):
+    """⌃→ over display 1 shows its second desktop, away from the panel; «Показать панель» from the status item's menu
+    brings display 1 back to the panel's desktop with the panel shown and key, the program active."""
+    demo.focus_stand_in()
+    demo.xdotool("mousemove", *demo.state()["displays"][0]["centre"])
+    demo.xdotool("key", "ctrl+Right")
+    away = demo.state_when(lambda s: s["displays"][0]["currentSpace"] == 102, 10, "⌃→ to show display 1's desktop 102")
+    demo.xdotool("mousemove", *away["menuBand"]["statusItem"], "click", "1")
+    choose_menu_item(demo, "Показать панель")
+
+    def panel_back(current):
+        panels = [w for w in own_windows(current) if card_cells(w) and 101 in w["spaces"] and w.get("key")]
+        return (current["displays"][0]["currentSpace"] == 101 and current["frontmostPID"] == current["ownPID"]
+                and panels)
+    back = demo.state_when(panel_back, 10,
+                           "«Показать панель» to bring display 1 back to the panel's desktop 101, the panel key")
+    demo.picture("demo-panel-from-another-desktop.png")
+    print(f"demo check: «Показать панель» on desktop 102 brought display 1 back to desktop "
+          f"{back['displays'][0]['currentSpace']} with the panel key")
+
+
 def checked_options(label):
     """The options of a check that runs the program on its own (--program, --scenario, --screenshots, --root), its
     label set; None when the check must skip, having said why."""
@@ -825,6 +848,7 @@ def main():
         add_cards_to_a_folder(demo)
         questions_take_their_keys(demo)
         reopen_a_pinned_card(demo)
+        panel_from_another_desktop(demo)
         state, panels, word, preview = wait_for(panel_with_columns, 30, "the panel after the new folder")
 
         panel = panels[0]["frame"]

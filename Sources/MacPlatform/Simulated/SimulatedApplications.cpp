@@ -137,12 +137,16 @@ public:
             if (mac_.osVersion_.majorVersion >= 14 && !inFront && !askedByUser) return false;
         }
         auto land = [&mac = mac_, serial = serial_, pid = pid_] {
+            bool program = false;
             {
                 std::lock_guard lock(mac.mutex_);
                 const SimApplication* app = mac.findApplication(pid);
                 if (!app || app->serial != serial) return;
+                program = pid == mac.ownPID_;
             }
             mac.setFrontmostApplication(pid);
+            // The program in front brings its key window with it, onto the screen from another desktop if need be.
+            if (program) mac.bringOwnKeyWindowIntoView();
         };
         if (zorlan::MainExecutor::hasCurrent())
             zorlan::MainExecutor::current().post(std::move(land));

@@ -275,7 +275,9 @@ public:
     // user does to them reaches their observers as the program's own calls do: setWindowFrame moves them, and
     // Accessibility writes move, resize and minimise them. The program's key window receives keys only while the
     // program is the active application; it resigns when another application comes forward and becomes key again
-    // when the program does.
+    // when the program does. One brought forward while the program is active, or its key window when the program
+    // activates itself, switches its display to the desktop it is on, as a Mac does (see OwnWindows::orderFront);
+    // the program's activation by anyone else (setFrontmostApplication) switches nothing.
 
     // ---- Applications and the workspace ----
 
@@ -683,6 +685,16 @@ private:
     // activates or takes clicks.
     bool canBeOwnKey(std::uint32_t number);
     void settleOwnKey();
+    // A display to switch and the desktop it is to show.
+    struct DesktopSwitch {
+        std::uint32_t display = 0;
+        std::uint64_t space = 0;
+    };
+    // Own window `window` comes in front while the program is active: the switch that brings its desktop into view,
+    // if one is due. A window that moves to the desktop shown is moved here instead.
+    std::optional<DesktopSwitch> bringOwnWindowIntoView(SimWindow& window);
+    // The program activated itself: its key window comes into view (SimulatedOwnWindows.cpp).
+    void bringOwnKeyWindowIntoView();
     void queueOwnEvent(std::uint32_t number, OwnWindowEvent event);
     void deliverOwnEvents();
 

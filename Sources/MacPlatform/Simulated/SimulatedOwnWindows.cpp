@@ -288,6 +288,7 @@ private:
     // behind that application's front window when it shares the level: only the active application's windows may
     // cover its key window.
     void bringForward(std::uint32_t number, bool regardless, bool makeKey) {
+        std::optional<DesktopSwitch> into;
         {
             std::lock_guard lock(mac_.mutex_);
             SimWindow* window = find(number);
@@ -311,10 +312,12 @@ private:
                 mac_.raiseWindow(number);
             }
             if (makeKey) mac_.ownKeyCandidate_ = number;
+            into = mac_.bringOwnWindowIntoView(*window);
             mac_.settleOwnKey();
             mac_.noteChange();
         }
         mac_.flushNotifications();
+        if (into) mac_.setCurrentSpace(into->display, into->space);
     }
 
     SimulatedMac& mac_;
@@ -381,6 +384,48 @@ void SimulatedMac::showOwnWindow(SimWindow& window) {
     const std::uint64_t space = shownSpaceFor(window);
     window.spaces.clear();
     if (space != 0) window.spaces.push_back(space);
+}
+
+std::optional<SimulatedMac::DesktopSwitch> SimulatedMac::bringOwnWindowIntoView(SimWindow& window) {
+    const auto own = ownWindows_.find(window.number);
+    if (own == ownWindows_.end() || frontmostPID_ != ownPID_ || window.orderedOut || window.minimized) return {};
+    const SimSpace* space = nullptr;
+    for (const std::uint64_t id : window.spaces) {
+        const SimSpace* found = findSpace(id);
+        const SimDisplay* display = found ? findDisplay(found->displayID) : nullptr;
+        if (!display) continue;
+        if (display->currentSpace == id) return {};  // in view already
+        if (!space) space = found;
+    }
+    if (!space) return {};
+    const std::uint64_t behavior = own->second.collectionBehavior;
+    if (behavior & kWindowCollectionCanJoinAllSpaces) return {};
+    if (behavior & kWindowCollectionMoveToActiveSpace) {
+        // It follows the person instead: onto the desktop its display shows.
+        const std::uint64_t shown = shownSpaceFor(window);
+        if (shown != 0) {
+            window.spaces = {shown};
+            noteChange();
+        }
+        return {};
+    }
+    // Spaces manage a window that says so, and by default one at the normal level; any other floats over them.
+    const bool managed = (behavior & kWindowCollectionManaged) ||
+                         (!(behavior & (kWindowCollectionTransient | kWindowCollectionStationary)) &&
+                          window.layer == kNormalWindowLevel);
+    if (!managed) return {};
+    return DesktopSwitch{space->displayID, space->id};
+}
+
+void SimulatedMac::bringOwnKeyWindowIntoView() {
+    std::optional<DesktopSwitch> into;
+    {
+        std::lock_guard lock(mutex_);
+        SimWindow* window = ownKeyCandidate_ != 0 && isOwnWindow(ownKeyCandidate_) ? findWindow(ownKeyCandidate_)
+                                                                                   : nullptr;
+        if (window) into = bringOwnWindowIntoView(*window);
+    }
+    if (into) setCurrentSpace(into->display, into->space);
 }
 
 bool SimulatedMac::canBeOwnKey(std::uint32_t number) {
