@@ -88,7 +88,11 @@ public:
         for (int number : {SIGINT, SIGTERM, SIGUSR1}) ::sigaction(number, &action, nullptr);
     }
     ~SignalRelay() {
-        for (int number : {SIGINT, SIGTERM, SIGUSR1}) std::signal(number, SIG_DFL);
+        // A state request that comes while the program ends is too late to be answered, and is ignored: its default
+        // action would end the process with status 138 and skip the sanitizer's leak check at exit. SIGINT and
+        // SIGTERM still end it.
+        std::signal(SIGUSR1, SIG_IGN);
+        for (int number : {SIGINT, SIGTERM}) std::signal(number, SIG_DFL);
         notifier_.reset();
         for (int& socket : signalSockets)
             if (socket >= 0) ::close(std::exchange(socket, -1));
