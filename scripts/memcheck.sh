@@ -7,15 +7,15 @@
 # Takes several minutes. Run it after changing views, menus or the application entry.
 #
 # Extra arguments go to the demo check. The logs and pictures are kept in build/memcheck.
+# Exits 77 when the demo check skips (what it needs is missing, as it says): then nothing ran under valgrind.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/bootstrap.sh" >&2
-for tool in valgrind Xvfb xdotool node; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "memcheck.sh: $tool is not installed" >&2
-        exit 1
-    fi
-done
+# The demo check names what else it lacks, and skips.
+if ! command -v valgrind >/dev/null 2>&1; then
+    echo "memcheck.sh: valgrind is not installed (apt-get install valgrind)" >&2
+    exit 1
+fi
 
 build="$root/build/release"
 launcher=()
@@ -33,9 +33,15 @@ mkdir -p "$out/screenshots"
 valgrind=(valgrind --tool=memcheck --leak-check=no --track-origins=no --num-callers=40 --error-limit=no
           "--suppressions=$root/scripts/memcheck.supp" "--log-file=$out/valgrind.%p.log")
 status=0
-python3 "$root/Tests/ZorlanAppTests/demo_under_xvfb.py" --program "$build/zorlan" \
+python3 -u "$root/Tests/ZorlanAppTests/demo_under_xvfb.py" --program "$build/zorlan" \
     --scenario "$root/Resources/Scenarios/demo.json" --screenshots "$out/screenshots" --root "$root" \
-    --menus --slow 15 --wrap "${valgrind[*]}" "$@" || status=$?
+    --menus --slow 15 --wrap "${valgrind[*]}" "$@" | tee "$out/demo.log" || status=$?
+if [ "$status" -eq 77 ]; then
+    lacking=$(sed -n 's/^demo check skipped: \(.*\) missing .*/\1/p' "$out/demo.log" | head -n 1)
+    echo "memcheck.sh: skipped, nothing ran under valgrind: the demo check cannot run without" \
+         "${lacking:-what it names above} (scripts/bootstrap.sh installs them)" >&2
+    exit 77
+fi
 
 # Only errors about memory the program may not touch count: invalid reads, writes and frees, and frees that do not
 # match their allocation. Uninitialised values in the system's libraries are left to the suppressions.

@@ -8,6 +8,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -49,24 +52,34 @@ namespace zorlan {
 
 namespace {
 
-// Signals reach the event loop through a socket pair: the handler only writes the signal's number, which is all a
-// handler may safely do, and the loop reads it on the main thread.
+// Signals reach the event loop through a socket pair: the handler only notes the signal and writes its number, which
+// is all a handler may safely do, and the loop reads it on the main thread. A signal noted and not yet handled writes
+// nothing more, so a script asking for the state in a tight loop gets it as often as it can be written, and the
+// socket never fills: a handler that waited for room in it would wait for ever on the main thread, which empties it.
 int signalSockets[2] = {-1, -1};
+std::array<std::atomic<bool>, NSIG> signalsNoted{};
 
 void relaySignal(int number) {
+    if (signalsNoted[static_cast<std::size_t>(number)].exchange(true)) return;
+    const int savedError = errno;
     const char byte = static_cast<char>(number);
     [[maybe_unused]] const auto written = ::write(signalSockets[0], &byte, 1);
+    errno = savedError;
 }
 
 class SignalRelay {
 public:
     template <typename Handler>
     explicit SignalRelay(Handler handler) {
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0) return;
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalSockets) != 0) return;
         notifier_ = std::make_unique<QSocketNotifier>(signalSockets[1], QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [handler] {
             char byte = 0;
-            if (::read(signalSockets[1], &byte, 1) == 1) handler(static_cast<int>(byte));
+            if (::read(signalSockets[1], &byte, 1) != 1) return;
+            const int number = byte;
+            // Cleared before it is handled: a request that comes while the state is written gets a write of its own.
+            if (number > 0 && number < NSIG) signalsNoted[static_cast<std::size_t>(number)].store(false);
+            handler(number);
         });
         struct sigaction action {};
         action.sa_handler = relaySignal;
@@ -75,7 +88,11 @@ public:
         for (int number : {SIGINT, SIGTERM, SIGUSR1}) ::sigaction(number, &action, nullptr);
     }
     ~SignalRelay() {
-        for (int number : {SIGINT, SIGTERM, SIGUSR1}) std::signal(number, SIG_DFL);
+        // A state request that comes while the program ends is too late to be answered, and is ignored: its default
+        // action would end the process with status 138 and skip the sanitizer's leak check at exit. SIGINT and
+        // SIGTERM still end it.
+        std::signal(SIGUSR1, SIG_IGN);
+        for (int number : {SIGINT, SIGTERM}) std::signal(number, SIG_DFL);
         notifier_.reset();
         for (int& socket : signalSockets)
             if (socket >= 0) ::close(std::exchange(socket, -1));

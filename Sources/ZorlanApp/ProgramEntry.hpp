@@ -10,7 +10,8 @@ namespace zorlan {
 // scenario it cannot load or when there is no display to open the window on.
 //
 // With ZORLAN_STAND_IN_STATE naming a folder, the stand-in writes what it shows there (StandInState.hpp) when it
-// gets SIGUSR1 and when it quits; SIGINT and SIGTERM quit it.
+// gets SIGUSR1 and when it quits (a SIGUSR1 that comes once it has begun to end is ignored); SIGINT and SIGTERM quit
+// it.
 int runZorlan(int& argc, char** argv);
 
 // Whether a window can be opened: a Qt platform chosen by QT_QPA_PLATFORM, an X display or a Wayland one.

@@ -97,13 +97,15 @@ class World:
         return self
 
     def __exit__(self, *_):
-        if self.demo:
-            self.demo.stop()
-        self.provider.stdin.close()
-        self.provider.wait(10)
-        self.server.terminate()
-        self.server.wait(10)
-        shutil.rmtree(self.folder, ignore_errors=True)
+        try:
+            if self.demo:
+                self.demo.stop()
+        finally:
+            self.provider.stdin.close()
+            self.provider.wait(10)
+            self.server.terminate()
+            self.server.wait(10)
+            shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class Demo(standin_xvfb.StateReader):
@@ -161,6 +163,11 @@ class Demo(standin_xvfb.StateReader):
             try:
                 self.wrapper.wait(30 * standin_xvfb.TIME_SCALE)
             except subprocess.TimeoutExpired:
+                # A program that hangs is killed itself: killing only the wrapper would leave it running.
+                try:
+                    os.kill(self.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
                 self.wrapper.kill()
                 fail("the program did not quit on SIGTERM")
         return self.wrapper.returncode

@@ -6,14 +6,18 @@ throwaway keyring, the local OpenID provider, the demo scenario), signs in with 
 the strip with the panel header's mode switch, then, a few times over, opens «О программе Zorlan» and «Настройки
 Zorlan…» from the status item's menu and closes them, the About panel with its close button, the settings with theirs
 or with «Готово»; shows the minimap with ⌃⌥⌘→ and quits with ⌘Q (Super+Q typed into the stand-in while the program is
-in front). It must end with status 0 and, built with the address sanitizer, leave no sanitizer report. Exits 77
-(skipped) where the demo check would.
+in front), asking for its state with SIGUSR1 every millisecond from just before ⌘Q until the process is gone, as a
+script may: a request that comes too late to be answered is ignored. It must end with status 0 and, built with the
+address sanitizer, leave no sanitizer report. Exits 77 (skipped) where the demo check would.
 
 Usage: quit_from_strip_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --root REPOSITORY
 """
 
 import os
+import signal
 import sys
+import threading
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Support"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -43,6 +47,30 @@ def open_and_close(demo, item, shown_by, close):
                             f"«{item}» to open its window")
     demo.xdotool("mousemove", *close(shown), "click", "1")
     demo.state_when(lambda state: not control_of(state, shown_by), 10, f"«{item}»'s window to close")
+
+
+def quit_while_asking_for_the_state(world, reports, quit, what):
+    """Quits the program with `quit` while a thread sends it SIGUSR1 in a tight loop, from just before until the
+    process is gone, so that requests also come while it takes down its signal handling and after; it must still end
+    cleanly."""
+    demo = world.demo
+    stop = threading.Event()
+
+    def ask():
+        while not stop.is_set():
+            try:
+                os.kill(demo.pid, signal.SIGUSR1)
+            except ProcessLookupError:
+                return
+            time.sleep(0.001)
+    asking = threading.Thread(target=ask, daemon=True)
+    asking.start()
+    try:
+        quit()
+        ended_cleanly(world, reports, 60, what)
+    finally:
+        stop.set()
+        asking.join()
 
 
 def main():
@@ -88,9 +116,10 @@ def main():
         open_and_close(demo, "О программе Zorlan", "about-close", about_close)
         demo.state_when(lambda state: state["frontmostPID"] == state["ownPID"], 10, "the program to be in front")
         demo.focus_stand_in()
-        demo.xdotool("key", "super+q")
-        ended_cleanly(world, reports, 60, "⌘Q")
-        print("strip quit check: ⌘Q from the strip quit the program with status 0 and no sanitizer report")
+        quit_while_asking_for_the_state(world, reports, lambda: demo.xdotool("key", "super+q"),
+                                        "⌘Q with state requests coming all along")
+        print("strip quit check: ⌘Q from the strip quit the program with status 0 and no sanitizer report, state "
+              "requests coming all along")
         return 0
 
 
