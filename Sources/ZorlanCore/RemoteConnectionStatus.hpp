@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,9 @@ namespace zorlan {
 
 // The companion link's state as the user sees it in the settings: a short title and an explanation.
 enum class RemoteConnectionStatus { waiting, connecting, online, offline, serverUnavailable, catalogLimited };
+inline constexpr std::array<RemoteConnectionStatus, 6> allRemoteConnectionStatuses = {
+    RemoteConnectionStatus::waiting, RemoteConnectionStatus::connecting,        RemoteConnectionStatus::online,
+    RemoteConnectionStatus::offline, RemoteConnectionStatus::serverUnavailable, RemoteConnectionStatus::catalogLimited};
 
 std::string_view toString(RemoteConnectionStatus status);
 // Through the string table. (`detail` would clash with the foundation's namespace of that name.)

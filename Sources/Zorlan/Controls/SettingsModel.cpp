@@ -36,14 +36,27 @@ int SettingsModel::widthPercent(double fraction) {
     return static_cast<int>(std::lround(fraction * 100));
 }
 
+namespace {
+
+std::string companionIconsRequest() {
+    return L("Для управления этой панелью с iPhone или iPad выберите вид карточек «Значки».");
+}
+
+}  // namespace
+
+std::vector<std::string> SettingsModel::statusDetailTexts() {
+    std::vector<std::string> texts{companionIconsRequest()};
+    for (const RemoteConnectionStatus status : allRemoteConnectionStatuses) texts.push_back(detailText(status));
+    return texts;
+}
+
 SettingsModel::General SettingsModel::generalSettings() const {
     General general;
     general.showsHostHeader = controller.hostSettingsHeader.get() != nullptr;
     const RemoteConnectionStatus status = *controller.remoteConnectionStatus;
     general.statusTitle = title(status);
-    general.statusDetail = controller.preferences->cardDisplayMode == CardDisplayMode::thumbnails
-                               ? L("Для управления этой панелью с iPhone или iPad выберите вид карточек «Значки».")
-                               : detailText(status);
+    general.statusDetail =
+        controller.preferences->cardDisplayMode == CardDisplayMode::thumbnails ? companionIconsRequest() : detailText(status);
     general.showsRetry = status != RemoteConnectionStatus::online;
     general.cardDisplayMode = controller.preferences->cardDisplayMode;
     general.showsGroupNavigation = controller.preferences->showsGroupNavigation;

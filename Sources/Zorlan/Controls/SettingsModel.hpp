@@ -79,6 +79,10 @@ struct SettingsModel {
     // The width fraction as a whole percentage, halves away from zero.
     static int widthPercent(double fraction);
 
+    // Every text the link's detail line can show: the request for the icons view and each state's explanation.
+    // The line keeps room for the tallest, so the controls under it stay put when the text changes.
+    static std::vector<std::string> statusDetailTexts();
+
     General generalSettings() const;
     OpeningDefaults openingDefaults() const;
 

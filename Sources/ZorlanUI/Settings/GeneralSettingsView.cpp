@@ -69,8 +69,15 @@ GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> co
         if (controller_.lock()) model().retryConnection();
     });
     linkRow->addWidget(retry);
+    // The row keeps the retry button's height while the button is away (online), and the detail line the height of
+    // its tallest text: the controls below stay put as the link's state and the card view change.
+    linkRow->addStrut(retry->sizeHint().height());
     linkLayout->addLayout(linkRow);
-    statusDetail_ = settingsText({}, 10, ColourRole::secondary, QFont::Normal, true, link);
+    auto* detail = new SteadyHeightLabel(10, ColourRole::secondary, link);
+    QStringList details;
+    for (const std::string& text : SettingsModel::statusDetailTexts()) details << generalText(text);
+    detail->setReservedTexts(details);
+    statusDetail_ = detail;
     linkLayout->addWidget(statusDetail_);
     layout->addWidget(link);
     link_ = link;

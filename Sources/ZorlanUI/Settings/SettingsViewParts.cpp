@@ -29,6 +29,42 @@ QLabel* settingsText(const QString& text, double points, ColourRole role, QFont:
     return label;
 }
 
+SteadyHeightLabel::SteadyHeightLabel(double points, ColourRole role, QWidget* parent) : QLabel(parent) {
+    setFont(systemFont(points));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, colour(role));
+    setPalette(palette);
+    setWordWrap(true);
+    // Taller than its text when a longer one may come: the text keeps to the top, as the line's first line.
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    probe_.setWordWrap(true);
+}
+
+void SteadyHeightLabel::setReservedTexts(QStringList texts) {
+    reserved_ = std::move(texts);
+    updateGeometry();
+}
+
+int SteadyHeightLabel::heightForWidth(int width) const {
+    int tallest = QLabel::heightForWidth(width);
+    if (reserved_.isEmpty()) return tallest;
+    probe_.setFont(font());
+    probe_.setContentsMargins(contentsMargins());
+    probe_.setMargin(margin());
+    probe_.setIndent(indent());
+    probe_.setAlignment(alignment());
+    for (const QString& text : reserved_) {
+        probe_.setText(text);
+        tallest = std::max(tallest, probe_.heightForWidth(width));
+    }
+    return tallest;
+}
+
+QSize SteadyHeightLabel::sizeHint() const {
+    const QSize own = QLabel::sizeHint();
+    return {own.width(), std::max(own.height(), heightForWidth(own.width()))};
+}
+
 QLabel* wrappingLabel(const QString& text, const QFont& font, ColourRole role, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(font);

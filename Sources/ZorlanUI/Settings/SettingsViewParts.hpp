@@ -22,6 +22,22 @@ namespace zorlan::ui {
 // free horizontally).
 QLabel* settingsText(const QString& text, double points, ColourRole role = ColourRole::primary,
                      QFont::Weight weight = QFont::Normal, bool wraps = false, QWidget* parent = nullptr);
+// A wrapping text of the settings that is as tall as the tallest of the texts it may show, at whatever width it
+// has, with its text at the top: what stands under it stays where it is when its text changes, so a second click
+// lands where the first did.
+class SteadyHeightLabel final : public QLabel {
+public:
+    SteadyHeightLabel(double points, ColourRole role, QWidget* parent = nullptr);
+    // The texts it may show; its own text is always counted too.
+    void setReservedTexts(QStringList texts);
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+private:
+    QStringList reserved_;
+    // Measures the other texts as this label would lay them out; never shown.
+    mutable QLabel probe_;
+};
 // A wrapping label in `font` and a colour role.
 QLabel* wrappingLabel(const QString& text, const QFont& font, ColourRole role, QWidget* parent);
 // The "Готово" button: the default button of its window (Return presses it).

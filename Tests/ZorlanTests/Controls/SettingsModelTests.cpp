@@ -2,6 +2,7 @@
 // sections show and call.
 #include "Zorlan/Controls/SettingsModel.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -113,8 +114,10 @@ TEST_F(SettingsModelTest, TheLinkShowsItsStateWhetherOrNotTheBuildRunsIt) {
     }
 }
 
+// Every detail shown is among the texts the line keeps room for.
 TEST_F(SettingsModelTest, TheLinkDetailAsksForIconsWhileCardsAreThumbnailsAndRetryGoesOnlyWhenOnline) {
     const std::string iconsPlease = "Для управления этой панелью с iPhone или iPad выберите вид карточек «Значки».";
+    const std::vector<std::string> reserved = SettingsModel::statusDetailTexts();
     for (const auto status : {RemoteConnectionStatus::waiting, RemoteConnectionStatus::connecting,
                               RemoteConnectionStatus::online, RemoteConnectionStatus::offline,
                               RemoteConnectionStatus::serverUnavailable, RemoteConnectionStatus::catalogLimited}) {
@@ -124,9 +127,11 @@ TEST_F(SettingsModelTest, TheLinkDetailAsksForIconsWhileCardsAreThumbnailsAndRet
         auto general = view.generalSettings();
         EXPECT_EQ(general.statusTitle, title(status));
         EXPECT_EQ(general.statusDetail, iconsPlease);
+        EXPECT_THAT(reserved, ::testing::Contains(general.statusDetail));
         EXPECT_EQ(general.showsRetry, status != RemoteConnectionStatus::online);
         instance->preferences.modify([](auto& each) { each.cardDisplayMode = CardDisplayMode::icons; });
         EXPECT_EQ(view.generalSettings().statusDetail, detailText(status));
+        EXPECT_THAT(reserved, ::testing::Contains(detailText(status)));
     }
 }
 

@@ -12,6 +12,11 @@
 #include <QScrollArea>
 #include <QSlider>
 
+#include <array>
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "SettingsTestSupport.hpp"
 #include "ZorlanUI/Account/AccountWidget.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
@@ -210,6 +215,68 @@ TEST_F(SettingsWindowTest, TheGeneralSectionShowsTheLinkTheWidthAndAHostsHeader)
 
     zorlan::testing::control<QCheckBox>(*general, "show-group-navigation")->click();
     EXPECT_TRUE(instance->preferences->showsGroupNavigation);
+}
+
+// The link's detail line changes with the card view and the link's state, from one line to several, and the retry
+// button goes while the link is online; the controls under them stay where they are, so a second click on the card
+// picker lands on it again, and the line still shows its whole text.
+TEST_F(SettingsWindowTest, TheGeneralSectionsControlsStayInPlaceWhateverTheLinksDetailSays) {
+    auto* general = shown<GeneralSettingsView>();
+    ASSERT_NE(general, nullptr);
+    SettingsViewWidget& settings = view();
+    SegmentedControl* cards = general->cardDisplayPicker();
+    const std::vector<QWidget*> below = {cards->segment(0),         cards->segment(1),     general->groupNavigation(),
+                                         general->edgePicker(),     general->widthSlider(), general->widthValue(),
+                                         general->findChild<QPushButton*>()};
+    // Each control's frame in the window: x, y, width, height.
+    const auto places = [&] {
+        std::vector<std::array<int, 4>> found;
+        for (QWidget* each : below) {
+            const QPoint origin = each->mapTo(&settings, QPoint(0, 0));
+            found.push_back({origin.x(), origin.y(), each->width(), each->height()});
+        }
+        return found;
+    };
+    const auto centre = [](const std::array<int, 4>& frame) {
+        return QPoint(frame[0] + frame[2] / 2, frame[1] + frame[3] / 2);
+    };
+    // A person's click at a point of the window: it reaches whatever stands there.
+    const auto clickAt = [&](QPoint point) {
+        QWidget* target = settings.childAt(point);
+        ASSERT_NE(target, nullptr);
+        zorlan::testing::click(*target, Qt::LeftButton, target->mapFrom(&settings, point));
+        pump();
+    };
+    const std::vector<std::array<int, 4>> first = places();
+    const QPoint thumbnails = centre(first[0]), icons = centre(first[1]);
+    std::set<int> detailHeights;
+    for (const RemoteConnectionStatus status : allRemoteConnectionStatuses) {
+        instance->remoteConnectionStatus = status;
+        pump();
+        for (const auto& [point, mode] : {std::pair{thumbnails, CardDisplayMode::thumbnails},
+                                          std::pair{icons, CardDisplayMode::icons}}) {
+            SCOPED_TRACE(std::string(toString(status)) + (mode == CardDisplayMode::icons ? ", icons" : ", thumbnails"));
+            clickAt(point);
+            EXPECT_EQ(instance->preferences->cardDisplayMode, mode);
+            const std::vector<std::array<int, 4>> now = places();
+            for (std::size_t i = 0; i < below.size(); ++i)
+                EXPECT_EQ(now[i], first[i]) << below[i]->metaObject()->className() << " "
+                                            << below[i]->objectName().toStdString();
+            QLabel* detail = general->statusDetail();
+            EXPECT_GE(detail->height(), detail->QLabel::heightForWidth(detail->width())) << "the detail line is cut";
+            detailHeights.insert(detail->QLabel::heightForWidth(detail->width()));
+        }
+    }
+    // The texts do take different numbers of lines, or this shows nothing.
+    EXPECT_GT(detailHeights.size(), 1u);
+    instance->remoteConnectionStatus = RemoteConnectionStatus::online;
+    clickAt(icons);
+    screenshot(settings, "Settings", "general-steady-icons-online");
+    clickAt(thumbnails);
+    screenshot(settings, "Settings", "general-steady-thumbnails-online");
+    instance->remoteConnectionStatus = RemoteConnectionStatus::serverUnavailable;
+    clickAt(icons);
+    screenshot(settings, "Settings", "general-steady-icons-server-unavailable");
 }
 
 TEST_F(SettingsWindowTest, TheSliderDragsTheWidthAndLeavesAGripsDragAsTheGripSetIt) {
