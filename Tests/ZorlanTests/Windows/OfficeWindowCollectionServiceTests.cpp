@@ -124,6 +124,40 @@ TEST_F(CollectionTest, AWindowAlreadyHereIsNotMovedNorWaitedFor) {
     EXPECT_LT(executor.virtualClock().uptime() - before, 0.4);  // five looks 50 ms apart, no 0.4 s pause
 }
 
+class SeparateCollection final : public CollectionTest {
+    void TestBody() override {}
+};
+
+// A window brought over from another desktop or display waits for its arrival (polled every 50 ms), 0.4 s for its
+// application to settle, and five looks at its new frame after the pause that follows the write: nothing more.
+TEST(CollectionPaceTest, WindowsFromElsewhereCostOnlyTheirArrivalTheSettlePauseAndTheLooks) {
+    const struct {
+        const char* name;
+        double moveDelay;
+        const char* elapsed;
+    } cases[] = {
+        {"moves land at once", 0, "elapsed=1.950s"},           // 3 × (0.4 + 0.25)
+        {"moves land after 0.12 s", 0.12, "elapsed=2.400s"},  // 3 × (0.15 + 0.4 + 0.25): seen after three pauses
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeparateCollection world;
+        world.sim.addDisplay(2, {1440, 0, 1920, 1080}).addSpace(201);
+        world.addDocument(1, 10, "Report.docx", "/Users/anna/Report.docx", {102});
+        world.addDocument(2, 20, "Budget.xlsx", "/Users/anna/Budget.xlsx", {102}).minimized = true;
+        world.addDocument(3, 10, "Notes.docx", "/Users/anna/Notes.docx", {201});
+        for (const std::uint32_t window : {1u, 2u, 3u}) world.sim.window(window).moveDelay = c.moveDelay;
+
+        const OfficeCollectionReport report = world.collect({OfficeKind::word, OfficeKind::excel});
+
+        EXPECT_EQ(report.collected, 3);
+        EXPECT_EQ(report.layoutFailures, 0);
+        const auto lines = world.log.messages("Collection");
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1].substr(lines[1].rfind(' ') + 1), c.elapsed);
+    }
+}
+
 TEST_F(CollectionTest, ModalDialogsKeepEveryWindowOfTheirApplication) {
     addDocument(1, 20, "Budget.xlsx", "/Users/anna/Budget.xlsx", {102}).modal = true;
     addDocument(2, 20, "Plan.xlsx", "/Users/anna/Plan.xlsx", {102});
