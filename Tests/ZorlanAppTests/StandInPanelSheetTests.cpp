@@ -82,6 +82,16 @@ protected:
         return found;
     }
 
+    // Opens the «Новая папка» sheet on the panel; the test stops when it does not come.
+    void openNewFolderSheet(ui::SavedSetEditorHost*& editor, QDialog*& sheet) {
+        instance->presentSavedSetEditor(std::nullopt, std::nullopt);
+        showChanges();
+        editor = qtWindow().findChild<ui::SavedSetEditorHost*>();
+        ASSERT_NE(editor, nullptr);
+        sheet = editor->sheet();
+        ASSERT_NE(sheet, nullptr);
+    }
+
     void typeIntoThePicture(const QString& text) {
         QTest::keyClicks(&desktop->view(), text);
         showChanges();
@@ -92,12 +102,9 @@ TEST_F(StandInPanelSheetTest, TheNewFolderSheetHangsOnThePanelAndTakesTheKeyboar
     const std::uint32_t panelNumber = window().windowNumber();
     const auto panelRect = desktop->scene().shownWindowRect(panelNumber);
     ASSERT_TRUE(panelRect);
-    instance->presentSavedSetEditor(std::nullopt, std::nullopt);
-    showChanges();
-    auto* editor = qtWindow().findChild<ui::SavedSetEditorHost*>();
-    ASSERT_NE(editor, nullptr);
-    QDialog* sheet = editor->sheet();
-    ASSERT_NE(sheet, nullptr);
+    ui::SavedSetEditorHost* editor = nullptr;
+    QDialog* sheet = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openNewFolderSheet(editor, sheet));
 
     // Drawn on the panel: hanging from its top, within its width.
     const std::uint32_t sheetNumber = numberOf(*sheet);
@@ -144,12 +151,9 @@ TEST_F(StandInPanelSheetTest, TheNewFolderSheetHangsOnThePanelAndTakesTheKeyboar
 // The state a script reads lists the sheet's controls under the sheet's own window, at points on the controls as the
 // picture draws them, and none of them under the panel they hang from.
 TEST_F(StandInPanelSheetTest, TheStateListsTheSheetsControlsUnderTheSheetWhereTheyAreDrawn) {
-    instance->presentSavedSetEditor(std::nullopt, std::nullopt);
-    showChanges();
-    auto* editor = qtWindow().findChild<ui::SavedSetEditorHost*>();
-    ASSERT_NE(editor, nullptr);
-    QDialog* sheet = editor->sheet();
-    ASSERT_NE(sheet, nullptr);
+    ui::SavedSetEditorHost* editor = nullptr;
+    QDialog* sheet = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openNewFolderSheet(editor, sheet));
     const std::uint32_t sheetNumber = numberOf(*sheet);
     const auto state = nlohmann::json::parse(standInState(*desktop, sim));
     const auto controlsOf = [&](std::uint32_t number) {

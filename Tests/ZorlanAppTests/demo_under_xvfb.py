@@ -36,6 +36,7 @@ Usage: demo_under_xvfb.py --program PATH --scenario FILE --screenshots FOLDER --
 """
 
 import argparse
+import functools
 import glob
 import json
 import os
@@ -288,6 +289,16 @@ def escape_closes_a_card_menu(demo, panel, cell):
     print("demo check: a card's menu hung under its button, its submenu beside it, and Escape closed both")
 
 
+def selection_bar(demo):
+    """Where the selection bar's count is while the panel shows it, else None."""
+    return panel_window(demo)["controls"].get("selection-count")
+
+
+def command_click_at(demo, at):
+    """A click with the Super key held: the Mac's ⌘-click."""
+    demo.xdotool("mousemove", *at, "keydown", "super", "click", "1", "keyup", "super")
+
+
 def command_clicks_select_and_a_click_clears(demo):
     """A ⌘-click (the Super key held) on a card selects it and brings the selection bar, and another takes it out
     again; ⌘-clicks on two cards select both (the bar's picture shows «Выбрано: 2»), and a plain click on a card
@@ -298,11 +309,7 @@ def command_clicks_select_and_a_click_clears(demo):
         fail(f"the panel should show two cards or more: {sorted(panel['controls'])}")
     first, second = (panel["controls"][cell] for cell in cells[:2])
 
-    def bar():
-        return panel_window(demo)["controls"].get("selection-count")
-
-    def command_click(at):
-        demo.xdotool("mousemove", *at, "keydown", "super", "click", "1", "keyup", "super")
+    bar, command_click = functools.partial(selection_bar, demo), functools.partial(command_click_at, demo)
     demo.focus_stand_in()
     command_click(first)
     wait_for(bar, 10, "a ⌘-click on a card to show the selection bar", step=0.2)
@@ -348,11 +355,7 @@ def cards_take_shift_clicks_and_refused_drops(demo):
     word_card, pdf_card = first_card_of(panel, "word"), first_card_of(panel, "pdf")
     word_at, pdf_at = panel["controls"][word_card], panel["controls"][pdf_card]
 
-    def bar():
-        return panel_window(demo)["controls"].get("selection-count")
-
-    def command_click(at):
-        demo.xdotool("mousemove", *at, "keydown", "super", "click", "1", "keyup", "super")
+    bar, command_click = functools.partial(selection_bar, demo), functools.partial(command_click_at, demo)
     demo.focus_stand_in()
     command_click(pdf_at)
     wait_for(bar, 10, "a ⌘-click on Preview's card to select it", step=0.2)
