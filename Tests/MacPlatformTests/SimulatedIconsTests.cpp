@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "MacPlatform/Simulated/ScenarioLoader.hpp"
@@ -199,6 +202,25 @@ TEST(SimulatedIconsDemoTest, EachApplicationAndDocumentTypeOfTheDemoHasAPictureO
         SCOPED_TRACE(document.file);
         EXPECT_EQ(services.iconForFile(document.file), services.iconForContentType(document.type));
     }
+}
+
+// Qt compares a name shorter than eight characters with a read past its end, which valgrind's memcheck reports as an
+// invalid read each time a picture refers to a part of itself by such a name (a gradient's `url(#id)`).
+TEST(SimulatedIconsDemoTest, TheDemosPicturesNameTheirPartsLongEnoughForTheMemoryCheck) {
+    const std::filesystem::path folder = zorlan::resourceFolder() / "Scenarios" / "icons";
+    const std::regex name(R"re(\bid="([^"]*)")re");
+    int pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".svg") continue;
+        ++pictures;
+        std::ifstream file(entry.path());
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string svg = text.str();
+        for (std::sregex_iterator it(svg.begin(), svg.end(), name), end; it != end; ++it)
+            EXPECT_GE((*it)[1].length(), 8) << entry.path().filename() << ": id \"" << (*it)[1] << "\"";
+    }
+    EXPECT_EQ(pictures, 13);
 }
 
 }  // namespace
