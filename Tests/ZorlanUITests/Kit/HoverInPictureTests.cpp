@@ -51,6 +51,11 @@ public:
     QVBoxLayout* layout = new QVBoxLayout(window);
     QGraphicsProxyWidget* proxy = nullptr;
 
+    // The scene owns the window once it is shown; a test skipped before that leaves it here.
+    ~HoverInPictureTest() override {
+        if (!proxy) delete window;
+    }
+
     void show(QSize size) {
         layout->addStretch(1);
         window->resize(size);
