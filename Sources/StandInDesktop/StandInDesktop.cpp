@@ -665,7 +665,6 @@ bool StandInDesktop::handleMouse(QMouseEvent& event) {
         (event.modifiers() & Qt::ShiftModifier)) {
         if (const mac::SimDisplay* display = displayAt(world, scene)) {
             swipe_ = SwipeInProgress{.display = display->id,
-                                     .startX = event.position().x(),
                                      .pressedAt = event.position(),
                                      .pressedGlobal = event.globalPosition(),
                                      .pressModifiers = event.modifiers()};
@@ -675,7 +674,7 @@ bool StandInDesktop::handleMouse(QMouseEvent& event) {
     }
     if (!swipe_ || swipe_->fromWheel) return false;
     if (event.type() == QEvent::MouseMove) {
-        swipe_->distance = event.position().x() - swipe_->startX;
+        swipe_->distance = event.position().x() - swipe_->pressedAt.x();
         if (swipe_->began) {
             swipeStep(swipe_->display, swipe_->distance, SwipePhase::changed);
         } else if (std::abs(swipe_->distance) > swipeSlop) {

@@ -189,12 +189,12 @@ private:
     // A swipe under way, from a modifier drag or a horizontal scroll.
     struct SwipeInProgress {
         std::uint32_t display = 0;
-        double startX = 0;    // modifier drag: where it started, view pixels
         double distance = 0;  // view pixels the fingers went, negative to the left
         bool began = false;
         bool taken = false;
         bool fromWheel = false;
-        // Modifier drag: the press, held back until the drag turns out a swipe or not.
+        // Modifier drag: the press (where it started, view pixels), held back until the drag turns out a swipe or
+        // not.
         QPointF pressedAt{};
         QPointF pressedGlobal{};
         Qt::KeyboardModifiers pressModifiers{};

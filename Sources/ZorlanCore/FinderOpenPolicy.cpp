@@ -16,16 +16,7 @@ std::string canonicalPath(std::string_view path) {
         absolute = (error ? std::string("/") : current.string()) + "/" + absolute;
     }
     std::string standardized = standardizedPath(absolute);
-    // g++ 12 takes this assignment of a one-character literal for overlapping copies once it inlines the string's
-    // code (GCC bug 105329, a false positive); nothing here overlaps.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
-    if (standardized.empty()) standardized = "/";
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
-#pragma GCC diagnostic pop
-#endif
+    if (standardized.empty()) standardized.assign(1, '/');
     return nfc(standardized);
 }
 

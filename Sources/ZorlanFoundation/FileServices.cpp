@@ -121,16 +121,7 @@ std::string resolvingSymlinksAlong(const std::string& standardized,
             continue;
         }
         if (++links > 40 || entry.target.empty()) return standardized;
-        // g++ 12 takes this assignment of a one-character literal for overlapping copies once it inlines the string's
-        // code (GCC bug 105329, a false positive); nothing here overlaps.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
-        if (entry.target.front() == '/') resolved = "/";
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
-#pragma GCC diagnostic pop
-#endif
+        if (entry.target.front() == '/') resolved.assign(1, '/');
         pushFront(entry.target);
     }
     return standardizedPath(resolved);

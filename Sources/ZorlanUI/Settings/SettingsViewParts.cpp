@@ -18,23 +18,27 @@
 
 namespace zorlan::ui {
 
+namespace {
+
+void styleSettingsText(QLabel& label, double points, ColourRole role, QFont::Weight weight, bool wraps) {
+    label.setFont(systemFont(points, weight));
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, colour(role));
+    label.setPalette(palette);
+    label.setWordWrap(wraps);
+}
+
+}  // namespace
+
 QLabel* settingsText(const QString& text, double points, ColourRole role, QFont::Weight weight, bool wraps,
                      QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setFont(systemFont(points, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour(role));
-    label->setPalette(palette);
-    label->setWordWrap(wraps);
+    styleSettingsText(*label, points, role, weight, wraps);
     return label;
 }
 
 SteadyHeightLabel::SteadyHeightLabel(double points, ColourRole role, QWidget* parent) : QLabel(parent) {
-    setFont(systemFont(points));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, colour(role));
-    setPalette(palette);
-    setWordWrap(true);
+    styleSettingsText(*this, points, role, QFont::Normal, true);
     // Taller than its text when a longer one may come: the text keeps to the top, as the line's first line.
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     probe_.setWordWrap(true);
