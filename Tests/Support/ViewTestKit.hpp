@@ -72,6 +72,16 @@ inline QAccessible::Role accessibleRole(QWidget& widget) {
     return accessible ? accessible->role() : QAccessible::NoRole;
 }
 
+// Performs `action` (QAccessibleActionInterface::pressAction() and the like) as a screen reader does; false when the
+// element does not offer it.
+inline bool performAccessibleAction(QWidget& widget, const QString& action) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+    QAccessibleActionInterface* actions = accessible ? accessible->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(action)) return false;
+    actions->doAction(action);
+    return true;
+}
+
 // Lets Qt's posted events, layouts and deferred deletions settle, leaving the main executor's work for the test to
 // run: for a check of what happens on which turn.
 inline void settleEvents() {

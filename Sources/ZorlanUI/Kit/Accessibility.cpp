@@ -1,5 +1,6 @@
 #include "ZorlanUI/Kit/Accessibility.hpp"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QVariant>
 #include <QWidget>
@@ -45,6 +46,34 @@ public:
         current.selected = widget()->property(kSelected).toBool();
         if (widget()->property(kHidden).toBool()) current.invisible = true;
         return current;
+    }
+
+    // Standing in for Qt's own button interface, this one presses the button as that one would; a stepper takes the
+    // increase and decrease actions.
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget()); button && button->isEnabled())
+            names.prepend(pressAction());
+        if (dynamic_cast<const AccessibleStepper*>(widget())) names << increaseAction() << decreaseAction();
+        return names;
+    }
+
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            if (auto* button = qobject_cast<QAbstractButton*>(widget()); button && button->isEnabled()) button->click();
+            return;
+        }
+        if (auto* stepper = dynamic_cast<AccessibleStepper*>(widget())) {
+            if (name == increaseAction()) {
+                stepper->accessibilityIncrement();
+                return;
+            }
+            if (name == decreaseAction()) {
+                stepper->accessibilityDecrement();
+                return;
+            }
+        }
+        QAccessibleWidget::doAction(name);
     }
 };
 

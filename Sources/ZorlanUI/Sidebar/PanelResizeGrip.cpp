@@ -67,6 +67,8 @@ bool PanelResizeGrip::event(QEvent* event) {
 
 void PanelResizeGrip::mousePressEvent(QMouseEvent* event) {
     event->accept();
+    // Only the primary button drags: a secondary press is no mouse-down of the grip.
+    if (event->button() != Qt::LeftButton) return;
     if (!model_.allowsResize || !window() || !screenX || !screenWidth) return;
     const auto x = screenX(event->position().toPoint());
     const auto width = screenWidth();
@@ -90,6 +92,7 @@ void PanelResizeGrip::mouseMoveEvent(QMouseEvent* event) {
 
 void PanelResizeGrip::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
+    if (event->button() != Qt::LeftButton) return;
     endDrag();
 }
 

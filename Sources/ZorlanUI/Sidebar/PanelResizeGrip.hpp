@@ -6,13 +6,14 @@
 #include <optional>
 
 #include "Zorlan/Controls/PanelResizeGripModel.hpp"
+#include "ZorlanUI/Kit/Accessibility.hpp"
 
 namespace zorlan::ui {
 
 // The width grip on the panel's inner edge: a 3 × 36 bar, the left-right resize cursor while resizing is allowed, a
-// drag tracked in screen coordinates that acts on the first click, and an accessible splitter stepped by one
-// percentage point. Made only in code.
-class PanelResizeGrip final : public QWidget {
+// drag of the primary button tracked in screen coordinates that acts on the first click, and an accessible splitter
+// stepped by one percentage point. Made only in code.
+class PanelResizeGrip final : public QWidget, public AccessibleStepper {
     Q_OBJECT
 
 public:
@@ -29,8 +30,9 @@ public:
 
     const PanelResizeGripModel& model() const { return model_; }
     void setState(double fraction, PanelEdge edge, bool allowsResize);
-    bool accessibilityIncrement();
-    bool accessibilityDecrement();
+    // One percentage point wider or narrower, saved at once; refused (false) while resizing is not allowed.
+    bool accessibilityIncrement() override;
+    bool accessibilityDecrement() override;
 
 protected:
     bool event(QEvent* event) override;

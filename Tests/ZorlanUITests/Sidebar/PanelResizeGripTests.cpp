@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 
 #include <memory>
 
@@ -15,6 +16,7 @@ namespace {
 using testing::sendMouse;
 using zorlan::testing::accessibleRole;
 using zorlan::testing::accessibleValue;
+using zorlan::testing::performAccessibleAction;
 
 // A panel on a 1000-point screen (display 5) at its right edge, 0.20 wide.
 class PanelResizeGripTest : public testing::SidebarWorld {
@@ -40,7 +42,16 @@ public:
     void press(double x) { sendMouse(grip(), QEvent::MouseButtonPress, at(x)); }
     void moveTo(double x) { sendMouse(grip(), QEvent::MouseMove, at(x)); }
     void release(double x) { sendMouse(grip(), QEvent::MouseButtonRelease, at(x)); }
+    // A press or release of the secondary button, the primary one held or not.
+    void secondary(QEvent::Type type, double x, Qt::MouseButtons held) {
+        const QPointF local = at(x);
+        QMouseEvent event(type, local, local, grip().mapToGlobal(local), Qt::RightButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&grip(), &event);
+    }
     double fraction() { return instance->preferences->panelFraction(); }
+    // The splitter stepped as a screen reader steps it; false when it offers no such step.
+    bool increment() { return performAccessibleAction(grip(), QAccessibleActionInterface::increaseAction()); }
+    bool decrement() { return performAccessibleAction(grip(), QAccessibleActionInterface::decreaseAction()); }
 };
 
 TEST_F(PanelResizeGripTest, DraggingTheGripTowardsTheWorkAreaWidensThePanelAndSavesOnceAtTheEnd) {
@@ -94,7 +105,9 @@ TEST_F(PanelResizeGripTest, ABusyPanelShowsAFaintBarNoResizeCursorAndADisabledSp
     EXPECT_EQ(grip().model().bar(), Paint::of(ColourRole::secondary, 0.2));
     EXPECT_FALSE(grip().testAttribute(Qt::WA_SetCursor));
     EXPECT_FALSE(grip().isEnabled());
-    EXPECT_FALSE(grip().accessibilityIncrement());
+    EXPECT_TRUE(increment());
+    pump();
+    EXPECT_DOUBLE_EQ(fraction(), 0.2);
     press(instance->panel->frame().x + 4);
     EXPECT_FALSE(*instance->resizingPanel);
     instance->collectingWindows = false;
@@ -118,20 +131,45 @@ TEST_F(PanelResizeGripTest, TheSplitterReadsWholePercentagesAndEachStepIsSavedAt
     instance->setPanelFraction(0.235);
     pump();
     EXPECT_EQ(accessibleValue(grip()).toStdString(), "24%");
-    EXPECT_TRUE(grip().accessibilityIncrement());
+    EXPECT_TRUE(increment());
     pump();
     EXPECT_NEAR(fraction(), 0.245, 1e-9);
     EXPECT_NEAR(stored(), 0.245, 1e-9);
+    EXPECT_EQ(accessibleValue(grip()).toStdString(), "25%");
+    EXPECT_TRUE(decrement());
+    pump();
+    EXPECT_NEAR(stored(), 0.235, 1e-9);
     instance->setPanelFraction(0.5);
     pump();
-    EXPECT_TRUE(grip().accessibilityIncrement());
+    EXPECT_TRUE(increment());
     pump();
     EXPECT_EQ(accessibleValue(grip()).toStdString(), "50%");
     instance->setPanelFraction(0.15);
     pump();
-    EXPECT_TRUE(grip().accessibilityDecrement());
+    EXPECT_TRUE(decrement());
     pump();
     EXPECT_EQ(accessibleValue(grip()).toStdString(), "15%");
+}
+
+TEST_F(PanelResizeGripTest, OnlyThePrimaryButtonDragsTheGrip) {
+    const double start = instance->panel->frame().x + 4;
+    secondary(QEvent::MouseButtonPress, start, Qt::RightButton);
+    EXPECT_FALSE(*instance->resizingPanel);
+    QMouseEvent move(QEvent::MouseMove, at(start - 100), at(start - 100), grip().mapToGlobal(at(start - 100)),
+                     Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(&grip(), &move);
+    secondary(QEvent::MouseButtonRelease, start - 100, Qt::NoButton);
+    EXPECT_DOUBLE_EQ(fraction(), 0.2);
+
+    // The secondary button pressed and let go during a drag leaves the drag going.
+    press(start);
+    secondary(QEvent::MouseButtonPress, start, Qt::LeftButton | Qt::RightButton);
+    secondary(QEvent::MouseButtonRelease, start, Qt::LeftButton);
+    EXPECT_TRUE(*instance->resizingPanel);
+    moveTo(start - 50);
+    EXPECT_NEAR(fraction(), 0.25, 1e-9);
+    release(start - 50);
+    EXPECT_FALSE(*instance->resizingPanel);
 }
 
 TEST_F(PanelResizeGripTest, TheGripLeavingItsWindowMidDragEndsTheDrag) {
