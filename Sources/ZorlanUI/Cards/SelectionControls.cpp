@@ -33,6 +33,8 @@ bool CardSelectionHitArea::eventFilter(QObject* watched, QEvent* event) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             // A press that another watched widget already passed up to its parent is the same press.
             if (swallowing_) return true;
+            // Only the primary button toggles: a Command-press of the secondary one is still the card's menu.
+            if (mouse->button() != Qt::LeftButton) return false;
             if (!cell_ || !cell_->isVisible() || !commandHeld(mouse->modifiers())) return false;
             swallowing_ = true;
             if (bringForward) bringForward();
@@ -43,7 +45,8 @@ bool CardSelectionHitArea::eventFilter(QObject* watched, QEvent* event) {
             return swallowing_;
         case QEvent::MouseButtonRelease:
             if (!swallowing_) return false;
-            swallowing_ = false;
+            // The Command-press ends with its own button.
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) swallowing_ = false;
             return true;
         default:
             (void)watched;
@@ -55,7 +58,12 @@ CardSelectionBackground::CardSelectionBackground(QWidget* parent) : QWidget(pare
     setAccessibleHidden(*this, true);
 }
 
+// Only the primary button's click clears: the other buttons' presses go on to the views behind, as on a Mac.
 void CardSelectionBackground::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
     const QPointF at = event->scenePosition();
     press_.press(at.x(), at.y());
 }
@@ -66,6 +74,10 @@ void CardSelectionBackground::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CardSelectionBackground::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
     const QPointF at = event->scenePosition();
     const bool inside = rect().contains(event->position().toPoint());
     if (press_.release(at.x(), at.y(), inside) && clear) clear();

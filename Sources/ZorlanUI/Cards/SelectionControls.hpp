@@ -15,11 +15,11 @@
 
 namespace zorlan::ui {
 
-// Catches Command-clicks on a card cell and toggles the card instead: the panel comes forward first (the first
-// click in an inactive panel counts), and the press, its drags and its release never reach the card, so it is
-// neither activated nor dragged. Plain clicks go through untouched. Qt hands an ignored press to the parent rather
-// than the widget underneath, so instead of a transparent view over the cell this watches the cell and everything
-// in it. A hidden cell, or one in a hidden container, catches nothing.
+// Catches Command-clicks of the primary button on a card cell and toggles the card instead: the panel comes forward
+// first (the first click in an inactive panel counts), and the press, its drags and its release never reach the
+// card, so it is neither activated nor dragged. Plain clicks, and presses of other buttons, go through untouched.
+// Qt hands an ignored press to the parent rather than the widget underneath, so instead of a transparent view over
+// the cell this watches the cell and everything in it. A hidden cell, or one in a hidden container, catches nothing.
 class CardSelectionHitArea final : public QObject {
     Q_OBJECT
 
@@ -40,8 +40,8 @@ private:
     bool swallowing_ = false;  // a Command-press is under way: its moves and release are the hit area's
 };
 
-// Lies behind the card list and clears the selection on a click into empty space; a press that becomes a drag, or
-// a release outside, clears nothing.
+// Lies behind the card list and clears the selection on a primary click into empty space; a press that becomes a
+// drag, a release outside, or another button clears nothing.
 class CardSelectionBackground final : public QWidget {
     Q_OBJECT
 

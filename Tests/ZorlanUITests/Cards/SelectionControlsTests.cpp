@@ -99,15 +99,16 @@ TEST_F(CardSelectionHitAreaTest, AHiddenCellCatchesNothing) {
     EXPECT_EQ(forwards, 0);
 }
 
-// A press, moves and a release at exact (fractional) window points, straight to the background.
-void gesture(QWidget& target, QPointF press, std::vector<QPointF> moves, QPointF release) {
-    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, at, target.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+// A press, moves and a release of one button at exact (fractional) window points, straight to the background.
+void gesture(QWidget& target, QPointF press, std::vector<QPointF> moves, QPointF release, Qt::MouseButton button,
+             Qt::KeyboardModifiers modifiers) {
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton changed, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, at, target.mapToGlobal(at), changed, buttons, modifiers);
         QApplication::sendEvent(&target, &event);
     };
-    send(QEvent::MouseButtonPress, press, Qt::LeftButton);
-    for (const QPointF& at : moves) send(QEvent::MouseMove, at, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, release, Qt::NoButton);
+    send(QEvent::MouseButtonPress, press, button, button);
+    for (const QPointF& at : moves) send(QEvent::MouseMove, at, Qt::NoButton, button);
+    send(QEvent::MouseButtonRelease, release, button, Qt::NoButton);
 }
 
 TEST(CardSelectionBackgroundTest, ClearsOnAClickNotOnADragOrAReleaseOutside) {
@@ -123,19 +124,38 @@ TEST(CardSelectionBackgroundTest, ClearsOnAClickNotOnADragOrAReleaseOutside) {
         std::vector<QPointF> moves;
         QPointF release;
         int clears;
+        Qt::MouseButton button = Qt::LeftButton;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     } cases[] = {
         {"still", {50, 50}, {}, {50, 50}, 1},
         {"moved 4.0", {50, 50}, {{54, 50}}, {54, 50}, 1},
         {"moved 4.1", {50, 50}, {{54.1, 50}}, {54.1, 50}, 0},
         {"moved 4.1 and back", {50, 50}, {{50, 54.1}, {50, 50}}, {50, 50}, 0},
         {"released outside", {198, 50}, {{199, 50}}, {201, 50}, 0},
+        {"secondary button", {50, 50}, {}, {50, 50}, 0, Qt::RightButton},
+        {"middle button", {50, 50}, {}, {50, 50}, 0, Qt::MiddleButton},
+        // The background has no menu, so a Control-click there is a plain click.
+        {"Control-click", {50, 50}, {}, {50, 50}, 1, Qt::LeftButton, Qt::ControlModifier},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         clears = 0;
-        gesture(*background, c.press, c.moves, c.release);
+        gesture(*background, c.press, c.moves, c.release, c.button, c.modifiers);
         EXPECT_EQ(clears, c.clears);
     }
+    // A secondary press during a primary one neither clears nor spoils the primary click.
+    clears = 0;
+    const auto send = [&](QEvent::Type type, Qt::MouseButton changed, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(50, 50), QPointF(50, 50), background->mapToGlobal(QPointF(50, 50)), changed,
+                          held, Qt::NoModifier);
+        QApplication::sendEvent(background, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonPress, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+    send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton);
+    EXPECT_EQ(clears, 0);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(clears, 1);
 }
 
 TEST(SelectionActionsButtonTest, OpensAFreshMenuBelowItselfOnlyWhileEnabled) {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPixmap>
+#include <QTest>
 #include <QUrl>
 
 #include <string>
@@ -83,6 +84,31 @@ TEST_F(CardCellViewTest, ACommandClickTogglesTheCardAndAPlainClickClearsTheSelec
 
     clickThroughWindow(body(cell), middleOf(body(cell)));
     EXPECT_TRUE(instance->selectedCardKeys->empty());
+    EXPECT_TRUE(instance->operationNotice->has_value());
+}
+
+// A secondary click is the card's menu with Command held as well: only a click of the primary button toggles.
+TEST_F(CardCellViewTest, ACommandSecondaryClickOpensTheCardsMenuAndTogglesNothing) {
+    auto& view = missingPinnedFile();
+    CardCell& cell = *view.cells().front();
+    QWidget& button = body(cell);
+    QWindow* window = button.window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint at = button.mapTo(button.window(), middleOf(button));
+    QTest::mousePress(window, Qt::RightButton, Qt::MetaModifier, at);
+    QTest::mouseRelease(window, Qt::RightButton, Qt::MetaModifier, at);
+    settle();
+    EXPECT_TRUE(instance->selectedCardKeys->empty());
+    QMenu* menu = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* each = qobject_cast<QMenu*>(top); each && each->isVisible()) menu = each;
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().at(0)->text(), "Переместить выше");
+    menu->close();
+    settle();
+
+    // The next plain click is the card's own.
+    clickThroughWindow(button, middleOf(button));
     EXPECT_TRUE(instance->operationNotice->has_value());
 }
 
