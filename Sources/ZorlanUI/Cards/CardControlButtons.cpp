@@ -42,7 +42,8 @@ void CardControlButton::focusInEvent(QFocusEvent* event) {
 void CardControlButton::focusOutEvent(QFocusEvent* event) {
     QAbstractButton::focusOutEvent(event);
     // A popup taking the focus for a moment is not the control losing it: the menu reports again when it closes.
-    if (event->reason() == Qt::PopupFocusReason) return;
+    // Nor is another window becoming active: the focus stays with the control's window, as a first responder does.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) return;
     reportFocus(false);
 }
 
@@ -100,7 +101,8 @@ void DocumentActionsButton::pressed() {
     if (!isEnabled() || !buildMenu_) return;
     MenuModel model = buildMenu_();
     reportFocus(true);  // the card keeps its controls while the menu is open
-    QMenu* menu = MenuPresenter::pullDown(std::move(model), *this);
+    // Over the button, its top left at the button's top left.
+    QMenu* menu = MenuPresenter::popUp(std::move(model), *this, QPoint(0, 0));
     menu_ = menu;
     const QPointer<DocumentActionsButton> self(this);
     connect(menu, &QMenu::aboutToHide, this, [self] {
@@ -168,7 +170,8 @@ void PinnedCardBadge::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour(Paint::of(ColourRole::windowBackground, look::pinBackgroundOpacity)));
-    painter.drawEllipse(QRectF(rect()));
+    // The circle fills the symbol's frame; the padding around it stays clear.
+    painter.drawEllipse(QRectF(look::pinPadding, look::pinPadding, look::pinFrame, look::pinFrame));
     // The symbol drawn at its font size, centred in its frame.
     const int symbol = int(look::pinSymbolPoints + 1);
     const QRect frame((width() - symbol) / 2, (height() - symbol) / 2, symbol, symbol);

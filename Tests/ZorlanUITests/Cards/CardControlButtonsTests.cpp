@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "CardTestSupport.hpp"
@@ -17,6 +19,7 @@ namespace {
 using testing::clickThroughWindow;
 using zorlan::testing::accessibleHint;
 using zorlan::testing::accessibleName;
+using zorlan::testing::performAccessibleAction;
 using zorlan::testing::screenshot;
 using zorlan::testing::settle;
 
@@ -84,6 +87,53 @@ TEST(DocumentCloseButtonTest, ReportsFocusItTakesAndNotFocusItIsRefused) {
     EXPECT_EQ(reports.size(), 2u);
 }
 
+// Another window becoming active leaves the keyboard focus with the control, as a Mac's first responder stays with
+// its window: the card keeps its controls while the panel is inactive and after it comes back.
+template <typename Control>
+void keepsItsFocusReportWhileTheWindowIsInactive(const std::string& identifier) {
+    SCOPED_TRACE(identifier);
+    Hosted<Control> hosted;
+    std::vector<bool> reports;
+    hosted.control->apply(shown(identifier));
+    hosted.control->setFocusChanged([&](bool focused) { reports.push_back(focused); });
+    hosted.control->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_EQ(reports, std::vector<bool>{true});
+    QWidget other;
+    other.resize(40, 40);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    settle();
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), false), 0);
+    QApplication::setActiveWindow(&hosted.window);
+    settle();
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), false), 0);
+    EXPECT_TRUE(hosted.control->hasFocus());
+    hosted.elsewhere->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_EQ(reports.back(), false);
+}
+
+TEST(CardControlButtonsTest, KeepTheirFocusReportWhileTheirWindowIsInactive) {
+    keepsItsFocusReportWhileTheWindowIsInactive<DocumentCloseButton>("document-close-1");
+    keepsItsFocusReportWhileTheWindowIsInactive<DocumentActionsButton>("document-actions-1");
+}
+
+// A screen reader presses the control as a click does, and not while it is disabled.
+TEST(DocumentCloseButtonTest, IsPressedByAScreenReaderWhileEnabled) {
+    Hosted<DocumentCloseButton> hosted;
+    int presses = 0;
+    hosted.control->apply(shown("document-close-1"));
+    hosted.control->setPressAction([&] { ++presses; });
+    EXPECT_TRUE(performAccessibleAction(*hosted.control, QAccessibleActionInterface::pressAction()));
+    settle();
+    EXPECT_EQ(presses, 1);
+    hosted.control->apply(shown("document-close-1", false));
+    performAccessibleAction(*hosted.control, QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(presses, 1);
+}
+
 TEST(DocumentCloseButtonTest, TellsEveryCardTheSameAccessibilityHelpAndDrawsItsRedCircle) {
     Hosted<DocumentCloseButton> hosted;
     auto model = shown("document-close-1");
@@ -112,8 +162,8 @@ TEST(DocumentCloseButtonTest, TellsEveryCardTheSameAccessibilityHelpAndDrawsItsR
     EXPECT_NEAR(faded.blue(), 0.4 * 88 + 0.6 * window.blue(), 4);
 }
 
-// The menu pulls down from the button, its top left at the button's bottom left, as a Mac's menu of a button does.
-TEST(DocumentActionsButtonTest, APressBuildsTheMenuAnewPullsItDownUnderTheButtonAndReportsFocusAround) {
+// The menu opens over the button, its top left at the button's top left.
+TEST(DocumentActionsButtonTest, APressBuildsTheMenuAnewOpensItOverTheButtonAndReportsFocusAround) {
     Hosted<DocumentActionsButton> hosted;
     auto model = shown("document-actions-1");
     model.help = "Действия с документом";
@@ -138,7 +188,7 @@ TEST(DocumentActionsButtonTest, APressBuildsTheMenuAnewPullsItDownUnderTheButton
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(builds, press);
         EXPECT_EQ(menu->actions().at(0)->text().toStdString(), "Показать в Finder " + std::to_string(press));
-        EXPECT_EQ(menu->pos(), hosted.control->mapToGlobal(QPoint(0, hosted.control->height())));
+        EXPECT_EQ(menu->pos(), hosted.control->mapToGlobal(QPoint(0, 0)));
         EXPECT_EQ(reports.back(), true);
         menu->close();
         settle();

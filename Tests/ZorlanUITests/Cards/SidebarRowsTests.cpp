@@ -102,5 +102,32 @@ TEST(CardBadgesTest, OpenDotAndPinBadgeAreSmallAndLetClicksThrough) {
     EXPECT_LT(image.pixelColor(2, 2).lightness(), window.palette().color(QPalette::Window).lightness());
 }
 
+// The pin's circle is 12 points across, 3 points inside the badge's edges: on a red card the badge's rim stays red.
+TEST(CardBadgesTest, ThePinSitsOnATwelvePointCircleInsideItsPadding) {
+    QWidget window;
+    window.resize(18, 18);
+    QPalette red = window.palette();
+    red.setColor(QPalette::Window, QColor(220, 30, 30));
+    window.setPalette(red);
+    window.setAutoFillBackground(true);
+    new PinnedCardBadge(&window);
+    const QImage image = screenshot(window, "SidebarRows", "pin-badge");
+    const auto isRed = [&](int x, int y) {
+        const QColor pixel = image.pixelColor(x, y);
+        return pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60;
+    };
+    const struct {
+        QPoint at;
+        bool red;
+    } points[] = {
+        {{4, 9}, false}, {{9, 4}, false}, {{13, 9}, false}, {{9, 13}, false},  // on the circle
+        {{1, 9}, true},  {{9, 1}, true},  {{16, 9}, true},  {{9, 16}, true},   // in the padding
+    };
+    for (const auto& point : points) {
+        SCOPED_TRACE(::testing::Message() << point.at.x() << "," << point.at.y());
+        EXPECT_EQ(isRed(point.at.x(), point.at.y()), point.red);
+    }
+}
+
 }  // namespace
 }  // namespace zorlan::ui
