@@ -20,7 +20,7 @@ cards, expecting the bar, and empties the selection with a plain click; a ⌃-cl
 context menu, which Escape closes. With Word active and Preview's card selected, a ⇧-click on Preview's card brings
 Preview in front and empties the selection; Word's card dragged onto Preview's and released there moves nothing and
 opens no sheet, and the next ⌘-clicks in the panel act. It opens a card's menu and its «Добавить в папку» submenu,
-checks that the menu hangs under the card's button and the submenu beside its item, and closes both with Escape; then
+checks that the menu opens at the card's button and the submenu beside its item, and closes both with Escape; then
 it adds two cards to a new folder through their menus and the «Новая папка» sheet, and checks SavedSets.json; then
 answers a group's «Закрыть все без сохранения» question with Escape and the folder's «Удалить папку…» question with
 Escape and with Return, each typed as soon as the sheet shows, and checks that nothing went; then pins Preview's card,
@@ -265,8 +265,8 @@ def open_card_menu(demo, panel, cell):
 
 
 def escape_closes_a_card_menu(demo, panel, cell):
-    """A card's menu hangs under its button, and its submenu «Добавить в папку», opened under the resting pointer,
-    adjoins the item, as on a Mac; Escape then closes the whole menu, and nothing else takes the key."""
+    """A card's menu opens at its button's top left, and its submenu «Добавить в папку», opened under the resting
+    pointer, adjoins the item, as on a Mac; Escape then closes the whole menu, and nothing else takes the key."""
     button = open_card_menu(demo, panel, cell)
     open_submenu(demo, "Добавить в папку", "Добавить новую…")
     state = demo.state()
@@ -278,15 +278,18 @@ def escape_closes_a_card_menu(demo, panel, cell):
     submenu, first_item = holding("Добавить новую…")
     mx, my, mwidth, _ = menu["frame"]
     sx, _, swidth, _ = submenu["frame"]
-    # The button is 18 points high: the menu's top is just below its middle, and the menu spans its place.
-    if not (0 < my - button[1] <= 16 * state["zoom"] and mx <= button[0] <= mx + mwidth):
-        fail(f"the card's menu should hang under its button at {button}: {menu['frame']}")
+    # The button is 18 points square: the menu's top is level with the button's, and the menu starts at its left edge
+    # or, with no room on the right, ends there.
+    half, tolerance = 9 * state["zoom"], 2 * state["zoom"] + 1
+    left, top = button[0] - half, button[1] - half
+    if not (abs(my - top) <= tolerance and min(abs(mx - left), abs(mx + mwidth - left)) <= tolerance):
+        fail(f"the card's menu should open at its button's top left {[left, top]}: {menu['frame']}")
     if min(abs(sx - (mx + mwidth)), abs(sx + swidth - mx)) > 2 or abs(first_item["at"][1] - parent_item["at"][1]) > 2:
         fail(f"the submenu should adjoin «Добавить в папку» at {parent_item['at']} of the menu at {menu['frame']}: "
              f"{submenu['frame']}, its first item at {first_item['at']}")
     demo.xdotool("key", "Escape")
     wait_for(lambda: not demo.state().get("menus"), 10, "Escape to close the card's menu and its submenu", step=0.2)
-    print("demo check: a card's menu hung under its button, its submenu beside it, and Escape closed both")
+    print("demo check: a card's menu opened at its button, its submenu beside it, and Escape closed both")
 
 
 def selection_bar(demo):
