@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ZorlanCore/OfficeKind.hpp"
 #include "ZorlanCore/OpeningApplication.hpp"
@@ -12,10 +13,30 @@
 
 namespace zorlan {
 
+// Which picture stands for a card instead of its kind's, named rather than held: the views look it up. An
+// application's icon as the window discovery keeps it under the application's bundle identifier (the empty text for
+// an application without one), or the picture the saved-sets store keeps for a saved reference.
+struct CardIconSource {
+    enum class From { runningApplication, savedImage };
+    From from = From::runningApplication;
+    std::string bundleID;      // runningApplication
+    std::uint64_t fileID = 0;  // savedImage
+
+    static CardIconSource runningApplication(std::string bundleID) {
+        return {.from = From::runningApplication, .bundleID = std::move(bundleID), .fileID = 0};
+    }
+    static CardIconSource savedImage(std::uint64_t fileID) {
+        return {.from = From::savedImage, .bundleID = {}, .fileID = fileID};
+    }
+
+    friend bool operator==(const CardIconSource&, const CardIconSource&) = default;
+};
+
 // One card of the side panel, built from a window record or from a saved reference and rebuilt on every refresh.
 // Identified by `id`; it has no equality of its own. The texts below are computed from the value alone on every
 // read (only the home folder is remembered), so callers may read them while rendering.
-// Pictures (the window's thumbnail, the opening application's icon) belong to the views and are kept there.
+// Pictures (the window's thumbnail, the icons) belong to the views and are kept there; a card names where its icon
+// comes from.
 struct OfficeDocument {
     // An open window's card: the id the panel gave the window; a saved-only card: the saved reference's id (top bit
     // set).
@@ -35,6 +56,8 @@ struct OfficeDocument {
     bool savedOnly = false;
     std::optional<std::string> savedNote;  // replaces the status line
     std::optional<OpeningApplication> openingApplication;
+    // An application card's icon; a file card shows its opening application's, any other card its kind's.
+    std::optional<CardIconSource> openingIcon;
     bool launchOnly = false;
     bool fullScreen = false;
     std::optional<std::string> applicationBundleID;

@@ -90,6 +90,7 @@ public:
     mac::DisplayLinks& displayLinks() override { return sim_.displayLinks(); }
     mac::InputMonitors& inputMonitors() override { return sim_.inputMonitors(); }
     mac::OwnWindows& ownWindows() override { return sim_.ownWindows(); }
+    mac::LaunchServices& launchServices() override { return sim_.launchServices(); }
 
 private:
     mac::SimulatedMac& sim_;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Zorlan/Panel/WorkspaceController.hpp"
+#include "Zorlan/Windows/ApplicationWindowDiscovery.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 
 namespace zorlan {
@@ -83,7 +84,17 @@ DropItem beginCardDrag(WorkspaceController& controller, CardDragState& state, co
 
 CardPictureSource cardPictureSource(const WorkspaceController& controller, const OfficeDocument& card) {
     CardPictureSource pictures;
-    if (card.openingApplication) pictures.openingIcon = controller.openingApplications.icon(*card.openingApplication);
+    if (card.openingIcon) {
+        if (card.openingIcon->from == CardIconSource::From::runningApplication) {
+            pictures.openingIcon = controller.discovery.icon(card.openingIcon->bundleID);
+        } else {
+            const auto& images = *controller.savedSets.images;
+            if (const auto saved = images.find(card.openingIcon->fileID); saved != images.end())
+                pictures.openingIcon = saved->second;
+        }
+    } else if (card.openingApplication) {
+        pictures.openingIcon = controller.openingApplications.icon(*card.openingApplication);
+    }
     const auto& thumbnails = *controller.cardThumbnails;
     if (const auto found = thumbnails.find(card.id); found != thumbnails.end() && found->second) {
         pictures.thumbnail = found->second;

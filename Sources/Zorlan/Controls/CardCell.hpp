@@ -75,8 +75,9 @@ MenuModel cardMoveMenu(const std::weak_ptr<WorkspaceController>& controller, std
 // `state`; answers the item the drag carries.
 DropItem beginCardDrag(WorkspaceController& controller, CardDragState& state, const OfficeDocument& card);
 
-// The pictures of a card as the panel has them: the opening application's icon from the catalog (none: the card
-// draws its application's or its kind's), and the window's thumbnail by card id, else the saved file's picture by
+// The pictures of a card as the panel has them: the icon its `openingIcon` names (the window discovery's icon of the
+// application, or the saved-sets store's picture of the reference), else the opening application's icon from the
+// catalog (none: the card draws its kind's); and the window's thumbnail by card id, else the saved file's picture by
 // file id (none for applications and folders).
 struct CardPictureSource {
     std::optional<mac::Image> openingIcon{};

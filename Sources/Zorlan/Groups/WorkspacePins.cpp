@@ -81,6 +81,7 @@ std::vector<OfficeDocument> WorkspaceController::allCardsWithPins(const std::vec
             shortcut.savedOnly = !representative && !pinnedCard.fullScreen;
             shortcut.savedNote = pinnedCard.savedNote;
             shortcut.fullScreen = !representative && pinnedCard.fullScreen;
+            shortcut.openingIcon = pinnedCard.openingIcon;
             shortcut.applicationBundleID = pinnedCard.applicationBundleID;
             shortcut.isApplicationShortcut = true;
             pinnedCard = std::move(shortcut);

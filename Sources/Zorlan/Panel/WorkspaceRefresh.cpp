@@ -340,6 +340,7 @@ OfficeDocument WorkspaceController::windowCard(std::uint64_t id, const AXWindowR
     card.importedFileID = savedSets.importedFileID(record);
     card.applicationBundleID = bundleID(record);
     if (record.kind == OfficeKind::applications) {
+        card.openingIcon = CardIconSource::runningApplication(card.applicationBundleID.value_or(""));
         if (const auto application = mac::System::current().workspace().runningApplication(record.pid))
             card.applicationName = application->localizedName();
         // A Finder window shows a folder: its card names the folder and where it lies, as a folder card does.
@@ -364,6 +365,8 @@ OfficeDocument WorkspaceController::fullScreenCard(std::uint64_t id, const AXWin
     card.importedFileID = savedSets.importedFileID(record);
     card.fullScreen = true;
     card.applicationBundleID = bundleID(record);
+    if (record.kind == OfficeKind::applications)
+        card.openingIcon = CardIconSource::runningApplication(card.applicationBundleID.value_or(""));
     return card;
 }
 

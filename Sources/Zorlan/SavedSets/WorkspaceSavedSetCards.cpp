@@ -132,6 +132,7 @@ std::vector<OfficeDocument> boundReferenceCards(const WorkspaceController& self,
             card.savedStatus = status;
             card.savedOnly = !bound;
             card.savedNote = openingNote;
+            card.openingIcon = CardIconSource::savedImage(fileID);
             card.applicationBundleID = reference.applicationBundleID;
             card.isApplicationShortcut = true;
             cards.push_back(std::move(card));
@@ -184,6 +185,7 @@ std::vector<OfficeDocument> boundReferenceCards(const WorkspaceController& self,
             if (fileURL) card.fileURL = fileURL;
             card.savedFileID = fileID;
             card.savedStatus = status;
+            card.openingIcon = std::nullopt;  // the icon of the application chosen below
             const std::string kindBundle(zorlan::bundleID(match->kind));
             if (target.application && target.application->bundleID == kindBundle) {
                 card.openingApplication = target.application;
@@ -254,8 +256,12 @@ std::vector<OfficeDocument> WorkspaceController::documentsInSavedSet(const std::
         if (card.importedFileID && library.file(*card.importedFileID)) {
             card.savedFileID = card.importedFileID;
         } else if (card.fileURL) {
-            if (const auto found = present.find(card.fileURL->standardized().path()); found != present.end())
+            if (const auto found = present.find(card.fileURL->standardized().path()); found != present.end()) {
                 card.savedFileID = found->second;
+                // An application found again at a remembered path shows the picture stored with it.
+                if (card.kind == OfficeKind::applications)
+                    card.openingIcon = CardIconSource::savedImage(found->second);
+            }
         }
     }
     return allCardsWithPins(cards);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "MacPlatform/LaunchServices.hpp"
 #include "MacPlatform/System.hpp"
 #include "Zorlan/Automation/ExtensionSettings.hpp"
 #include "Zorlan/Groups/ApplicationGroupStore.hpp"
@@ -87,6 +88,7 @@ void ApplicationWindowDiscovery::detach(const void* client) {
     observedPIDs_.clear();
     cached_.clear();
     known_.clear();
+    icons_.clear();
     cooldown_.clear();
     lastRead_.reset();
     dirty_ = true;
@@ -132,6 +134,12 @@ std::optional<mac::AXUIElement> ApplicationWindowDiscovery::knownElement(std::ui
     const auto it = known_.find(windowID);
     if (it == known_.end() || it->second.pid != pid) return std::nullopt;
     return it->second.element;
+}
+
+std::optional<mac::Image> ApplicationWindowDiscovery::icon(const std::optional<std::string>& bundleID) const {
+    const auto it = icons_.find(bundleID.value_or(""));
+    if (it == icons_.end()) return std::nullopt;
+    return it->second;
 }
 
 std::set<std::int32_t> ApplicationWindowDiscovery::observerPIDs() const {
@@ -193,6 +201,11 @@ bool ApplicationWindowDiscovery::refreshIfNeeded(bool force) {
             const auto until = cooldown_.find(pid);
             if (until != cooldown_.end() && until->second > current) continue;
         }
+        // An application's icon is its bundle's, fetched once while it stays a candidate; none is asked again.
+        if (!icons_.contains(*identifier)) {
+            if (auto image = system.launchServices().iconForFile(url->path()))
+                icons_.emplace(*identifier, std::move(*image));
+        }
         std::string name;
         if (const std::optional<std::string> localized = application->localizedName()) {
             name = *localized;
@@ -203,6 +216,11 @@ bool ApplicationWindowDiscovery::refreshIfNeeded(bool force) {
         }
         applications.push_back(DiscoveryApplication{pid, *identifier, std::move(name), *url});
     }
+
+    std::set<std::string> candidateBundleIDs;
+    for (const mac::RunningApplicationRef& application : candidates)
+        if (const auto identifier = application->bundleIdentifier()) candidateBundleIDs.insert(*identifier);
+    std::erase_if(icons_, [&](const auto& entry) { return !candidateBundleIDs.contains(entry.first); });
 
     dirty_ = false;
     std::vector<AXWindowRecord> previous;

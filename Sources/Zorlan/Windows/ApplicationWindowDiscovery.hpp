@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MacPlatform/Accessibility.hpp"
+#include "MacPlatform/ScreenCapture.hpp"
 #include "Zorlan/Windows/AXWindowRecord.hpp"
 #include "ZorlanCore/ApplicationGroupRules.hpp"
 #include "ZorlanCore/OfficeDocumentProvider.hpp"
@@ -35,7 +36,7 @@ struct DiscoveredWindows {
 // Finds the ordinary windows of every other running application for the panels' application tiles. One shared
 // instance keeps the last scan's records for all panels and starts a new scan in the background when one is due;
 // it remembers the element of every window it has read, watches each candidate process with an Accessibility
-// observer and posts "ZorlanApplicationWindowsChanged" after every scan it applies. Main thread only, except the
+// observer, keeps each candidate application's icon for the application tiles and posts "ZorlanApplicationWindowsChanged" after every scan it applies. Main thread only, except the
 // scan itself, which gets values and returns a value.
 //
 // Throttle, cache age and cooldowns run on system uptime: a wall clock set back would otherwise stall scanning
@@ -80,6 +81,9 @@ public:
     // Waits for a running scan, forces a new one, waits for it, and answers the records.
     Task<std::vector<AXWindowRecord>> refreshed();
     std::optional<mac::AXUIElement> knownElement(std::uint32_t windowID, std::int32_t pid) const;
+    // The icon of a candidate application, fetched once when a scan first lists it and kept while it stays a
+    // candidate; none for an application it does not keep (no bundle identifier given is the empty one).
+    std::optional<mac::Image> icon(const std::optional<std::string>& bundleID) const;
 
     // Reads the windows of the applications in order; of `previous` only the records are used, whose elements are
     // tried again for windows the window server still lists under the same process. Any thread.
@@ -115,6 +119,7 @@ private:
     std::vector<AXWindowRecord> cached_;
     std::map<std::uint32_t, AXWindowRecord> known_;
     std::map<std::int32_t, mac::AXObserverRef> observers_;
+    std::map<std::string, mac::Image> icons_;  // by bundle identifier
     std::map<std::int32_t, double> cooldown_;  // uptime before which the process is skipped
     std::set<std::int32_t> observedPIDs_;
     Uuid adapterGeneration_ = Uuid::random();

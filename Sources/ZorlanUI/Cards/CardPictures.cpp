@@ -20,7 +20,6 @@ QImage toImage(const mac::Image& image) {
 
 QIcon cardIcon(const OfficeDocument& card, const std::optional<mac::Image>& openingIcon) {
     if (openingIcon) return imageIcon(*openingIcon);
-    if (card.kind == OfficeKind::applications && card.applicationBundleID) return bundleIcon(*card.applicationBundleID);
     return kindIcon(card.kind);
 }
 

@@ -40,7 +40,8 @@ QIcon kindIcon(OfficeKind kind) {
     const std::string bundle(bundleID(kind));
     if (const auto path = mac::System::current().launchServices().applicationWithBundleIdentifier(bundle))
         return applicationIcon(*path);
-    return symbolIcon("doc.text", systemColour(accent(kind)));
+    // Only the photo symbol takes the kind's colour; the document symbol is drawn as the system draws it.
+    return symbolIcon("doc.text");
 }
 
 QIcon groupIcon(const DocumentGroup& group) {

@@ -10,7 +10,8 @@
 namespace zorlan::ui {
 
 // The pictures of the kinds and groups, over the one icon source: the system's type icons for PDF, folders and
-// applications, the kind's application where it is installed, else a symbol tinted with the kind's colour.
+// applications, a photo symbol tinted with the kind's colour for images, the kind's application where it is
+// installed, else a plain document symbol.
 QIcon kindIcon(OfficeKind kind);
 QIcon groupIcon(const DocumentGroup& group);
 // The icon of the application with this bundle identifier where Launch Services finds it, else the generic

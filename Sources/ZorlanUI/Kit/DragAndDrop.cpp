@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
 #include <QPixmap>
 #include <QUrl>
@@ -46,7 +47,11 @@ std::optional<std::string> droppedText(const QMimeData& data) {
 
 }  // namespace
 
-std::unique_ptr<QMimeData> mimeDataFor(const DropItem& item) {
+std::unique_ptr<QMimeData> mimeDataFor(const DropItem& ownItem) {
+    // Only what other processes may see goes to the window system, which offers it to every application.
+    DropItem item;
+    for (const auto& representation : ownItem.representations())
+        if (!representation.ownProcessOnly) item.registerData(representation.type, representation.load);
     auto data = std::make_unique<QMimeData>();
     for (const std::string_view type : {savedCardDragType, savedSetDragType})
         if (const auto bytes = immediateData(item, type))
@@ -59,14 +64,19 @@ std::unique_ptr<QMimeData> mimeDataFor(const DropItem& item) {
     return data;
 }
 
-DropInfo dropInfoFrom(const QMimeData& data, bool fromOwnDrag) {
+DropInfo dropInfoFrom(const QMimeData& data, const DropItem* ownDrag) {
+    if (ownDrag) {
+        std::vector<DropItem> items;
+        if (!ownDrag->representations().empty()) items.push_back(*ownDrag);
+        return DropInfo(std::move(items), true);
+    }
     std::vector<DropItem> items;
     const QString card = QString::fromUtf8(savedCardDragType.data(), savedCardDragType.size());
     const QString tab = QString::fromUtf8(savedSetDragType.data(), savedSetDragType.size());
     const auto urls = data.hasFormat(uriListMimeType) ? uriListEntries(textOf(data.data(uriListMimeType)))
                                                       : std::vector<std::string>{};
     if (data.hasFormat(card) || data.hasFormat(tab)) {
-        // The program's own drag: one item with all it carries.
+        // The program's types from elsewhere: one item with all it carries, read as text another program made up.
         DropItem item;
         if (data.hasFormat(card)) item.registerData(savedCardDragType, textOf(data.data(card)), true);
         if (data.hasFormat(tab)) item.registerData(savedSetDragType, textOf(data.data(tab)), true);
@@ -84,13 +94,33 @@ DropInfo dropInfoFrom(const QMimeData& data, bool fromOwnDrag) {
         item.registerData(utf8PlainTextType, *text);
         items.push_back(std::move(item));
     }
-    return DropInfo(std::move(items), fromOwnDrag);
+    return DropInfo(std::move(items), false);
 }
 
 DropInfo dropInfoFrom(const QDropEvent& event) {
     const QMimeData* data = event.mimeData();
     if (!data) return DropInfo({}, false);
-    return dropInfoFrom(*data, DragSession::current().isOwnDrag(data));
+    return dropInfoFrom(*data, DragSession::current().ownDrag(data));
+}
+
+void answerDrag(QDropEvent& event, Qt::DropAction action) {
+    if (action == Qt::IgnoreAction) {
+        event.ignore();
+        return;
+    }
+    event.setDropAction(action);
+    event.accept();
+}
+
+QPixmap translucentDragPicture(const QPixmap& picture) {
+    if (picture.isNull()) return picture;
+    QPixmap translucent(picture.size());
+    translucent.setDevicePixelRatio(picture.devicePixelRatio());
+    translucent.fill(Qt::transparent);
+    QPainter painter(&translucent);
+    painter.setOpacity(dragPictureOpacity);
+    painter.drawPixmap(0, 0, picture);
+    return translucent;
 }
 
 DragSession& DragSession::current() {
@@ -111,14 +141,16 @@ void QtDragSession::start(QWidget& source, const DropItem& item, const QPixmap& 
     const QPointer<QDrag> drag = new QDrag(&source);
     auto data = mimeDataFor(item);
     active_ = data.get();
+    item_ = item;
     drag->setMimeData(data.release());
     if (!picture.isNull()) {
-        drag->setPixmap(picture);
+        drag->setPixmap(translucentDragPicture(picture));
         drag->setHotSpot(hotSpot);
     }
     // Runs its own event loop until the drag ends; drops on the program's own widgets happen inside it.
-    drag->exec(Qt::CopyAction);
+    drag->exec(ownDragActions, Qt::CopyAction);
     active_ = nullptr;
+    item_ = DropItem();
     // The source may have gone during the drag, taking the drag with it.
     if (drag) drag->deleteLater();
     if (ended) ended();
@@ -131,8 +163,10 @@ void ScriptedDragSession::start(QWidget&, const DropItem& item, const QPixmap& p
                                 std::function<void()> ended) {
     end();
     active_ = mimeDataFor(item);
+    item_ = item;
+    lastAction_ = Qt::IgnoreAction;
     ended_ = std::move(ended);
-    picture_ = picture;
+    picture_ = translucentDragPicture(picture);
     hotSpot_ = hotSpot;
 }
 
@@ -140,15 +174,17 @@ bool ScriptedDragSession::moveTo(QWidget& target, const QPoint& point) {
     if (!active_) return false;
     // As the window system does: the widget the drag was over hears that it left, a new one is entered, and a move
     // follows every entry; the widget the drag is still over only hears the move.
+    lastAction_ = Qt::IgnoreAction;
     if (over_ != &target) {
         leave();
         over_ = &target;
-        QDragEnterEvent enter(point, Qt::CopyAction, active_.get(), Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(point, ownDragActions, active_.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&target, &enter);
         if (!enter.isAccepted()) return false;
     }
-    QDragMoveEvent move(point, Qt::CopyAction, active_.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(point, ownDragActions, active_.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&target, &move);
+    if (move.isAccepted()) lastAction_ = move.dropAction();
     return move.isAccepted();
 }
 
@@ -156,10 +192,11 @@ bool ScriptedDragSession::drop(QWidget& target, const QPoint& point) {
     if (!active_) return false;
     bool taken = false;
     if (moveTo(target, point)) {
-        QDropEvent dropped(QPointF(point), Qt::CopyAction, active_.get(), Qt::LeftButton, Qt::NoModifier);
+        QDropEvent dropped(QPointF(point), ownDragActions, active_.get(), Qt::LeftButton, Qt::NoModifier);
         over_ = nullptr;  // a drop ends the visit without a leave
         QCoreApplication::sendEvent(&target, &dropped);
         taken = dropped.isAccepted();
+        lastAction_ = taken ? dropped.dropAction() : Qt::IgnoreAction;
     }
     end();
     return taken;
@@ -176,6 +213,7 @@ void ScriptedDragSession::end() {
     if (!active_) return;
     leave();
     active_.reset();
+    item_ = DropItem();
     if (const auto ended = std::exchange(ended_, nullptr)) ended();
 }
 

@@ -221,15 +221,13 @@ void CardCell::dragEnterEvent(QDragEnterEvent* event) {
     // take a card of another group there (in «Все» by its file URL, proposing a new folder). Refused, the moves
     // over the card propose nothing and a release here drops nothing.
     const bool valid = actions_->dragEntered(card_.id, info) == DropOperation::move;
-    event->setDropAction(valid ? event->proposedAction() : Qt::IgnoreAction);
+    event->setDropAction(valid ? Qt::MoveAction : Qt::IgnoreAction);
     event->accept();
 }
 
 void CardCell::dragMoveEvent(QDragMoveEvent* event) {
-    if (actions_->dragMoved(card_.id, dropInfoFrom(*event)) == DropOperation::move)
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    const bool valid = actions_->dragMoved(card_.id, dropInfoFrom(*event)) == DropOperation::move;
+    answerDrag(*event, valid ? Qt::MoveAction : Qt::IgnoreAction);
 }
 
 void CardCell::dragLeaveEvent(QDragLeaveEvent*) {
@@ -237,10 +235,7 @@ void CardCell::dragLeaveEvent(QDragLeaveEvent*) {
 }
 
 void CardCell::dropEvent(QDropEvent* event) {
-    if (actions_->dropped(card_.id, dropInfoFrom(*event)))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    answerDrag(*event, actions_->dropped(card_.id, dropInfoFrom(*event)) ? Qt::MoveAction : Qt::IgnoreAction);
 }
 
 // ---- The context menu ----

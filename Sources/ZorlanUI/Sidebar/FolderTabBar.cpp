@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Zorlan/SavedSets/SavedCardDrag.hpp"
 #include "ZorlanUI/Kit/Accessibility.hpp"
 #include "ZorlanUI/Kit/AnimationClock.hpp"
 #include "ZorlanUI/Kit/Colours.hpp"
@@ -242,18 +243,29 @@ void FolderTabButton::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
 }
 
+namespace {
+
+// A tab reorders folders by moving one; items dropped on it are copied into the folder.
+Qt::DropAction folderTabDropAction(FolderTabDropProposal proposal) {
+    switch (proposal) {
+        case FolderTabDropProposal::move:
+            return Qt::MoveAction;
+        case FolderTabDropProposal::copy:
+            return Qt::CopyAction;
+        case FolderTabDropProposal::none:
+            break;
+    }
+    return Qt::IgnoreAction;
+}
+
+}  // namespace
+
 void FolderTabButton::dragEnterEvent(QDragEnterEvent* event) {
-    if (bar_.actions().dragEntered(tab_.id, dropInfoFrom(*event)) == FolderTabDropProposal::none)
-        event->ignore();
-    else
-        event->acceptProposedAction();
+    answerDrag(*event, folderTabDropAction(bar_.actions().dragEntered(tab_.id, dropInfoFrom(*event))));
 }
 
 void FolderTabButton::dragMoveEvent(QDragMoveEvent* event) {
-    if (bar_.actions().dragMoved(tab_.id, dropInfoFrom(*event)) == FolderTabDropProposal::none)
-        event->ignore();
-    else
-        event->acceptProposedAction();
+    answerDrag(*event, folderTabDropAction(bar_.actions().dragMoved(tab_.id, dropInfoFrom(*event))));
 }
 
 void FolderTabButton::dragLeaveEvent(QDragLeaveEvent*) {
@@ -263,10 +275,9 @@ void FolderTabButton::dragLeaveEvent(QDragLeaveEvent*) {
 void FolderTabButton::dropEvent(QDropEvent* event) {
     // The actions may draw the bar again; the event is answered from what they said.
     const std::shared_ptr<FolderTabActions> actions = bar_.sharedActions();
-    if (actions->dropped(tab_.id, dropInfoFrom(*event)))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    const DropInfo info = dropInfoFrom(*event);
+    const Qt::DropAction action = info.hasItemsConforming({savedSetDragType}) ? Qt::MoveAction : Qt::CopyAction;
+    answerDrag(*event, actions->dropped(tab_.id, info) ? action : Qt::IgnoreAction);
 }
 
 // ---- The bar ----

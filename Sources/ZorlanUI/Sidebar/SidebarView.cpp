@@ -570,10 +570,8 @@ bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
             const bool accepted = panel && cardListAcceptsDrop(dropInfoFrom(*drag), panel->activeSavedSetID());
-            if (accepted)
-                drag->acceptProposedAction();
-            else
-                drag->ignore();
+            // What is dropped on the list is added to a folder: a copy.
+            answerDrag(*drag, accepted ? Qt::CopyAction : Qt::IgnoreAction);
             highlight(accepted);
             return true;
         }
@@ -587,10 +585,7 @@ bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
             const DropInfo info = dropInfoFrom(*drop);
             const bool taken = panel && cardListAcceptsDrop(info, folder) &&
                                panel->acceptSavedSetDrop(cardListDropItems(info, folder), folder);
-            if (taken)
-                drop->acceptProposedAction();
-            else
-                drop->ignore();
+            answerDrag(*drop, taken ? Qt::CopyAction : Qt::IgnoreAction);
             return true;
         }
         default:

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
 #include "Zorlan/Controls/CardCell.hpp"
 #include "Zorlan/SavedSets/SavedCardDrag.hpp"
 #include "ZorlanFoundation/Localization.hpp"
@@ -139,6 +140,44 @@ TEST_F(CardCellTest, TheCellModelCarriesItsPicturesAvailabilityAndTheInputsOfIts
 
     instance->workspaceActive = false;
     EXPECT_FALSE(CardCellModel::make(*instance, cellWord(1), false, {}).available);
+}
+
+// The icon a card names is looked up where it is kept: a running application's in the window discovery, which
+// fetched it when it listed the application, a saved reference's in the store; either may have none yet.
+TEST_F(CardCellTest, ACardsOwnIconComesFromTheDiscoveryOrTheSavedSetsStore) {
+    mac::Image bundle;
+    bundle.width = bundle.height = 1;
+    bundle.rgba = {30, 120, 220, 255};
+    mac::Image stored = bundle;
+    stored.rgba = {0, 200, 0, 255};
+    sim.simulatedLaunchServices().installBundle({"/Applications/A.app", "com.example.A", "A", {}, {}, bundle});
+    sim.addApplication(50, "com.example.A", "A");
+    const int client = 0;
+    discovery.attach(&client);
+    discovery.currentRecords();
+    executor.runUntilIdle();
+    store->images = std::map<std::uint64_t, mac::Image>{{fileID(1), stored}};
+
+    OfficeDocument savedApplication = applicationWindow(2, "com.example.A");
+    savedApplication.openingIcon = CardIconSource::savedImage(fileID(1));
+    OfficeDocument notYetStored = savedApplication;
+    notYetStored.openingIcon = CardIconSource::savedImage(fileID(2));
+    const struct {
+        const char* name;
+        OfficeDocument card;
+        std::optional<mac::Image> icon;
+    } cases[] = {
+        {"a running application", applicationWindow(1, "com.example.A"), bundle},
+        {"an application the discovery did not list", applicationWindow(3, "com.example.B"), std::nullopt},
+        {"a remembered application", savedApplication, stored},
+        {"a remembered application without a picture yet", notYetStored, std::nullopt},
+        {"a document", cellWord(4), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cardPictureSource(*instance, c.card).openingIcon, c.icon);
+    }
+    discovery.detach(&client);
 }
 
 TEST_F(CardCellTest, ACommandClickTogglesAndAPlainClickClearsThenActivates) {

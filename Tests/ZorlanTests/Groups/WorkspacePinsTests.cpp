@@ -73,6 +73,7 @@ TEST_F(WorkspacePinsTest, APinnedApplicationIsItsOnlyWindowOrOneShortcutForSever
     EXPECT_EQ(cards[0].pinnedFileID, notes.id);
     EXPECT_EQ(cards[0].savedFileID, notes.id);
     EXPECT_EQ(cards[0].savedStatus, SavedFileStatus::replaced);
+    EXPECT_EQ(cards[0].openingIcon, CardIconSource::runningApplication("com.apple.Notes"));  // still its window's
 
     instance->documents = {applicationWindow(1, "com.apple.Notes"), applicationWindow(2, "com.apple.Notes", true)};
     cards = all();
@@ -84,6 +85,7 @@ TEST_F(WorkspacePinsTest, APinnedApplicationIsItsOnlyWindowOrOneShortcutForSever
     EXPECT_FALSE(shortcut->savedOnly);
     EXPECT_EQ(shortcut->pinnedFileID, notes.id);
     EXPECT_EQ(shortcut->title, "Notes");
+    EXPECT_EQ(shortcut->openingIcon, CardIconSource::savedImage(notes.id));  // the pinned card's
 
     instance->documents = std::vector<OfficeDocument>{};
     cards = all();

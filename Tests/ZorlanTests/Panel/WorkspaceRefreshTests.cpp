@@ -124,6 +124,7 @@ TEST_F(RefreshTest, CardsCarryWhatTheirWindowsShow) {
     EXPECT_EQ(report.fileURL->path(), "/Users/anna/Documents/Report.docx");
     EXPECT_EQ(report.applicationBundleID, "com.microsoft.Word");
     EXPECT_FALSE(report.applicationName);
+    EXPECT_FALSE(report.openingIcon);  // a document shows its kind's
     EXPECT_FALSE(card(2)->active);  // not the frontmost application's
     EXPECT_FALSE(card(2)->fileURL);  // no "AXDocument"
 
@@ -132,6 +133,7 @@ TEST_F(RefreshTest, CardsCarryWhatTheirWindowsShow) {
         EXPECT_EQ(note.kind, OfficeKind::applications);
         EXPECT_TRUE(note.captureEligible);  // two windows of one application
         EXPECT_EQ(note.applicationName, "Заметки");
+        EXPECT_EQ(note.openingIcon, CardIconSource::runningApplication("com.example.notes"));
         ASSERT_TRUE(note.fileURL);
         EXPECT_EQ(note.fileURL->path(), "/Applications/Notes.app");
     }

@@ -49,9 +49,11 @@ public:
         return card;
     }
 
+    // An ordinary application's window, with its application's icon as the panel's pass names it.
     static OfficeDocument applicationWindow(std::uint64_t id, const std::string& bundle, bool active = false) {
         OfficeDocument card = window(id, OfficeKind::applications, std::nullopt);
         card.applicationBundleID = bundle;
+        card.openingIcon = CardIconSource::runningApplication(bundle);
         card.active = active;
         return card;
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanTests/SavedSets/SavedCardWorld.hpp"
 
@@ -131,6 +133,40 @@ TEST_F(SavedSetCardsTest, AnApplicationCardTakesItsBundlesWindowOrTheWindowItOpe
     EXPECT_FALSE(cards[0].savedOnly);
     EXPECT_TRUE(cards[0].isApplicationShortcut);
     EXPECT_EQ(cards[1].applicationBundleID, "com.apple.Notes");
+}
+
+// An application card of a folder, with its window or without, shows the picture stored with its reference, and so
+// does a window «Все» finds at a remembered application's path; any other window its application's icon.
+TEST_F(SavedSetCardsTest, AnApplicationCardShowsThePictureStoredWithItsReferenceElseItsApplicationsIcon) {
+    const auto pages = reference(1, "/Applications/Pages.app", "applications", "com.apple.iWork.Pages");
+    const auto notes = reference(2, "/Applications/Notes.app", "applications", "com.apple.Notes");
+    const auto folder = folderOf({pages, notes});
+    resolve(pages);
+    auto bundleWindow = applicationWindow(1, "com.apple.iWork.Pages");
+    bundleWindow.fileURL = FileUrl::fromPath("/Applications/Pages.app");
+    auto other = applicationWindow(3, "com.apple.Safari");
+    other.fileURL = FileUrl::fromPath("/Applications/Safari.app");
+    instance->documents = {bundleWindow, other};
+
+    const struct {
+        const char* name;
+        std::optional<Uuid> tab;
+        std::uint64_t card;
+        CardIconSource icon;
+    } cases[] = {
+        {"a folder's application with its window", folder, 1, CardIconSource::savedImage(pages.id)},
+        {"a folder's application without a window", folder, notes.id, CardIconSource::savedImage(notes.id)},
+        {"a window at a remembered application's path", std::nullopt, 1, CardIconSource::savedImage(pages.id)},
+        {"a window of an application not remembered", std::nullopt, 3,
+         CardIconSource::runningApplication("com.apple.Safari")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cards = instance->documentsInSavedSet(c.tab);
+        const auto card = std::ranges::find(cards, c.card, &OfficeDocument::id);
+        ASSERT_NE(card, cards.end());
+        EXPECT_EQ(card->openingIcon, c.icon);
+    }
 }
 
 TEST_F(SavedSetCardsTest, UnknownKindsGiveNoCardAndOnlyAWindowlessFolderShowsItsPath) {

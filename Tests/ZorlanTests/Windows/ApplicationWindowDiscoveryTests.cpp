@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "Support/ForwardingPlatform.hpp"
 #include "ZorlanFoundation/BackgroundExecutor.hpp"
@@ -249,6 +250,37 @@ TEST_F(DiscoveryTest, ScansOnlyOrdinaryApplicationsOfOthers) {
     refresh();
     EXPECT_EQ(discovery.observerPIDs(), (std::set<std::int32_t>{50}));
     EXPECT_EQ(sim.accessibilityObserverCount(), 1u);
+}
+
+// Each candidate's icon is its bundle's, fetched when a scan first lists the application and kept while it stays a
+// candidate; the application tiles read it from here.
+TEST_F(DiscoveryTest, KeepsEachCandidatesIconOnceWhileItIsACandidate) {
+    mac::Image safari;
+    safari.width = safari.height = 1;
+    safari.rgba = {30, 120, 220, 255};
+    sim.simulatedLaunchServices().installBundle(
+        {"/Applications/Safari.app", "com.apple.Safari", "Safari", {}, {}, safari});
+    discovery.attach(&client);
+    EXPECT_FALSE(discovery.icon("com.apple.Safari").has_value());  // nothing scanned yet
+
+    refresh();
+    EXPECT_EQ(discovery.icon("com.apple.Safari"), safari);
+    EXPECT_TRUE(discovery.icon("com.apple.Notes").has_value());  // a bundle Launch Services does not know: generic
+    EXPECT_FALSE(discovery.icon("com.example.never").has_value());
+    EXPECT_FALSE(discovery.icon(std::nullopt).has_value());
+    const std::size_t asked = sim.simulatedLaunchServices().iconRequestCount();
+    executor.advance(0.85);
+    refresh();
+    EXPECT_GT(discovery.currentRecords().size(), 0u);
+    EXPECT_EQ(sim.simulatedLaunchServices().iconRequestCount(), asked);  // fetched once
+
+    sim.terminateApplication(60);
+    executor.advance(0.85);
+    refresh();
+    EXPECT_FALSE(discovery.icon("com.apple.Notes").has_value());
+    EXPECT_TRUE(discovery.icon("com.apple.Safari").has_value());
+    discovery.detach(&client);
+    EXPECT_FALSE(discovery.icon("com.apple.Safari").has_value());
 }
 
 TEST_F(DiscoveryTest, ThrottleCacheAgeAndNotification) {

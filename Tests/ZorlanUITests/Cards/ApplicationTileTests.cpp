@@ -67,11 +67,20 @@ public:
         elsewhere->setFocus();
     }
 
+    // The icon the panel hands the tile: its application's, as the window discovery fetched it from the bundle;
+    // none for an application Launch Services does not know.
+    static std::optional<mac::Image> applicationIconOf(const OfficeDocument& card) {
+        mac::LaunchServices& services = mac::System::current().launchServices();
+        const auto path = services.applicationWithBundleIdentifier(card.applicationBundleID.value_or(""));
+        if (!path) return std::nullopt;
+        return services.iconForFile(*path);
+    }
+
     ApplicationTile& add(const OfficeDocument& card, int column, bool selected = false, bool dragging = false) {
         auto* tile = new ApplicationTile(&window);
         tile->setInputs(
             {.document = card, .dragging = dragging, .selected = selected},
-            CardPictures{.cardIcon = cardIcon(card, std::nullopt), .thumbnail = {}},
+            CardPictures{.cardIcon = cardIcon(card, applicationIconOf(card)), .thumbnail = {}},
             CardActions{
                 .action = [this] { ++actions; }, .close = [this] { ++closes; }, .actions = [] { return MenuModel(); }});
         tile->setFixedWidth(64);

@@ -6,12 +6,14 @@
 #include <memory>
 
 #include "CardTestSupport.hpp"
+#include "MacPlatform/Simulated/SimulatedLaunchServices.hpp"
 #include "Support/QtPump.hpp"
 #include "Support/ViewTestKit.hpp"
 #include "ZorlanTests/Panel/WorkspaceControllerFixture.hpp"
 #include "ZorlanUI/Cards/CardPictures.hpp"
 #include "ZorlanUI/Cards/DocumentCard.hpp"
 #include "ZorlanUI/Cards/SelectionControls.hpp"
+#include "ZorlanUI/Kit/CardIcons.hpp"
 
 namespace zorlan::ui {
 namespace {
@@ -108,6 +110,43 @@ TEST_F(CardsOnTheControllerTest, PicturesComeFromTheWindowsThumbnailsOrTheSavedF
     EXPECT_EQ(file.pixelColor(0, 0), QColor(0, 200, 0));
     EXPECT_TRUE(panelPictures(*instance, testing::wordCard(3, "Нет")).thumbnail.isNull());
     EXPECT_FALSE(panelPictures(*instance, document).cardIcon.isNull());
+}
+
+// An application's window shows the icon the discovery fetched for it; the same application remembered in a folder
+// shows the picture the store keeps for its reference, whichever icon its bundle has.
+TEST_F(CardsOnTheControllerTest, AnApplicationCardDrawsTheDiscoverysIconOrItsReferencesStoredPicture) {
+    sim.simulatedLaunchServices().installBundle(
+        {"/Applications/Заметки.app", "com.example.notes", "Заметки", {}, {}, controllerSolid(4, 4, 30, 120, 220)});
+    sim.addApplication(50, "com.example.notes", "Заметки");
+    mac::SimWindow shown;
+    shown.number = 7;
+    shown.ownerPID = 50;
+    shown.spaces = {101};
+    shown.title = "Заметка";
+    shown.frame = {0, 0, 800, 600};
+    sim.addWindow(shown);
+    instance = started();
+    executor.advance(2.0);  // the discovery's scan, then a pass that reads it
+    ASSERT_EQ(instance->documents->size(), 1u);
+    const OfficeDocument window = instance->documents->front();
+    ASSERT_EQ(window.kind, OfficeKind::applications);
+    const auto colourOf = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16)).toImage().pixelColor(8, 8); };
+    EXPECT_EQ(colourOf(panelPictures(*instance, window).cardIcon), QColor(30, 120, 220));
+
+    SavedFileReference notes;
+    notes.id = (std::uint64_t{1} << 63) | 5;
+    notes.bookmark = {1};
+    notes.lastPath = "/Applications/Заметки.app";
+    notes.name = "Заметки.app";
+    notes.kind = "applications";
+    notes.applicationBundleID = "com.example.notes";
+    const Uuid folder = folderOf({notes});
+    const auto inFolder = instance->documentsInSavedSet(folder);
+    ASSERT_EQ(inFolder.size(), 1u);
+    EXPECT_EQ(colourOf(panelPictures(*instance, inFolder.front()).cardIcon), colourOf(kindIcon(OfficeKind::applications)))
+        << "no picture stored yet: the kind's";
+    store->images = std::map<std::uint64_t, mac::Image>{{notes.id, controllerSolid(4, 4, 0, 200, 0)}};
+    EXPECT_EQ(colourOf(panelPictures(*instance, inFolder.front()).cardIcon), QColor(0, 200, 0));
 }
 
 }  // namespace

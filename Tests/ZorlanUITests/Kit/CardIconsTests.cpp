@@ -43,12 +43,19 @@ mac::Image cardIconSolid(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return image;
 }
 
-TEST(CardIconsTest, KindsShowTheirApplicationWhereInstalledElseATintedSymbolAndNeverABlank) {
+// Only the images symbol takes its kind's colour: a kind whose application is not installed shows the plain
+// document symbol.
+TEST(CardIconsTest, KindsShowTheirApplicationWhereInstalledElseAPlainDocumentSymbolAndNeverABlank) {
     mac::SimulatedMac sim;
     mac::ScopedSystem installed{sim};
     sim.simulatedLaunchServices().installBundle(
         {"/Applications/Microsoft Word.app", "com.microsoft.Word", "Microsoft Word", {}, {}, cardIconSolid(40, 90, 200)});
     EXPECT_EQ(pixels(kindIcon(OfficeKind::word)).pixelColor(16, 16), QColor(40, 90, 200));
+    for (const OfficeKind kind : {OfficeKind::excel, OfficeKind::keynote, OfficeKind::sublime}) {
+        SCOPED_TRACE(std::string(toString(kind)));
+        EXPECT_EQ(pixels(kindIcon(kind)), pixels(symbolIcon("doc.text")));
+    }
+    EXPECT_NE(pixels(kindIcon(OfficeKind::images)), pixels(symbolIcon("photo.fill")));
     EXPECT_EQ(pixels(bundleIcon("com.microsoft.Word")).pixelColor(16, 16), QColor(40, 90, 200));
     for (const OfficeKind kind : allOfficeKinds) {
         SCOPED_TRACE(std::string(toString(kind)));

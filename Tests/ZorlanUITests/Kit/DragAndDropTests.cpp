@@ -52,31 +52,60 @@ DropItem cardDragItem() {
     return item;
 }
 
-TEST(DragAndDropTest, AnOwnCardDragArrivesAsOneTrustedItem) {
-    ScriptedDragSession session;
-    const ScopedDragSession installed(session);
-    QWidget source;
-    DropTargetProbe target;
-    target.resize(200, 100);
-    const DropItem card = cardDragItem();
+// A folder tab's drag, as the panel makes it.
+DropItem tabDragItem() {
+    DropItem tab;
+    tab.registerData(savedSetDragType, std::string("6F1A2B3C-0000-4000-8000-000000000001"), true);
+    tab.registerData(utf8PlainTextType, std::string("6F1A2B3C-0000-4000-8000-000000000001"), true);
+    return tab;
+}
 
-    session.start(source, card, QPixmap());
-    ASSERT_TRUE(session.inProgress());
-    EXPECT_TRUE(session.data()->hasFormat("com.zorlan.document-card"));
-    EXPECT_EQ(session.data()->data(uriListMimeType).toStdString(),
-              FileUrl::fromPath("/Users/anna/Отчёт.docx")->absoluteString() + "\r\n");
-    EXPECT_TRUE(session.moveTo(target, {10, 10}));
-    ASSERT_TRUE(session.drop(target, {20, 20}));
-    EXPECT_FALSE(session.inProgress());
+std::vector<std::string> typesOf(const DropItem& item) {
+    std::vector<std::string> types;
+    for (const auto& representation : item.representations()) types.push_back(representation.type);
+    return types;
+}
 
-    ASSERT_TRUE(target.received.has_value());
-    EXPECT_TRUE(target.received->fromOwnDrag());
-    ASSERT_EQ(target.received->items().size(), 1u);
-    const DropItem& item = target.received->items().front();
-    EXPECT_TRUE(item.fromOwnDrag);
-    EXPECT_EQ(dataOf(item, savedCardDragType), dataOf(card, savedCardDragType));
-    EXPECT_EQ(dataOf(item, utf8PlainTextType), dataOf(card, savedCardDragType));
-    EXPECT_EQ(dataOf(item, fileURLType), dataOf(card, fileURLType));
+// The program's own drags carry everything to a drop in the program and nothing to any other application, which
+// the window system offers only what is not the program's alone.
+TEST(DragAndDropTest, AnOwnDragArrivesWholeAndTrustedYetOffersOtherApplicationsOnlyWhatIsNotItsOwn) {
+    DropItem mixed;  // the card type for this process, a file URL for anyone
+    mixed.registerData(savedCardDragType, std::string(R"({"kind":"word"})"), true);
+    mixed.registerFileURL(*FileUrl::fromPath("/Users/anna/Письмо.docx"));
+    const struct {
+        const char* name;
+        DropItem item;
+        QStringList offered;  // the formats every application is offered
+    } cases[] = {
+        {"a card", cardDragItem(), {}},
+        {"a folder tab", tabDragItem(), {}},
+        {"a card type with a public file URL", mixed, {QString::fromLatin1(uriListMimeType)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDragSession session;
+        const ScopedDragSession installed(session);
+        QWidget source;
+        DropTargetProbe target;
+        target.resize(200, 100);
+
+        session.start(source, c.item, QPixmap());
+        ASSERT_TRUE(session.inProgress());
+        EXPECT_EQ(session.data()->formats(), c.offered);
+        EXPECT_EQ(mimeDataFor(c.item)->formats(), c.offered);
+        EXPECT_TRUE(session.moveTo(target, {10, 10}));
+        ASSERT_TRUE(session.drop(target, {20, 20}));
+        EXPECT_FALSE(session.inProgress());
+
+        ASSERT_TRUE(target.received.has_value());
+        EXPECT_TRUE(target.received->fromOwnDrag());
+        ASSERT_EQ(target.received->items().size(), 1u);
+        const DropItem& item = target.received->items().front();
+        EXPECT_TRUE(item.fromOwnDrag);
+        EXPECT_EQ(typesOf(item), typesOf(c.item));
+        for (const std::string_view type : {savedCardDragType, savedSetDragType, utf8PlainTextType, fileURLType})
+            EXPECT_EQ(dataOf(item, type), dataOf(c.item, type)) << type;
+    }
 }
 
 TEST(DragAndDropTest, DataFromElsewhereIsNeverTheProgramsOwn) {
@@ -102,7 +131,7 @@ TEST(DragAndDropTest, DataFromElsewhereIsNeverTheProgramsOwn) {
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(session.isOwnDrag(c.data)) << c.name;
-        const DropInfo info = dropInfoFrom(*c.data, session.isOwnDrag(c.data));
+        const DropInfo info = dropInfoFrom(*c.data, session.ownDrag(c.data));
         std::vector<std::vector<std::string>> types;
         for (const auto& item : info.items()) {
             EXPECT_FALSE(item.fromOwnDrag) << c.name;
@@ -111,7 +140,7 @@ TEST(DragAndDropTest, DataFromElsewhereIsNeverTheProgramsOwn) {
         }
         EXPECT_EQ(types, c.types) << c.name;
     }
-    EXPECT_EQ(dataOf(dropInfoFrom(files, false).items().at(1), fileURLType), "file:///b.pdf");
+    EXPECT_EQ(dataOf(dropInfoFrom(files, nullptr).items().at(1), fileURLType), "file:///b.pdf");
 
     // The own drag's data counts only while that drag is in progress.
     const QMimeData* own = session.data();
@@ -120,16 +149,15 @@ TEST(DragAndDropTest, DataFromElsewhereIsNeverTheProgramsOwn) {
     EXPECT_FALSE(session.isOwnDrag(own));
 }
 
-TEST(DragAndDropTest, AFolderTabDragCarriesItsIdAsTheTabTypeAndText) {
-    DropItem tab;
-    tab.registerData(savedSetDragType, std::string("6F1A2B3C-0000-4000-8000-000000000001"), true);
-    tab.registerData(utf8PlainTextType, std::string("6F1A2B3C-0000-4000-8000-000000000001"), true);
-    const auto data = mimeDataFor(tab);
-    EXPECT_EQ(data->data("com.zorlan.saved-set-tab").toStdString(), "6F1A2B3C-0000-4000-8000-000000000001");
-    EXPECT_EQ(data->text().toStdString(), "6F1A2B3C-0000-4000-8000-000000000001");
-    EXPECT_FALSE(data->hasFormat(uriListMimeType));
-    const DropInfo info = dropInfoFrom(*data, true);
-    EXPECT_TRUE(info.hasItemsConforming({savedSetDragType}));
+// A drag that carries nothing (a folder tab while folders cannot be edited) arrives with no items.
+TEST(DragAndDropTest, AnOwnDragWithoutRepresentationsHandsOverNoItems) {
+    ScriptedDragSession session;
+    const ScopedDragSession installed(session);
+    QWidget source;
+    session.start(source, DropItem(), QPixmap());
+    const DropInfo info = dropInfoFrom(*session.data(), session.ownDrag(session.data()));
+    EXPECT_TRUE(info.fromOwnDrag());
+    EXPECT_TRUE(info.items().empty());
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QMimeData>
 #include <QPixmap>
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -183,6 +186,7 @@ TEST_F(CardCellViewTest, ALiveDragMovesOncePerEntryAndItsEndOutsideForgetsTheCar
     EXPECT_EQ(log.messages("CardDrag"), std::vector<std::string>{"Drag began id=1"});
 
     EXPECT_TRUE(session.moveTo(*view.cell(2), middleOf(*view.cell(2))));
+    EXPECT_EQ(session.lastAction(), Qt::MoveAction);  // a reorder moves the card, it copies nothing
     update(view);
     EXPECT_EQ(shown(), (std::vector<std::uint64_t>{2, 1, 3}));
     EXPECT_TRUE(session.moveTo(*view.cell(2), middleOf(*view.cell(2))));  // still over it: no new entry
@@ -227,7 +231,9 @@ TEST_F(CardCellViewTest, ALiveDragMovesOncePerEntryAndItsEndOutsideForgetsTheCar
     EXPECT_EQ(log.messages("CardDrag").back(), "Drop entered target=3 valid=0");
 }
 
-TEST_F(CardCellViewTest, ADragShowsThePictureOfItsCardHeldWhereThePressWas) {
+// A dragged card's picture is the card as drawn, translucent as a Mac draws a dragged item, so what it passes over
+// shows through it.
+TEST_F(CardCellViewTest, ADragShowsATranslucentPictureOfItsCardHeldWhereThePressWas) {
     ScriptedDragSession session;
     const ScopedDragSession installed(session);
     instance->documents = {wordCard(1, "Отчёт"), wordCard(2, "Письмо")};
@@ -246,12 +252,29 @@ TEST_F(CardCellViewTest, ADragShowsThePictureOfItsCardHeldWhereThePressWas) {
     const QPixmap& picture = session.picture();
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.deviceIndependentSize().toSize(), card.size());
-    // The picture is the card as drawn, not an empty image.
-    const QImage drawn = picture.toImage();
+    // The picture is the card as drawn, not an empty image, and nowhere opaque.
+    const QImage drawn = picture.toImage().convertToFormat(QImage::Format_ARGB32);
     const QColor middle = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
     EXPECT_GT(middle.alpha(), 0);
+    int mostOpaque = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) mostOpaque = std::max(mostOpaque, qAlpha(drawn.pixel(x, y)));
+    EXPECT_GT(mostOpaque, 0);
+    EXPECT_LE(mostOpaque, static_cast<int>(255 * dragPictureOpacity) + 1);
     // The pointer holds the picture where it held the card.
     EXPECT_EQ(session.hotSpot(), button.mapTo(&card, pressed.toPoint()));
+
+    // Drawn over the section between the two cards, as it passes there: both show through it.
+    QImage over = host.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QPoint cardAt = view.cell(1)->documentCard()->mapTo(&host, QPoint(0, 0)) + QPoint(24, card.height() / 2);
+    {
+        QPainter painter(&over);
+        painter.drawPixmap(cardAt, picture);
+    }
+    QLabel shown;
+    shown.setPixmap(QPixmap::fromImage(over));
+    shown.resize(over.size() / over.devicePixelRatio());
+    screenshot(shown, "GroupSection", "card-drag-picture-over-the-section");
     session.end();
     release(cell);
 }
@@ -283,6 +306,7 @@ TEST_F(CardCellViewTest, AnApplicationsWindowsMoveOnReleaseUnderTheAccentBar) {
     EXPECT_FALSE(hasColour(picture, QRect(target.left() + 4, target.top(), target.width() - 8, 2), accent));
 
     EXPECT_TRUE(session.drop(*view.cell(3), middleOf(*view.cell(3))));
+    EXPECT_EQ(session.lastAction(), Qt::MoveAction);
     update(view, windows);
     EXPECT_EQ(shown(), (std::vector<std::uint64_t>{2, 3, 1}));
     EXPECT_FALSE(drag->draggedDocumentID->has_value());

@@ -223,6 +223,8 @@ TEST_F(FolderTabBarTest, WhileFoldersCannotBeEditedTheAddButtonIsOffAndADragCarr
     pressAndDrag(tab(ids[0]));
     ASSERT_TRUE(session.inProgress());
     EXPECT_TRUE(session.data()->formats().isEmpty());
+    ASSERT_NE(session.ownDrag(session.data()), nullptr);
+    EXPECT_TRUE(session.ownDrag(session.data())->representations().empty());
     EXPECT_FALSE(sidebar().state.folderTabs->draggedSavedSetID.has_value());
     EXPECT_FALSE(session.moveTo(tab(ids[1]), tab(ids[1]).rect().center()));
     session.end();
@@ -245,6 +247,7 @@ TEST_F(FolderTabBarTest, DraggingTheSecondFolderOntoTheFourthMarksItsTrailingEdg
     EXPECT_FALSE(session.moveTo(tab("all"), tab("all").rect().center()));
     EXPECT_FALSE(session.moveTo(tab(ids[1]), tab(ids[1]).rect().center()));
     EXPECT_TRUE(session.moveTo(tab(ids[3]), tab(ids[3]).rect().center()));
+    EXPECT_EQ(session.lastAction(), Qt::MoveAction);  // a reorder moves the tab, it copies nothing
     EXPECT_EQ(sidebar().state.folderTabs->folderReorderTarget, ids[3]);
     EXPECT_EQ(bar().model().tabs[4].insertionEdge, FolderTabEdge::trailing);
     screenshot(*control(sidebar(), "sidebar-folder-tabs"), "Sidebar", "folder-tab-reorder-mark");
@@ -252,6 +255,7 @@ TEST_F(FolderTabBarTest, DraggingTheSecondFolderOntoTheFourthMarksItsTrailingEdg
     EXPECT_EQ(sidebar().state.folderTabs->folderReorderTarget, ids[2]);  // the fourth's mark went with the move
     EXPECT_FALSE(bar().model().tabs[4].insertionEdge.has_value());
     EXPECT_TRUE(session.drop(tab(ids[3]), tab(ids[3]).rect().center()));
+    EXPECT_EQ(session.lastAction(), Qt::MoveAction);
     pump();
     EXPECT_EQ(folderIDs(), (std::vector<Uuid>{ids[0], ids[2], ids[3], ids[1]}));
     EXPECT_FALSE(sidebar().state.folderTabs->draggedSavedSetID.has_value());
@@ -280,9 +284,11 @@ TEST_F(FolderTabBarTest, AFileOverAllLightsItAndItsReleaseProposesANewFolder) {
     QDragMoveEvent move(all.rect().center(), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&tab("all"), &move);
     EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
     QDropEvent drop(QPointF(all.rect().center()), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&tab("all"), &drop);
     EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
     EXPECT_EQ(log.messages("SavedSetDrop"), std::vector<std::string>{"Drop received items=1"});
     EXPECT_FALSE(sidebar().state.folderTabs->folderDropTarget.has_value());
 }

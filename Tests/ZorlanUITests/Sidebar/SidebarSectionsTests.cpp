@@ -194,6 +194,7 @@ TEST_F(SidebarSectionsTest, ACardOfAnotherGroupHoldsTheDraggedCardItRefusesAndTh
     EXPECT_TRUE(session.moveTo(listBackground, below));
     EXPECT_TRUE(sidebar().state.contentDropTarget);
     EXPECT_TRUE(session.drop(listBackground, below));
+    EXPECT_EQ(session.lastAction(), Qt::CopyAction);  // added to a folder, the card stays where it is
     pump();
     EXPECT_EQ(log.messages("SavedSetDrop"), std::vector<std::string>{"Drop received items=1"});
 }
