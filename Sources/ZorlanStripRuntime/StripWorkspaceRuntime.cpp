@@ -129,6 +129,14 @@ bool StripWorkspaceRuntime::select(const mac::ScreenRef& screen) {
 
 // ---- Desktops ----
 
+bool StripWorkspaceRuntime::displaysChanging() {
+    if (!running_) return false;
+    if (topology_.isSuspended) return true;
+    const auto displays = backend_.displays();
+    const auto current = StripTopologyRecovery::signature(displays);
+    return !current || *current != topology_.accepted;
+}
+
 std::optional<NativeWorkspaceIdentity> StripWorkspaceRuntime::identity(const mac::Screen& screen) {
     const auto number = mac::screenNumber(screen);
     if (!number) return std::nullopt;
