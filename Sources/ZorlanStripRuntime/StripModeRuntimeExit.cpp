@@ -50,17 +50,18 @@ zorlan::Task<StripExitResult> StripModeRuntime::exitTask(std::weak_ptr<Relay> re
         const auto held = relay.lock();
         return held ? held->runtime : nullptr;
     };
-    const auto current = [&](const StripModeRuntime& self) {
-        return !isCancelled() && self.isRunning_ && self.generation_ == generation &&
+    // Checked before every window and before every confirmation read. An added, removed or changed display leaves
+    // the viewport meaningless.
+    const auto current = [&](StripModeRuntime& self) {
+        return !isCancelled() && self.isRunning_ && self.generation_ == generation && self.ready() &&
+               context.matchesPhysicalTopology(self.backend_->displays()) &&
                Clock::current().continuous() < deadline;
     };
 
     StripExitResult result;
     for (const auto& identity : order) {
         StripModeRuntime* self = runtime();
-        if (!self || !current(*self) || !self->ready()) break;
-        // An added, removed or changed display leaves the viewport meaningless.
-        if (!context.matchesPhysicalTopology(self->backend_->displays())) break;
+        if (!self || !current(*self)) break;
         if (dispositionUnder(self->policySession_, identity) != StripAppDisposition::managed) continue;
 
         const auto snapshot = self->backend_->inspect(identity);

@@ -129,6 +129,14 @@ bool StripWorkspaceRuntime::select(const mac::ScreenRef& screen) {
 
 // ---- Desktops ----
 
+bool StripWorkspaceRuntime::displaysChanging() {
+    if (!running_) return false;
+    if (topology_.isSuspended) return true;
+    const auto displays = backend_.displays();
+    const auto current = StripTopologyRecovery::signature(displays);
+    return !current || *current != topology_.accepted;
+}
+
 std::optional<NativeWorkspaceIdentity> StripWorkspaceRuntime::identity(const mac::Screen& screen) {
     const auto number = mac::screenNumber(screen);
     if (!number) return std::nullopt;
@@ -314,6 +322,13 @@ void StripWorkspaceRuntime::wire(const StripRuntimeScope& scope, const Entry& en
     });
     runtime.onControlsChanged =
         relayed([](StripWorkspaceRuntime& workspace, StripModeRuntime& self, const StripRuntimeControls& controls) {
+            // A strip that has just collected, under the pointer, takes the chord typed right then: waiting for the
+            // next pass to choose it would let that chord go to the front application. A target that still takes
+            // input stays until the pass.
+            const auto& target = workspace.inputTarget_;
+            if (workspace.running_ && !workspace.topology_.isSuspended && target.get() != &self &&
+                !(target && target->acceptsInput()) && self.acceptsInput())
+                workspace.updateInputTarget();
             if (workspace.onControlsChanged) workspace.onControlsChanged(self, controls);
         });
     runtime.onPaused = relayed([](StripWorkspaceRuntime& workspace, StripModeRuntime& self) {

@@ -109,6 +109,9 @@ public:
     std::optional<NativeWorkspaceIdentity> activeIdentity(const mac::Screen& screen) { return identity(screen); }
     std::vector<NativeWorkspaceIdentity> liveWorkspaces() { return backend_.workspaces(); }
     std::vector<NativeWorkspaceIdentity> workspaceIdentities(const std::unordered_set<std::uint64_t>& spaceIDs);
+    // While running: the displays read now differ from the ones the strips were built for, or have not held still
+    // since a change; the desktops listed then may be partial. False while stopped, when no displays are watched.
+    bool displaysChanging();
 
     // ---- Settings handed to every strip ----
 

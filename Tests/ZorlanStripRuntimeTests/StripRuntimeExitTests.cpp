@@ -163,11 +163,11 @@ TEST_F(StripRuntimeExitTest, TheLoopStopsHalfWayAndLeavesTheRestUncounted) {
         std::function<void(StripRuntimeExitTest&)> interrupt;
     } cases[] = {
         {"screen locked", [](StripRuntimeExitTest& t) { t.sim.setScreenLocked(true); }},
+        {"Accessibility withdrawn", [](StripRuntimeExitTest& t) { t.sim.setAccessibilityTrusted(false); }},
         {"display plugged in",
          [](StripRuntimeExitTest& t) {
              t.sim.addDisplay(2, {1440, 0, 1280, 800});
          }},
-        // The window whose confirmation was pending counts as unconfirmed.
         {"strip stopped", [](StripRuntimeExitTest& t) { t.runtime.stop(); }},
     };
     for (const auto& c : cases) {
@@ -177,14 +177,17 @@ TEST_F(StripRuntimeExitTest, TheLoopStopsHalfWayAndLeavesTheRestUncounted) {
         neverConfirm({7, 8, 9, 10});
         const auto run = exit();
         executor.runUntilIdle();
-        executor.advance(0.15);  // the first window given up at 0.1, the second half-way
+        // The first window is given up at 0.1 s; the second is read at 0.1, 0.12, 0.14, 0.16, … and interrupted
+        // half-way: it counts as unconfirmed at its next read, with no more reads, and the rest are not counted.
+        executor.advance(0.15);
         c.interrupt(*this);
         executor.advance(1);
         ASSERT_TRUE(run->result);
         EXPECT_EQ(*run->result, (StripExitResult{0, 0, 2}));
-        EXPECT_LT(run->finishedAt - run->startedAt, 0.25);
+        EXPECT_LT(run->finishedAt - run->startedAt, 0.17);
         runtime.stop();
         sim.setScreenLocked(false);
+        sim.setAccessibilityTrusted(true);
         if (sim.screens().screens().size() > 1) sim.removeDisplay(2);
         sim.removeWindow(7).removeWindow(8).removeWindow(9).removeWindow(10);
     }

@@ -1,6 +1,9 @@
 // Which desktop runs which mode: the strip desktops of the home file and of this run, their reservations in the
 // panel registry, the mode the user looks at and the screen the strip works on.
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "MacPlatform/Pointer.hpp"
@@ -63,18 +66,31 @@ bool ModeCoordinator::commitHomes(StripWorkspaceKeySet keys) {
 
 std::function<bool(const StripWorkspaceKey&)> ModeCoordinator::goneDesktopTest() {
     // Space UUIDs never come back: a key on a connected display whose Space is not live any more names a desktop
-    // that was removed. Keys of displays not connected now may return with their display.
-    std::unordered_set<std::string> connectedDisplays;
+    // that was removed. Keys of displays not connected now may return with their display. Only a complete reading
+    // tells a Space is gone: while the displays change nothing is, and a display whose desktops are not listed, or
+    // listed without their UUIDs, keeps its keys as if it were not connected.
+    StripWorkspaceRuntime& runtime = workspaces();
+    if (runtime.displaysChanging()) return [](const StripWorkspaceKey&) { return false; };
+    std::unordered_map<std::string, bool> listedDisplays;  // display UUID → every desktop came with its UUID
+    std::unordered_set<std::string> liveSpaces;
+    for (const auto& identity : runtime.liveWorkspaces()) {
+        if (!identity.displayUUID) continue;
+        bool& whole = listedDisplays.try_emplace(identity.displayUUID->uuidString(), true).first->second;
+        if (identity.spaceUUID)
+            liveSpaces.insert(identity.spaceUUID->uuidString());
+        else
+            whole = false;
+    }
+    std::unordered_set<std::string> completeDisplays;
     for (const auto& screen : modeConnectedScreens())
         if (const auto number = mac::screenNumber(*screen))
-            if (const auto uuid = mac::System::current().screens().displayUUID(*number))
-                connectedDisplays.insert(uuid->uuidString());
-    std::unordered_set<std::string> liveSpaces;
-    for (const auto& identity : workspaces().liveWorkspaces())
-        if (identity.spaceUUID) liveSpaces.insert(identity.spaceUUID->uuidString());
-    return [connectedDisplays = std::move(connectedDisplays), liveSpaces = std::move(liveSpaces)](
+            if (const auto uuid = mac::System::current().screens().displayUUID(*number)) {
+                const auto listed = listedDisplays.find(uuid->uuidString());
+                if (listed != listedDisplays.end() && listed->second) completeDisplays.insert(listed->first);
+            }
+    return [completeDisplays = std::move(completeDisplays), liveSpaces = std::move(liveSpaces)](
                const StripWorkspaceKey& key) {
-        return connectedDisplays.contains(key.display.uuidString()) && !liveSpaces.contains(key.space.uuidString());
+        return completeDisplays.contains(key.display.uuidString()) && !liveSpaces.contains(key.space.uuidString());
     };
 }
 

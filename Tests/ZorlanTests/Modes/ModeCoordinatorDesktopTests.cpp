@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
+#include <ostream>
+#include <string>
+
 #include "ModeCoordinatorWorld.hpp"
 #include "StripPreferenceTestSupport.hpp"
 #include "Zorlan/Modes/PanelModeAdapter.hpp"
@@ -103,6 +108,97 @@ TEST_F(ModeCoordinatorDesktopTest, AFullHomeFileMakesRoomByDroppingRemovedDeskto
     EXPECT_TRUE(stored.contains(key(2, 201)));
     EXPECT_TRUE(stored.contains({absentDisplay, testing::uuidNumbered(0x5C, 1)})) << "an absent display may return";
 }
+
+// ---- Room in a full home file, while the list of desktops reads short ----
+
+bool isDisplayEntry(const mac::Value& entry, const std::string& display) {
+    const std::string* identifier = entry.asDictionary()->string("Display Identifier");
+    return identifier && *identifier == display;
+}
+
+// Applies `edit` to display 2's desktops as the managed-display list gives them, on every read.
+void editDisplayTwoSpaces(mac::SimulatedMac& sim, std::function<void(mac::Array&)> edit) {
+    const std::string display = sim.display(2).uuid->uuidString();
+    sim.editManagedDisplays([display, edit](mac::Value& list) {
+        for (mac::Value& entry : *list.asArray())
+            if (isDisplayEntry(entry, display)) {
+                mac::Array spaces = *entry.asDictionary()->array("Spaces");
+                edit(spaces);
+                entry.asDictionary()->set("Spaces", mac::Value(std::move(spaces)));
+            }
+    });
+}
+
+bool isListedSpace(const mac::Value& space, std::uint64_t id) {
+    return space.asDictionary()->number("ManagedSpaceID")->exactUInt64() == id;
+}
+
+struct ShortDesktopList {
+    const char* name;
+    std::function<void(mac::SimulatedMac&)> change;
+    bool saved;  // display 1's removed desktops make room for the new key
+};
+
+void PrintTo(const ShortDesktopList& list, std::ostream* out) {
+    *out << list.name;
+}
+
+const ShortDesktopList shortDesktopLists[] = {
+    {"display 2's desktops not listed yet",
+     [](mac::SimulatedMac& sim) {
+         const std::string display = sim.display(2).uuid->uuidString();
+         sim.editManagedDisplays([display](mac::Value& list) {
+             std::erase_if(*list.asArray(), [&](const mac::Value& entry) { return isDisplayEntry(entry, display); });
+         });
+     },
+     true},
+    {"desktop 201 listed without its UUID",
+     [](mac::SimulatedMac& sim) {
+         editDisplayTwoSpaces(sim, [](mac::Array& spaces) {
+             for (mac::Value& space : spaces)
+                 if (isListedSpace(space, 201)) space.asDictionary()->remove("uuid");
+         });
+     },
+     true},
+    {"the list reads empty",
+     [](mac::SimulatedMac& sim) { sim.editManagedDisplays([](mac::Value& list) { list = mac::Value(mac::Array{}); }); },
+     false},
+    {"a display plugged in while display 2 lists 202 only",
+     [](mac::SimulatedMac& sim) {
+         sim.addDisplay(3, {-1280, 0, 1280, 800});
+         editDisplayTwoSpaces(sim, [](mac::Array& spaces) {
+             std::erase_if(spaces, [](const mac::Value& space) { return isListedSpace(space, 201); });
+         });
+     },
+     false},
+};
+
+class ModeCoordinatorShortDesktopListTest : public ModeCoordinatorWorld,
+                                            public ::testing::WithParamInterface<ShortDesktopList> {};
+
+TEST_P(ModeCoordinatorShortDesktopListTest, AFullHomeFileDropsOnlyKeysOfDesktopsSurelyRemoved) {
+    // The strip desktop 201 of display 2, live all along, and 255 removed desktops of display 1. A 257th desktop is
+    // marked while the list of desktops reads short: 201 keeps its key whatever the list leaves out for the moment.
+    StripWorkspaceKeySet keys{key(2, 201)};
+    for (std::uint32_t n = 1; n <= 255; ++n) keys.insert({*sim.display(1).uuid, testing::uuidNumbered(0x5B, n)});
+    storeHomes(keys);
+    started();
+    ASSERT_TRUE(*coordinator->stripRunning);
+
+    GetParam().change(sim);
+    EXPECT_EQ(Access::markStrip(*coordinator, identity(1, 102), true), GetParam().saved);
+    const StripHomePreferences stored(homeFile());
+    EXPECT_TRUE(stored.workspaces().contains(key(2, 201)));
+    EXPECT_EQ(stored.workspaces().size(), GetParam().saved ? 2u : 256u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ModeCoordinatorShortDesktopListTest, ::testing::ValuesIn(shortDesktopLists),
+                         [](const ::testing::TestParamInfo<ShortDesktopList>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 TEST_F(ModeCoordinatorDesktopTest, ChoosingADisplayNeedsARunningStripAndAConnectedDisplay) {
     storeHomes({key(1, 101), key(2, 201)});

@@ -204,6 +204,32 @@ TEST_F(ModeCoordinatorSessionTest, AFullDesktopsFileMakesRoomWithRowsOfDesktopsR
     EXPECT_TRUE(now.contains(elsewhere)) << "its display may come back";
 }
 
+TEST_F(ModeCoordinatorSessionTest, AFullDesktopsFileKeepsTheRowsOfDesktopsTheListLeavesOutForAMoment) {
+    // 256 rows: display 2's live desktop 201 and 255 desktops of display 1 whose Spaces are gone.
+    StripDesktopPreferences::Stored stored;
+    StripDesktopSettings tight;
+    tight.gap = 2;
+    stored[key(2, 201)] = tight;
+    while (stored.size() < StripDesktopPreferences::maximumRows) stored[{*sim.display(1).uuid, Uuid::random()}] = {};
+    write(desktopsFile(), StripDesktopPreferences::encode(stored));
+    stripOn();
+
+    // A display change in between: display 2's desktops are not listed for the moment.
+    const std::string display = sim.display(2).uuid->uuidString();
+    sim.editManagedDisplays([display](mac::Value& list) {
+        std::erase_if(*list.asArray(), [&](const mac::Value& entry) {
+            const std::string* identifier = entry.asDictionary()->string("Display Identifier");
+            return identifier && *identifier == display;
+        });
+    });
+    coordinator->setFillHeight(true);
+    EXPECT_TRUE(*coordinator->fillHeight);
+    const auto& now = coordinator->desktopPreferences().stored();
+    EXPECT_EQ(now.size(), 2u);
+    ASSERT_TRUE(now.contains(key(2, 201)));
+    EXPECT_EQ(now.at(key(2, 201)).gap, 2);
+}
+
 TEST_F(ModeCoordinatorSessionTest, TheGlowFollowsItsDesktopsStyle) {
     stripOn();
     auto& indicator = *overlays->screenIndicators.at(0);
