@@ -114,6 +114,8 @@ public:
     virtual bool isVisible(std::uint32_t number) const = 0;
     // The window receiving keys: the program's key window, while the program is the active application.
     virtual bool isKey(std::uint32_t number) const = 0;
+    // The number of that window (NSApp.keyWindow); 0 while the program has none or another application is active.
+    virtual std::uint32_t keyWindow() const = 0;
 
     virtual void miniaturize(std::uint32_t number) = 0;
     // Back from the Dock, onto the desktop its display shows now.
@@ -160,6 +162,7 @@ public:
     void orderOut(std::uint32_t number) override;
     bool isVisible(std::uint32_t number) const override;
     bool isKey(std::uint32_t number) const override;
+    std::uint32_t keyWindow() const override { return key_; }
     void miniaturize(std::uint32_t number) override;
     void deminiaturize(std::uint32_t number) override;
     bool isMiniaturized(std::uint32_t number) const override;

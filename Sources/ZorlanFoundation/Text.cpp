@@ -162,6 +162,42 @@ bool equalsCaseInsensitive(std::string_view a, std::string_view b) {
     return compareCaseInsensitive(a, b) == 0;
 }
 
+int compareInFinderOrder(std::string_view a, std::string_view b) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::string left = caseFolded(a);
+    const std::string right = caseFolded(b);
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < left.size() && j < right.size()) {
+        if (digit(left[i]) && digit(right[j])) {
+            std::size_t endLeft = i;
+            std::size_t endRight = j;
+            while (endLeft < left.size() && digit(left[endLeft])) ++endLeft;
+            while (endRight < right.size() && digit(right[endRight])) ++endRight;
+            // Leading zeros aside, the longer run is the larger number; runs of one length compare digit by digit.
+            while (i + 1 < endLeft && left[i] == '0') ++i;
+            while (j + 1 < endRight && right[j] == '0') ++j;
+            const std::size_t lengthLeft = endLeft - i;
+            const std::size_t lengthRight = endRight - j;
+            if (lengthLeft != lengthRight) return lengthLeft < lengthRight ? -1 : 1;
+            if (const int order = left.compare(i, lengthLeft, right, j, lengthRight); order != 0)
+                return order < 0 ? -1 : 1;
+            i = endLeft;
+            j = endRight;
+            continue;
+        }
+        // Folded text is valid UTF-8, whose byte order is the order of its code points.
+        const auto x = static_cast<unsigned char>(left[i]);
+        const auto y = static_cast<unsigned char>(right[j]);
+        if (x != y) return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < left.size()) return 1;
+    if (j < right.size()) return -1;
+    return 0;
+}
+
 bool containsCaseInsensitive(std::string_view text, std::string_view needle) {
     // Needles come whole from the folded text, so a match never starts inside a multi-byte sequence.
     return caseFolded(text).find(caseFolded(needle)) != std::string::npos;

@@ -29,6 +29,9 @@ std::string caseFolded(std::string_view text);
 // Compares after case folding; <0, 0 or >0 by code points.
 int compareCaseInsensitive(std::string_view a, std::string_view b);
 bool equalsCaseInsensitive(std::string_view a, std::string_view b);
+// Finder's order of two names: letter case aside, and runs of digits by their value ("Office 2" before "Office 10").
+// <0, 0 or >0.
+int compareInFinderOrder(std::string_view a, std::string_view b);
 // Whether `text` contains `needle` after case folding both.
 bool containsCaseInsensitive(std::string_view text, std::string_view needle);
 // The text with letter case and diacritics taken away, the same for every locale: decomposed, combining marks

@@ -149,16 +149,21 @@ public:
 class RecordingAlerts final : public PanelAlerts {
 public:
     struct Sheet {
-        WorkspacePanel* panel = nullptr;
+        WorkspacePanel* panel = nullptr;  // none: a sheet on `window`
         PanelAlert alert;
         std::function<void(PanelAlertAnswer)> completion;
+        std::uint32_t window = 0;  // the window it hangs from, the panel's too
     };
     std::vector<Sheet> sheets;
 
     using PanelAlerts::beginSheet;
     void beginSheet(WorkspacePanel& panel, PanelAlert alert,
                     std::function<void(PanelAlertAnswer)> completion) override {
-        sheets.push_back({&panel, std::move(alert), std::move(completion)});
+        sheets.push_back({&panel, std::move(alert), std::move(completion), panel.windowNumber()});
+    }
+    void beginSheet(std::uint32_t windowNumber, PanelAlert alert,
+                    std::function<void(PanelAlertAnswer)> completion) override {
+        sheets.push_back({nullptr, std::move(alert), std::move(completion), windowNumber});
     }
     // Ends the last sheet with `response` (1000 for its first button, 1001 for the second) and, for a sheet with a
     // text field, the text typed into it.

@@ -127,6 +127,25 @@ TEST(TextTest, ComparesTextsWhateverTheirCase) {
     }
 }
 
+TEST(TextTest, OrdersNamesAsFinderDoesWithNumbersByValue) {
+    const struct { const char* name; std::string a; std::string b; int order; } cases[] = {
+        {"a number by its value", "Office 2", "Office 10", -1},
+        {"leading zeros aside", "Office 002", "Office 2", 0},
+        {"a longer number after zeros", "v010", "v9", 1},
+        {"numbers of one length digit by digit", "Mail 19", "Mail 21", -1},
+        {"a number against a letter by code point", "Mail 2", "Mail X", -1},
+        {"cyrillic case aside", "агент", "Браузер", -1},
+        {"cyrillic of another case equal", "ЁЖИК 3", "ёжик 3", 0},
+        {"a prefix first", "Office", "Office 2", -1},
+        {"empty texts", "", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(compareInFinderOrder(c.a, c.b), c.order);
+        EXPECT_EQ(compareInFinderOrder(c.b, c.a), -c.order);
+    }
+}
+
 TEST(TextTest, ComparesTextsWhateverTheirCaseAndDiacritics) {
     const struct { const char* name; std::string a; std::string b; bool equal; } cases[] = {
         {"diaeresis and case", "Всё", "все", true},

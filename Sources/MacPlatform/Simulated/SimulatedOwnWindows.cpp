@@ -183,6 +183,11 @@ public:
         return number != 0 && mac_.ownKey_ == number;
     }
 
+    std::uint32_t keyWindow() const override {
+        std::lock_guard lock(mac_.mutex_);
+        return mac_.ownKey_;
+    }
+
     void miniaturize(std::uint32_t number) override {
         {
             std::lock_guard lock(mac_.mutex_);

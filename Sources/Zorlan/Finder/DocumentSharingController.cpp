@@ -9,6 +9,7 @@
 #include "ZorlanFoundation/FileServices.hpp"
 #include "ZorlanFoundation/Localization.hpp"
 #include "ZorlanFoundation/MainExecutor.hpp"
+#include "ZorlanFoundation/Text.hpp"
 
 namespace zorlan {
 
@@ -16,13 +17,6 @@ namespace {
 
 std::string fileCountText(std::size_t count) {
     return std::to_string(count);
-}
-
-char folded(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 // The name an application is listed under: what its bundle calls it, else its file name without the extension.
@@ -40,39 +34,6 @@ std::string clientName(const MailHandler& handler) {
 
 // ---- Mail clients ----
 
-int standardNameCompare(const std::string& left, const std::string& right) {
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < left.size() && j < right.size()) {
-        if (isDigit(left[i]) && isDigit(right[j])) {
-            std::size_t endLeft = i;
-            std::size_t endRight = j;
-            while (endLeft < left.size() && isDigit(left[endLeft])) ++endLeft;
-            while (endRight < right.size() && isDigit(right[endRight])) ++endRight;
-            std::size_t startLeft = i;
-            std::size_t startRight = j;
-            while (startLeft + 1 < endLeft && left[startLeft] == '0') ++startLeft;
-            while (startRight + 1 < endRight && right[startRight] == '0') ++startRight;
-            const std::size_t lengthLeft = endLeft - startLeft;
-            const std::size_t lengthRight = endRight - startRight;
-            if (lengthLeft != lengthRight) return lengthLeft < lengthRight ? -1 : 1;
-            if (const int order = left.compare(startLeft, lengthLeft, right, startRight, lengthRight); order != 0)
-                return order < 0 ? -1 : 1;
-            i = endLeft;
-            j = endRight;
-            continue;
-        }
-        const char a = folded(left[i]);
-        const char b = folded(right[j]);
-        if (a != b) return static_cast<unsigned char>(a) < static_cast<unsigned char>(b) ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < left.size()) return 1;
-    if (j < right.size()) return -1;
-    return 0;
-}
-
 std::vector<DocumentMailClient> DocumentMailClient::available(SharingSystem& system) {
     const std::optional<std::string> defaultLocation = system.defaultMailHandler();
     std::vector<DocumentMailClient> clients;
@@ -85,7 +46,7 @@ std::vector<DocumentMailClient> DocumentMailClient::available(SharingSystem& sys
     }
     std::ranges::stable_sort(clients, [](const DocumentMailClient& a, const DocumentMailClient& b) {
         if (a.isDefault != b.isDefault) return a.isDefault;
-        return standardNameCompare(a.name, b.name) < 0;
+        return compareInFinderOrder(a.name, b.name) < 0;
     });
     return clients;
 }

@@ -35,9 +35,6 @@ struct DocumentMailClient {
     friend bool operator==(const DocumentMailClient&, const DocumentMailClient&) = default;
 };
 
-// Finder's order of two names: letter case aside, and runs of digits by their value. Negative, zero or positive.
-int standardNameCompare(const std::string& left, const std::string& right);
-
 // The chooser for `clients` and the number of files it will copy.
 MailChooserContent mailChooserContent(const std::vector<DocumentMailClient>& clients, std::size_t fileCount);
 

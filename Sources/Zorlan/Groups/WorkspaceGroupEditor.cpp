@@ -1,6 +1,7 @@
 // The panel's edits of the application groups beyond single assignments: the group editor sheet, the application
 // chooser, the list of applications the group settings show, and the notice of a change that was not stored.
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 
 #include "MacPlatform/FileChooser.hpp"
 #include "MacPlatform/LaunchServices.hpp"
+#include "MacPlatform/OwnWindows.hpp"
 #include "MacPlatform/System.hpp"
 #include "MacPlatform/Workspace.hpp"
 #include "Zorlan/Groups/ApplicationGroupStore.hpp"
@@ -37,6 +39,12 @@ std::string bundleName(const std::string& path) {
     return extension.empty() ? last : last.substr(0, last.size() - extension.size() - 1);
 }
 
+// Where the editor and the chooser hang: the window the user works in (the settings window, say), which is the
+// program's key window; 0 while it has none, and then they hang from the panel.
+std::uint32_t groupSheetWindow() {
+    return mac::System::current().ownWindows().keyWindow();
+}
+
 }  // namespace
 
 void WorkspaceController::groupStorageError() {
@@ -56,8 +64,8 @@ void WorkspaceController::presentGroupEditor(const std::optional<DocumentGroup>&
     if (!canChangeGroups() || !applicationGroups.writable()) return;
     // Only custom groups have names of their own: a built-in key stored as one would make the file unreadable.
     if (group && !group->isCustom()) return;
-    // The panel is the one window a sheet of this program attaches to.
-    if (!panel || !environment_.alerts) return;
+    const std::uint32_t key = groupSheetWindow();
+    if ((key == 0 && !panel) || !environment_.alerts) return;
 
     PanelAlert alert;
     alert.style = PanelAlert::Style::informational;
@@ -73,35 +81,39 @@ void WorkspaceController::presentGroupEditor(const std::optional<DocumentGroup>&
     };
 
     const std::weak_ptr<WorkspaceController> weak = weak_from_this();
-    environment_.alerts->beginSheet(
-        *panel, std::move(alert), [weak, group, assigning, applications](PanelAlertAnswer answer) {
-            if (answer.response != saveGroupResponse) return;
-            const auto self = weak.lock();
-            if (!self) return;
-            // Cut by characters, never inside one: a byte cut would leave a broken letter of a Cyrillic name.
-            const std::string name = prefixCharacters(trimmed(answer.text), groupNameLimit);
-            if (name.empty()) return;
-            const DocumentGroup target = group.value_or(DocumentGroup::custom(Uuid::random()));
-            const bool stored = self->applicationGroups.update([&](ApplicationGroupRules& rules) {
-                const auto existing = std::ranges::find(rules.groups, target, &NamedDocumentGroup::id);
-                if (existing != rules.groups.end())
-                    existing->name = name;
-                else
-                    rules.groups.push_back(NamedDocumentGroup{target, name});
-                if (assigning) rules.assign(*assigning, target);
-                for (const auto& bundle : applications) rules.assign(bundle, target);
-            });
-            if (!stored) self->groupStorageError();
+    auto completion = [weak, group, assigning, applications](PanelAlertAnswer answer) {
+        if (answer.response != saveGroupResponse) return;
+        const auto self = weak.lock();
+        if (!self) return;
+        // Cut by characters, never inside one: a byte cut would leave a broken letter of a Cyrillic name.
+        const std::string name = prefixCharacters(trimmed(answer.text), groupNameLimit);
+        if (name.empty()) return;
+        const DocumentGroup target = group.value_or(DocumentGroup::custom(Uuid::random()));
+        const bool stored = self->applicationGroups.update([&](ApplicationGroupRules& rules) {
+            const auto existing = std::ranges::find(rules.groups, target, &NamedDocumentGroup::id);
+            if (existing != rules.groups.end())
+                existing->name = name;
+            else
+                rules.groups.push_back(NamedDocumentGroup{target, name});
+            if (assigning) rules.assign(*assigning, target);
+            for (const auto& bundle : applications) rules.assign(bundle, target);
         });
+        if (!stored) self->groupStorageError();
+    };
+    if (key == 0 || (panel && key == panel->windowNumber()))
+        environment_.alerts->beginSheet(*panel, std::move(alert), std::move(completion));
+    else
+        environment_.alerts->beginSheet(key, std::move(alert), std::move(completion));
 }
 
 void WorkspaceController::chooseApplication(const DocumentGroup& group) {
     // A read-only store is not asked here: its save fails and says why.
-    if (!canChangeGroups() || !panel) return;
+    const std::uint32_t key = groupSheetWindow();
+    if (!canChangeGroups() || (key == 0 && !panel)) return;
     auto request = mac::FileChooserRequest::chooseApplication(true);
     request.directory = "/Applications";
     request.prompt = L("Добавить");
-    request.sheetWindow = panel->windowNumber();
+    request.sheetWindow = key != 0 ? key : panel->windowNumber();
 
     const std::weak_ptr<WorkspaceController> weak = weak_from_this();
     mac::System::current().fileChooser().present(request, [weak, group](mac::FileChooserAnswer answer) {
@@ -170,7 +182,7 @@ std::vector<GroupApplication> WorkspaceController::groupApplications() const {
         list.push_back(GroupApplication{.id = bundle, .name = std::move(name), .icon = std::move(icon)});
     }
     std::ranges::stable_sort(list, [](const GroupApplication& a, const GroupApplication& b) {
-        return compareCaseInsensitive(a.name, b.name) < 0;
+        return compareInFinderOrder(a.name, b.name) < 0;
     });
     return list;
 }

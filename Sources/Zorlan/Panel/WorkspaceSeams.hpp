@@ -202,11 +202,16 @@ struct PanelAlertAnswer {
     friend bool operator==(const PanelAlertAnswer&, const PanelAlertAnswer&) = default;
 };
 
-// Shows alerts on a panel window; the completion runs once, on the main thread, after beginSheet has returned.
+// Shows alerts on a panel window (or another of the program's windows); the completion runs once, on the main
+// thread, after beginSheet has returned.
 class PanelAlerts {
 public:
     virtual ~PanelAlerts() = default;
     virtual void beginSheet(WorkspacePanel& panel, PanelAlert alert,
+                            std::function<void(PanelAlertAnswer answer)> completion) = 0;
+    // The same on another of the program's own windows, by its number: the window the user works in (the key
+    // window) when that is not the panel, as the settings window is.
+    virtual void beginSheet(std::uint32_t windowNumber, PanelAlert alert,
                             std::function<void(PanelAlertAnswer answer)> completion) = 0;
     // The same, for a question whose answer is the button alone.
     void beginSheet(WorkspacePanel& panel, PanelAlert alert, std::function<void(long response)> completion) {

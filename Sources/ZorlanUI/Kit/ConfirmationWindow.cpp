@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "MacPlatform/System.hpp"
+#include "Zorlan/Panel/OwnApplication.hpp"
 #include "ZorlanUI/Kit/AlertView.hpp"
 #include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
@@ -55,8 +56,10 @@ void ConfirmationWindow::showOn(const mac::ScreenRef& screen) {
         setFixedSize(size);
         ownWindow_->setFrame(fromQt(QRectF(geometry()), primaryScreenTop()));
     }
-    // The platform puts it in front, key while the program is active; the widget follows.
+    // The platform puts it in front, key while the program is active; the widget follows. The program comes forward
+    // with it, or another application's window could cover it and take the Return and Escape meant for it.
     ownWindow_->makeKeyAndOrderFront();
+    OwnApplication().activate();
     view_->focusFirstResponder();
 }
 

@@ -29,7 +29,8 @@ public:
     ~ConfirmationWindow() override;
 
     // Centres the window in the visible frame of `screen` (none: the first screen), shrunk to fit it, then shows it
-    // in front as the active window. Without any screen it is shown where it is.
+    // in front as the key window and activates the program, ignoring other applications. Without any screen it is
+    // shown where it is.
     void showOn(const mac::ScreenRef& screen);
     // Closes the window without an answer: the completion is dropped first (its owner gave the question up).
     void dismiss();

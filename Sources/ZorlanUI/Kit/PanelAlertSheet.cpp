@@ -1,6 +1,7 @@
 #include "ZorlanUI/Kit/PanelAlertSheet.hpp"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -8,14 +9,32 @@
 
 #include "Zorlan/Panel/WorkspacePanel.hpp"
 #include "ZorlanUI/Kit/AlertView.hpp"
+#include "ZorlanUI/Kit/InputEventFilter.hpp"
 #include "ZorlanUI/Kit/QtWindowAccess.hpp"
 
 namespace zorlan::ui {
+
+namespace {
+
+// The Qt window that is the program's own window `number`; null when none is (any more).
+QWidget* ownQtWindow(std::uint32_t number) {
+    if (number == 0) return nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->property(ownWindowNumberProperty).toUInt() == number) return window;
+    return nullptr;
+}
+
+}  // namespace
 
 void PanelAlertSheet::beginSheet(WorkspacePanel& panel, PanelAlert alert,
                                  std::function<void(PanelAlertAnswer)> completion) {
     auto* access = dynamic_cast<QtWindowAccess*>(&panel);
     begin(access ? access->qtWindow() : nullptr, alert, std::move(completion));
+}
+
+void PanelAlertSheet::beginSheet(std::uint32_t windowNumber, PanelAlert alert,
+                                 std::function<void(PanelAlertAnswer)> completion) {
+    begin(ownQtWindow(windowNumber), alert, std::move(completion));
 }
 
 QDialog* PanelAlertSheet::begin(QWidget* window, const PanelAlert& alert,

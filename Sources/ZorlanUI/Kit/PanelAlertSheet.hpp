@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
 
 #include "Zorlan/Panel/WorkspaceSeams.hpp"
@@ -21,6 +22,9 @@ class PanelAlertSheet final : public PanelAlerts {
 public:
     using PanelAlerts::beginSheet;
     void beginSheet(WorkspacePanel& panel, PanelAlert alert, std::function<void(PanelAlertAnswer)> completion) override;
+    // On the Qt window of the program's own window `windowNumber`; a dialog of its own when no Qt window is that one.
+    void beginSheet(std::uint32_t windowNumber, PanelAlert alert,
+                    std::function<void(PanelAlertAnswer)> completion) override;
 
     // Shows `alert` as a sheet on `window` (none: an application-modal dialog), with `content` (owned by the sheet
     // from then on) under the texts, and returns at once with the sheet shown.

@@ -1,5 +1,6 @@
 #include "ZorlanUI/Sidebar/SavedSetEditorView.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -62,6 +63,7 @@ SavedSetEditorView::SavedSetEditorView(std::weak_ptr<WorkspaceController> contro
     field_->setAccessibleName(field_->placeholderText());
     field_->setFont(systemFont(12));
     connect(field_, &QLineEdit::textChanged, this, &SavedSetEditorView::edited);
+    field_->installEventFilter(this);
     layout->addWidget(field_);
 
     message_ = new QLabel(this);
@@ -125,12 +127,26 @@ void SavedSetEditorView::cancel() {
     if (const auto controller = controller_.lock()) controller->savedSetEditor = std::nullopt;
 }
 
+bool SavedSetEditorView::eventFilter(QObject* watched, QEvent* event) {
+    // Return in the field saves even an empty name, so the repository says what is wrong with it.
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            save();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void SavedSetEditorView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            // Anywhere else Return presses the default button, which does nothing while it is off.
             event->accept();
-            save();
+            if (confirm_->isEnabled()) save();
             return;
         case Qt::Key_Escape:
             event->accept();

@@ -22,7 +22,8 @@ namespace zorlan::ui {
 
 // The folder editor sheet: its title, the name field, the hint or the error under it, and "Отмена" beside the
 // confirm button. It is made for one editor and never changes it; what the user types lives here. Return in the
-// field saves even while the confirm button is off (the repository then says what is wrong); Escape cancels.
+// field saves even while the confirm button is off (the repository then says what is wrong); elsewhere it presses
+// the confirm button, and does nothing while that is off. Escape cancels.
 class SavedSetEditorView final : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +41,7 @@ public:
     void cancel();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -146,6 +148,58 @@ TEST_F(GroupEditorTest, TheChooserStartsInApplicationsAndSkipsTheProgramItselfAn
     EXPECT_EQ(groups->rules->assignments, (std::map<std::string, DocumentGroup>{{"org.mozilla.firefox", group}}));
 }
 
+// «+», «Переименовать…» and «Добавить программу…» of the settings page act in the settings window the user works
+// in: the sheet hangs there, not on the panel behind it.
+TEST_F(GroupEditorTest, TheEditorAndTheChooserHangFromTheKeyWindowElseFromThePanel) {
+    mac::OwnWindows& windows = sim.ownWindows();
+    mac::OwnWindowStyle style;
+    style.title = "Настройки Zorlan";
+    const std::uint32_t settings = windows.create(style);
+    const std::uint32_t panelWindow = instance->panel->windowNumber();
+    sim.addApplication(42, "com.example.other", "Other");
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::uint32_t window;
+    } cases[] = {
+        {"the settings window is key",
+         [&] {
+             sim.setFrontmostApplication(ownPID);
+             windows.makeKeyAndOrderFront(settings);
+         },
+         settings},
+        {"the panel is key", [&] { windows.makeKeyAndOrderFront(panelWindow); }, panelWindow},
+        {"another application is active, so the program has no key window",
+         [&] {
+             windows.makeKeyAndOrderFront(settings);
+             sim.setFrontmostApplication(42);
+         },
+         panelWindow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        instance->presentGroupEditor(std::nullopt, std::nullopt, {});
+        ASSERT_FALSE(alerts->sheets.empty());
+        EXPECT_EQ(alerts->sheets.back().window, c.window);
+        EXPECT_EQ(alerts->sheets.back().panel, c.window == panelWindow ? instance->panel.get() : nullptr);
+        alerts->answer(PanelAlert::firstButtonResponse + 1);
+
+        instance->chooseApplication(DocumentGroup::fromRawValue("text").value());
+        const auto requests = sim.simulatedFileChooser().requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().sheetWindow, c.window);
+        executor.runUntilIdle();
+    }
+
+    sim.setFrontmostApplication(ownPID);
+    windows.makeKeyAndOrderFront(settings);
+    instance->presentGroupEditor(std::nullopt, "org.mozilla.firefox", {});
+    alerts->answer(PanelAlert::firstButtonResponse, "Браузеры");
+    ASSERT_EQ(groups->rules->groups.size(), 1u) << "saved from the settings window's sheet as from the panel's";
+    EXPECT_EQ(groups->rules->assignments.at("org.mozilla.firefox"), groups->rules->groups[0].id);
+}
+
 TEST_F(GroupEditorTest, AReadOnlyStoreOpensNoEditorWhileTheChooserAndSingleChangesReportTheStoresText) {
     makeGroupsReadOnly();
     instance->presentGroupEditor(std::nullopt, "org.mozilla.firefox", {});
@@ -176,9 +230,14 @@ TEST_F(GroupEditorTest, TheApplicationListJoinsRunningDocumentAndNamedApplicatio
     agent.name = "Агент";
     agent.activationPolicy = mac::ActivationPolicy::accessory;
     sim.addApplication(agent);
-    sim.simulatedLaunchServices().installBundle({"/Applications/Calendar.app", "com.apple.iCal", "Календарь", {}, {}});
+    sim.simulatedLaunchServices()
+        .installBundle({"/Applications/Calendar.app", "com.apple.iCal", "Календарь", {}, {}})
+        .installBundle({"/Applications/Office 10.app", "com.example.office10", "Office 10", {}, {}})
+        .installBundle({"/Applications/Office 2.app", "com.example.office2", "Office 2", {}, {}});
     ASSERT_TRUE(groups->update([](ApplicationGroupRules& rules) {
         rules.assign("com.example.gone", DocumentGroup::fromRawValue("text").value());
+        rules.assign("com.example.office10", DocumentGroup::fromRawValue("text").value());
+        rules.assign("com.example.office2", DocumentGroup::fromRawValue("text").value());
         rules.excludedApplications.insert("com.apple.iCal");
     }));
 
@@ -198,8 +257,13 @@ TEST_F(GroupEditorTest, TheApplicationListJoinsRunningDocumentAndNamedApplicatio
     ASSERT_TRUE(byID.contains("com.example.gone"));
     EXPECT_EQ(byID["com.example.gone"]->name, "com.example.gone");
     EXPECT_FALSE(byID["com.example.gone"]->icon.has_value());
+    // Finder's order: numbers by their value, letter case aside.
+    const auto place = [&](const std::string& id) {
+        return std::ranges::find(list, id, &GroupApplication::id) - list.begin();
+    };
+    EXPECT_LT(place("com.example.office2"), place("com.example.office10")) << "«Office 2» before «Office 10»";
     for (std::size_t i = 1; i < list.size(); ++i)
-        EXPECT_LE(compareCaseInsensitive(list[i - 1].name, list[i].name), 0) << list[i - 1].name << " " << list[i].name;
+        EXPECT_LE(compareInFinderOrder(list[i - 1].name, list[i].name), 0) << list[i - 1].name << " " << list[i].name;
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "OwnWindowWorld.hpp"
 #include "Support/ViewTestKit.hpp"
 #include "ZorlanUI/Kit/AlertView.hpp"
 #include "ZorlanUI/Kit/ConfirmationWindow.hpp"
@@ -89,6 +91,30 @@ TEST(ConfirmationWindowTest, IsAWindowOfItsOwnThatBlocksNothingShownCentredOnIts
     screenshot(window, "ConfirmationWindow", "close-selection");
     window.dismiss();
     EXPECT_TRUE(responses.heard.empty()) << "a dismissed question answers nothing";
+}
+
+using ConfirmationWindowWorldTest = OwnWindowWorld;
+
+// Asked for while another application is in front (the mail chooser, after the service was chosen in the program's
+// sharing picker), the question brings the program forward: in front of that application's window, and key, so
+// Return and Escape reach it.
+TEST_F(ConfirmationWindowWorldTest, ShownWhileAnotherApplicationIsActiveItBringsTheProgramForward) {
+    sim.setFrontmostApplication(other);
+    settle();
+    Responses responses;
+    ConfirmationWindow window(closeSelection(), responses.completion());
+    sim.interactWithApplication(own);  // the choice in the program's sharing picker
+    window.showOn(nullptr);
+    settle();
+    const std::uint32_t number = window.ownWindow().number();
+    EXPECT_EQ(sim.worldSnapshot().frontmostPID, own);
+    EXPECT_TRUE(sim.ownWindows().isKey(number));
+    const auto windows = sim.worldSnapshot().windows;
+    const auto at = [&](std::uint32_t wanted) {
+        return std::ranges::find_if(windows, [&](const auto& each) { return each.number == wanted; });
+    };
+    EXPECT_LT(at(number), at(7)) << "in front of the other application's window";
+    window.dismiss();
 }
 
 TEST(ConfirmationWindowTest, AnswersOnceByButtonByItsKeyOrByClosingTheWindow) {

@@ -18,6 +18,7 @@
 #include "Support/SimulatedWorkspacePanel.hpp"
 #include "Support/ViewTestKit.hpp"
 #include "ZorlanUI/Kit/AlertView.hpp"
+#include "ZorlanUI/Kit/OwnWindow.hpp"
 #include "ZorlanUI/Kit/PanelAlertSheet.hpp"
 
 namespace zorlan::ui {
@@ -187,6 +188,46 @@ TEST(PanelAlertSheetTest, APanelThatIsNoQtWindowGetsADialogOfItsOwnThatBlocksThe
     EXPECT_EQ(sheet->windowModality(), Qt::ApplicationModal);
     testing::click(*control<QPushButton>(*sheet, "alert-button-0"));
     EXPECT_EQ(answers.heard, (std::vector<PanelAlertAnswer>{{1000, ""}}));
+}
+
+// The group editor asked for from the settings window hangs from that window, named by its platform number.
+TEST(PanelAlertSheetTest, ASheetAskedForByWindowNumberHangsFromThatOwnWindowElseStandsAlone) {
+    mac::SimulatedMac sim;
+    mac::ScopedSystem installed(sim);
+    sim.addDisplay(1, {0, 0, 1440, 900}).addSpace(101);
+    sim.addApplication(999, "com.zorlan.app", "Zorlan").setFrontmostApplication(999);
+    QWidget settings;
+    settings.setObjectName("settings-window");
+    mac::OwnWindowStyle style;
+    style.title = "Настройки Zorlan";
+    style.frame = {300, 200, 470, 460};
+    OwnWindow own(settings, style);
+    own.makeKeyAndOrderFront();
+    settle();
+    PanelAlertSheet alerts;
+    Answers answers;
+    alerts.beginSheet(own.number(), groupEditor(), answers.completion());
+    settle();
+    QDialog* sheet = sheetOf(settings);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->geometry().top(), settings.geometry().top());
+    EXPECT_NEAR(sheet->geometry().center().x(), settings.geometry().center().x(), 1);
+    EXPECT_EQ(sheet->focusWidget(), control<QLineEdit>(*sheet, "alert-text-field"));
+    screenshot(*sheet, "PanelAlertSheet", "new-group-on-settings");
+    testing::click(*control<QPushButton>(*sheet, "alert-button-1"));
+    EXPECT_EQ(answers.heard, (std::vector<PanelAlertAnswer>{{1001, ""}}));
+
+    // No window of the program has the number: a dialog of its own.
+    alerts.beginSheet(own.number() + 100, discardAlert(), answers.completion());
+    settle();
+    QDialog* alone = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == "alert-sheet" && window->isVisible()) alone = qobject_cast<QDialog*>(window);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->parentWidget(), nullptr);
+    testing::click(*control<QPushButton>(*alone, "alert-button-0"));
+    EXPECT_EQ(answers.heard.size(), 2u);
 }
 
 TEST(PanelAlertSheetTest, ASheetWhoseWindowGoesAnswersClosedOnALaterTurn) {

@@ -102,6 +102,40 @@ TEST_F(SavedSetEditorViewTest, TheSheetShowsItsHintThenTheRepositorysErrorAndThe
     EXPECT_TRUE(confirm->isEnabled());
 }
 
+// Away from the field Return presses the default button, and nothing while it is off.
+TEST_F(SavedSetEditorViewTest, ReturnOnAnotherControlPressesTheConfirmButtonOnlyWhileItIsOn) {
+    const struct {
+        const char* name;
+        QString typed;
+        bool saves;
+    } cases[] = {
+        {"no name", "", false},
+        {"spaces only", "   ", false},
+        {"a name", "Итоги", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        instance->presentSavedSetEditor(std::nullopt, std::nullopt);
+        const SavedSetEditor editor = instance->savedSetEditor->value();
+        SavedSetEditorView view(instance, editor);
+        view.show();
+        settle();
+        type(view, c.typed);
+        auto* cancel = control<QPushButton>(view, "saved-set-cancel");
+        cancel->setFocus();
+        QTest::keyClick(cancel, Qt::Key_Return);
+        settle();
+        EXPECT_FALSE(view.sheet().showsError()) << "no save was tried";
+        if (c.saves) {
+            EXPECT_EQ(*instance->savedSetEditor, std::nullopt);
+            EXPECT_EQ(store->library->folders.size(), 2u);
+        } else {
+            EXPECT_EQ(*instance->savedSetEditor, editor) << "the sheet stays";
+            EXPECT_EQ(store->library->folders.size(), 1u);
+        }
+    }
+}
+
 TEST_F(SavedSetEditorViewTest, RenamingStartsWithTheNameAndCancelWritesNothing) {
     const SavedSet& folder = *store->library->folder(reports);
     instance->presentSavedSetEditor(folder, std::nullopt);
