@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto decoded = StripLayoutStore::decode(main);
     if (decoded) {
         FUZZ_CHECK(StripLayoutStore::satisfiesContentRules(*decoded));
-        const std::string encoded = StripLayoutStore::encode(*decoded);
-        const auto again = StripLayoutStore::decode(encoded);
+        const auto encoded = StripLayoutStore::encode(*decoded);
+        FUZZ_CHECK(encoded.has_value());
+        const auto again = StripLayoutStore::decode(*encoded);
         FUZZ_CHECK(again.has_value());
         FUZZ_CHECK(*again == *decoded);
         FUZZ_CHECK(StripLayoutStore::encode(*again) == encoded);

@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)layout->windows();
     if (!layout->isValid()) return 0;
     FUZZ_CHECK(layout->windows().size() <= zorlan::StripSavedLayout::maximumWindowCount);
-    const auto reparsed = zorlan::parseJson(zorlan::encodeJson(zorlan::toJson(*layout)));
+    const auto encoded = zorlan::toJson(*layout);
+    FUZZ_CHECK(encoded.has_value());
+    const auto reparsed = zorlan::parseJson(zorlan::encodeJson(*encoded));
     FUZZ_CHECK(reparsed.has_value());
     const auto again = zorlan::stripSavedLayoutFromJson(*reparsed);
     FUZZ_CHECK(again.has_value());

@@ -86,12 +86,12 @@ void strip() {
     second.selected = second.windows[1].id;
     layout.columns = {first, second};
     layout.selected = second.selected;
-    write("SavedLayout", "layout.json", encodeJson(toJson(layout)));
+    write("SavedLayout", "layout.json", encodeJson(*toJson(layout)));
 
     const StripWorkspaceKey key{numberedUuid(0xD1, 1), numberedUuid(0x5B, 1)};
-    const std::string layoutFile = StripLayoutStore::encode({{key, layout, true}});
+    const std::string layoutFile = *StripLayoutStore::encode({{key, layout, true}});
     write("LayoutFile", "layouts.json", layoutFile);
-    write("LayoutFile", "empty.json", StripLayoutStore::encode({}));
+    write("LayoutFile", "empty.json", *StripLayoutStore::encode({}));
     // A main file that is no JSON at all, with the backup after the NUL.
     write("LayoutFile", "backup", std::string("garbage") + '\0' + layoutFile);
 

@@ -49,21 +49,19 @@ bool hasMarker(std::string_view script) {
     return isValidUtf8(head) && head.starts_with(marker);
 }
 
-std::expected<void, Error> migrate(const fs::path& applicationSupport, FileManager& manager,
-                                   std::string_view newRootName) {
+std::expected<void, Error> migrate(const fs::path& applicationSupport, FileManager& manager) {
     const fs::path oldRoot = applicationSupport / oldRootName;
     const fs::path newRoot = applicationSupport / newRootName;
     const fs::path oldBridge = oldRoot / "SublimeBridge";
     const fs::path newBridge = newRoot / "SublimeBridge";
     const fs::path archive = newRoot / archiveName;
 
-    // A place the system cannot look at may hold the earlier plug-in: the migration stops there, changing nothing.
+    // Only what can be reached is the earlier product's to migrate: a dangling link or a folder that may not be
+    // searched holds nothing of it to move, and must not keep the bridge off at every start.
     std::vector<fs::path> packages;
     for (const auto* editor : {"Sublime Text", "Sublime Text 3"}) {
         const auto package = applicationSupport / editor / "Packages" / "VarnelBridge";
-        const auto found = manager.exists(package);
-        if (!found) return std::unexpected(found.error());
-        if (*found) packages.push_back(package);
+        if (manager.isReachable(package)) packages.push_back(package);
     }
 
     // Everything is checked before anything changes: a package holding the user's own files is never moved.
@@ -78,9 +76,7 @@ std::expected<void, Error> migrate(const fs::path& applicationSupport, FileManag
         if (!hasMarker(*script)) return std::unexpected(Failure::unrecognizedPackage);
     }
 
-    const auto oldBridgeFound = manager.exists(oldBridge);
-    if (!oldBridgeFound) return std::unexpected(oldBridgeFound.error());
-    const bool hasOldBridge = *oldBridgeFound;
+    const bool hasOldBridge = manager.isReachable(oldBridge);
     if (packages.empty() && !hasOldBridge) return {};
 
     if (auto made = manager.createFolder(newRoot, privateFolder); !made) return std::unexpected(made.error());
@@ -93,9 +89,7 @@ std::expected<void, Error> migrate(const fs::path& applicationSupport, FileManag
         if (auto written = manager.write(config, inactiveConfig); !written) return std::unexpected(written.error());
         if (auto narrowed = manager.setPermissions(config, privateFile); !narrowed)
             return std::unexpected(narrowed.error());
-        const auto newBridgeFound = manager.exists(newBridge);
-        if (!newBridgeFound) return std::unexpected(newBridgeFound.error());
-        if (*newBridgeFound) {
+        if (manager.isReachable(newBridge)) {
             if (auto kept = preserve(oldBridge, archive, "bridge", manager); !kept) return kept;
         } else if (auto moved = manager.move(oldBridge, newBridge); !moved) {
             return std::unexpected(moved.error());
@@ -105,9 +99,7 @@ std::expected<void, Error> migrate(const fs::path& applicationSupport, FileManag
     for (const auto& package : packages)
         if (auto kept = preserve(package, archive, "sublime-package", manager); !kept) return kept;
 
-    const auto oldRootFound = manager.exists(oldRoot);
-    if (!oldRootFound) return std::unexpected(oldRootFound.error());
-    if (*oldRootFound) {
+    if (manager.isReachable(oldRoot)) {
         const auto left = manager.contentsOfFolder(oldRoot);
         if (!left) return std::unexpected(left.error());
         if (left->empty())

@@ -20,16 +20,18 @@ enum class Failure { unrecognizedPackage };
 using Error = std::variant<Failure, FileError>;
 
 inline constexpr std::string_view oldRootName = "Varnel";
+// The program's own folder, fixed: the plug-in finds its bridge by this name beside the editor's folder.
+inline constexpr std::string_view newRootName = "Zorlan";
 inline constexpr std::string_view archiveName = "MigrationArchive";
 inline constexpr std::string_view scriptName = "SublimeVarnel.py";
 inline constexpr std::string_view marker = "# Varnel bridge v1.";
 inline constexpr std::size_t markerWindow = 180;  // bytes of the script that must start with the marker
 
-// `applicationSupport` holds the old root, the program's own folder (`newRootName`) and the editor folders. Fails
-// with unrecognizedPackage before any change, or with the file error of the step that failed (what was done before
-// it stays done).
-std::expected<void, Error> migrate(const std::filesystem::path& applicationSupport, FileManager& manager,
-                                   std::string_view newRootName = "Zorlan");
+// `applicationSupport` holds the old root, the program's own folder (`newRootName`) and the editor folders. Only
+// items that can be reached count as there: a dangling link or a place that cannot be looked at is nothing to
+// migrate. Fails with unrecognizedPackage before any change, or with the file error of the step that failed (what was
+// done before it stays done).
+std::expected<void, Error> migrate(const std::filesystem::path& applicationSupport, FileManager& manager);
 
 // Whether a package's script begins with the earlier plug-in's marker line within its first bytes.
 bool hasMarker(std::string_view script);

@@ -32,6 +32,11 @@ std::expected<bool, FileError> FileManager::exists(const fs::path& path) const {
     return true;
 }
 
+bool FileManager::isReachable(const fs::path& path) const {
+    std::error_code code;
+    return fs::exists(fs::status(path, code));
+}
+
 std::expected<std::vector<std::string>, FileError> FileManager::contentsOfFolder(const fs::path& folder) const {
     std::error_code code;
     fs::directory_iterator entries(folder, code);

@@ -21,6 +21,10 @@ public:
     // file where a folder should be on the way) is absence: a path the system cannot look at (a folder that may not be
     // searched, a loop of links) answers the error, since something may well be there.
     virtual std::expected<bool, FileError> exists(const std::filesystem::path& path) const;
+    // Whether an item is reachable at `path`, links followed: a dangling link, a loop of links or a place that cannot
+    // be looked at is not there. For steps that only act on what is there to be found; `exists` for those that
+    // must not take anything for absent.
+    virtual bool isReachable(const std::filesystem::path& path) const;
     // The names of a folder's entries, sorted.
     virtual std::expected<std::vector<std::string>, FileError> contentsOfFolder(
         const std::filesystem::path& folder) const;

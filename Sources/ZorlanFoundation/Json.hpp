@@ -36,6 +36,10 @@ struct DecodeError {
 
 template <typename T>
 using Decoded = std::expected<T, DecodeError>;
+// What an encoder gives when a value may hold something JSON cannot (a number that is not finite, which the text
+// would show as null): the error says what and where, as a decoder's does.
+template <typename T>
+using Encoded = std::expected<T, DecodeError>;
 
 inline std::unexpected<DecodeError> decodeFailure(std::string message) {
     return std::unexpected(DecodeError{std::move(message)});

@@ -1,5 +1,6 @@
 #include "ZorlanStripCore/StripAutomation.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -125,8 +126,14 @@ std::optional<StripAutomationCommand> StripAutomationCommand::parse(std::string_
         const auto slash = rest.find('/');
         host = rest.substr(0, slash);
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-        // A user part ("name@") or a port (":80") has no meaning here.
-        if (host.find_first_of("@:") != std::string_view::npos) return std::nullopt;
+        // A user part ("name@") has no meaning here. A port (":80", digits only) is a URL's own part beside the
+        // host, as every URL reader takes it, and says nothing about the command.
+        if (host.find('@') != std::string_view::npos) return std::nullopt;
+        if (const auto portColon = host.find(':'); portColon != std::string_view::npos) {
+            const std::string_view port = host.substr(portColon + 1);
+            if (!std::all_of(port.begin(), port.end(), isAsciiDigit)) return std::nullopt;
+            host = host.substr(0, portColon);
+        }
     }
 
     // Components are split before they are decoded, so an escaped "/" cannot make up words of its own.

@@ -42,8 +42,9 @@ struct StripAutomationCommand {
     static StripAutomationCommand settings() { return {Settings{}}; }
 
     // Reads a URL's text. URLs come from other programs, so anything outside the grammar is refused rather than
-    // guessed at: another scheme, a query, a fragment, a user part or a port, characters a URL may not hold,
-    // malformed escapes, and escapes that would add a path separator or a control character.
+    // guessed at: another scheme, a query, a fragment, a user part, characters a URL may not hold, malformed
+    // escapes, and escapes that would add a path separator or a control character. A port beside the host is the
+    // URL's own and is passed over.
     static std::optional<StripAutomationCommand> parse(std::string_view url);
 
     // The accepted paths, for display; "strip/window/1…9" stands for the nine window numbers.

@@ -49,6 +49,13 @@ Decoded<const Json*> requireArray(const Json& object, std::string_view key) {
     return *member;
 }
 
+// NaN and the infinities have no JSON number; written, they would come out as null, which no decoder reads back.
+Encoded<void> putFinite(Json& object, const char* key, double value) {
+    if (!std::isfinite(value)) return decodeFailureAt(key, "cannot encode a number that is not finite");
+    object[key] = value;
+    return {};
+}
+
 Decoded<ColumnPresentation> requirePresentation(const Json& object, std::string_view key) {
     auto text = requireString(object, key);
     if (!text) return std::unexpected(text.error());
@@ -141,7 +148,7 @@ Decoded<StripWorkspaceKey> stripWorkspaceKeyFromJson(const Json& value) {
     return StripWorkspaceKey{*display, *space};
 }
 
-Json toJson(const StripWindowHint& hint) {
+Encoded<Json> toJson(const StripWindowHint& hint) {
     Json object = Json::object();
     object["application"] = hint.application;
     putOptional(object, "bundleIdentifier", hint.bundleIdentifier);
@@ -149,7 +156,7 @@ Json toJson(const StripWindowHint& hint) {
     putOptional(object, "identifier", hint.identifier);
     object["boot"] = uuidToJson(hint.boot);
     object["processID"] = hint.processID;
-    object["processBirth"] = hint.processBirth;
+    if (auto put = putFinite(object, "processBirth", hint.processBirth); !put) return std::unexpected(put.error());
     object["windowID"] = hint.windowID;
     return object;
 }
@@ -184,17 +191,23 @@ Decoded<StripWindowHint> stripWindowHintFromJson(const Json& value) {
     return hint;
 }
 
-Json toJson(const StripSavedWindow& window) {
+Encoded<Json> toJson(const StripSavedWindow& window) {
     Json object = Json::object();
     object["id"] = uuidToJson(window.id);
-    object["hint"] = toJson(window.hint);
-    object["width"] = window.width;
-    object["height"] = window.height;
-    object["originalWidth"] = window.originalWidth;
-    object["originalHeight"] = window.originalHeight;
-    object["weight"] = window.weight;
-    object["verticalFraction"] = window.verticalFraction;
-    object["originalVerticalFraction"] = window.originalVerticalFraction;
+    auto hint = toJson(window.hint);
+    if (!hint) return std::unexpected(underPath(hint.error(), "hint"));
+    object["hint"] = std::move(*hint);
+    const std::pair<const char*, double> numbers[] = {
+        {"width", window.width},
+        {"height", window.height},
+        {"originalWidth", window.originalWidth},
+        {"originalHeight", window.originalHeight},
+        {"weight", window.weight},
+        {"verticalFraction", window.verticalFraction},
+        {"originalVerticalFraction", window.originalVerticalFraction},
+    };
+    for (const auto& [key, value] : numbers)
+        if (auto put = putFinite(object, key, value); !put) return std::unexpected(put.error());
     return object;
 }
 
@@ -226,11 +239,15 @@ Decoded<StripSavedWindow> stripSavedWindowFromJson(const Json& value) {
     return window;
 }
 
-Json toJson(const StripSavedColumn& column) {
+Encoded<Json> toJson(const StripSavedColumn& column) {
     Json object = Json::object();
     object["id"] = uuidToJson(column.id);
     Json windows = Json::array();
-    for (const auto& window : column.windows) windows.push_back(toJson(window));
+    for (std::size_t index = 0; index < column.windows.size(); ++index) {
+        auto window = toJson(column.windows[index]);
+        if (!window) return std::unexpected(underPath(window.error(), pathWithIndex("windows", index)));
+        windows.push_back(std::move(*window));
+    }
     object["windows"] = std::move(windows);
     object["selected"] = uuidToJson(column.selected);
     object["presentation"] = std::string(toString(column.presentation));
@@ -260,10 +277,14 @@ Decoded<StripSavedColumn> stripSavedColumnFromJson(const Json& value) {
     return column;
 }
 
-Json toJson(const StripSavedLayout& layout) {
+Encoded<Json> toJson(const StripSavedLayout& layout) {
     Json object = Json::object();
     Json columns = Json::array();
-    for (const auto& column : layout.columns) columns.push_back(toJson(column));
+    for (std::size_t index = 0; index < layout.columns.size(); ++index) {
+        auto column = toJson(layout.columns[index]);
+        if (!column) return std::unexpected(underPath(column.error(), pathWithIndex("columns", index)));
+        columns.push_back(std::move(*column));
+    }
     object["columns"] = std::move(columns);
     putOptional(object, "selected", layout.selected, uuidToJson);
     return object;

@@ -83,18 +83,18 @@ struct StripSavedLayout {
     friend bool operator==(const StripSavedLayout&, const StripSavedLayout&) = default;
 };
 
-// Keys are the field names; absent optionals are left out and read back from a missing key or null. Callers write
-// only values that pass `isValid`: a non-finite number cannot be represented and would be written as null, which
-// no decoder accepts.
+// Keys are the field names; absent optionals are left out and read back from a missing key or null. Encoding fails
+// only for a number that is not finite, which JSON cannot hold (a valid value never has one); the error names its
+// key, as "columns[0].windows[1].weight".
 Json toJson(const StripWorkspaceKey& key);
 Decoded<StripWorkspaceKey> stripWorkspaceKeyFromJson(const Json& value);
-Json toJson(const StripWindowHint& hint);
+Encoded<Json> toJson(const StripWindowHint& hint);
 Decoded<StripWindowHint> stripWindowHintFromJson(const Json& value);
-Json toJson(const StripSavedWindow& window);
+Encoded<Json> toJson(const StripSavedWindow& window);
 Decoded<StripSavedWindow> stripSavedWindowFromJson(const Json& value);
-Json toJson(const StripSavedColumn& column);
+Encoded<Json> toJson(const StripSavedColumn& column);
 Decoded<StripSavedColumn> stripSavedColumnFromJson(const Json& value);
-Json toJson(const StripSavedLayout& layout);
+Encoded<Json> toJson(const StripSavedLayout& layout);
 Decoded<StripSavedLayout> stripSavedLayoutFromJson(const Json& value);
 
 }  // namespace zorlan

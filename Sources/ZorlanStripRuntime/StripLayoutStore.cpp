@@ -39,8 +39,10 @@ std::expected<std::string, FileError> readBounded(const fs::path& path) {
 
 // JSON of any kind with an object or an array at the top, judged without building the value: a file like that is
 // ours, damaged or from a newer version, and is left alone; anything else (no JSON at all) may be replaced by the
-// backup's contents.
+// backup's contents. A leading byte-order mark is skipped, as the decoder's parser skips it: a marked file that
+// decodes is read, so a marked file that is refused must count as JSON too.
 bool isJsonDocument(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     const auto first = bytes.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos || (bytes[first] != '{' && bytes[first] != '[')) return false;
     return nlohmann::json::accept(bytes);
@@ -127,10 +129,12 @@ Decoded<StripStoredWorkspace> workspaceFromJson(const Json& value) {
     return StripStoredWorkspace{*key, std::move(*layout), *enabled};
 }
 
-Json toJson(const StripStoredWorkspace& workspace) {
+Encoded<Json> toJson(const StripStoredWorkspace& workspace) {
     Json object = Json::object();
     object["key"] = toJson(workspace.key);
-    object["layout"] = toJson(workspace.layout);
+    auto layout = toJson(workspace.layout);
+    if (!layout) return std::unexpected(underPath(layout.error(), "layout"));
+    object["layout"] = std::move(*layout);
     object["enabled"] = workspace.enabled;
     return object;
 }
@@ -219,9 +223,13 @@ Decoded<std::vector<StripStoredWorkspace>> StripLayoutStore::decode(std::string_
     return workspaces;
 }
 
-std::string StripLayoutStore::encode(const std::vector<StripStoredWorkspace>& workspaces) {
+Encoded<std::string> StripLayoutStore::encode(const std::vector<StripStoredWorkspace>& workspaces) {
     Json entries = Json::array();
-    for (const auto& workspace : workspaces) entries.push_back(toJson(workspace));
+    for (std::size_t index = 0; index < workspaces.size(); ++index) {
+        auto entry = toJson(workspaces[index]);
+        if (!entry) return std::unexpected(underPath(entry.error(), pathWithIndex("workspaces", index)));
+        entries.push_back(std::move(*entry));
+    }
     Json root = Json::object();
     root["schemaVersion"] = schemaVersion;
     root["workspaces"] = std::move(entries);
@@ -231,7 +239,7 @@ std::string StripLayoutStore::encode(const std::vector<StripStoredWorkspace>& wo
 std::expected<void, StripLayoutStoreError> StripLayoutStore::commit(
     const std::vector<StripStoredWorkspace>& workspaces) {
     using Code = StripLayoutStoreError::Code;
-    // 1. Content first: the encoder would write a non-finite number as null instead of failing.
+    // 1. A read-only store writes nothing, nor does a list that breaks a content rule.
     if (!writable_ || !satisfiesContentRules(workspaces)) return std::unexpected(failure(Code::fileWriteNoPermission));
 
     // 2. The file on disk must still be the one this store knows.
@@ -257,7 +265,9 @@ std::expected<void, StripLayoutStoreError> StripLayoutStore::commit(
     if (workspaces == workspaces_) return {};
 
     // 4. Encode.
-    std::string bytes = encode(workspaces);
+    auto encoded = encode(workspaces);
+    if (!encoded) return std::unexpected(StripLayoutStoreError{Code::coderInvalidValue, std::nullopt, encoded.error()});
+    std::string bytes = std::move(*encoded);
     if (bytes.size() > maximumBytes) return std::unexpected(failure(Code::fileWriteOutOfSpace));
 
     // 5. The folder.

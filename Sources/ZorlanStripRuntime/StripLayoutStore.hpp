@@ -30,10 +30,12 @@ struct StripLayoutStoreError {
         fileWriteNoPermission = 513,  // the store is read-only, or the list breaks a content rule
         fileWriteFileExists = 516,    // the file on disk is no longer the one this store read or wrote
         fileWriteOutOfSpace = 640,    // the encoded file would be larger than the limit
+        coderInvalidValue = 4866,     // a value cannot be encoded (a number that is not finite): see `encodingError`
         fileSystem = -1,              // reading, creating the folder or writing failed: see `fileError`
     };
     Code code = Code::fileSystem;
     std::optional<FileError> fileError;
+    std::optional<DecodeError> encodingError = std::nullopt;
 
     friend bool operator==(const StripLayoutStoreError&, const StripLayoutStoreError&) = default;
 };
@@ -67,9 +69,9 @@ public:
     // The file's bytes to its list: size, an object at top level, every object's key set, the typed values,
     // version 1 and the content rules, in that order.
     static Decoded<std::vector<StripStoredWorkspace>> decode(std::string_view bytes);
-    // Compact, keys sorted in every object, entries in the given order. Callers encode only lists that satisfy the
-    // content rules (a non-finite number would otherwise be written as null).
-    static std::string encode(const std::vector<StripStoredWorkspace>& workspaces);
+    // Compact, keys sorted in every object, entries in the given order. Fails for a number that is not finite, which
+    // a list that satisfies the content rules never holds.
+    static Encoded<std::string> encode(const std::vector<StripStoredWorkspace>& workspaces);
 
 private:
     void load();

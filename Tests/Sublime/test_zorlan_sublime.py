@@ -161,5 +161,23 @@ class PlugInTest(unittest.TestCase):
         self.assertEqual(os.listdir(os.path.join(self.root, "responses")), [])
 
 
+class BridgeFolderTest(unittest.TestCase):
+    def test_looks_for_the_bridge_beside_the_editor_folder(self):
+        # The program keeps the bridge in "<Application Support>/Zorlan/SublimeBridge", whichever editor folder it
+        # installed the package into.
+        saved, variable = ZorlanSublime.__file__, os.environ.pop("ZORLAN_BRIDGE_ROOT", None)
+        try:
+            for editor in ("Sublime Text", "Sublime Text 3"):
+                with self.subTest(editor=editor):
+                    ZorlanSublime.__file__ = os.path.join("/Users/anna/Library/Application Support", editor,
+                                                          "Packages", "ZorlanBridge", "ZorlanSublime.py")
+                    self.assertEqual(ZorlanSublime.bridge_root(),
+                                     "/Users/anna/Library/Application Support/Zorlan/SublimeBridge")
+        finally:
+            ZorlanSublime.__file__ = saved
+            if variable is not None:
+                os.environ["ZORLAN_BRIDGE_ROOT"] = variable
+
+
 if __name__ == "__main__":
     unittest.main()

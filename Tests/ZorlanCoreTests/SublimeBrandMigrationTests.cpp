@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,14 +22,10 @@ const std::string script = "# Varnel bridge v1.4\nimport sublime\n";
 // The standard file manager with one chosen step failing, as a locked or vanished folder would.
 class FailingFileManager final : public FileManager {
 public:
-    enum class Step { none, lookUp, list, move, remove };
+    enum class Step { none, list, move, remove };
     Step failing = Step::none;
     fs::path at;  // the item whose step fails; empty: any
 
-    std::expected<bool, FileError> exists(const fs::path& path) const override {
-        if (fails(Step::lookUp, path)) return failure(path);
-        return FileManager::exists(path);
-    }
     std::expected<std::vector<std::string>, FileError> contentsOfFolder(const fs::path& folder) const override {
         if (fails(Step::list, folder)) return failure(folder);
         return FileManager::contentsOfFolder(folder);
@@ -68,7 +65,7 @@ protected:
     std::vector<std::string> tree() const {
         std::vector<std::string> paths;
         for (const auto& entry : fs::recursive_directory_iterator(support()))
-            paths.push_back(fs::relative(entry.path(), support()).string());
+            paths.push_back(entry.path().lexically_relative(support()).string());  // links are not followed
         std::ranges::sort(paths);
         return paths;
     }
@@ -198,18 +195,49 @@ TEST_F(SublimeBrandMigrationTest, AnOldBridgeBesideANewOneIsArchivedAndTheNewOne
     EXPECT_EQ(read(support() / "Zorlan" / "MigrationArchive" / kept[0] / "config.json"), R"({"active":false})");
 }
 
-// A place that cannot be looked at may hold the earlier plug-in or the user's files: it is not taken for absent.
-TEST_F(SublimeBrandMigrationTest, APlaceThatCannotBeLookedAtStopsItBeforeAnyChange) {
-    makePackage();
-    makeOldBridge();
-    const auto before = tree();
-    for (const fs::path& unseen : {support() / "Sublime Text 3" / "Packages" / "VarnelBridge",
-                                   support() / "Varnel" / "SublimeBridge"}) {
-        SCOPED_TRACE(unseen.string());
-        manager.failing = FailingFileManager::Step::lookUp;
-        manager.at = unseen;
-        EXPECT_TRUE(isFileError(migrate()));
-        EXPECT_EQ(tree(), before);
+// Only what can be reached is there to migrate: a dangling link, a loop of links or a folder that may not be searched
+// where a package or the old bridge would be holds nothing of the earlier product to move, and must not keep the
+// bridge off at every start.
+TEST_F(SublimeBrandMigrationTest, WhatCannotBeReachedIsNothingToMigrate) {
+    const fs::path laterPackage = oldPackage("Sublime Text 3");
+    const fs::path oldBridge = support() / "Varnel" / "SublimeBridge";
+    const fs::path gone = support() / "gone";
+    const struct {
+        const char* name;
+        fs::path at;
+        std::function<void()> make;
+    } cases[] = {
+        {"a dangling link for a package", laterPackage, [&] { fs::create_symlink(gone, laterPackage); }},
+        {"a loop of links for a package", laterPackage, [&] { fs::create_symlink(laterPackage, laterPackage); }},
+        {"a dangling link for the old bridge", oldBridge, [&] { fs::create_symlink(gone, oldBridge); }},
+        {"a package in a folder that may not be searched", laterPackage,
+         [&] {
+             makePackage("Sublime Text 3");
+             fs::permissions(support() / "Sublime Text 3", fs::perms::none);
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const bool withPackage : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (withPackage ? ", beside a package" : ", alone"));
+            fs::remove_all(support());
+            fs::create_directories(c.at.parent_path());
+            c.make();
+            if (withPackage) makePackage();
+            const auto before = tree();
+            {
+                const testing::ScopedFilePermissionsEnforced asAUser;
+                ASSERT_TRUE(migrate().has_value());
+            }
+            std::error_code absent;  // the folder is there in one case only
+            fs::permissions(support() / "Sublime Text 3", fs::perms::owner_all, fs::perm_options::replace, absent);
+            EXPECT_NE(fs::symlink_status(c.at).type(), fs::file_type::not_found);
+            if (withPackage) {
+                EXPECT_FALSE(fs::exists(oldPackage()));
+                EXPECT_EQ(archived().size(), 1u);
+            } else {
+                EXPECT_EQ(tree(), before);
+            }
+        }
     }
 }
 

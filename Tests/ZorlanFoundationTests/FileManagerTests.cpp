@@ -61,6 +61,15 @@ TEST(FileManagerTest, ExistsAnswersTheErrorOfAPathItCannotLookAt) {
     const auto looped = files.exists(home.path() / "a" / "inside");
     ASSERT_FALSE(looped.has_value());
     EXPECT_NE(looped.error().kind, FileError::Kind::notFound);
+
+    // Reachable is what can be got at through the links: neither a loop nor a dangling link is.
+    fs::create_symlink(home.path() / "gone", home.path() / "dangling");
+    fs::create_symlink(home.path() / "file", home.path() / "toFile");
+    const struct {
+        const char* name;
+        bool reachable;
+    } cases[] = {{"file", true}, {"toFile", true}, {"a", false}, {"dangling", false}, {"none", false}};
+    for (const auto& c : cases) EXPECT_EQ(files.isReachable(home.path() / c.name), c.reachable) << c.name;
 }
 
 TEST(FileManagerTest, WritesFilesForTheirOwnerOnly) {

@@ -23,6 +23,8 @@ TEST(StripAutomationCommandTest, AcceptedUrls) {
         {"zorlan:///strip/next", A::key(C::focus(1))},
         {"zorlan:strip/next", A::key(C::focus(1))},
         {"zorlan://strip//next", A::key(C::focus(1))},
+        {"zorlan://strip:80/next", A::key(C::focus(1))},  // a port is the URL's, not the command's
+        {"zorlan://strip:/next", A::key(C::focus(1))},
         {"zorlan://strip/%6Eext", A::key(C::focus(1))},
         {"zorlan://strip/previous", A::key(C::focus(-1))},
         {"zorlan://strip/up", A::key(C::focusInColumn(-1))},
@@ -89,7 +91,8 @@ TEST(StripAutomationCommandTest, RefusedUrls) {
         "zorlan://strip/next#top",
         "zorlan://user@strip/next",
         "zorlan://user:secret@strip/next",
-        "zorlan://strip:80/next",
+        "zorlan://strip:http/next",
+        "zorlan://strip%3A80/next",
         "https://strip/next",
         "zorlanx://strip/next",
         "//strip/next",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <unordered_set>
 
@@ -185,7 +186,7 @@ TEST(StripSavedLayoutTest, JsonKeepsTheFieldNamesAndRoundTrips) {
     layout.columns[1].presentation = ColumnPresentation::tabs;
     layout.columns[0].windows[0].verticalFraction = 0.1 + 0.2;  // needs all its digits
 
-    const Json json = toJson(layout);
+    const Json json = toJson(layout).value();
     const Json& window = json["columns"][0]["windows"][0];
     EXPECT_EQ(window["hint"].dump(),
               R"({"application":"file:///Applications/TextEdit.app/","bundleIdentifier":"com.apple.TextEdit",)"
@@ -199,7 +200,7 @@ TEST(StripSavedLayoutTest, JsonKeepsTheFieldNamesAndRoundTrips) {
     EXPECT_EQ(*decoded, layout);
 
     layout.selected.reset();
-    EXPECT_FALSE(toJson(layout).contains("selected"));
+    EXPECT_FALSE(toJson(layout)->contains("selected"));
 
     const StripWorkspaceKey key{numberedUuid(0xD0, 1), numberedUuid(0xE0, 2)};
     EXPECT_EQ(toJson(key).dump(),
@@ -209,8 +210,37 @@ TEST(StripSavedLayoutTest, JsonKeepsTheFieldNamesAndRoundTrips) {
     EXPECT_EQ(keys.size(), 2u);
 }
 
+// JSON has no number for NaN or the infinities: the text would hold null, which reads back as nothing at all.
+TEST(StripSavedLayoutTest, EncodingFailsForANumberThatIsNotFiniteAndNamesIt) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* path;
+        void (*change)(StripSavedWindow&, double);
+    } cases[] = {
+        {"hint.processBirth", [](StripSavedWindow& w, double v) { w.hint.processBirth = v; }},
+        {"width", [](StripSavedWindow& w, double v) { w.width = v; }},
+        {"height", [](StripSavedWindow& w, double v) { w.height = v; }},
+        {"originalWidth", [](StripSavedWindow& w, double v) { w.originalWidth = v; }},
+        {"originalHeight", [](StripSavedWindow& w, double v) { w.originalHeight = v; }},
+        {"weight", [](StripSavedWindow& w, double v) { w.weight = v; }},
+        {"verticalFraction", [](StripSavedWindow& w, double v) { w.verticalFraction = v; }},
+        {"originalVerticalFraction", [](StripSavedWindow& w, double v) { w.originalVerticalFraction = v; }},
+    };
+    for (const auto& c : cases) {
+        for (const double value : {nan, inf, -inf}) {
+            SCOPED_TRACE(std::string(c.path) + " = " + std::to_string(value));
+            StripSavedLayout layout{{savedColumn(1, {1}), savedColumn(2, {2, 3})}, std::nullopt};
+            c.change(layout.columns[1].windows[1], value);
+            const auto encoded = toJson(layout);
+            ASSERT_FALSE(encoded.has_value());
+            EXPECT_EQ(encoded.error().path, std::string("columns[1].windows[1].") + c.path);
+        }
+    }
+}
+
 TEST(StripSavedLayoutTest, ReadingRefusesMalformedValues) {
-    const Json hintJson = toJson(hint());
+    const Json hintJson = toJson(hint()).value();
     const auto withHint = [&](const char* key, Json value) {
         Json changed = hintJson;
         changed[key] = std::move(value);
@@ -241,16 +271,16 @@ TEST(StripSavedLayoutTest, ReadingRefusesMalformedValues) {
     }
     EXPECT_EQ(stripWindowHintFromJson(withHint("document", nullptr))->document, std::nullopt);
 
-    Json column = toJson(savedColumn(1, {1}));
+    Json column = toJson(savedColumn(1, {1})).value();
     column["presentation"] = "Tabs";
     EXPECT_FALSE(stripSavedColumnFromJson(column));
-    Json window = toJson(savedWindow(1));
+    Json window = toJson(savedWindow(1)).value();
     window.erase("weight");
     EXPECT_FALSE(stripSavedWindowFromJson(window));
-    Json layout = toJson(StripSavedLayout{{savedColumn(1, {1})}, std::nullopt});
+    Json layout = toJson(StripSavedLayout{{savedColumn(1, {1})}, std::nullopt}).value();
     layout["columns"][0]["windows"][0]["hint"]["windowID"] = "7";
     EXPECT_FALSE(stripSavedLayoutFromJson(layout));  // a bad value deep inside fails the whole layout
-    layout = toJson(StripSavedLayout{{savedColumn(1, {1})}, std::nullopt});
+    layout = toJson(StripSavedLayout{{savedColumn(1, {1})}, std::nullopt}).value();
     layout["selected"] = nullptr;
     EXPECT_EQ(stripSavedLayoutFromJson(layout)->selected, std::nullopt);
 }

@@ -75,9 +75,9 @@ TEST_F(StripLayoutStoreTest, FirstStartIsEmptyWritableAndUsable) {
 
 TEST_F(StripLayoutStoreTest, ReadsAFileOfExactlyTheLimitAndRefusesOneByteMore) {
     const List list = workspaces(3, 2);
-    std::string text = StripLayoutStore::encode(list);
+    std::string text = *StripLayoutStore::encode(list);
     text.resize(StripLayoutStore::maximumBytes, ' ');  // trailing white space is still the same JSON
-    put(backup, StripLayoutStore::encode(workspaces(1)));
+    put(backup, *StripLayoutStore::encode(workspaces(1)));
 
     put(url, text);
     const StripLayoutStore atLimit(url);
@@ -93,8 +93,8 @@ TEST_F(StripLayoutStoreTest, ReadsAFileOfExactlyTheLimitAndRefusesOneByteMore) {
 
 TEST_F(StripLayoutStoreTest, OnlyAMainFileThatIsNoJsonFallsBackToTheBackup) {
     const List saved = workspaces(2);
-    put(backup, StripLayoutStore::encode(saved));
-    for (const char* text : {"", "not json", "42", "{\"schemaVersion\":1,"}) {
+    put(backup, *StripLayoutStore::encode(saved));
+    for (const char* text : {"", "not json", "42", "{\"schemaVersion\":1,", "\xEF\xBB\xBF", "\xEF\xBB\xBF 42"}) {
         SCOPED_TRACE(text);
         put(url, text);
         const StripLayoutStore store(url);
@@ -106,7 +106,7 @@ TEST_F(StripLayoutStoreTest, OnlyAMainFileThatIsNoJsonFallsBackToTheBackup) {
 }
 
 TEST_F(StripLayoutStoreTest, AMissingMainFileFallsBackToAUsableBackupOnly) {
-    put(backup, StripLayoutStore::encode(workspaces(2)));
+    put(backup, *StripLayoutStore::encode(workspaces(2)));
     const StripLayoutStore recovered(url);
     EXPECT_EQ(recovered.workspaces(), workspaces(2));
     EXPECT_TRUE(recovered.recoveredFromBackup());
@@ -118,7 +118,7 @@ TEST_F(StripLayoutStoreTest, AMissingMainFileFallsBackToAUsableBackupOnly) {
 }
 
 TEST_F(StripLayoutStoreTest, AMainFileThatIsJsonButRefusedLeavesBothFilesAlone) {
-    const std::string good = StripLayoutStore::encode(workspaces(1));
+    const std::string good = *StripLayoutStore::encode(workspaces(1));
     const auto withExtraHintKey = [&] {
         Json root = *parseJson(good);
         root["workspaces"][0]["layout"]["columns"][0]["windows"][0]["hint"]["colour"] = "red";
@@ -130,12 +130,14 @@ TEST_F(StripLayoutStoreTest, AMainFileThatIsJsonButRefusedLeavesBothFilesAlone) 
     } cases[] = {
         {"top-level array", "[]"},
         {"schema version 2", "{\"schemaVersion\":2,\"workspaces\":[]}"},
+        // The decoder's parser skips a byte-order mark, so the file is JSON to the backup rule as well.
+        {"schema version 2 after a byte-order mark", "\xEF\xBB\xBF{\"schemaVersion\":2,\"workspaces\":[]}"},
         {"one extra key in one hint", withExtraHintKey()},
         {"an extra key at the top", "{\"schemaVersion\":1,\"workspaces\":[],\"x\":0}"},
         {"workspaces not an array", "{\"schemaVersion\":1,\"workspaces\":{}}"},
         {"version as text", "{\"schemaVersion\":\"1\",\"workspaces\":[]}"},
     };
-    put(backup, StripLayoutStore::encode(workspaces(2)));
+    put(backup, *StripLayoutStore::encode(workspaces(2)));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         put(url, c.text);
@@ -147,7 +149,7 @@ TEST_F(StripLayoutStoreTest, AMainFileThatIsJsonButRefusedLeavesBothFilesAlone) 
 
 TEST_F(StripLayoutStoreTest, AFolderAtThePathMakesTheStoreReadOnlyWithoutTheBackup) {
     fs::create_directories(url);
-    put(backup, StripLayoutStore::encode(workspaces(2)));
+    put(backup, *StripLayoutStore::encode(workspaces(2)));
     const auto before = disk();
     StripLayoutStore store(url);
     expectReadOnlyAndEmpty(store);
@@ -157,7 +159,7 @@ TEST_F(StripLayoutStoreTest, AFolderAtThePathMakesTheStoreReadOnlyWithoutTheBack
 
 TEST_F(StripLayoutStoreTest, KeySetsAllowOnlyTheOptionalKeysToBeMissing) {
     const auto edited = [](void (*edit)(Json&)) {
-        Json root = *parseJson(StripLayoutStore::encode(workspaces(1)));
+        Json root = *parseJson(*StripLayoutStore::encode(workspaces(1)));
         edit(root["workspaces"][0]["layout"]);
         return encodeJson(root);
     };
@@ -190,26 +192,33 @@ TEST_F(StripLayoutStoreTest, KeySetsAllowOnlyTheOptionalKeysToBeMissing) {
 TEST_F(StripLayoutStoreTest, ContentRulesHoldOnReadingAndOnCommit) {
     List duplicateKey = workspaces(2);
     duplicateKey[1].key = duplicateKey[0].key;
-    List noWidth = workspaces(2);  // the encoder would write it as null, so it must be refused before encoding
+    List noWidth = workspaces(2);  // JSON has no such number: the encoder refuses it too, naming where it is
     noWidth[1].layout.columns[0].windows[0].width = std::nan("");
     const struct {
         const char* name;
         List list;
         bool accepted;
+        const char* unencodable = nullptr;
     } cases[] = {
         {"128 workspaces", workspaces(128), true},
         {"129 workspaces", workspaces(129), false},
         {"one key twice", duplicateKey, false},
-        {"a window whose width is no number", noWidth, false},
+        {"a window whose width is no number", noWidth, false, "workspaces[1].layout.columns[0].windows[0].width"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(StripLayoutStore::satisfiesContentRules(c.list), c.accepted);
 
-        put(url, StripLayoutStore::encode(c.list));  // as someone else might have written it
-        const StripLayoutStore read(url);
-        EXPECT_EQ(read.workspaces(), c.accepted ? c.list : List{});
-        EXPECT_EQ(read.writable(), c.accepted);
+        const auto encoded = StripLayoutStore::encode(c.list);
+        ASSERT_EQ(encoded.has_value(), c.unencodable == nullptr);
+        if (encoded) {
+            put(url, *encoded);  // as someone else might have written it
+            const StripLayoutStore read(url);
+            EXPECT_EQ(read.workspaces(), c.accepted ? c.list : List{});
+            EXPECT_EQ(read.writable(), c.accepted);
+        } else {
+            EXPECT_EQ(encoded.error().path, c.unencodable);
+        }
 
         fs::remove(url);
         StripLayoutStore store(url);
@@ -304,13 +313,13 @@ TEST_F(StripLayoutStoreTest, AFileChangedByOthersIsNeverWrittenOver) {
         void (*change)(const fs::path&);
         List commit;
     } cases[] = {
-        {"changed, equal list", true, [](const fs::path& u) { put(u, StripLayoutStore::encode(workspaces(3))); },
+        {"changed, equal list", true, [](const fs::path& u) { put(u, *StripLayoutStore::encode(workspaces(3))); },
          workspaces(1)},
-        {"changed, new list", true, [](const fs::path& u) { put(u, StripLayoutStore::encode(workspaces(3))); },
+        {"changed, new list", true, [](const fs::path& u) { put(u, *StripLayoutStore::encode(workspaces(3))); },
          workspaces(2)},
         {"removed", true, [](const fs::path& u) { fs::remove(u); }, workspaces(2)},
         {"created after a start without a file", false,
-         [](const fs::path& u) { put(u, StripLayoutStore::encode(workspaces(3))); }, workspaces(2)},
+         [](const fs::path& u) { put(u, *StripLayoutStore::encode(workspaces(3))); }, workspaces(2)},
         {"grown past the limit", true,
          [](const fs::path& u) { put(u, std::string(StripLayoutStore::maximumBytes + 1, ' ')); }, workspaces(2)},
     };
@@ -318,7 +327,7 @@ TEST_F(StripLayoutStoreTest, AFileChangedByOthersIsNeverWrittenOver) {
         SCOPED_TRACE(c.name);
         fs::remove(url);
         fs::remove(backup);
-        if (c.fileAtStart) put(url, StripLayoutStore::encode(workspaces(1)));
+        if (c.fileAtStart) put(url, *StripLayoutStore::encode(workspaces(1)));
         StripLayoutStore store(url);
         c.change(url);
         const auto before = disk();
@@ -332,7 +341,7 @@ TEST_F(StripLayoutStoreTest, AFileChangedByOthersIsNeverWrittenOver) {
 
 TEST_F(StripLayoutStoreTest, AStoreReadFromTheBackupNeverWrites) {
     put(url, "garbage");
-    put(backup, StripLayoutStore::encode(workspaces(2)));
+    put(backup, *StripLayoutStore::encode(workspaces(2)));
     StripLayoutStore store(url);
     ASSERT_TRUE(store.recoveredFromBackup());
     const auto before = disk();
@@ -344,7 +353,7 @@ TEST_F(StripLayoutStoreTest, AStoreReadFromTheBackupNeverWrites) {
 }
 
 TEST_F(StripLayoutStoreTest, FailedWritesLeaveTheStoreAsTheDiskIs) {
-    put(url, StripLayoutStore::encode(workspaces(1)));
+    put(url, *StripLayoutStore::encode(workspaces(1)));
     const auto original = contents(url);
     StripLayoutStore store(url);
 
@@ -373,7 +382,7 @@ TEST_F(StripLayoutStoreTest, FailedWritesLeaveTheStoreAsTheDiskIs) {
 }
 
 TEST_F(StripLayoutStoreTest, AMainFileThatCannotBeReadAtCommitIsReportedAndKept) {
-    put(url, StripLayoutStore::encode(workspaces(1)));
+    put(url, *StripLayoutStore::encode(workspaces(1)));
     StripLayoutStore store(url);
     fs::remove(url);
     fs::create_directories(url);  // reading a folder fails, whoever runs the test

@@ -127,7 +127,7 @@ TEST_F(StripWorkspaceRuntimeTest, AStartTellsTheUserWhenTheLayoutFileCannotBeSav
         {"no file yet", std::nullopt, std::nullopt, {}},
         {"read from the backup",
          std::nullopt,
-         StripLayoutStore::encode({}),
+         *StripLayoutStore::encode({}),
          {"Раскладка прочитана из резервной копии. Исходные файлы сохранены без изменений; автоматическое "
           "сохранение недоступно."}},
         {"written by a newer version",

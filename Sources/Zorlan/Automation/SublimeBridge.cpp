@@ -38,6 +38,23 @@ struct RequestFiles {
     }
 };
 
+// One reading of a response file: nothing yet (missing or unreadable: read again later), an answer, or an error that
+// ends the request. A file over the answers' limit is refused by the read before it is read; it is there all the
+// same and will not get better by waiting, so it fails at once, whatever its size, as text that is no JSON does.
+Decoded<std::optional<SublimeResponse>> readAnswer(const fs::path& file, std::string_view requestID) {
+    const auto text = readFile(file, SublimeResponse::maxBytes);
+    if (!text) {
+        std::error_code code;
+        const auto size = fs::file_size(file, code);
+        if (code || size <= SublimeResponse::maxBytes) return std::nullopt;
+        return decodeFailure("the answer of " + std::to_string(size) + " bytes exceeds the limit of " +
+                             std::to_string(SublimeResponse::maxBytes) + " bytes");
+    }
+    auto response = readSublimeResponse(*text, requestID);
+    if (!response) return std::unexpected(response.error());
+    return std::optional(std::move(*response));
+}
+
 Task<SaveCloseOutcome<std::optional<std::string>>> send(std::shared_ptr<SublimeBridge::State> state, std::string action,
                                                         SublimeViewReference reference,
                                                         std::optional<std::string> ticket) {
@@ -64,10 +81,9 @@ Task<SaveCloseOutcome<std::optional<std::string>>> send(std::shared_ptr<SublimeB
 
     for (int readings = 0;;) {
         if (isCancelled()) co_return Result(std::unexpected(SaveCloseError::cancellation()));
-        // A file too large to be an answer fails below as JSON over its limit, like a half-written one.
-        if (const auto text = readFile(files.response, SublimeResponse::maxBytes + 1)) {
-            const auto response = readSublimeResponse(*text, id);
-            if (!response) co_return Result(std::unexpected(SaveCloseError::other(response.error().description())));
+        const auto answer = readAnswer(files.response, id);
+        if (!answer) co_return Result(std::unexpected(SaveCloseError::other(answer.error().description())));
+        if (const auto& response = *answer) {
             if (response->kind == SublimeResponse::Kind::failed)
                 co_return Result(std::unexpected(SaveCloseError::of(SaveCloseFailure::saveFailed)));
             if (response->kind == SublimeResponse::Kind::succeeded) co_return Result(response->ticket);
@@ -82,10 +98,11 @@ Task<SaveCloseOutcome<std::optional<std::string>>> send(std::shared_ptr<SublimeB
 }  // namespace
 
 SublimeBridge::Environment SublimeBridge::standardEnvironment() {
-    const fs::path own = applicationSupportDirectory();
+    // The program's folder stands for "<Application Support>/Zorlan"; the editor's folders lie beside it. The bridge
+    // is always "Zorlan/SublimeBridge" there, whatever $ZORLAN_HOME's own name: that is where the plug-in, which
+    // knows only its package's place, looks for it.
     return Environment{
-        .applicationSupport = own.parent_path(),
-        .programFolderName = own.filename().string(),
+        .applicationSupport = applicationSupportDirectory().parent_path(),
         .script = [] { return bundledResource("Sublime/ZorlanSublime.py"); },
         .extensionEnabled =
             [] { return ExtensionSettings::shared().preferences.get().isEnabled(ZorlanExtension::sublimeTabs); },
@@ -95,7 +112,7 @@ SublimeBridge::Environment SublimeBridge::standardEnvironment() {
 
 SublimeBridge::SublimeBridge(Environment environment)
     : environment_(std::move(environment)), state_(std::make_shared<State>()) {
-    state_->root = environment_.applicationSupport / environment_.programFolderName / "SublimeBridge";
+    state_->root = environment_.applicationSupport / SublimeBrandMigration::newRootName / "SublimeBridge";
     state_->token = Uuid::random().uuidString();
 }
 
@@ -127,9 +144,7 @@ void SublimeBridge::start() {
 
 bool SublimeBridge::install() {
     FileManager& manager = files();
-    const auto migrated =
-        SublimeBrandMigration::migrate(environment_.applicationSupport, manager, environment_.programFolderName);
-    if (!migrated) return false;
+    if (!SublimeBrandMigration::migrate(environment_.applicationSupport, manager)) return false;
 
     const fs::path& root = state_->root;
     for (const fs::path& folder : {root, root / "requests", root / "responses"}) {
@@ -150,8 +165,8 @@ bool SublimeBridge::install() {
 
     fs::path editor = environment_.applicationSupport / "Sublime Text";
     for (const auto* name : {"Sublime Text", "Sublime Text 3"}) {
-        // An editor folder that cannot be looked at is not the one to install into.
-        if (manager.exists(environment_.applicationSupport / name / "Packages").value_or(false)) {
+        // A "Packages" that cannot be reached (a dangling link, a folder that may not be searched) is not there.
+        if (manager.isReachable(environment_.applicationSupport / name / "Packages")) {
             editor = environment_.applicationSupport / name;
             break;
         }

@@ -30,9 +30,9 @@ public:
 
     // Where the bridge lives and what it reads; the shared bridge uses the program's own (standardEnvironment).
     struct Environment {
-        // The folder that holds the program's own folder, the earlier product's and the editor's.
+        // The folder that holds the program's own folder, the earlier product's and the editor's. The bridge is
+        // "Zorlan/SublimeBridge" in it, the one place the plug-in looks.
         std::filesystem::path applicationSupport;
-        std::string programFolderName = "Zorlan";
         // The plug-in script shipped with the program; none when it cannot be found.
         std::function<std::optional<std::filesystem::path>()> script;
         // Whether the user turned the extension on.

@@ -96,9 +96,8 @@ void StripTab::mouseMoveEvent(QMouseEvent* event) {
 std::vector<std::string> StripTab::textItems(const QMimeData& data) {
     std::vector<std::string> items;
     if (data.hasText()) {
-        QStringList lines = data.text().split(QLatin1Char('\n'));
-        if (lines.size() > 1 && lines.back().isEmpty()) lines.removeLast();
-        for (const QString& line : lines) items.push_back(line.toStdString());
+        // A line break after the last line starts one more, empty, item: "<id>\n" is not a window's id alone.
+        for (const QString& line : data.text().split(QLatin1Char('\n'))) items.push_back(line.toStdString());
     }
     if (data.hasUrls())
         for (const QUrl& url : data.urls()) items.push_back(url.toString().toStdString());

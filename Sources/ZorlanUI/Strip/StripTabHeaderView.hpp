@@ -30,7 +30,8 @@ public:
     bool isSelectedTab() const { return selected_; }
     // The drop rule, for a drop of `data`: true when it was taken (and `move` called).
     bool takeDrop(const QMimeData& data);
-    // The text items a drop carries: each line of its text, and each of its addresses.
+    // The text items a drop carries: each line of its text (a final line break ends with an empty one), and each
+    // of its addresses.
     static std::vector<std::string> textItems(const QMimeData& data);
 
     QSize sizeHint() const override;

@@ -81,9 +81,11 @@ std::optional<std::uint64_t> currentSpaceID(const mac::Dictionary& entry) {
     const mac::Dictionary* current = entry.dictionary("Current Space");
     if (!current) current = entry.dictionary("CurrentSpace");
     if (!current) return std::nullopt;
-    if (const mac::Value* id = current->find("ManagedSpaceID"); id && id->uint64Value()) return id->uint64Value();
-    if (const mac::Value* id = current->find("id64"); id) return id->uint64Value();
-    return std::nullopt;
+    // "id64" stands in only for a missing or non-numeric "ManagedSpaceID", as the readers of the "Spaces" list take
+    // it: a number that is no exact Space id (2.5, say) gives none rather than another desktop's.
+    const mac::Number* id = current->number("ManagedSpaceID");
+    if (!id) id = current->number("id64");
+    return id ? id->exactUInt64() : std::nullopt;
 }
 
 std::vector<mac::Dictionary> managedDisplayEntries() {

@@ -38,7 +38,6 @@ public:
         writeText(resource, "# the plug-in\n");
         bridge = std::make_unique<SublimeBridge>(SublimeBridge::Environment{
             .applicationSupport = support,
-            .programFolderName = "Zorlan",
             .script = [this]() -> std::optional<std::filesystem::path> {
                 if (!hasResource) return std::nullopt;
                 return resource;

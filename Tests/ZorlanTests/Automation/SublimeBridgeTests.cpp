@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
+#include "ZorlanCore/SublimeResponse.hpp"
 #include "ZorlanFoundation/Clock.hpp"
 #include "ZorlanFoundation/Uuid.hpp"
 #include "ZorlanTests/Automation/SublimeBridgeFixture.hpp"
@@ -102,6 +105,58 @@ TEST_F(SublimeBridgeTest, WithoutAnEditorFolderCreatesOneAndLeavesAnIdenticalScr
     writeText(resource, "# a newer plug-in\n");
     bridge->start();
     EXPECT_EQ(readText(script), "# a newer plug-in\n");
+}
+
+TEST_F(SublimeBridgeTest, AnEditorFolderWhosePackagesCannotBeReachedIsPassedOver) {
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a dangling link",
+         [&] {
+             fs::create_directories(support / "Sublime Text");
+             fs::create_symlink(support / "gone", support / "Sublime Text" / "Packages");
+         }},
+        {"a folder that may not be searched",
+         [&] {
+             fs::create_directories(support / "Sublime Text" / "Packages");
+             fs::permissions(support / "Sublime Text", fs::perms::none);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(support);
+        c.make();
+        fs::create_directories(support / "Sublime Text 3" / "Packages");
+        bridge->stop();
+        {
+            const testing::ScopedFilePermissionsEnforced asAUser;
+            bridge->start();
+        }
+        fs::permissions(support / "Sublime Text", fs::perms::owner_all);
+        EXPECT_TRUE(bridge->enabled());
+        EXPECT_EQ(bridge->installationError(), std::nullopt);
+        EXPECT_TRUE(fs::exists(support / "Sublime Text 3" / "Packages" / "ZorlanBridge" / "ZorlanSublime.py"));
+    }
+}
+
+// The plug-in knows only where its package is, "<Application Support>/<editor>/Packages/ZorlanBridge", and looks for
+// the bridge in "Zorlan/SublimeBridge" beside the editor's folder; the program puts it there whatever the name of the
+// folder it keeps its own files in.
+TEST_F(SublimeBridgeTest, TheBridgeIsWhereThePlugInLooksWhateverTheProgramFolderIsCalled) {
+    const testing::ScopedEnvironment programFolder("ZORLAN_HOME", (support / "Workspace").string());
+    SublimeBridge::Environment environment = SublimeBridge::standardEnvironment();
+    environment.script = [this] { return std::optional(resource); };
+    environment.extensionEnabled = [] { return true; };
+    SublimeBridge program(std::move(environment));
+    program.start();
+    ASSERT_TRUE(program.enabled());
+
+    const fs::path package = support / "Sublime Text" / "Packages" / "ZorlanBridge";
+    ASSERT_TRUE(fs::exists(package / "ZorlanSublime.py"));
+    const fs::path lookedAt = package.parent_path().parent_path().parent_path() / "Zorlan" / "SublimeBridge";
+    EXPECT_EQ(program.root(), lookedAt);
+    EXPECT_TRUE(fs::exists(lookedAt / "config.json"));
 }
 
 TEST_F(SublimeBridgeTest, AFailedStartKeepsTheBridgeOffWithTheMessage) {
@@ -271,10 +326,19 @@ TEST_F(SublimeRequestTest, ARefusalOrABrokenAnswerEndsTheRequestAtOnce) {
         EXPECT_TRUE(outcome(task).error().is(SaveCloseFailure::saveFailed));
         EXPECT_TRUE(bridgeFilesEmpty());
     }
-    {
-        SCOPED_TRACE("half-written JSON");
+    // A file over the answers' limit is no answer written whole, however far over it is.
+    const struct {
+        const char* name;
+        std::string text;
+    } broken[] = {
+        {"half-written JSON", R"({"requestID":"x","o)"},
+        {"one byte over the limit", std::string(SublimeResponse::maxBytes + 1, ' ')},
+        {"far over the limit", std::string(4 * SublimeResponse::maxBytes, ' ')},
+    };
+    for (const auto& c : broken) {
+        SCOPED_TRACE(c.name);
         const auto task = send();
-        respondText(R"({"requestID":"x","o)");
+        respondText(c.text);
         executor.advance(0.1);
         ASSERT_TRUE(task.isFinished());
         EXPECT_EQ(outcome(task).error().kind, SaveCloseError::Kind::other);

@@ -40,7 +40,6 @@ public:
     explicit IdleBridge(std::filesystem::path support = {})
         : SublimeBridge(Environment{
               .applicationSupport = support,
-              .programFolderName = "Zorlan",
               .script = [support]() -> std::optional<std::filesystem::path> { return support / "ZorlanSublime.py"; },
               .extensionEnabled = [] { return true; },
               .files = nullptr,

@@ -145,6 +145,9 @@ TEST_F(StripArrangementViewTest, ARowTakesADropOfOneKnownWindowOnly) {
     stranger.setText(QString::fromStdString(Uuid::random().uuidString()));
     EXPECT_FALSE(target->takeDrop(two));
     EXPECT_FALSE(target->takeDrop(stranger));
+    QMimeData withLineBreak;
+    withLineBreak.setText(known.text() + "\n");
+    EXPECT_FALSE(target->takeDrop(withLineBreak));
     EXPECT_TRUE(target->takeDrop(known));
     EXPECT_EQ(sent, std::vector<std::string>{"arrange 6"});
 }

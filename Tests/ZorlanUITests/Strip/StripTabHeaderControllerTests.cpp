@@ -127,6 +127,7 @@ TEST_F(StripTabHeaderTest, ATabsClickSelectsItsWindowAndADropMovesOnlyAWindowOfT
     EXPECT_TRUE(tabs[2]->takeDrop(*text(first)));
     EXPECT_TRUE(tabs[2]->takeDrop(*text(third)));  // onto itself
     EXPECT_FALSE(tabs[2]->takeDrop(*text(first + "\n" + third)));
+    EXPECT_FALSE(tabs[2]->takeDrop(*text(first + "\n")));  // a text that does not read as an id alone
     EXPECT_FALSE(tabs[2]->takeDrop(*text("окно")));
     EXPECT_FALSE(tabs[2]->takeDrop(*text(Uuid::random().uuidString())));
     auto withAddress = text(first);

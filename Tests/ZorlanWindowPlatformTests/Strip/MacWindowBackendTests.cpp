@@ -125,6 +125,20 @@ TEST_F(MacWindowBackendTest, ActiveDesktopComesFromTheMatchingManagedDisplayEntr
              });
          },
          {101, 201}},
+        {"ManagedSpaceID that is no Space id, beside a usable id64",
+         [](auto& sim) {
+             editEntry(sim, 2, [](mac::Dictionary& e) {
+                 e.set("Current Space", mac::Dictionary{{"ManagedSpaceID", 2.5}, {"id64", 201}});
+             });
+         },
+         {101, std::nullopt}},
+        {"ManagedSpaceID as text, beside a usable id64",
+         [](auto& sim) {
+             editEntry(sim, 2, [](mac::Dictionary& e) {
+                 e.set("Current Space", mac::Dictionary{{"ManagedSpaceID", "201"}, {"id64", 201}});
+             });
+         },
+         {101, 201}},
         {"current desktop without a number",
          [](auto& sim) {
              editEntry(sim, 2, [](mac::Dictionary& e) { e.set("Current Space", mac::Dictionary{{"id64", "201"}}); });
