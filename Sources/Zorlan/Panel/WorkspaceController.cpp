@@ -542,6 +542,7 @@ void WorkspaceController::minimizePanel() {
 }
 
 void WorkspaceController::updateCloseButton() {
+    extensionSettings.announceChange();
     if (!panel) return;
     panel->setButtonEnabled(WorkspacePanel::Button::close, !stopped && !mutatingDocuments());
     panel->setButtonEnabled(WorkspacePanel::Button::miniaturize, canMinimizePanel());
