@@ -399,8 +399,8 @@ bool WorkspaceController::canSaveClose(const SaveCloseTarget& target, OfficeKind
                            preferences->isEnabled(kindGroup(*this, kind)) && trusted && active &&
                            panelSpace == spaceID && targetSpace == spaceID;
     if (!workspace) {
-        logger.notice("Close refused: workspace trusted=" + std::to_string(trusted) +
-                      " active=" + std::to_string(active) + " panel=" + std::to_string(panelSpace.value_or(0)) +
+        logger.notice("Close refused: workspace trusted=" + std::string(trusted ? "true" : "false") +
+                      " active=" + (active ? "true" : "false") + " panel=" + std::to_string(panelSpace.value_or(0)) +
                       " target=" + std::to_string(targetSpace.value_or(0)) + " expected=" + std::to_string(spaceID));
         return false;
     }
@@ -409,8 +409,8 @@ bool WorkspaceController::canSaveClose(const SaveCloseTarget& target, OfficeKind
     const bool complete = office.snapshotComplete();
     const bool modal = complete && office.hasModalWindow(kind);
     if (!complete || modal) {
-        logger.notice("Close refused: snapshotComplete=" + std::to_string(complete) +
-                      " modal=" + std::to_string(modal));
+        logger.notice("Close refused: snapshotComplete=" + std::string(complete ? "true" : "false") +
+                      " modal=" + (modal ? "true" : "false"));
         return false;
     }
 

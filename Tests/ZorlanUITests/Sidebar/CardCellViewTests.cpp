@@ -189,7 +189,7 @@ TEST_F(CardCellViewTest, ALiveDragMovesOncePerEntryAndItsEndOutsideForgetsTheCar
     QDragLeaveEvent leave;
     QApplication::sendEvent(view.cell(3), &leave);
     EXPECT_EQ(moves(), 3u);
-    EXPECT_EQ(log.messages("CardDrag").back(), "Drop entered target=3 valid=0");
+    EXPECT_EQ(log.messages("CardDrag").back(), "Drop entered target=3 valid=false");
 
     // Files from elsewhere are no card's: they go on to the list behind it.
     QMimeData files;
@@ -198,7 +198,7 @@ TEST_F(CardCellViewTest, ALiveDragMovesOncePerEntryAndItsEndOutsideForgetsTheCar
     QDragEnterEvent fileEnter(middleOf(*view.cell(3)), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.cell(3), &fileEnter);
     EXPECT_FALSE(fileEnter.isAccepted());
-    EXPECT_EQ(log.messages("CardDrag").back(), "Drop entered target=3 valid=0");
+    EXPECT_EQ(log.messages("CardDrag").back(), "Drop entered target=3 valid=false");
 }
 
 TEST_F(CardCellViewTest, ADragShowsThePictureOfItsCardHeldWhereThePressWas) {
