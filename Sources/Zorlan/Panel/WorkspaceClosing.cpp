@@ -495,16 +495,22 @@ Task<void> runDocumentClose(std::weak_ptr<WorkspaceController> weak, std::uint64
         auto focus = askTab(request, "focus", *current->sublimeView);
         const auto focused = co_await std::move(focus);
         failed = !focused.has_value();
-        const auto self = weak.lock();
-        if (!self || isCancelled()) co_return;
-        if (!failed) {
-            const auto again = self->currentCloseRecord(id, expected, nativeID);
-            if (again && again->sublimeView) {
-                self->lastDocumentClose = std::pair{id, Clock::current().uptime()};
-                auto close = askTab(request, "close", *again->sublimeView);
-                const auto closed = co_await std::move(close);
-                failed = !closed.has_value();
+        Task<SaveCloseOutcome<std::optional<std::string>>> close;
+        {
+            // Held only between the waits: a panel closed while the editor answers goes at once.
+            const auto self = weak.lock();
+            if (!self || isCancelled()) co_return;
+            if (!failed) {
+                const auto again = self->currentCloseRecord(id, expected, nativeID);
+                if (again && again->sublimeView) {
+                    self->lastDocumentClose = std::pair{id, Clock::current().uptime()};
+                    close = askTab(request, "close", *again->sublimeView);
+                }
             }
+        }
+        if (close.isValid()) {
+            const auto closed = co_await std::move(close);
+            failed = !closed.has_value();
         }
     } catch (const CancelledError&) {
         co_return;
