@@ -100,6 +100,8 @@ public:
     bool belongsToAnotherInstance(std::uint32_t windowID, OfficeKind, const WorkspaceController&) const override {
         return reservedElsewhere.contains(windowID);
     }
+    int connectionRetries = 0;
+    void retryRemoteConnection() override { ++connectionRetries; }
 };
 
 class RecordingDockRouter final : public DockDropRouting {

@@ -34,6 +34,8 @@ void ExtensionSettings::detach(const ExtensionClient& client) {
         const auto living = entry.lock();
         return !living || living.get() == &client;
     });
+    // A panel that goes while busy no longer holds changes back.
+    announceChange();
 }
 
 bool ExtensionSettings::canChange() const {

@@ -50,6 +50,8 @@ public:
     // The bundle identifiers of the applications whose extension was just turned on or off; delivered during
     // setEnabled, on its thread.
     Signal<std::set<std::string>> changed{"ExtensionSettings.changed"};
+    // Whether changes are allowed may have changed: an attached panel's busy state did (`announceChange`).
+    Signal<> objectWillChange{"ExtensionSettings.objectWillChange"};
 
     UserDefaults& defaults() const { return defaults_; }
     bool appliesToSystem() const { return appliesToSystem_; }
@@ -62,6 +64,9 @@ public:
 
     // No attached panel instance is busy with documents.
     bool canChange() const;
+    // A panel instance's busy state changed: the views ask `canChange` again. Every panel's settings window shows
+    // these settings, so one panel's operation must reach another panel's view.
+    void announceChange() const { objectWillChange.emit(); }
 
     // Turns an extension on or off: saved, published, applied to the running system and announced on `changed`.
     // False when refused because a panel instance is busy (nothing changes then); true otherwise, also when the

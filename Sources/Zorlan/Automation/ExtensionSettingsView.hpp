@@ -12,8 +12,8 @@ namespace zorlan {
 class ExtensionSettings;
 
 // The settings section "Расширения" as its widget draws it: one card per extension with its switch, the editor
-// bridge's installation error, a note while switching is blocked, and "Готово". Read afresh on every call, as
-// `canChange` announces nothing. Main thread only.
+// bridge's installation error, a note while switching is blocked, and "Готово". Read afresh on every call; the
+// settings' `objectWillChange` says when any panel's busy state may have changed it. Main thread only.
 struct ExtensionSettingsView {
     struct Card {
         ZorlanExtension extension = ZorlanExtension::sublimeTabs;

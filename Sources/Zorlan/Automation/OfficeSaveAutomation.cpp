@@ -276,7 +276,7 @@ OfficeSaveAutomation::Outcome<AEDescriptor> OfficeSaveAutomation::resolve(const 
         return std::unexpected(failure(SaveCloseFailure::saveFailed));
     }
     logger_.notice("Close refused: document matches=" + std::to_string(documents->size()) +
-                   " hasPath=" + (target.path ? "1" : "0"));
+                   " hasPath=" + (target.path ? "true" : "false"));
     return std::unexpected(failure(SaveCloseFailure::saveFailed));
 }
 

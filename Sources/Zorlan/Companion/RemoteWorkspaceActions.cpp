@@ -351,12 +351,15 @@ Task<SavedSetOpenService::Result> remoteOpenOnce(std::shared_ptr<SavedSetOpenSer
     co_return result;
 }
 
-// Keeps the panel's opening flag set while the opening runs, and clears it on every way out.
+// Keeps the panel's opening flag set while the opening runs, and clears it on every way out. An opening the user
+// starts at the Mac meanwhile renews the opening generation and owns the flag from then on: it stays up for it.
 struct RemoteOpeningFlag {
     std::weak_ptr<WorkspaceController> weak;
     bool set = false;
+    Uuid generation{};
     void raise() {
         if (const auto self = weak.lock()) {
+            generation = self->savedSetOpenGeneration;
             self->openingSavedSet = true;
             self->updateCloseButton();
             set = true;
@@ -365,7 +368,7 @@ struct RemoteOpeningFlag {
     void lower() {
         if (!set) return;
         set = false;
-        if (const auto self = weak.lock()) {
+        if (const auto self = weak.lock(); self && self->savedSetOpenGeneration == generation) {
             self->openingSavedSet = false;
             self->updateCloseButton();
         }

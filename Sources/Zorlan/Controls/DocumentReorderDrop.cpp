@@ -27,7 +27,7 @@ bool DocumentReorderDrop::validateDrop(const DropInfo& info) const {
 
 void DocumentReorderDrop::dropEntered(const DropInfo& info) {
     const bool valid = validateDrop(info);
-    cardDragLogger().notice("Drop entered target=" + std::to_string(target) + " valid=" + (valid ? "1" : "0"));
+    cardDragLogger().notice("Drop entered target=" + std::to_string(target) + " valid=" + (valid ? "true" : "false"));
     if (!valid) return;
     const auto dragged = *source;
     if (!dragged || *dragged == target) return;

@@ -399,8 +399,8 @@ bool WorkspaceController::canSaveClose(const SaveCloseTarget& target, OfficeKind
                            preferences->isEnabled(kindGroup(*this, kind)) && trusted && active &&
                            panelSpace == spaceID && targetSpace == spaceID;
     if (!workspace) {
-        logger.notice("Close refused: workspace trusted=" + std::to_string(trusted) +
-                      " active=" + std::to_string(active) + " panel=" + std::to_string(panelSpace.value_or(0)) +
+        logger.notice("Close refused: workspace trusted=" + std::string(trusted ? "true" : "false") +
+                      " active=" + (active ? "true" : "false") + " panel=" + std::to_string(panelSpace.value_or(0)) +
                       " target=" + std::to_string(targetSpace.value_or(0)) + " expected=" + std::to_string(spaceID));
         return false;
     }
@@ -409,8 +409,8 @@ bool WorkspaceController::canSaveClose(const SaveCloseTarget& target, OfficeKind
     const bool complete = office.snapshotComplete();
     const bool modal = complete && office.hasModalWindow(kind);
     if (!complete || modal) {
-        logger.notice("Close refused: snapshotComplete=" + std::to_string(complete) +
-                      " modal=" + std::to_string(modal));
+        logger.notice("Close refused: snapshotComplete=" + std::string(complete ? "true" : "false") +
+                      " modal=" + (modal ? "true" : "false"));
         return false;
     }
 
@@ -495,16 +495,22 @@ Task<void> runDocumentClose(std::weak_ptr<WorkspaceController> weak, std::uint64
         auto focus = askTab(request, "focus", *current->sublimeView);
         const auto focused = co_await std::move(focus);
         failed = !focused.has_value();
-        const auto self = weak.lock();
-        if (!self || isCancelled()) co_return;
-        if (!failed) {
-            const auto again = self->currentCloseRecord(id, expected, nativeID);
-            if (again && again->sublimeView) {
-                self->lastDocumentClose = std::pair{id, Clock::current().uptime()};
-                auto close = askTab(request, "close", *again->sublimeView);
-                const auto closed = co_await std::move(close);
-                failed = !closed.has_value();
+        Task<SaveCloseOutcome<std::optional<std::string>>> close;
+        {
+            // Held only between the waits: a panel closed while the editor answers goes at once.
+            const auto self = weak.lock();
+            if (!self || isCancelled()) co_return;
+            if (!failed) {
+                const auto again = self->currentCloseRecord(id, expected, nativeID);
+                if (again && again->sublimeView) {
+                    self->lastDocumentClose = std::pair{id, Clock::current().uptime()};
+                    close = askTab(request, "close", *again->sublimeView);
+                }
             }
+        }
+        if (close.isValid()) {
+            const auto closed = co_await std::move(close);
+            failed = !closed.has_value();
         }
     } catch (const CancelledError&) {
         co_return;

@@ -401,6 +401,9 @@ void WorkspaceController::stop() {
         updateCloseButton();
     }
     selectedFilesTask = ScopedTask();
+    // Let go, the confirmation closes its window without an answer: nothing it would close happens.
+    selectionCloseConfirmation.reset();
+    clearCardSelection();
     if (sharing) sharing->stop();
     extensionSettings.detach(*extensionClient_);
     extensionSubscription.reset();
@@ -427,10 +430,12 @@ void WorkspaceController::stop() {
     // An opening cancelled before its first turn never runs, so it cannot end the busy state it was started under.
     if (!savedSetOpenTask.isEmpty() && !savedSetOpenTask.task().isStarted()) openingSavedSet = false;
     savedSetOpenTask = ScopedTask();
+    savedSetOpenSelections.setIfChanged({});
     savedSetsSubscription.reset();
     openingApplicationsSubscription.reset();
     applicationGroupsSubscription.reset();
     thumbnails.reset();
+    if (settingsWindow) settingsWindow->close();
     if (panel) {
         panel->setDelegate({});
         panel->close();
@@ -542,6 +547,7 @@ void WorkspaceController::minimizePanel() {
 }
 
 void WorkspaceController::updateCloseButton() {
+    extensionSettings.announceChange();
     if (!panel) return;
     panel->setButtonEnabled(WorkspacePanel::Button::close, !stopped && !mutatingDocuments());
     panel->setButtonEnabled(WorkspacePanel::Button::miniaturize, canMinimizePanel());

@@ -102,6 +102,8 @@ public:
     // Sets the link up once the account can supply this installation's identity, when the Info values enable it
     // and neither the link nor its set-up exists. A later sign-in (maybe as another account) sets it up afresh.
     void startRemoteWorkspaceIfEnabled(const std::shared_ptr<AccountAccess>& account);
+    // The settings' retry: the running link drops its connection and connects again at once.
+    void retryRemoteConnection() override;
 
     // ---- Placement and claims (WorkspacePlacement.cpp) ----
     bool validate(WorkspaceController& instance) override;

@@ -21,14 +21,25 @@ bool isRunning(const std::string& bundleID) {
     return false;
 }
 
-// The step's end, also when it is cancelled: the instance no longer waits for it.
+// The step's end when it is cancelled: the instance no longer waits for it. A step that runs to its end hands on
+// instead (`handOn`), and the next step it starts then owns the handle and the text, which stay.
 struct PermissionStepEnd {
     std::weak_ptr<WorkspaceController> owner;
+    bool handedOn = false;
     ~PermissionStepEnd() {
+        if (handedOn) return;
         const auto self = owner.lock();
         if (!self) return;
         self->permissionRequestDescription = std::nullopt;
         self->permissionTask.release();
+    }
+
+    void handOn(WorkspaceController& self) {
+        handedOn = true;
+        self.permissionRequestDescription = std::nullopt;
+        self.permissionTask.release();
+        self.refresh();
+        self.continuePermissionSetup();
     }
 };
 
@@ -54,10 +65,7 @@ Task<void> capturePermissionStep(std::weak_ptr<WorkspaceController> weak) {
     }
     const auto self = weak.lock();
     if (!self) co_return;
-    self->permissionRequestDescription = std::nullopt;
-    self->permissionTask.release();
-    self->refresh();
-    self->continuePermissionSetup();
+    end.handOn(*self);
 }
 
 Task<void> automationPermissionStep(std::weak_ptr<WorkspaceController> weak, std::string bundleID) {
@@ -74,10 +82,7 @@ Task<void> automationPermissionStep(std::weak_ptr<WorkspaceController> weak, std
     self->permissionLogger.notice("Automation setup target=" + bundleID + " status=" + std::to_string(status));
     if (status == automationRefused)
         self->message = L("Для команд сохранения и закрытия разрешите Zorlan доступ к приложениям в разделе «Автоматизация».");
-    self->permissionRequestDescription = std::nullopt;
-    self->permissionTask.release();
-    self->refresh();
-    self->continuePermissionSetup();
+    end.handOn(*self);
 }
 
 bool formsURL(std::string_view text) {

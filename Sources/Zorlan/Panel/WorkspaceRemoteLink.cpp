@@ -112,6 +112,10 @@ void WorkspaceManager::configureRemoteWorkspace(const Uuid& deviceID, std::share
     remoteWorkspace->start();
 }
 
+void WorkspaceManager::retryRemoteConnection() {
+    if (remoteWorkspace) remoteWorkspace->retryConnection();
+}
+
 void WorkspaceManager::stopRemoteWorkspace() {
     remoteSetupTask.cancel();
     remoteSetupTask = AnyTask();

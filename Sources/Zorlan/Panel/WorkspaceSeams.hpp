@@ -79,7 +79,7 @@ public:
     virtual bool belongsToAnotherInstance(std::uint32_t windowID, OfficeKind kind,
                                           const WorkspaceController& instance) const = 0;
     // The companion link connects anew (the settings' retry button); a manager whose link does not run does nothing.
-    virtual void retryRemoteConnection() {}
+    virtual void retryRemoteConnection() = 0;
 };
 
 // The Dock's drop router: panel instances that manage documents take applications dragged out of the Dock.
@@ -90,7 +90,7 @@ public:
     virtual void detach(const WorkspaceController& instance) = 0;
     // A panel took a drop through its own drag and drop: a hand-off of the same gesture still waiting must not
     // deliver it a second time.
-    virtual void dropAccepted() {}
+    virtual void dropAccepted() = 0;
 };
 
 // The share flow of one panel.

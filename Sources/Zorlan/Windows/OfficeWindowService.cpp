@@ -413,7 +413,7 @@ std::vector<AXWindowRecord> OfficeWindowService::sublimeRecords(const std::vecto
     } else {
         const std::string key =
             snapshot->session + ":" + std::to_string(*snapshot->activeWindowID) + ":" + std::to_string(focusedNumber);
-        const double now = Clock::current().wallClock();
+        const double now = Clock::current().uptime();
         if (sublimeFocusedPair_ != key) {
             sublimeFocusedPair_ = key;
             sublimeFocusedSince_ = now;

@@ -49,7 +49,8 @@ public:
     static constexpr float systemWideTimeout = 0.2f;
     // Requests on an application element while bringing one of its windows forward.
     static constexpr float activationTimeout = 0.15f;
-    // A focus change between editor windows counts once it has been seen unchanged this long (wall clock).
+    // A focus change between editor windows counts once it has been seen unchanged this long, in uptime: a clock set
+    // back or forward must neither hold the pairing nor hurry it.
     static constexpr double focusDebounce = 0.3;
     static constexpr const char* sublimeBundleID = "com.sublimetext.4";
 

@@ -123,6 +123,8 @@ ExtensionSettingsWidget::ExtensionSettingsWidget(ExtensionSettings& settings, st
 
     subscriptions_.push_back(settings.preferences.onChange([this](const ExtensionPreferences&) { refresh(); }));
     subscriptions_.push_back(settings.error.onChange([this](const std::optional<std::string>&) { refresh(); }));
+    // Any panel's busy state, this window's own or another's, blocks or frees the switches.
+    subscriptions_.push_back(settings.objectWillChange.connect([this] { refresh(); }));
     refresh();
 }
 

@@ -71,7 +71,7 @@ TEST_F(OfficeSaveAutomationTest, RefusesUnlessExactlyOneDocumentWithOneWindowMat
     addDocument(10, "Report", {{"1500", AEDescriptor::text(path)}}, {1});
     addDocument(10, "Report copy", {{"1500", AEDescriptor::text(path)}}, {2});
     EXPECT_EQ(word.resolve(target(1, 1, 10, path), true).error(), SaveCloseError::of(Failure::saveFailed));
-    EXPECT_TRUE(logged("Close refused: document matches=2 hasPath=1"));
+    EXPECT_TRUE(logged("Close refused: document matches=2 hasPath=true"));
 
     const std::string other = file("Notes.docx");
     addDocument(10, "Notes", {{"1500", AEDescriptor::text(other)}}, {3, 4});
@@ -80,7 +80,7 @@ TEST_F(OfficeSaveAutomationTest, RefusesUnlessExactlyOneDocumentWithOneWindowMat
 
     EXPECT_EQ(word.resolve(target(3, 5, 10, std::nullopt, "Nothing"), false).error(),
               SaveCloseError::of(Failure::saveFailed));
-    EXPECT_TRUE(logged("Close refused: document matches=0 hasPath=0"));
+    EXPECT_TRUE(logged("Close refused: document matches=0 hasPath=false"));
     EXPECT_EQ(word.matchingDocuments(target(4, 5, 10, std::nullopt, "")).error(),
               SaveCloseError::of(Failure::closeFailed));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Zorlan/Controls/SettingsModel.hpp"
 #include "ZorlanCore/AccountAccess.hpp"
 #include "ZorlanTests/Companion/CompanionWorld.hpp"
 #include "ZorlanTests/Panel/WorldManager.hpp"
@@ -196,6 +197,36 @@ TEST_F(RemoteLinkStartupTest, ASignInWhileLinkedSetsTheLinkUpAfreshWithANewEpoch
     executor.runUntilIdle();
     EXPECT_EQ(linked->remoteWorkspace, nullptr);
     EXPECT_EQ(relaysMade.size(), 2u);
+}
+
+TEST_F(RemoteLinkStartupTest, TheSettingsRetryConnectsAnOfflineLinkAtOnce) {
+    // A panel of this manager, as the settings window shows it.
+    const auto panel = WorkspaceController::make(1, defaults, linked, true, collaborators(), environment());
+    linked->controllers[1] = panel;
+    const SettingsModel settings{*panel};
+
+    settings.retryConnection();  // no link yet: nothing to retry
+    executor.runUntilIdle();
+    EXPECT_TRUE(relaysMade.empty());
+
+    account->allowed = true;
+    linked->startRemoteWorkspaceIfEnabled(account);
+    executor.runUntilIdle();
+    ASSERT_EQ(relaysMade.size(), 1u);
+    const auto relay = relaysMade.front();
+    ASSERT_EQ(*panel->remoteConnectionStatus, LinkStatus::offline);  // the hub was unreachable
+    ASSERT_EQ(relay->starts.size(), 1u);
+
+    // Long before the back-off's next attempt, the button connects anew.
+    relay->startOutcomes.push_back({});
+    settings.retryConnection();
+    executor.runUntilIdle();
+    EXPECT_EQ(relay->stops.size(), 1u);
+    EXPECT_EQ(relay->starts.size(), 2u);
+    EXPECT_TRUE(linked->remoteWorkspace->connected());
+    executor.advance(1);  // the first publication
+    EXPECT_EQ(*panel->remoteConnectionStatus, LinkStatus::online);
+    linked->controllers.clear();
 }
 
 TEST_F(RemoteLinkStartupTest, TheTokenSupplierAnswersTheAccountsTokenAndFailsSignedOutWithoutIt) {

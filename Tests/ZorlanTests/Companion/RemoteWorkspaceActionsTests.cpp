@@ -452,6 +452,26 @@ TEST_F(RemoteOpenTest, AnOpeningThatLosesItsFolderOrOutlivesItsLimit) {
     }
 }
 
+TEST_F(RemoteOpenTest, AnOpeningStartedAtTheMacMeanwhileKeepsItsBusyStateWhenTheCompanionsEnds) {
+    ManualBackgroundExecutor held;  // both openings wait for the folder's resolution until it is let go
+    ScopedBackgroundExecutor installedHeld(held);
+    auto task = open(target());
+    executor.runUntilIdle();
+    instance->openSavedFiles({docs});
+    executor.advance(20.5);  // the companion's opening outlives its limit
+    ASSERT_TRUE(task.isFinished());
+    EXPECT_EQ(*task.result(), WorkspaceController::RemoteOpenOutcome::unconfirmed);
+    EXPECT_TRUE(*instance->openingSavedSet);
+    EXPECT_FALSE(panelOf(*instance).isButtonEnabled(WorkspacePanel::Button::close));
+
+    held.runAll();
+    for (int step = 0; step < 100 && *instance->openingSavedSet; ++step) {
+        executor.advance(0.1);
+        held.runAll();
+    }
+    EXPECT_FALSE(*instance->openingSavedSet);
+}
+
 // ---- An opening that waits for the user at the Mac ----
 
 // A started panel whose folder «Письма» holds /Users/a/letter.docx as a saved card without a window; Word opens the

@@ -47,7 +47,7 @@ TEST_F(DocumentReorderDropTest, OverItsOwnPlaceTheDropIsValidMovesNothingAndEnds
     const DropInfo info = reorderTextDrop(true);
 
     on(5).dropEntered(info);
-    EXPECT_EQ(entries(), std::vector<std::string>{"Drop entered target=5 valid=1"});
+    EXPECT_EQ(entries(), std::vector<std::string>{"Drop entered target=5 valid=true"});
     EXPECT_EQ(on(5).dropUpdated(info), DropOperation::move);
     EXPECT_FALSE(drag.lastDragTarget->has_value());
     EXPECT_TRUE(on(5).performDrop(info));
@@ -62,7 +62,7 @@ TEST_F(DocumentReorderDropTest, OverItsOwnPlaceABusyPanelTakesNoDrop) {
     drag.draggedDocumentID = 5;
     instance->collectingWindows = true;
     on(5).dropEntered(reorderTextDrop(true));
-    EXPECT_EQ(entries(), std::vector<std::string>{"Drop entered target=5 valid=0"});
+    EXPECT_EQ(entries(), std::vector<std::string>{"Drop entered target=5 valid=false"});
     EXPECT_EQ(on(5).dropUpdated(reorderTextDrop(true)), DropOperation::cancel);
 }
 
@@ -75,7 +75,7 @@ TEST_F(DocumentReorderDropTest, InAFolderACardOfAnotherGroupIsRefusedOnEntryAndO
     const DropInfo info = reorderTextDrop(true);
 
     on(sheet.id).dropEntered(info);
-    EXPECT_EQ(entries(), std::vector<std::string>{"Drop entered target=" + std::to_string(sheet.id) + " valid=0"});
+    EXPECT_EQ(entries(), std::vector<std::string>{"Drop entered target=" + std::to_string(sheet.id) + " valid=false"});
     EXPECT_EQ(on(sheet.id).dropUpdated(info), DropOperation::cancel);
     EXPECT_FALSE(drag.lastDragTarget->has_value());
     EXPECT_TRUE(on(sheet.id).performDrop(info));
@@ -178,7 +178,7 @@ TEST_F(DocumentReorderDropTest, OnlyTheCardDragThisPanelStartedIsValid) {
         EXPECT_TRUE(on(2).performDrop(c.info));
         EXPECT_EQ(shown(), (std::vector<std::uint64_t>{1, 2}));
     }
-    EXPECT_EQ(entries(), std::vector<std::string>(3, "Drop entered target=2 valid=0"));
+    EXPECT_EQ(entries(), std::vector<std::string>(3, "Drop entered target=2 valid=false"));
     EXPECT_EQ(moves(), 0u);
 }
 

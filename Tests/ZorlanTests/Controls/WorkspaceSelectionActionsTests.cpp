@@ -301,6 +301,32 @@ TEST_F(SelectionCloseTest, CancellingOrChangingTheSelectionFirstClosesNothing) {
     EXPECT_TRUE(exists(8));
 }
 
+TEST_F(SelectionCloseTest, StoppingLetsGoOfTheOpenQuestionTheSelectionAndTheSettingsWindow) {
+    instance->closeSelectedCards(cards, DocumentCloseMode::discarding);
+    ASSERT_EQ(closeConfirmations.made.size(), 1u);
+    instance->showSettings();
+    ASSERT_EQ(settingsWindows.size(), 1u);
+    // The window a folder's card was last opened in.
+    SavedCardWindowSelection opened;
+    opened.documentID = 5;
+    opened.windowID = 7;
+    instance->savedSetOpenSelections.modify([&](auto& folders) { folders[Uuid::random()][1] = opened; });
+
+    instance->stop();
+    EXPECT_FALSE(instance->selectionCloseConfirmation);
+    EXPECT_EQ(closeConfirmations.made.front().use_count(), 1) << "let go, the question's window closes unanswered";
+    EXPECT_TRUE(instance->selectedCardKeys->empty());
+    EXPECT_TRUE(instance->savedSetOpenSelections->empty());
+    EXPECT_EQ(settingsWindows.front()->closes, 1);
+    EXPECT_FALSE(settingsWindows.front()->shown);
+
+    // Even an answer that still came closes nothing.
+    closeConfirmations.made.front()->answer(true);
+    executor.runUntilIdle();
+    EXPECT_TRUE(journal->empty());
+    EXPECT_TRUE(exists(7));
+}
+
 TEST_F(SelectionCloseTest, SavingClosesAtOnceAndNeedsAccessibility) {
     sim.setAccessibilityTrusted(false);
     instance->closeSelectedCards(cards, DocumentCloseMode::saving);

@@ -261,14 +261,14 @@ TEST_F(GroupCloseTest, ATargetThatChangedAfterPlanningStaysOpenAndSaysWhy) {
         std::optional<std::string> line;
     } cases[] = {
         {"moved to another desktop", [](mac::SimulatedMac& mac) { mac.window(7).spaces = {102}; },
-         "Close refused: workspace trusted=1 active=1 panel=101 target=102 expected=101"},
+         "Close refused: workspace trusted=true active=true panel=101 target=102 expected=101"},
         {"a modal dialog", [](mac::SimulatedMac& mac) { mac.window(7).modal = true; },
-         "Close refused: snapshotComplete=1 modal=1"},
+         "Close refused: snapshotComplete=true modal=true"},
         {"another file shown",
          [](mac::SimulatedMac& mac) { mac.window(7).document = mac::Value(mac::Url{"file:///Users/anna/Other.numbers"}); },
          "Close refused: target identity or membership changed provider=numbers"},
         {"vanished", [](mac::SimulatedMac& mac) { mac.removeWindow(7); },
-         "Close refused: workspace trusted=1 active=1 panel=101 target=0 expected=101"},
+         "Close refused: workspace trusted=true active=true panel=101 target=0 expected=101"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include "MacPlatform/Simulated/SimulatedPermissions.hpp"
 #include "MacPlatform/Simulated/SimulatedScreenCapture.hpp"
 #include "WorkspaceControllerFixture.hpp"
+#include "ZorlanFoundation/BackgroundExecutor.hpp"
 #include "ZorlanFoundation/Logger.hpp"
 
 namespace zorlan {
@@ -85,6 +86,41 @@ TEST_F(PermissionTest, AutomationIsAskedPerRunningTargetThenFinderAndNotAgainNex
     const auto next = owning();
     executor.advance(3);
     EXPECT_EQ(sim.simulatedPermissions().automationRequests().size(), 3u);
+}
+
+TEST_F(PermissionTest, APromptWhileItIsOpenKeepsItsTextAndHoldsBackTheNext) {
+    sim.setAccessibilityTrusted(true);
+    sim.addApplication(10, "com.microsoft.Word", "Microsoft Word");
+    sim.addApplication(11, "com.microsoft.Excel", "Microsoft Excel");
+    sim.addApplication(13, "com.microsoft.Powerpoint", "Microsoft PowerPoint");
+    // Each prompt stays open until the test lets the user answer it.
+    ManualBackgroundExecutor prompts;
+    ScopedBackgroundExecutor promptsInstalled{prompts};
+    const auto asked = [&] {
+        std::vector<std::string> targets;
+        for (const auto& request : sim.simulatedPermissions().automationRequests()) targets.push_back(request.bundleID);
+        return targets;
+    };
+    const auto instance = owning();
+    const std::optional<std::string> asking = "Доступ к приложениям…";
+    EXPECT_EQ(*instance->permissionRequestDescription, asking);
+
+    prompts.runAll();         // Word's answer
+    executor.runUntilIdle();  // its step ends and starts Excel's
+    EXPECT_EQ(*instance->permissionRequestDescription, asking);
+    EXPECT_FALSE(instance->permissionTask.isEmpty());
+    executor.advance(2.5);  // refresh passes while Excel's prompt is open
+    prompts.runAll();
+    EXPECT_EQ(asked(), (std::vector<std::string>{"com.microsoft.Word", "com.microsoft.Excel"}));
+
+    executor.runUntilIdle();
+    EXPECT_EQ(*instance->permissionRequestDescription, asking);
+    prompts.runAll();
+    executor.runUntilIdle();
+    EXPECT_EQ(asked(),
+              (std::vector<std::string>{"com.microsoft.Word", "com.microsoft.Excel", "com.microsoft.Powerpoint"}));
+    EXPECT_EQ(*instance->permissionRequestDescription, std::nullopt);
+    EXPECT_TRUE(instance->permissionTask.isEmpty());
 }
 
 TEST_F(PermissionTest, ScreenCaptureIsAskedOnlyForAThumbnailsRequester) {

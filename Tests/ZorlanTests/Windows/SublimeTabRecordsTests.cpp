@@ -63,6 +63,10 @@ public:
     }
 };
 
+class SeparateSublimeTabRecordsWorld final : public SublimeTabRecordsTest {
+    void TestBody() override {}
+};
+
 TEST_F(SublimeTabRecordsTest, WithoutASnapshotTheEditorContributesNothing) {
     editor.enabled = false;
     EXPECT_TRUE(read().empty());
@@ -105,6 +109,24 @@ TEST_F(SublimeTabRecordsTest, AFocusChangeCountsOnceItHasLastedAMoment) {
     wallClock(0.11);               // (exactly 0.3 s cannot be hit on a wall clock in the billions of seconds)
     EXPECT_EQ(read().size(), 2u);  // editor window 1 is now window 41: its two tabs
     EXPECT_EQ(editor.mappedWindows(), (std::map<std::int64_t, std::uint32_t>{{1, 41}}));
+}
+
+TEST_F(SublimeTabRecordsTest, SettingTheClockNeitherHoldsNorHurriesTheFocusWait) {
+    const struct {
+        const char* name;
+        double jump;  // the wall clock set this far, just after the pair was first seen
+    } cases[] = {{"set back an hour", -3600}, {"set forward an hour", 3600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeparateSublimeTabRecordsWorld world;
+        world.showUntitledWindows();
+        EXPECT_TRUE(world.read().empty());  // first seen
+        auto& clock = world.executor.virtualClock();
+        clock.setWallClock(clock.wallClock() + c.jump);
+        EXPECT_TRUE(world.read().empty());  // no time has passed
+        world.wallClock(0.31);
+        EXPECT_EQ(world.read().size(), 2u);
+    }
 }
 
 TEST_F(SublimeTabRecordsTest, AFocusedPairWhosePathsDisagreeStartsTheWaitAgain) {

@@ -368,6 +368,39 @@ TEST_F(SettingsWindowTest, TheExtensionsSectionStoresTheSwitchAndExplainsABlock)
     screenshot(view(), "Settings", "extensions-busy");
 }
 
+TEST_F(SettingsWindowTest, AnotherPanelsCollectionBlocksTheExtensionSwitchUntilItEnds) {
+    sim.setAccessibilityTrusted(true);
+    // A Word document on the other desktop, which the other panel's collection brings over.
+    sim.addApplication(10, "com.microsoft.Word", "Microsoft Word");
+    mac::SimWindow letter;
+    letter.number = 5;
+    letter.ownerPID = 10;
+    letter.title = "Письмо.docx";
+    letter.spaces = {102};
+    letter.frame = {100, 100, 600, 500};
+    sim.addWindow(letter);
+    const auto other = started();
+    choose(SettingsSection::extensions);
+    auto* extensionsView = shown<ExtensionSettingsWidget>();
+    ASSERT_NE(extensionsView, nullptr);
+    QCheckBox* toggle = zorlan::testing::control<QCheckBox>(*extensionsView, "extension-sublimeTabs");
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_TRUE(toggle->isEnabled());
+
+    other->collectAllWindows();
+    ASSERT_TRUE(*other->collectingWindows);
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_FALSE(extensionsView->busyNote()->isHidden());
+    screenshot(view(), "Settings", "extensions-busy-elsewhere");
+
+    for (int step = 0; step < 100 && *other->collectingWindows; ++step) executor.advance(0.1);
+    ASSERT_FALSE(*other->collectingWindows);
+    settle();
+    EXPECT_TRUE(toggle->isEnabled());
+    EXPECT_TRUE(extensionsView->busyNote()->isHidden());
+    other->stop();
+}
+
 TEST_F(SettingsWindowTest, TheAccountSectionSectionPicture) {
     account->phase = AccountController::Phase::signedIn;
     account->email = std::string("anna@example.test");

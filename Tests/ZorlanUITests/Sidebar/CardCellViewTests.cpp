@@ -219,7 +219,7 @@ TEST_F(CardCellViewTest, ALiveDragMovesOncePerEntryAndItsEndOutsideForgetsTheCar
     QDragLeaveEvent leave;
     QApplication::sendEvent(view.cell(3), &leave);
     EXPECT_EQ(moves(), 3u);
-    EXPECT_EQ(log.messages("CardDrag").back(), "Drop entered target=3 valid=0");
+    EXPECT_EQ(log.messages("CardDrag").back(), "Drop entered target=3 valid=false");
 
     // Files from elsewhere are no card's: they go on to the list behind it.
     QMimeData files;
@@ -228,7 +228,7 @@ TEST_F(CardCellViewTest, ALiveDragMovesOncePerEntryAndItsEndOutsideForgetsTheCar
     QDragEnterEvent fileEnter(middleOf(*view.cell(3)), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.cell(3), &fileEnter);
     EXPECT_FALSE(fileEnter.isAccepted());
-    EXPECT_EQ(log.messages("CardDrag").back(), "Drop entered target=3 valid=0");
+    EXPECT_EQ(log.messages("CardDrag").back(), "Drop entered target=3 valid=false");
 }
 
 // A dragged card's picture is the card as drawn, translucent as a Mac draws a dragged item, so what it passes over

@@ -179,7 +179,7 @@ TEST_F(SidebarSectionsTest, ACardOfAnotherGroupHoldsTheDraggedCardItRefusesAndTh
     EXPECT_FALSE(session.drop(pdf, pdf.rect().center()));
     pump();
     EXPECT_EQ(log.messages("CardDrag"),
-              (std::vector<std::string>{"Drag began id=1", "Drop entered target=4 valid=0"}));
+              (std::vector<std::string>{"Drag began id=1", "Drop entered target=4 valid=false"}));
     EXPECT_TRUE(log.messages("SavedSetDrop").empty());
     EXPECT_FALSE(instance->savedSetEditor->has_value());
     EXPECT_EQ(cellsOf(DocumentGroup::word()), (std::vector<std::uint64_t>{1, 2, 3}));
