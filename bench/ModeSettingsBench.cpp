@@ -47,11 +47,11 @@ zorlan::ModeSettings::Facts busyStrip(int tick) {
     return facts;
 }
 
-const std::vector<zorlan::StripMacSetup::Issue> benchIssues{
+const std::optional<std::vector<zorlan::StripMacSetup::Issue>> benchIssues{std::vector<zorlan::StripMacSetup::Issue>{
     {"com.amethyst.Amethyst", "Amethyst тоже управляет окнами."},
     {"stage-manager", "Stage Manager раскладывает окна сам."},
     {"spans-displays", "Мониторы с общими рабочими столами мешают Ленте."},
-};
+}};
 
 void BM_GeneralItemsPerPublication(benchmark::State& state) {
     const auto target = zorlan::ModeSettings::Target::of({});

@@ -11,7 +11,9 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <string>
@@ -106,6 +108,17 @@ inline void settle() {
 
 inline void click(QWidget& widget, Qt::MouseButton button = Qt::LeftButton, QPoint at = {}) {
     QTest::mouseClick(&widget, button, Qt::NoModifier, at.isNull() ? widget.rect().center() : at);
+    settle();
+}
+
+// A mouse-wheel notch (`angle` in eighths of a degree, -120 one line down) over the middle of `widget`, delivered as
+// the window system delivers one: what the widget turns away goes on to its parents.
+inline void wheel(QWidget& widget, QPoint angle = {0, -120}) {
+    const QPointF at = QRectF(widget.rect()).center();
+    QWheelEvent event(at, widget.mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QSpontaneKeyEvent::setSpontaneous(&event);  // a sent event would stop at the widget
+    qApp->notify(&widget, &event);
     settle();
 }
 

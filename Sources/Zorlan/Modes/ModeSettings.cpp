@@ -152,7 +152,7 @@ std::string shortcutSymbols(StripNavigationShortcut shortcut) {
     return shortcut == StripNavigationShortcut::controlCommand ? "⌃⌘" : "⌃⌥⌘";
 }
 
-std::vector<Item> general(const Facts& facts, const std::vector<StripMacSetup::Issue>& setupIssues,
+std::vector<Item> general(const Facts& facts, const std::optional<std::vector<StripMacSetup::Issue>>& setupIssues,
                           const Target& target) {
     using Kind = Item::Kind;
     const bool strip = facts.mode == WorkspaceMode::strip;
@@ -165,19 +165,21 @@ std::vector<Item> general(const Facts& facts, const std::vector<StripMacSetup::I
 
     if (strip) {
         items.push_back(settingsHeading("3a", "Проверка Mac"));
-        if (setupIssues.empty()) {
+        // The check runs in the background: "nothing found" is said only once it has answered.
+        if (setupIssues && setupIssues->empty()) {
             Item fine = settingsItem("3b", Kind::label, L("Помех для Ленты не найдено."));
             fine.symbol = "checkmark.circle";
             fine.font = Font::callout;
             items.push_back(std::move(fine));
         }
-        for (const auto& issue : setupIssues) {
-            Item warning = settingsItem("3b-" + issue.id, Kind::label, issue.text);
-            warning.symbol = "exclamationmark.triangle";
-            warning.font = Font::callout;
-            warning.wraps = true;
-            items.push_back(std::move(warning));
-        }
+        if (setupIssues)
+            for (const auto& issue : *setupIssues) {
+                Item warning = settingsItem("3b-" + issue.id, Kind::label, issue.text);
+                warning.symbol = "exclamationmark.triangle";
+                warning.font = Font::callout;
+                warning.wraps = true;
+                items.push_back(std::move(warning));
+            }
         // The check itself belongs to the view (it runs in a task); the button only asks for it.
         Item check = settingsItem("3c", Kind::button, L("Проверить ещё раз"));
         check.identifier = "strip-mac-setup";

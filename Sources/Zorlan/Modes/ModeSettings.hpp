@@ -155,8 +155,9 @@ struct Item {
     std::function<void(int)> step;      // a stepper: +1 up, −1 down
 };
 
-// "Общие", top to bottom, with the last Mac-check result.
-std::vector<Item> general(const Facts& facts, const std::vector<StripMacSetup::Issue>& setupIssues,
+// "Общие", top to bottom, with the last Mac-check result: none while the first check has not answered, and then
+// the check shows no verdict at all.
+std::vector<Item> general(const Facts& facts, const std::optional<std::vector<StripMacSetup::Issue>>& setupIssues,
                           const Target& target);
 
 // "Из любого приложения: ⌃⌥⌘ ← / →. …": the hint under the navigation buttons.

@@ -102,7 +102,7 @@ const ModeSettings::Item* ModeSettingsGeneralView::current(const std::string& ke
 }
 
 void ModeSettingsGeneralView::present(const ModeSettings::Facts& facts,
-                                      const std::vector<StripMacSetup::Issue>& issues) {
+                                      const std::optional<std::vector<StripMacSetup::Issue>>& issues) {
     items_ = ModeSettings::general(facts, issues, target_);
     controls_ = facts.controls;
     auto shape = modeSettingsShape(items_);
@@ -209,6 +209,7 @@ QWidget* ModeSettingsGeneralView::make(const ModeSettings::Item& item) {
             auto* menu = new QComboBox(widget);
             menu->setObjectName(identifier);
             menu->setAccessibleName(title);
+            leaveScrollingToPage(*menu);  // a scroll over the menu moves the page, never the choice
             for (const auto& choice : item.choices) menu->addItem(QString::fromStdString(choice.label), choice.value);
             connect(menu, &QComboBox::activated, this, [this, key, menu](int index) {
                 if (const auto* now = current(key); now && now->choose) now->choose(menu->itemData(index).toInt());
@@ -440,14 +441,16 @@ void ModeSettingsView::showSection() {
     column->setContentsMargins(0, 0, 14, 0);  // clear of the scroll bar
     column->setSpacing(20);
     general_ = nullptr;
+    help_ = nullptr;
     const auto close = [this] { closeWindow(); };
     switch (flags_.shown()) {
         case ModeSettings::Section::account:
             if (account_) column->addWidget(new AccountWidget(*account_, close, page));
             break;
         case ModeSettings::Section::help:
-            column->addWidget(new StripHelpView(
-                coordinator ? *coordinator->navigationShortcut : StripNavigationShortcut::controlOptionCommand, page));
+            help_ = new StripHelpView(
+                coordinator ? *coordinator->navigationShortcut : StripNavigationShortcut::controlOptionCommand, page);
+            column->addWidget(help_);
             column->addWidget(settingsDivider(page));
             column->addWidget(new StripShortcutEditor(coordinator_, page));
             break;
@@ -487,14 +490,17 @@ void ModeSettingsView::closeWindow() {
 void ModeSettingsView::refresh() {
     redraw_.drawn();
     const auto coordinator = coordinator_.lock();
-    if (coordinator && general_) general_->present(ModeSettings::Facts::of(*coordinator), setupIssues_);
+    if (!coordinator) return;
+    if (general_) general_->present(ModeSettings::Facts::of(*coordinator), setupIssues_);
+    // The help lists the chords of the desktop shown now: another desktop may start them with other keys.
+    if (help_) help_->present(*coordinator->navigationShortcut);
 }
 
 void ModeSettingsView::scheduleRefresh() {
     redraw_.request();
 }
 
-void ModeSettingsView::setSetupIssues(std::vector<StripMacSetup::Issue> issues) {
+void ModeSettingsView::setSetupIssues(std::optional<std::vector<StripMacSetup::Issue>> issues) {
     setupIssues_ = std::move(issues);
     refresh();
 }

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "ZorlanUI/Kit/TurnRedraw.hpp"
 #include "ZorlanUI/Kit/WindowTitleBar.hpp"
 #include "ZorlanUI/Settings/OwnSettingsWindow.hpp"
+#include "ZorlanUI/Settings/StripHelpView.hpp"
 
 class QAbstractButton;
 class QScrollArea;
@@ -40,8 +42,8 @@ class ModeSettingsGeneralView final : public QWidget {
 public:
     ModeSettingsGeneralView(const std::shared_ptr<ModeCoordinator>& coordinator, QWidget* parent = nullptr);
 
-    // Draws the items for these facts and issues.
-    void present(const ModeSettings::Facts& facts, const std::vector<StripMacSetup::Issue>& issues);
+    // Draws the items for these facts and issues (none until the Mac check has answered).
+    void present(const ModeSettings::Facts& facts, const std::optional<std::vector<StripMacSetup::Issue>>& issues);
     // The widget of an item, by its key ("7", "6a", …); null when it is not shown.
     QWidget* item(const std::string& key) const;
     // How many times the widgets were made.
@@ -86,8 +88,9 @@ public:
     QAbstractButton* doneButton() const { return done_; }
     // The general section while it is shown.
     ModeSettingsGeneralView* general() const { return general_; }
-    const std::vector<StripMacSetup::Issue>& setupIssues() const { return setupIssues_; }
-    void setSetupIssues(std::vector<StripMacSetup::Issue> issues);
+    // The last answer of the Mac check; none before the first.
+    const std::optional<std::vector<StripMacSetup::Issue>>& setupIssues() const { return setupIssues_; }
+    void setSetupIssues(std::optional<std::vector<StripMacSetup::Issue>> issues);
     // Runs the Mac check; its answer arrives on a later turn.
     void checkMac();
     // Draws the general section from the coordinator now.
@@ -105,11 +108,12 @@ private:
     std::weak_ptr<ModeCoordinator> coordinator_;
     AccountController* account_ = nullptr;
     ModeSettings::SectionFlags flags_;
-    std::vector<StripMacSetup::Issue> setupIssues_;
+    std::optional<std::vector<StripMacSetup::Issue>> setupIssues_;
     SegmentedControl* picker_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QAbstractButton* done_ = nullptr;
     QPointer<ModeSettingsGeneralView> general_;
+    QPointer<StripHelpView> help_;
     std::vector<Subscription> subscriptions_;
     TurnRedraw redraw_{[this] { refresh(); }};
     ScopedTask macCheck_;

@@ -28,6 +28,19 @@ void styleSettingsText(QLabel& label, double points, ColourRole role, QFont::Wei
     label.setWordWrap(wraps);
 }
 
+// Turns a control's wheel events away unread: Qt then offers them to its parents, up to the scroll area.
+class PageScrollingFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        event->ignore();
+        return true;
+    }
+};
+
 }  // namespace
 
 QLabel* settingsText(const QString& text, double points, ColourRole role, QFont::Weight weight, bool wraps,
@@ -322,6 +335,10 @@ QAbstractButton* SegmentedControl::segment(int index) const {
 
 int SegmentedControl::count() const {
     return static_cast<int>(group_->buttons().size());
+}
+
+void leaveScrollingToPage(QWidget& control) {
+    control.installEventFilter(new PageScrollingFilter(&control));
 }
 
 }  // namespace zorlan::ui

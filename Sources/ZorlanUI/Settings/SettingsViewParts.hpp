@@ -56,6 +56,9 @@ QWidget* newScrollPage();
 void showScrollPage(QScrollArea& scroll, QWidget* page);
 // A thin horizontal line.
 QWidget* settingsDivider(QWidget* parent = nullptr);
+// Leaves the wheel and trackpad scrolling over `control` (a slider, a pop-up menu) to the page holding it, as a
+// Mac's controls do: a scroll passing over one moves the page and never changes the control's value.
+void leaveScrollingToPage(QWidget& control);
 
 // A borderless button showing its title in the accent colour at `points`, as a link does.
 QAbstractButton* linkButton(const QString& title, double points, QWidget* parent = nullptr);

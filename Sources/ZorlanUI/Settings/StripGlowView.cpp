@@ -130,6 +130,8 @@ void StripGlowView::build() {
         slider = new QSlider(Qt::Horizontal, row);
         slider->setObjectName(identifier + QStringLiteral("-slider"));
         slider->setAccessibleName(QString::fromStdString(title));
+        // A scroll passing over the slider moves the settings page; it neither changes nor commits the glow.
+        leaveScrollingToPage(*slider);
         layout->addWidget(slider, 1, Qt::AlignVCenter);
         value = glowLabel(QString(), glowDigitsFont(), ColourRole::primary, row);
         value->setObjectName(identifier + QStringLiteral("-value"));

@@ -60,10 +60,25 @@ QWidget* helpViewDivider(QWidget* parent) {
 
 StripHelpView::StripHelpView(StripNavigationShortcut shortcut, QWidget* parent) : QWidget(parent), shortcut_(shortcut) {
     setObjectName(QStringLiteral("strip-help"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(int(stripHelp::spacing));
-    for (const stripHelp::Block& block : stripHelp::blocks(shortcut)) {
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(int(stripHelp::spacing));
+    build();
+}
+
+void StripHelpView::present(StripNavigationShortcut shortcut) {
+    if (shortcut == shortcut_) return;
+    shortcut_ = shortcut;
+    while (QLayoutItem* old = layout_->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    build();
+}
+
+void StripHelpView::build() {
+    QVBoxLayout* layout = layout_;
+    for (const stripHelp::Block& block : stripHelp::blocks(shortcut_)) {
         switch (block.kind) {
             case stripHelp::Block::Kind::text:
                 layout->addWidget(helpViewLabel(block.text, this));

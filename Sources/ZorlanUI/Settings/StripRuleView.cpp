@@ -190,6 +190,7 @@ void StripRuleView::present(const Rules::Facts& facts, Rules::Target target) {
         auto* picker = new QComboBox(card);
         picker->setObjectName(QString::fromStdString(rule.identifier));
         picker->setAccessibleName(QString::fromStdString(rule.pickerLabel));
+        leaveScrollingToPage(*picker);  // a scroll over the menu moves the page, never the rule
         for (const auto& [title, disposition] : rule.options) {
             picker->addItem(QString::fromStdString(title));
             if (disposition == rule.disposition) picker->setCurrentIndex(picker->count() - 1);

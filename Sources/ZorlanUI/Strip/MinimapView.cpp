@@ -112,6 +112,8 @@ void MinimapView::draw(QPainter& painter) {
         key += '|' + std::to_string(r.x) + ',' + std::to_string(r.y) + ',' + std::to_string(r.width) + ',' +
                std::to_string(r.height) + ',' + std::to_string(tile.processID) + ',' + std::to_string(tile.count) +
                (tile.selected ? 's' : '-') + (icon(tile.processID) ? 'i' : '-');
+        // The underlines join neighbours of one group, so a tile whose group changed redraws them.
+        if (model->grouped) key += std::to_string(tile.group.size()) + ':' + tile.group;
     }
     const QSize pixels(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
     if (key != tileLayerKey_ || tileLayer_.size() != pixels) {

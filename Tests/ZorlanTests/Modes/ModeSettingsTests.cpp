@@ -93,7 +93,8 @@ TEST(ModeSettingsSectionsTest, ThePickerNumbersTheFlagsAndChoosingClearsTheOther
 
 TEST(ModeSettingsGeneralTest, StripModeShowsEveryItemInOrder) {
     ModeSettingsRecorder recorder;
-    const auto items = ModeSettings::general(stripSettingsFacts(), {}, recorder.target());
+    const auto items =
+        ModeSettings::general(stripSettingsFacts(), std::vector<StripMacSetup::Issue>{}, recorder.target());
     EXPECT_EQ(settingsKeys(items),
               (std::vector<std::string>{"1",  "2",  "3a", "3b", "3c", "3d", "4",  "5",  "6a", "6b", "6c", "7",
                                         "8",  "9",  "10", "11", "12", "13", "14", "15", "16", "17", "18", "19",
@@ -161,7 +162,7 @@ TEST(ModeSettingsGeneralTest, PanelModeDropsTheStripGroupsAndDisablesTheGap) {
     EXPECT_TRUE(recorder.calls.empty());
 }
 
-TEST(ModeSettingsGeneralTest, TheMacCheckShowsOneWarningPerIssueInOrder) {
+TEST(ModeSettingsGeneralTest, TheMacCheckShowsOneWarningPerIssueInOrderAndNoVerdictBeforeItsAnswer) {
     ModeSettingsRecorder recorder;
     const std::vector<StripMacSetup::Issue> issues{
         {"com.amethyst.Amethyst", "Amethyst"}, {"stage-manager", "Stage Manager"}, {"spans-displays", "Дисплеи"}};
@@ -174,6 +175,10 @@ TEST(ModeSettingsGeneralTest, TheMacCheckShowsOneWarningPerIssueInOrder) {
             warnings.push_back(item.text);
         }
     EXPECT_EQ(warnings, (std::vector<std::string>{"Amethyst", "Stage Manager", "Дисплеи"}));
+
+    const auto unanswered = ModeSettings::general(stripSettingsFacts(), std::nullopt, recorder.target());
+    for (const auto& item : unanswered) EXPECT_FALSE(item.key.starts_with("3b")) << item.key;
+    EXPECT_TRUE(settingsItemAt(unanswered, "3a") && settingsItemAt(unanswered, "3c")) << "the heading and the button";
 }
 
 TEST(ModeSettingsGeneralTest, NotesAndDisabledStatesFollowTheFacts) {

@@ -10,11 +10,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
@@ -28,6 +30,7 @@
 #include "ZorlanUI/Kit/PlatformGeometry.hpp"
 #include "ZorlanUI/Settings/ModePickerView.hpp"
 #include "ZorlanUI/Settings/SettingsViewParts.hpp"
+#include "ZorlanUI/Settings/StripHelpView.hpp"
 #include "ZorlanUI/Settings/StripWidthControlsView.hpp"
 
 namespace zorlan::ui {
@@ -239,9 +242,10 @@ TEST_F(ModeSettingsViewTest, OnlyAChangedShapeMakesTheGeneralWidgetsAnew) {
     EXPECT_FALSE(collect->isEnabled()) << "busy";
     EXPECT_EQ(general.item("25")->findChild<QLabel*>("text")->text(), "Зазор между окнами: 12 пт");
 
-    own.setSetupIssues({{"stage-manager", "Stage Manager раскладывает окна сам."},
-                        {"spans-displays", "Мониторы с общими рабочими столами мешают Ленте."},
-                        {"com.amethyst.Amethyst", "Amethyst тоже управляет окнами."}});
+    own.setSetupIssues(std::vector<StripMacSetup::Issue>{
+        {"stage-manager", "Stage Manager раскладывает окна сам."},
+        {"spans-displays", "Мониторы с общими рабочими столами мешают Ленте."},
+        {"com.amethyst.Amethyst", "Amethyst тоже управляет окнами."}});
     EXPECT_EQ(general.builds(), builds + 2);
     EXPECT_FALSE(general.item("3b"));
     EXPECT_TRUE(general.item("3b-spans-displays"));
@@ -266,6 +270,87 @@ TEST_F(ModeSettingsViewTest, TheGapStepperStopsAtItsEnds) {
     control<QToolButton>(own, "strip-gap-decrement")->click();
     pump();
     EXPECT_EQ(*coordinator->stripGap, 36);
+}
+
+// Another desktop shown (or this one's keys changed) while the help is open: it lists the chords starting with the
+// keys published now.
+TEST_F(ModeSettingsViewTest, TheOpenHelpFollowsTheDesktopsModifierKeys) {
+    started();
+    coordinator->mode = WorkspaceMode::strip;
+    ModeSettings::SectionFlags help;
+    help.help = true;
+    ModeSettingsView own(coordinator, account.get(), help);
+    own.show();
+    pump();
+    const auto firstChord = [&] {
+        auto* shown = own.findChild<StripHelpView*>(QStringLiteral("strip-help"));
+        if (!shown) return QString();
+        for (QLabel* label : shown->findChildren<QLabel*>())
+            if (label->text().endsWith(QStringLiteral(" ← / →"))) return label->text();
+        return QString();
+    };
+    EXPECT_EQ(firstChord(), "⌃⌥⌘ ← / →");
+    coordinator->navigationShortcut = StripNavigationShortcut::controlCommand;
+    pump();
+    EXPECT_EQ(firstChord(), "⌃⌘ ← / →");
+    screenshot(own, "ModeSettings", "help-after-the-keys-changed");
+    coordinator->navigationShortcut = StripNavigationShortcut::controlOptionCommand;
+    pump();
+    EXPECT_EQ(firstChord(), "⌃⌥⌘ ← / →");
+}
+
+// The Mac check answers on a later turn; until then it says nothing, not that nothing was found.
+TEST_F(ModeSettingsViewTest, TheMacCheckGivesNoVerdictBeforeItsAnswer) {
+    started();
+    coordinator->mode = WorkspaceMode::strip;
+    ModeSettingsView own(coordinator, account.get(), {});
+    own.show();
+    zorlan::testing::settleEvents();
+    ASSERT_TRUE(own.general());
+    EXPECT_TRUE(own.general()->item("3a"));
+    EXPECT_TRUE(own.general()->item("3c"));
+    EXPECT_FALSE(own.general()->item("3b")) << "«Помех для Ленты не найдено.» before the check answered";
+    pump();
+    ASSERT_TRUE(own.general()->item("3b")) << "this Mac has nothing in the strip's way";
+    EXPECT_EQ(own.general()->item("3b")->findChild<QLabel*>("text")->text(), "Помех для Ленты не найдено.");
+}
+
+// On a Mac a scroll passing over a slider or a pop-up menu moves the page: the value under the pointer stays and no
+// setting is written.
+TEST_F(ModeSettingsViewTest, AScrollOverTheMenusAndSlidersMovesThePageAndChangesNoSetting) {
+    started();
+    coordinator->request(WorkspaceMode::strip, 101, false);
+    pump();
+    coordinator->closeSettings();
+    ModeSettingsView own(coordinator, account.get(), {});
+    own.show();
+    pump();
+    zorlan::testing::settle();  // laid out: the world's own settle runs only the executor
+    const auto published = [&] {
+        return std::tuple{*coordinator->navigationShortcut, *coordinator->stripDisplayID, *coordinator->glowStyle};
+    };
+    const auto before = published();
+    QScrollBar* page = own.scrollArea()->verticalScrollBar();
+    for (const char* identifier : {"strip-display", "strip-navigation-shortcut", "strip-glow-opacity-slider",
+                                   "strip-glow-thickness-slider"}) {
+        SCOPED_TRACE(identifier);
+        QWidget* under = control(*own.general(), identifier);
+        ASSERT_TRUE(under);
+        own.scrollArea()->ensureWidgetVisible(under);
+        zorlan::testing::settle();
+        const int scrolled = page->value();
+        ASSERT_LT(scrolled, page->maximum());
+        zorlan::testing::wheel(*under);
+        pump();
+        EXPECT_GT(page->value(), scrolled) << "the page scrolls on";
+        if (auto* menu = qobject_cast<QComboBox*>(under)) {
+            EXPECT_EQ(menu->currentIndex(), 0);
+        }
+        if (auto* slider = qobject_cast<QSlider*>(under)) {
+            EXPECT_EQ(slider->value(), slider->objectName().contains("opacity") ? 700 : 8);
+        }
+    }
+    EXPECT_EQ(published(), before);
 }
 
 // ---- The picker and the switch on their own ----

@@ -89,6 +89,8 @@ TEST_F(StripRuleViewTest, FloatingWindowsAndRulesShowAsCardsAndSendTheirChanges)
     EXPECT_EQ(mail->accessibleName(), "Поведение Почта");  // a combo box reads its choice as its name
     EXPECT_EQ(view.findChild<QProgressBar*>("strip-rules-busy"), nullptr);
 
+    zorlan::testing::wheel(*mail, {0, 120});  // a scroll passing over the menu is the page's
+    EXPECT_EQ(mail->currentText(), "Исключить из Ленты");
     zorlan::testing::click(*control<QPushButton>(view, "strip-float-selected"));
     zorlan::testing::click(*control<QPushButton>(view, "strip-rejoin-0"));
     mail->activated(1);

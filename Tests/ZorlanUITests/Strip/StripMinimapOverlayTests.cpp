@@ -246,6 +246,29 @@ TEST_F(StripMinimapOverlayTest, TheMinimapShowsItsSelectedTileTheVisiblePartAndT
     EXPECT_GT(line.lightness(), between.lightness() + 40);
 }
 
+TEST_F(StripMinimapOverlayTest, AChangedGroupIsDrawnAgainWithItsUnderlines) {
+    StripMinimap model = minimapOfTiles({"word", "word", "pdf"}, true);
+    model.tiles[0].selected = false;
+    model.visibleX = 192;  // the outline of the visible part away from the first two tiles
+    model.visibleWidth = 96;
+    overlay.show(model);
+    executor.advance(0.2);
+    const MinimapGeometry g = overlay.view()->interaction().geometry();
+    // In the gap after the first tile, on the underlines' row: lit while the first two tiles are one group.
+    const mac::Rect first = g.tileRect(0);
+    const QPoint gap(static_cast<int>(first.maxX() + 1), static_cast<int>(g.groupUnderline(0).y + 1));
+    const QPoint background(static_cast<int>(first.maxX() + 1), 3);
+    const auto lift = [&](const QImage& picture) {
+        return picture.pixelColor(gap).lightness() - picture.pixelColor(background).lightness();
+    };
+    EXPECT_GT(lift(zorlan::testing::screenshot(*overlay.panel(), "StripMinimap", "groups-joined")), 40);
+
+    model.tiles[1].group = "pdf";
+    overlay.show(model);
+    executor.advance(0.2);
+    EXPECT_LT(lift(zorlan::testing::screenshot(*overlay.panel(), "StripMinimap", "groups-split")), 10);
+}
+
 TEST_F(StripMinimapOverlayTest, AChangedSelectionIsDrawnAgainAndAScrollOnlyMovesTheVisiblePart) {
     StripMinimap model = minimapOfTiles({"a", "b", "c", "d", "e"});
     model.visibleX = 96;
