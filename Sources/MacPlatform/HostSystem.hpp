@@ -60,13 +60,14 @@ bool isOpenableURL(std::string_view url);
 std::vector<std::string> containingFolders(const std::vector<std::string>& urls);
 
 // The Linux process information on its own: start times from /proc and the boot id as "kern.bootsessionuuid";
-// the operating-system version is unknown (all zero).
+// the operating-system version is unknown (all zero, and an empty text).
 class LinuxProcessInfo final : public ProcessInfo {
 public:
     // `procRoot` is where proc is mounted (tests point it at a folder of their own).
     explicit LinuxProcessInfo(std::string procRoot = "/proc");
 
     OperatingSystemVersion operatingSystemVersion() const override { return {}; }
+    std::string operatingSystemVersionString() const override { return {}; }
     int procPidInfo(std::int32_t processID, int flavor, std::uint64_t argument,
                     std::span<std::byte> buffer) const override;
     int sysctlByName(std::string_view name, void* oldValue, std::size_t* oldLength) const override;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace mac {
@@ -39,6 +40,9 @@ public:
     virtual ~ProcessInfo() = default;
 
     virtual OperatingSystemVersion operatingSystemVersion() const = 0;
+    // NSProcessInfo.operatingSystemVersionString, as the system words it ("Version 15.0 (Build 24A335)"); empty
+    // when unknown. Meant for people to read, never to be parsed.
+    virtual std::string operatingSystemVersionString() const = 0;
 
     // proc_pidinfo: writes the record of `flavor` for `processID` into `buffer` and answers the number of bytes
     // written; 0 when there is no such process or the record cannot be made.

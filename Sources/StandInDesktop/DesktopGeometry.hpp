@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,14 @@ enum class WindowButton { close, minimize, fullScreen };
 
 // What a press on the menu band hit: the frontmost application's name or the program's status item.
 enum class MenuBandPart { application, statusItem };
+
+// The program's status item as the band shows it: the tooltip that appears while the pointer rests on it, and the
+// accessibility label that names it.
+struct StatusItemLook {
+    QString toolTip;
+    QString accessibilityLabel;
+    friend bool operator==(const StatusItemLook&, const StatusItemLook&) = default;
+};
 
 // A window's title bar and its controls at a zoom. The bar is the window's top 28 points, as on a Mac; it, its text
 // and its buttons grow as the picture shrinks, so they stay readable and easy to hit on the Linux screen.

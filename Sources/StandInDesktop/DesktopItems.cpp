@@ -388,12 +388,29 @@ void WindowItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
 
 // ---- MenuBandItem ----
 
-MenuBandItem::MenuBandItem(DesktopScene& scene) : scene_(scene) {
+// Covers the status item's mark and draws nothing: it carries the tooltip, and presses go through it to the band.
+class MenuBandItem::StatusMark final : public QGraphicsItem {
+public:
+    explicit StatusMark(QGraphicsItem* band) : QGraphicsItem(band) { setAcceptedMouseButtons(Qt::NoButton); }
+    void setRect(const QRectF& rect) {
+        if (rect == rect_) return;
+        prepareGeometryChange();
+        rect_ = rect;
+    }
+    QRectF boundingRect() const override { return rect_; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+
+private:
+    QRectF rect_;
+};
+
+MenuBandItem::MenuBandItem(DesktopScene& scene) : scene_(scene), statusMark_(new StatusMark(this)) {
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
+    statusMark_->hide();
 }
 
 void MenuBandItem::set(const QRectF& rect, const QString& application, const QStringList& menus, double zoom,
-                       bool statusItem) {
+                       const std::optional<StatusItemLook>& statusItem) {
     const double font = std::min(std::max(10 / std::max(zoom, 0.01), 13.0), rect.height() * 0.62);
     bool changed = application_.set(application, font, rect.width() * 0.3, true);
     if (menus_.size() != static_cast<std::size_t>(menus.size())) {
@@ -408,6 +425,9 @@ void MenuBandItem::set(const QRectF& rect, const QString& application, const QSt
     if (rect != rect_) prepareGeometryChange();
     rect_ = rect;
     statusItem_ = statusItem;
+    statusMark_->setRect(statusItemRect());
+    statusMark_->setToolTip(statusItem ? statusItem->toolTip : QString());
+    statusMark_->setVisible(statusItem.has_value());
     update();
 }
 

@@ -129,12 +129,13 @@ private:
 };
 
 // The menu band: the system menu, the frontmost application's name and its menu titles, and at its right end the
-// program's status item (a "Z" mark) once the program has one. A press on the name or the mark goes to the scene's
-// actions.
+// program's status item (a "Z" mark) once the program has one, with its tooltip on hover. A press on the name or the
+// mark goes to the scene's actions.
 class MenuBandItem final : public QGraphicsItem {
 public:
     explicit MenuBandItem(DesktopScene& scene);
-    void set(const QRectF& rect, const QString& application, const QStringList& menus, double zoom, bool statusItem);
+    void set(const QRectF& rect, const QString& application, const QStringList& menus, double zoom,
+             const std::optional<StatusItemLook>& statusItem);
     QRectF boundingRect() const override { return rect_; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     // The name of the application whose menus the band shows.
@@ -142,6 +143,8 @@ public:
     // Where the application's name and the status item are drawn (an empty rectangle: not drawn).
     QRectF applicationRect() const;
     QRectF statusItemRect() const;
+    // The status item's look while the band shows one.
+    const std::optional<StatusItemLook>& statusItem() const { return statusItem_; }
     // Where the menu title at `index` is drawn (an empty rectangle: there is none).
     QRectF menuRect(int index) const;
 
@@ -157,8 +160,11 @@ private:
     };
     TextLine textLine() const;
 
+    class StatusMark;
+
     DesktopScene& scene_;
-    bool statusItem_ = false;
+    std::optional<StatusItemLook> statusItem_;
+    StatusMark* statusMark_ = nullptr;  // a child over the mark: the scene shows its tooltip where the pointer rests
     QRectF rect_;
     CachedText application_;
     std::vector<CachedText> menus_;

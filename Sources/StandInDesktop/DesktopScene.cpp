@@ -376,9 +376,9 @@ void DesktopScene::coverWindows(const std::vector<WindowItem*>& frontToBack) {
     }
 }
 
-void DesktopScene::setStatusItemShown(bool shown) {
-    if (statusItemShown_ == shown) return;
-    statusItemShown_ = shown;
+void DesktopScene::setStatusItem(std::optional<StatusItemLook> item) {
+    if (statusItem_ == item) return;
+    statusItem_ = std::move(item);
     presentBands();
 }
 
@@ -404,8 +404,7 @@ void DesktopScene::presentBands() {
     // The program's own menus while it is in front; any other application shows the usual run of titles.
     static const QStringList usualMenus{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"),
                                         QStringLiteral("Window"), QStringLiteral("Help")};
-    menuBand_->set(menuBandRect(world_), front, programInFront() ? programMenuTitles_ : usualMenus, zoom_,
-                   statusItemShown_);
+    menuBand_->set(menuBandRect(world_), front, programInFront() ? programMenuTitles_ : usualMenus, zoom_, statusItem_);
 
     dock_ = layoutDock(world_, zoom_);
     std::vector<DockTilePicture> tiles;

@@ -65,8 +65,8 @@ public:
     const mac::SimWorldSnapshot& world() const { return world_; }
     // How many pixels a scene point takes on the Linux screen; text and controls keep readable sizes with it.
     void setZoom(double zoom);
-    // Draws the program's status item at the right end of the menu band.
-    void setStatusItemShown(bool shown);
+    // Draws the program's status item at the right end of the menu band (none: no status item).
+    void setStatusItem(std::optional<StatusItemLook> item);
     // The titles of the program's menus after its application menu, shown in the band while it is in front.
     void setProgramMenuTitles(QStringList titles);
     // Whether the program is the frontmost application in the world drawn.
@@ -141,7 +141,7 @@ private:
     std::map<std::uint32_t, WindowItem*> windows_;
     std::map<std::uint32_t, Hosted> hosted_;
     MenuBandItem* menuBand_ = nullptr;
-    bool statusItemShown_ = false;
+    std::optional<StatusItemLook> statusItem_;
     QStringList programMenuTitles_;
     DockItem* dockItem_ = nullptr;
     QPointer<QGraphicsProxyWidget> keyProxy_;  // the hosted key window's, as last presented

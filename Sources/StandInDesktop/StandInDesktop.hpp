@@ -92,8 +92,8 @@ public:
     void hostWindow(QWidget* window, std::uint32_t number);
     void unhostWindow(QWidget* window);
 
-    // Shows the program's status item in the menu band.
-    void setStatusItemShown(bool shown) { scene_->setStatusItemShown(shown); }
+    // Shows the program's status item in the menu band, with its tooltip and accessibility label (none: hides it).
+    void setStatusItem(std::optional<StatusItemLook> item) { scene_->setStatusItem(std::move(item)); }
     // The titles of the program's menus after its application menu, in the band while the program is in front.
     void setProgramMenuTitles(QStringList titles) { scene_->setProgramMenuTitles(std::move(titles)); }
 

@@ -146,6 +146,8 @@ int runStandIn(int& argc, char** argv, mac::SimulatedMac& simulated, const std::
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorlan"));
     QApplication::setApplicationVersion(QString::fromStdString(ProgramInfo::version()));
+    // The account service is told the program's version as its Info dictionary gives it.
+    AccountController::setProgramInfo(ProgramInfo::text);
     QtMainExecutor executor;
     const mac::ScopedSystem installed(simulated);
     // The strip knows a window's process by its start time, read from the platform it runs on: without this reader

@@ -58,7 +58,7 @@ StandInShell::StandInShell(standin::StandInDesktop& desktop)
     : desktop_(desktop), connections_(std::make_unique<QObject>()) {}
 
 StandInShell::~StandInShell() {
-    desktop_.setStatusItemShown(false);
+    desktop_.setStatusItem(std::nullopt);
     desktop_.setProgramMenuTitles({});
 }
 
@@ -73,7 +73,9 @@ void StandInShell::connectDock(const std::shared_ptr<AppDelegate>& delegate) {
 
 void StandInShell::installMenus(ProgramMenus& menus) {
     menus_ = &menus;
-    desktop_.setStatusItemShown(true);
+    // The status item as the delegate sets up its button: its tooltip shows on hover, its label names it.
+    desktop_.setStatusItem(standin::StatusItemLook{QString::fromStdString(ProgramMenus::statusToolTip()),
+                                                   QString::fromUtf8(ProgramMenus::statusAccessibilityLabel)});
     QObject::connect(&desktop_, &standin::StandInDesktop::applicationMenuRequested, connections_.get(),
                      [this](QPoint global) { openMenu(ProgramMenuKind::application, global); });
     QObject::connect(&desktop_, &standin::StandInDesktop::statusMenuRequested, connections_.get(),

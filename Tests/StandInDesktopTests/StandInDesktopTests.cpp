@@ -544,7 +544,7 @@ TEST_F(StandInDesktopTest, TheMenuBandOpensTheProgramsMenusFromItsStatusItemAndF
     QSignalSpy status(desktop.get(), &StandInDesktop::statusMenuRequested);
     QSignalSpy application(desktop.get(), &StandInDesktop::applicationMenuRequested);
     EXPECT_TRUE(desktop->scene().menuBand().statusItemRect().isEmpty()) << "no status item until the program has one";
-    desktop->setStatusItemShown(true);
+    desktop->setStatusItem(StatusItemLook{});
     showChanges();
     const QRectF mark = desktop->scene().menuBand().statusItemRect();
     ASSERT_FALSE(mark.isEmpty());

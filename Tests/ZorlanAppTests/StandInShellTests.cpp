@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
+#include "StandInDesktop/DesktopItems.hpp"
+#include "StandInDesktop/DesktopScene.hpp"
 #include "StandInDesktop/StandInDesktop.hpp"
 #include "Support/QtPump.hpp"
 #include "Support/ViewTestKit.hpp"
@@ -119,6 +124,29 @@ TEST_F(StandInShellTest, CommandKeysFollowTheMenusShapeAndActOnlyWhileTheProgram
     menus.forgetStates();
     EXPECT_EQ(type(Qt::Key_F, Qt::MetaModifier), std::vector<ProgramMenuCommand>{}) << "signed out: no search";
     EXPECT_EQ(type(Qt::Key_Q, Qt::MetaModifier), std::vector<ProgramMenuCommand>{ProgramMenuCommand::quit});
+}
+
+// The status item answers a hover as a Mac's does, with its tooltip, and is named "Zorlan"; the rest of the band has
+// no tooltip.
+TEST_F(StandInShellTest, TheStatusItemShowsItsTooltipOnHover) {
+    const standin::MenuBandItem& band = desktop->scene().menuBand();
+    ASSERT_FALSE(band.statusItemRect().isEmpty());
+    // What the pointer resting at the middle of `rect` shows; a tooltip shown before fades out first.
+    const auto hover = [&](const QRectF& rect) {
+        QToolTip::hideText();
+        EXPECT_TRUE(testing::pumpUntil(executor, [] { return !QToolTip::isVisible(); }));
+        QWidget* viewport = desktop->view().viewport();
+        const QPoint at = desktop->view().mapFromScene(rect.center());
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &help);
+        testing::settle();
+        return (QToolTip::isVisible() ? QToolTip::text() : QString()).toStdString();
+    };
+    EXPECT_EQ(hover(band.statusItemRect()), "Zorlan — документы на этом рабочем столе");
+    EXPECT_EQ(hover(band.applicationRect()), "");
+    QToolTip::hideText();
+    ASSERT_TRUE(band.statusItem());
+    EXPECT_EQ(band.statusItem()->accessibilityLabel, "Zorlan");
 }
 
 }  // namespace

@@ -117,6 +117,16 @@ struct SimulatedMac::Areas {
             std::lock_guard lock(mac.mutex_);
             return mac.osVersion_;
         }
+        std::string operatingSystemVersionString() const override {
+            std::lock_guard lock(mac.mutex_);
+            // As a Mac words it: the patch only when there is one, then the build.
+            const OperatingSystemVersion& version = mac.osVersion_;
+            std::string text =
+                "Version " + std::to_string(version.majorVersion) + "." + std::to_string(version.minorVersion);
+            if (version.patchVersion != 0) text += "." + std::to_string(version.patchVersion);
+            if (!mac.osBuild_.empty()) text += " (Build " + mac.osBuild_ + ")";
+            return text;
+        }
         int procPidInfo(std::int32_t pid, int flavor, std::uint64_t, std::span<std::byte> buffer) const override {
             return mac.processRecord(pid, flavor, buffer);
         }
@@ -361,9 +371,10 @@ bool SimulatedMac::deliverGetURLEvent(std::optional<std::string> directObject) {
     return true;
 }
 
-SimulatedMac& SimulatedMac::setOperatingSystemVersion(OperatingSystemVersion version) {
+SimulatedMac& SimulatedMac::setOperatingSystemVersion(OperatingSystemVersion version, std::string build) {
     std::lock_guard lock(mutex_);
     osVersion_ = version;
+    osBuild_ = std::move(build);
     return *this;
 }
 

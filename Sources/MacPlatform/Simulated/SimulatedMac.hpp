@@ -354,7 +354,8 @@ public:
 
     // ---- The system ----
 
-    SimulatedMac& setOperatingSystemVersion(OperatingSystemVersion version);
+    // The system's version and its build, which the version text names (none without one); 15.0 (24A335) at first.
+    SimulatedMac& setOperatingSystemVersion(OperatingSystemVersion version, std::string build = {});
     // The raw "kern.bootsessionuuid" value, terminating zero included; none makes the read fail.
     SimulatedMac& setBootSessionValue(std::optional<std::string> bytes);
     static zorlan::Uuid defaultBootSession();
@@ -747,6 +748,7 @@ private:
     std::function<void(Value&)> editManagedDisplays_;
     std::optional<Value> session_;
     OperatingSystemVersion osVersion_{15, 0, 0};
+    std::string osBuild_ = "24A335";
     std::optional<std::string> bootSessionValue_;
     std::set<std::string> missingFrameworks_;
     std::set<std::string> missingEntryPoints_;

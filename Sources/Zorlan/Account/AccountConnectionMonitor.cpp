@@ -22,15 +22,12 @@ struct AccountConnectionMonitor::Watch {
     }
 };
 
-namespace {
-
-bool isUsable(QNetworkInformation::Reachability reachability) {
-    // Unknown means the backend cannot tell: nothing speaks against trying.
-    return reachability == QNetworkInformation::Reachability::Online ||
-           reachability == QNetworkInformation::Reachability::Unknown;
+bool AccountConnectionMonitor::isUsable(QNetworkInformation::Reachability reachability) {
+    // Any path that reaches something counts, as a satisfied path does: behind a captive portal or a failed
+    // internet check ("local", "site") the service may still answer, and its answers decide. Unknown means the
+    // backend cannot tell: nothing speaks against trying.
+    return reachability != QNetworkInformation::Reachability::Disconnected;
 }
-
-}  // namespace
 
 AccountConnectionMonitor::~AccountConnectionMonitor() { cancel(); }
 

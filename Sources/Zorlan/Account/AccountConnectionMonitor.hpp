@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include <QNetworkInformation>
+
 namespace zorlan {
 
 // Tells the account controller on the main thread whether a usable network path exists.
@@ -28,6 +30,9 @@ public:
     void start(std::function<void(bool)> onChange) override;
     void cancel() override;
     bool isWatching() const { return watch_ != nullptr; }
+
+    // Whether Qt's reachability counts as a usable path: every one but "disconnected", as any satisfied path does.
+    static bool isUsable(QNetworkInformation::Reachability reachability);
 
 private:
     struct Watch;

@@ -1,6 +1,5 @@
 #include "Zorlan/Account/AccountController.hpp"
 
-#include <QCoreApplication>
 #include <QLocale>
 
 #include <algorithm>
@@ -88,34 +87,51 @@ AccountController::~AccountController() {
     if (started_) connectionMonitor_->cancel();
 }
 
+namespace {
+
+AccountController::InfoText& programInfo() {
+    static AccountController::InfoText info;
+    return info;
+}
+
+}  // namespace
+
+AccountController::Dependencies AccountController::programDependencies(const InfoText& info) {
+    Dependencies dependencies;
+    // A developer may point the program at a local test service; `resolve` takes only loopback http.
+    const char* override = std::getenv("ZORLAN_ACCOUNT_BASE_URL");
+    dependencies.configuration =
+        AccountConfiguration::resolve(override && *override ? std::optional<std::string>(override) : std::nullopt);
+    dependencies.store = std::make_shared<KeychainAccountStore>(KeychainAccountStore::defaultService);
+    dependencies.transport = std::make_shared<QtAccountTransport>();
+    dependencies.recoveryDelays = {15, 30, 60};
+    dependencies.preferredLanguages = [] {
+        std::vector<std::string> languages;
+        for (const auto& language : QLocale::system().uiLanguages()) languages.push_back(language.toStdString());
+        return languages;
+    };
+    // The platform's browser: the desktop's opener on the host, a recorded (and perhaps followed) address on the
+    // simulated Mac.
+    dependencies.openURL = [](const std::string& url) { return mac::System::current().workspace().openURL(url); };
+    dependencies.activateApplication = [] {
+        auto& workspace = mac::System::current().workspace();
+        if (auto own = workspace.runningApplication(workspace.ownProcessIdentifier()))
+            own->activate(mac::NSApplicationActivateIgnoringOtherApps);
+    };
+    dependencies.workspaceNotifications = &mac::System::current().workspace().notificationCenter();
+    if (info) {
+        dependencies.shortVersion = info("CFBundleShortVersionString");
+        dependencies.bundleVersion = info("CFBundleVersion");
+    }
+    return dependencies;
+}
+
+void AccountController::setProgramInfo(InfoText info) {
+    programInfo() = std::move(info);
+}
+
 AccountController& AccountController::shared() {
-    static const std::shared_ptr<AccountController> controller = [] {
-        Dependencies dependencies;
-        // A developer may point the program at a local test service; `resolve` takes only loopback http.
-        const char* override = std::getenv("ZORLAN_ACCOUNT_BASE_URL");
-        dependencies.configuration =
-            AccountConfiguration::resolve(override && *override ? std::optional<std::string>(override) : std::nullopt);
-        dependencies.store = std::make_shared<KeychainAccountStore>(KeychainAccountStore::defaultService);
-        dependencies.transport = std::make_shared<QtAccountTransport>();
-        dependencies.recoveryDelays = {15, 30, 60};
-        dependencies.preferredLanguages = [] {
-            std::vector<std::string> languages;
-            for (const auto& language : QLocale::system().uiLanguages()) languages.push_back(language.toStdString());
-            return languages;
-        };
-        // The platform's browser: the desktop's opener on the host, a recorded (and perhaps followed) address on
-        // the simulated Mac.
-        dependencies.openURL = [](const std::string& url) { return mac::System::current().workspace().openURL(url); };
-        dependencies.activateApplication = [] {
-            auto& workspace = mac::System::current().workspace();
-            if (auto own = workspace.runningApplication(workspace.ownProcessIdentifier()))
-                own->activate(mac::NSApplicationActivateIgnoringOtherApps);
-        };
-        dependencies.workspaceNotifications = &mac::System::current().workspace().notificationCenter();
-        if (const auto version = QCoreApplication::applicationVersion(); !version.isEmpty())
-            dependencies.shortVersion = version.toStdString();
-        return create(std::move(dependencies));
-    }();
+    static const std::shared_ptr<AccountController> controller = create(programDependencies(programInfo()));
     return *controller;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MacPlatform/NotificationCenter.hpp"
@@ -54,9 +55,17 @@ public:
     static constexpr double browserTimeout = 900;
     static constexpr double revalidationBound = 35;
 
+    // Reads one text of the program's Info dictionary: none for a key it lacks or that holds no text.
+    using InfoText = std::function<std::optional<std::string>(std::string_view key)>;
+
     static std::shared_ptr<AccountController> create(Dependencies dependencies);
-    // The program's controller: the production service, the keychain "ru.zorlan.app.account", the Qt transport,
-    // the system's path monitor and delays 15, 30 and 60 s. Built on first use.
+    // What the program's controller is made of: the production service (or a local one that
+    // ZORLAN_ACCOUNT_BASE_URL names), the keychain "ru.zorlan.app.account", the Qt transport, the system's path
+    // monitor, delays 15, 30 and 60 s, the platform's browser, activation and wake, and the version texts of `info`.
+    static Dependencies programDependencies(const InfoText& info);
+    // The program's Info dictionary, which `shared()` reads; the entry sets it before the controller is first used.
+    static void setProgramInfo(InfoText info);
+    // The program's controller, made from `programDependencies` on first use.
     static AccountController& shared();
     ~AccountController() override;
     AccountController(const AccountController&) = delete;

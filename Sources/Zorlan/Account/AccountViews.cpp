@@ -110,6 +110,7 @@ std::vector<AccountViewRow> AccountView::rows() const {
             rows.push_back({Kind::link, L("Отменить"), {}, true, false, [&account = account] { account.cancelSignIn(); }});
             break;
         case Phase::signedIn: {
+            rows.push_back({Kind::card, {}, {}, true, false, {}});
             if (const auto& email = account.email.get())
                 rows.push_back({Kind::email, *email, "account-email", true, false, {}});
             const auto& checkedAt = account.checkedAt.get();

@@ -15,7 +15,9 @@ namespace zorlan {
 // One row of an account screen as its widget draws it: what it is, its text, identifier, states and action. The
 // widgets (fonts, colours, spacing) are built over these rows; the rows alone decide what shows.
 struct AccountViewRow {
-    enum class Kind { icon, title, text, note, progress, button, link, message, divider, email, connection };
+    // `card` starts the signed-in account card: the `email` and `connection` rows after it stand in it (it is
+    // shown empty when neither follows), and the action row under it.
+    enum class Kind { icon, title, text, note, progress, button, link, message, divider, card, email, connection };
     Kind kind = Kind::text;
     std::string text;
     std::string identifier;  // accessibility identifier, empty when none

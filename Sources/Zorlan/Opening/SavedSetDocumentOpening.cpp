@@ -241,8 +241,8 @@ Task<bool> SavedSetOpenService::openDocument(DocumentRequest request, Result& re
         if (isImported(managed, url)) {
             auto importing = IWorkOpenReceipt::open(url, located->url);
             const IWorkOpenReceipt::Result received = co_await std::move(importing);
-            // A receipt that failed after the panel moved is no news about the file: the opening just ends.
-            if (!mayGoOn()) co_return false;
+            // A failed receipt is told and logged even when the panel moved meanwhile: the application may have
+            // been refused the automation, which the user has to allow. The opening's next check then ends it.
             if (!received) {
                 Logger("com.zorlan.app", "FileOpening")
                     .notice("Import receipt failed code=" + std::to_string(received.error().code));

@@ -38,13 +38,6 @@ json rectJSON(const Rect& rect) {
     return {{"x", rect.minX()}, {"y", rect.minY()}, {"width", rect.width}, {"height", rect.height}};
 }
 
-std::string systemText(const mac::OperatingSystemVersion& version) {
-    if (version == mac::OperatingSystemVersion{}) return "";
-    std::string text = "Version " + std::to_string(version.majorVersion) + "." + std::to_string(version.minorVersion);
-    if (version.patchVersion != 0) text += "." + std::to_string(version.patchVersion);
-    return text;
-}
-
 std::set<std::int32_t> processesOf(mac::Workspace& workspace, const std::string& bundleID) {
     std::set<std::int32_t> pids;
     for (const auto& application : workspace.runningApplications(bundleID))
@@ -198,7 +191,7 @@ nlohmann::json snapshot(const UserDefaults& defaults) {
         frontmost = application->bundleIdentifier().value_or("");
 
     return json{
-        {"system", systemText(system.processInfo().operatingSystemVersion())},
+        {"system", system.processInfo().operatingSystemVersionString()},
         {"accessibilityAllowed", service.isTrusted()},
         {"captureAllowed", system.screenCapture().preflightAccess()},
         {"frontmostBundleID", frontmost},

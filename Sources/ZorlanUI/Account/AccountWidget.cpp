@@ -235,10 +235,17 @@ QWidget* AccountRowsView::make(std::size_t& index) {
         case Kind::divider:
             ++index;
             return fullWidth(settingsDivider(this));
+        case Kind::card:
         case Kind::email:
         case Kind::connection: {
-            // The account card: the e-mail and the connection line, 6 points apart.
-            auto* card = new RoundedBox(Paint::of(ColourRole::primary, 0.035), 9, this);
+            // The signed-in part: the account card, and 12 points under it the actions.
+            if (row.kind == Kind::card) ++index;
+            auto* part = new QWidget(this);
+            auto* partLayout = new QVBoxLayout(part);
+            partLayout->setContentsMargins(0, 0, 0, 0);
+            partLayout->setSpacing(12);
+            // The card: the e-mail and the connection line, 6 points apart; before either is known it stands empty.
+            auto* card = new RoundedBox(Paint::of(ColourRole::primary, 0.035), 9, part);
             card->setObjectName(QStringLiteral("account-card"));
             auto* cardLayout = new QVBoxLayout(card);
             cardLayout->setContentsMargins(12, 12, 12, 12);
@@ -266,7 +273,11 @@ QWidget* AccountRowsView::make(std::size_t& index) {
                 }
                 ++index;
             }
-            return fullWidth(card);
+            partLayout->addWidget(card);
+            if (const AccountViewRow* actions = next(0);
+                actions && actions->kind == Kind::button && !actions->isDefault)
+                if (QWidget* line = make(index)) partLayout->addWidget(line);
+            return fullWidth(part);
         }
     }
     ++index;

@@ -38,5 +38,25 @@ TEST(AccountConnectionMonitorTest, ReportsPostedBeforeCancelAreDropped) {
     EXPECT_EQ(calls, 0);
 }
 
+// Any path the system can reach something over counts: behind a captive portal or a failed internet check Qt says
+// "local" or "site", and the service may still answer. Only a path that is down does not count.
+TEST(AccountConnectionMonitorTest, EveryReachabilityButDisconnectedIsAUsablePath) {
+    using Reachability = QNetworkInformation::Reachability;
+    const struct {
+        Reachability reachability;
+        bool usable;
+    } cases[] = {
+        {Reachability::Unknown, true},  // the backend cannot tell
+        {Reachability::Disconnected, false},
+        {Reachability::Local, true},
+        {Reachability::Site, true},
+        {Reachability::Online, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.reachability));
+        EXPECT_EQ(AccountConnectionMonitor::isUsable(c.reachability), c.usable);
+    }
+}
+
 }  // namespace
 }  // namespace zorlan

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Zorlan/Account/AccountController.hpp"
@@ -19,6 +21,8 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QTcpSocket>
+
+#include <nlohmann/json.hpp>
 
 namespace zorlan {
 namespace {
@@ -145,6 +149,34 @@ TEST_F(AccountControllerTest, AppVersionJoinsTheShortVersionAndTheBuild) {
     EXPECT_EQ(AccountController::applicationVersion("1.4", "210"), "1.4 (210)");
     EXPECT_EQ(AccountController::applicationVersion("1.4", std::nullopt), "1.4");
     EXPECT_EQ(AccountController::applicationVersion(std::nullopt, "210"), std::nullopt);
+}
+
+// The program's own controller tells the service its version and build as its Info dictionary declares them.
+TEST_F(AccountControllerTest, TheProgramsControllerBootstrapsWithTheVersionAndBuildOfItsInfoDictionary) {
+    const std::map<std::string, std::string, std::less<>> info{{"CFBundleShortVersionString", "1.0.0"},
+                                                               {"CFBundleVersion", "100"}};
+    auto dependencies = AccountController::programDependencies([&](std::string_view key) -> std::optional<std::string> {
+        const auto found = info.find(key);
+        if (found == info.end()) return std::nullopt;
+        return found->second;
+    });
+    // The service, the keychain, the network and the desktop are the test's.
+    dependencies.configuration = AccountConfiguration{"https://account.example.test"};
+    dependencies.store = store;
+    dependencies.transport = transport;
+    dependencies.connectionMonitor = monitor;
+    dependencies.workspaceNotifications = &workspace;
+    saveSession();
+    transport->token("access-1", "refresh-1");
+    transport->reply(200, bootstrapBody("user@example.test"));
+    auto controller = AccountController::create(std::move(dependencies));
+    controller->start();
+    executor.runUntilIdle();
+    const auto bootstrap = std::ranges::find_if(
+        transport->requests, [](const AccountHttpRequest& request) { return request.url.ends_with("/bootstrap"); });
+    ASSERT_NE(bootstrap, transport->requests.end());
+    EXPECT_EQ(nlohmann::json::parse(bootstrap->body).value("appVersion", ""), "1.0.0 (100)");
+    controller->stop();
 }
 
 TEST_F(AccountControllerTest, StartsOnceAndRestoresASavedSession) {

@@ -153,9 +153,9 @@ TEST_F(SavedSetDocumentImportTest, AFailedReceiptIsLoggedWithItsCodeAndEndsTheFi
     }
 }
 
-// The panel moved while Numbers was being asked for the imported window: the opening ends with what it did, and a
-// receipt that failed meanwhile is no reason to tell the user anything about the file.
-TEST_F(SavedSetDocumentImportTest, AContextLostDuringAFailingReceiptEndsTheOpeningWithoutANote) {
+// The panel moved while Numbers was being asked for the imported window and the receipt failed: the file is still
+// told and logged (the user may have to allow the automation), and the opening ends at its next check.
+TEST_F(SavedSetDocumentImportTest, AReceiptThatFailsAfterTheContextIsLostIsStillToldThenTheOpeningEnds) {
     const auto instance = started();
     prepare(numbers, 7600);
     events.application(numbers.pid).faults = {{"odoc", "", mac::SimEventFault::Kind::osError, -1743}};
@@ -171,9 +171,10 @@ TEST_F(SavedSetDocumentImportTest, AContextLostDuringAFailingReceiptEndsTheOpeni
         executor.runUntilIdle();
         ASSERT_TRUE(result);
     }
-    // Not even the next file is tried: Numbers does not open presentations, which would have left a note.
-    EXPECT_TRUE(result->notes.empty());
+    // Not the next file: Numbers does not open presentations, which would have left a note of its own.
+    EXPECT_EQ(result->notes, (Notes{{1, "Разрешите автоматизацию приложения для импорта"}}));
     EXPECT_EQ(result->opened, 0);
+    EXPECT_EQ(fileOpeningLines(), std::vector<std::string>{"Import receipt failed code=-1743"});
 }
 
 // The receipt names a window that exists already: the wait's first look, made at once, finds it.

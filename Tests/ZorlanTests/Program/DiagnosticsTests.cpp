@@ -95,6 +95,11 @@ TEST_F(DiagnosticsTest, PrintsTwentyOneSortedKeysWithTheDefaultsOfAFirstStart) {
     EXPECT_EQ(snapshot["screens"][1]["name"], "DELL U2720Q");
 }
 
+// The system is named as the process information words it, build included, not rebuilt from its numbers.
+TEST_F(DiagnosticsTest, NamesTheSystemAsTheProcessInformationReportsIt) {
+    EXPECT_EQ(Diagnostics::snapshot(*defaults)["system"], "Version 15.0 (Build 24A335)");
+}
+
 TEST_F(DiagnosticsTest, ListsEachWindowWhereItsKindAndSizeBelong) {
     const json snapshot = Diagnostics::snapshot(*defaults);
 

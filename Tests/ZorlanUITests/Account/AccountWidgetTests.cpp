@@ -8,6 +8,8 @@
 #include <QPushButton>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "MacPlatform/Simulated/SimulatedMac.hpp"
 #include "Support/ViewTestKit.hpp"
@@ -124,6 +126,43 @@ TEST_F(AccountWidgetTest, TheSectionDrawsEachPhase) {
 
     button(section, "Готово")->click();
     EXPECT_EQ(dones, 1);
+}
+
+// Signed in, the account card and the actions stand together, 12 points apart; the card is there, empty, before the
+// e-mail and the first check are known.
+TEST_F(AccountWidgetTest, TheSignedInCardIsAlwaysShownTwelvePointsAboveTheActions) {
+    AccountWidget section(*account, {});
+    section.resize(430, 400);
+    section.show();
+    const struct {
+        const char* name;
+        std::optional<std::string> email;
+        std::optional<double> checkedAt;
+        const char* screenshot;
+    } cases[] = {
+        {"e-mail and a check", "anna@example.test", 1'700'000'000.0, nullptr},
+        {"nothing known yet", std::nullopt, std::nullopt, "section-signed-in-empty-card"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        account->phase = Phase::signedIn;
+        account->email = c.email;
+        account->checkedAt = c.checkedAt;
+        pump();
+        QWidget* card = find(section, "account-card");
+        ASSERT_NE(card, nullptr);
+        EXPECT_GE(card->height(), 24) << "its padding at least";
+        QAbstractButton* refresh = button(section, "Обновить статус");
+        ASSERT_NE(refresh, nullptr);
+        const int cardBottom = card->mapTo(&section, QPoint(0, card->height())).y();
+        const int actionsTop = refresh->parentWidget()->mapTo(&section, QPoint(0, 0)).y();
+        EXPECT_EQ(actionsTop - cardBottom, 12);
+        if (!c.screenshot) continue;
+        // At its own height, as the settings window shows it.
+        section.resize(430, section.sizeHint().height());
+        settle();
+        screenshot(section, "Account", c.screenshot);
+    }
 }
 
 TEST_F(AccountWidgetTest, ShownWhileSignedInTheSectionAsksForOneStatusRefresh) {
