@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "MacPlatform/InputMonitors.hpp"
+#include "MacPlatform/KeyCodes.hpp"
 #include "ModeCoordinatorWorld.hpp"
 #include "StripPreferenceTestSupport.hpp"
 #include "ZorlanFoundation/Localization.hpp"
@@ -165,6 +169,34 @@ TEST_F(ModeCoordinatorSwitchingTest, TheRecollectionGathersOnlyAnEmptyIdleSelect
     coordinator->collect();
     settle(2);
     EXPECT_FALSE(logged("Strip: mode switch recollect"));
+}
+
+TEST_F(ModeCoordinatorSwitchingTest, TheFirstChordRightAfterTheSwitchMovesTheStrip) {
+    addWindow(7, {100, 100, 500, 500}, 101);
+    addWindow(8, {700, 100, 500, 500}, 101);
+    storeHomes({});
+    started();
+    // ⌃⌥⌘→, typed the moment the strip shows its windows: its collection is done and it takes input.
+    bool posted = false;
+    std::optional<mac::SimInputDelivery::Destination> typed;
+    const Subscription shown = coordinator->stripControls.onChange([&](const StripRuntimeControls& controls) {
+        if (posted || controls.isBusy || controls.windowCount != 2) return;
+        posted = true;
+        MainExecutor::current().post([&] {
+            mac::InputEvent press;
+            press.type = mac::InputEventType::keyDown;
+            press.keyCode = mac::kVK_RightArrow;
+            press.modifierFlags = mac::NSEventModifierFlagControl | mac::NSEventModifierFlagOption |
+                                  mac::NSEventModifierFlagCommand | mac::NSEventModifierFlagFunction |
+                                  mac::NSEventModifierFlagNumericPad;
+            typed = sim.injectEvent(press).destination;
+        });
+    });
+    coordinator->request(WorkspaceMode::strip, 101, false);
+    settle(1);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(*typed, mac::SimInputDelivery::Destination::swallowedByTap);
+    EXPECT_EQ(coordinator->stripControls->selectedIndex, 1) << "the strip went on to window 8";
 }
 
 TEST_F(ModeCoordinatorSwitchingTest, ARecollectionOfAnOlderSwitchDoesNothing) {
