@@ -323,10 +323,11 @@ void StripWorkspaceRuntime::wire(const StripRuntimeScope& scope, const Entry& en
     runtime.onControlsChanged =
         relayed([](StripWorkspaceRuntime& workspace, StripModeRuntime& self, const StripRuntimeControls& controls) {
             // A strip that has just collected, under the pointer, takes the chord typed right then: waiting for the
-            // next pass to choose it would let that chord go to the front application. A target that still takes
+            // next pass to choose it would let that chord go to the front application. Only while the passes run
+            // (not once the exit centring stopped them) and the displays are steady; a target that still takes
             // input stays until the pass.
             const auto& target = workspace.inputTarget_;
-            if (workspace.running_ && !workspace.topology_.isSuspended && target.get() != &self &&
+            if (workspace.running_ && workspace.timer_ && !workspace.topology_.isSuspended && target.get() != &self &&
                 !(target && target->acceptsInput()) && self.acceptsInput())
                 workspace.updateInputTarget();
             if (workspace.onControlsChanged) workspace.onControlsChanged(self, controls);
