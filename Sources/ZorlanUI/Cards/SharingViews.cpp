@@ -11,6 +11,7 @@
 #include "ZorlanUI/Kit/ConfirmationWindow.hpp"
 #include "ZorlanUI/Kit/MenuPresenter.hpp"
 #include "ZorlanUI/Kit/QtWindowAccess.hpp"
+#include "ZorlanUI/Settings/SettingsViewParts.hpp"
 
 namespace zorlan::ui {
 
@@ -77,6 +78,7 @@ MailChooser::MailChooser(const MailChooserContent& content,
     choice_->setObjectName("mail-client");
     choice_->setAccessibleName(QString::fromStdString(content.choiceLabel));
     choice_->setFixedSize(qRound(content.choiceWidth), qRound(content.choiceHeight));
+    leaveScrollingToPage(*choice_);  // as a Mac's pop-up, a scroll passing over it never changes the application
     for (const std::string& item : content.items) choice_->addItem(QString::fromStdString(item));
     QPointer<QComboBox> choice = choice_;
     const std::size_t count = content.items.size();

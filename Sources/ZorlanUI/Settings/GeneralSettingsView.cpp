@@ -148,10 +148,12 @@ GeneralSettingsView::GeneralSettingsView(std::shared_ptr<WorkspaceController> co
     widthRow->addWidget(widthValue_);
     widthLayout->addLayout(widthRow);
     slider_ = new QSlider(Qt::Horizontal, widthBlock_);
+    slider_->setObjectName(QStringLiteral("panel-width-slider"));
     slider_->setRange(SettingsModel::General::minimumPercent, SettingsModel::General::maximumPercent);
     slider_->setSingleStep(1);
     slider_->setPageStep(1);
     slider_->setAccessibleName(generalLooked("Ширина панели"));
+    leaveScrollingToPage(*slider_);  // a scroll over the slider moves the page, never the panel's width
     connect(slider_, &QSlider::sliderPressed, this, [this] {
         if (controller_.lock()) model().beginWidthEditing();
     });

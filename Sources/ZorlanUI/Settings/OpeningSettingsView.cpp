@@ -93,6 +93,7 @@ void OpeningSettingsView::refresh() {
         combo->setAccessibleName(QString::fromStdString(row.accessibilityLabel));
         combo->setFont(systemFont(11));
         combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        leaveScrollingToPage(*combo);  // a scroll over the menu moves the page, never the stored application
         for (const auto& entry : row.entries) combo->addItem(QString::fromStdString(entry.title));
         if (auto* items = qobject_cast<QStandardItemModel*>(combo->model())) {
             for (int each = 0; each < items->rowCount(); ++each)

@@ -174,6 +174,13 @@ TEST(MailChooserTest, ReturnChoosesEscapeCancelAndTheCloseButtonCancel) {
              zorlan::testing::click(*control<QPushButton>(c.window(), "alert-button-0"));
          },
          2},
+        // The pop-up turns the wheel away, as a Mac's does: Return still answers the first item.
+        {"a notch down over the pop-up, then Return",
+         [](MailChooser& c) {
+             zorlan::testing::wheel(c.choice());
+             QTest::keyClick(&c.window(), Qt::Key_Return);
+         },
+         0},
         {"Отмена", [](MailChooser& c) { zorlan::testing::click(*control<QPushButton>(c.window(), "alert-button-1")); },
          std::nullopt},
         {"Escape", [](MailChooser& c) { QTest::keyClick(&c.window(), Qt::Key_Escape); }, std::nullopt},

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -339,6 +340,64 @@ TEST_F(SettingsWindowTest, TheOpeningSectionHasA38PointRowPerGroupAndIsOffOverAR
     instance->openingSavedSet = true;
     pump();
     EXPECT_FALSE(opening->rowsBox()->isEnabled());
+}
+
+// On a Mac a scroll passing over a slider or a pop-up menu moves the page: a notch either way over the panel's width
+// or over a group's opening menu leaves the control as it was and stores nothing.
+TEST_F(SettingsWindowTest, AScrollOverTheWidthSliderOrAnOpeningMenuChangesNoSetting) {
+    // Every group keeps an application that is not installed, shown last and disabled: a notch up over its menu
+    // would reach an enabled entry above it whatever the catalog lists.
+    const OpeningApplication gone{"com.example.Gone", "Gone", "/Applications/Gone.app"};
+    const char* const groups[] = {"word", "tables", "presentations", "pdf", "images", "text"};
+    for (const char* key : groups) {
+        ASSERT_TRUE(store->repository()
+                        .setOpeningDefault(SavedOpeningRule{gone}, *DocumentGroup::fromRawValue(key))
+                        .has_value());
+    }
+    store->publish();
+    // Clear of the slider's ends, so that a notch either way would move it.
+    instance->preferences.modify([](auto& each) { each.setPanelFraction(0.3); });
+    pump();
+    const auto stored = [&] {
+        std::vector<std::string> found{std::to_string(instance->preferences->panelFraction())};
+        for (const char* key : groups) {
+            const auto rule = store->library->openingDefault(key);
+            found.push_back(std::string(key) + ": " + (rule && rule->application ? rule->application->bundleID : "-"));
+        }
+        return found;
+    };
+    const struct {
+        SettingsSection section;
+        QString identifier;
+    } cases[] = {
+        {SettingsSection::general, "panel-width-slider"},
+        {SettingsSection::opening, "opening-default-word"},
+        {SettingsSection::opening, "opening-default-tables"},
+        {SettingsSection::opening, "opening-default-presentations"},
+        {SettingsSection::opening, "opening-default-pdf"},
+        {SettingsSection::opening, "opening-default-images"},
+        {SettingsSection::opening, "opening-default-text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identifier.toStdString());
+        choose(c.section);
+        // Looked up anew each time: a stored choice builds the opening rows again.
+        const auto under = [&] { return zorlan::testing::control(*view().section(), c.identifier); };
+        ASSERT_NE(under(), nullptr);
+        ASSERT_TRUE(under()->isEnabled());
+        const auto value = [&] {
+            if (auto* slider = qobject_cast<QSlider*>(under())) return slider->value();
+            return qobject_cast<QComboBox*>(under())->currentIndex();
+        };
+        const int shownBefore = value();
+        const auto before = stored();
+        for (const QPoint angle : {QPoint(0, 120), QPoint(0, -120)}) {
+            zorlan::testing::wheel(*under(), angle);
+            pump();
+            EXPECT_EQ(value(), shownBefore) << "a notch " << (angle.y() > 0 ? "up" : "down");
+            EXPECT_EQ(stored(), before) << "a notch " << (angle.y() > 0 ? "up" : "down");
+        }
+    }
 }
 
 TEST_F(SettingsWindowTest, TheExtensionsSectionStoresTheSwitchAndExplainsABlock) {
